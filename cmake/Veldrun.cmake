@@ -1,0 +1,51 @@
+# Helpers that keep each folder's CMakeLists.txt to a few lines.
+
+# veldrun_library(NAME SOURCES... [DEPS libs...])
+# A static library whose headers are included from src/.
+function(veldrun_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# veldrun_program(NAME SOURCES... [DEPS libs...] [OUT_OF_MEMORY])
+# An installed program. OUT_OF_MEMORY routes malloc, calloc, realloc and operator new
+# through the program's own wrappers, which never return null.
+function(veldrun_program name)
+  cmake_parse_arguments(ARG "OUT_OF_MEMORY" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  if(ARG_OUT_OF_MEMORY)
+    veldrun_wrap_allocator(${name})
+  endif()
+  install(TARGETS ${name} RUNTIME DESTINATION bin)
+endfunction()
+
+function(veldrun_wrap_allocator target)
+  target_link_libraries(${target} PRIVATE base_alloc)
+  target_link_options(${target} PRIVATE -Wl,--wrap=malloc,--wrap=calloc,--wrap=realloc)
+endfunction()
+
+# veldrun_test(NAME SOURCES... [DEPS libs...])
+# A GoogleTest program whose cases CTest lists one by one.
+function(veldrun_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} test_support GTest::gtest_main GTest::gmock)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
+    PROPERTIES ENVIRONMENT "VELDRUN_BIN=${CMAKE_BINARY_DIR}/bin;VELDRUN_SOURCE=${PROJECT_SOURCE_DIR}")
+endfunction()
+
+# veldrun_fuzzer(NAME SOURCES... [DEPS libs...])
+function(veldrun_fuzzer name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  if(NOT VELDRUN_FUZZ)
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+endfunction()

@@ -1,0 +1,128 @@
+#pragma once
+// Whole-file reads, buffered writes with sticky errors, safe replacement of a user's file, and
+// temporary files that remove themselves.
+//
+// A user's file is never written in place: ReplacingFile writes a new file beside the target,
+// and only `commit()` (flush, fsync, close, rename) puts it in the target's place. A writer that
+// is dropped without a successful commit removes its file and leaves the target as it was.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "base/Result.h"
+#include "base/UniqueFd.h"
+
+namespace base {
+
+/// Reads a whole file. `path` "-" reads the standard input.
+[[nodiscard]] Result<std::string> readFile(const std::string& path);
+
+/// The text of the current `errno`, as strerror gives it.
+[[nodiscard]] std::string errnoText();
+[[nodiscard]] std::string errnoText(int error);
+
+/// Buffered writing to a descriptor. The first failed write is kept and later writes do nothing,
+/// so a writer writes everything and checks `finish()` once.
+class FileWriter {
+ public:
+  FileWriter() = default;
+  FileWriter(UniqueFd fd, std::string path);
+  FileWriter(FileWriter&&) noexcept = default;
+  FileWriter& operator=(FileWriter&&) noexcept = default;
+  ~FileWriter();
+
+  void write(std::string_view bytes);
+  void put(char c) {
+    if (buffer_.size() >= kBufferSize) flushBuffer();
+    buffer_.push_back(c);
+  }
+  /// Writes the buffer out; the descriptor stays open.
+  [[nodiscard]] Status flush();
+  /// Flushes, syncs to disk and closes.
+  [[nodiscard]] Status finish();
+
+  [[nodiscard]] bool ok() const { return error_.empty(); }
+  [[nodiscard]] const std::string& path() const { return path_; }
+  [[nodiscard]] int fd() const { return fd_.get(); }
+
+ private:
+  static constexpr std::size_t kBufferSize = 1 << 16;
+  void flushBuffer();
+
+  UniqueFd fd_;
+  std::string path_;
+  std::string buffer_;
+  std::string error_;
+};
+
+/// Writes a new version of `target` beside it and renames it into place on `commit()`.
+/// An existing target keeps its permission bits; a new one gets 0666 less the umask.
+class ReplacingFile {
+ public:
+  [[nodiscard]] static Result<ReplacingFile> open(const std::string& target);
+  ReplacingFile(ReplacingFile&&) noexcept;
+  ReplacingFile& operator=(ReplacingFile&&) = delete;
+  ~ReplacingFile();
+
+  FileWriter& out() { return writer_; }
+  void write(std::string_view bytes) { writer_.write(bytes); }
+  /// Checks every write, syncs and renames over the target. After a failure the target is
+  /// unchanged and the new file is gone.
+  [[nodiscard]] Status commit();
+
+ private:
+  ReplacingFile(FileWriter writer, std::string target);
+  FileWriter writer_;
+  std::string target_;
+  bool done_ = false;
+};
+
+/// Writes `contents` to `target` through a ReplacingFile.
+[[nodiscard]] Status replaceFile(const std::string& target, std::string_view contents);
+
+/// The directory for temporary files: $TMPDIR when it is set and not empty, else /tmp.
+[[nodiscard]] std::string temporaryDirectory();
+
+/// A file made with a unique name, removed when the owner goes unless `keep()` was called.
+class TempFile {
+ public:
+  /// Creates `dir`/`prefix`XXXXXX`suffix`, mode 0600. An empty `dir` means temporaryDirectory().
+  [[nodiscard]] static Result<TempFile> create(std::string_view prefix,
+                                               std::string_view suffix = {}, std::string dir = {});
+  TempFile(TempFile&& other) noexcept;
+  TempFile& operator=(TempFile&& other) noexcept;
+  ~TempFile();
+
+  [[nodiscard]] const std::string& path() const { return path_; }
+  /// The open descriptor, for writing; closed by `closeFd()` or with the object.
+  [[nodiscard]] int fd() const { return fd_.get(); }
+  void closeFd() { fd_.reset(); }
+  /// The file stays when the object goes.
+  void keep() { keep_ = true; }
+
+ private:
+  TempFile(UniqueFd fd, std::string path) : fd_(std::move(fd)), path_(std::move(path)) {}
+  void removeFile();
+  UniqueFd fd_;
+  std::string path_;
+  bool keep_ = false;
+};
+
+/// A directory made with a unique name, removed with its contents when the owner goes.
+class TempDir {
+ public:
+  [[nodiscard]] static Result<TempDir> create(std::string_view prefix, std::string dir = {});
+  TempDir(TempDir&& other) noexcept;
+  TempDir& operator=(TempDir&&) = delete;
+  ~TempDir();
+  [[nodiscard]] const std::string& path() const { return path_; }
+  void keep() { keep_ = true; }
+
+ private:
+  explicit TempDir(std::string path) : path_(std::move(path)) {}
+  std::string path_;
+  bool keep_ = false;
+};
+
+}  // namespace base

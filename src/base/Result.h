@@ -1,0 +1,67 @@
+#pragma once
+// Result<T>: a value or an error message, for operations that fail on outside input.
+// Status is Result<void>. Both are [[nodiscard]]: a caller either handles the error or passes it
+// on.
+
+#include <string>
+#include <utility>
+#include <variant>
+
+namespace base {
+
+/// The reason an operation failed, as a text fit to show the user.
+struct Error {
+  std::string message;
+};
+
+/// Builds an Error; `return fail("cannot open ", path);` reads well at a call site.
+template <class... Parts>
+[[nodiscard]] Error fail(Parts&&... parts) {
+  std::string text;
+  (text.append(std::forward<Parts>(parts)), ...);
+  return Error{std::move(text)};
+}
+
+template <class T>
+class [[nodiscard]] Result {
+ public:
+  Result(T value) : state_(std::move(value)) {}
+  Result(Error error) : state_(std::move(error)) {}
+
+  [[nodiscard]] bool ok() const { return state_.index() == 0; }
+  explicit operator bool() const { return ok(); }
+
+  T& value() & { return std::get<0>(state_); }
+  const T& value() const& { return std::get<0>(state_); }
+  T&& value() && { return std::get<0>(std::move(state_)); }
+  T* operator->() { return &value(); }
+  const T* operator->() const { return &value(); }
+  T& operator*() & { return value(); }
+  const T& operator*() const& { return value(); }
+
+  const Error& error() const { return std::get<1>(state_); }
+  const std::string& message() const { return error().message; }
+
+ private:
+  std::variant<T, Error> state_;
+};
+
+template <>
+class [[nodiscard]] Result<void> {
+ public:
+  Result() = default;
+  Result(Error error) : error_(std::move(error)), failed_(true) {}
+
+  [[nodiscard]] bool ok() const { return !failed_; }
+  explicit operator bool() const { return ok(); }
+  const Error& error() const { return error_; }
+  const std::string& message() const { return error_.message; }
+
+ private:
+  Error error_;
+  bool failed_ = false;
+};
+
+using Status = Result<void>;
+
+}  // namespace base

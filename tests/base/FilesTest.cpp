@@ -1,0 +1,94 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <set>
+
+#include "base/Files.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using testing_support::Scratch;
+using testing_support::slurp;
+
+std::set<std::string> entries(const std::string& dir) {
+  std::set<std::string> names;
+  DIR* d = ::opendir(dir.c_str());
+  while (dirent* e = ::readdir(d))
+    if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.insert(e->d_name);
+  ::closedir(d);
+  return names;
+}
+
+TEST(ReplacingFile, ReplacesTheTargetKeepingItsModeAndLeavesNothingBeside) {
+  Scratch dir;
+  std::string target = dir.write("data.txt", "old");
+  ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+
+  ASSERT_TRUE(base::replaceFile(target, "new contents").ok());
+  EXPECT_EQ(slurp(target), "new contents");
+  struct stat st {};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(entries(dir.path()), std::set<std::string>{"data.txt"});
+}
+
+TEST(ReplacingFile, ADroppedWriterLeavesTheTargetAsItWas) {
+  Scratch dir;
+  std::string target = dir.write("data.txt", "precious");
+  {
+    auto file = base::ReplacingFile::open(target);
+    ASSERT_TRUE(file.ok());
+    file->write("half a new vers");
+  }
+  EXPECT_EQ(slurp(target), "precious");
+  EXPECT_EQ(entries(dir.path()), std::set<std::string>{"data.txt"});
+}
+
+TEST(ReplacingFile, FailuresAreReportedWithThePath) {
+  Scratch dir;
+  auto missingDir = base::ReplacingFile::open(dir.file("no/such/dir/file"));
+  ASSERT_FALSE(missingDir.ok());
+  EXPECT_NE(missingDir.message().find("no/such/dir/file"), std::string::npos);
+
+  auto directory = base::ReplacingFile::open(dir.path());
+  ASSERT_FALSE(directory.ok());
+  EXPECT_NE(directory.message().find("directory"), std::string::npos);
+}
+
+TEST(FileWriter, AFullDiskIsAFailureNotASilentLoss) {
+  base::UniqueFd fd(::open("/dev/full", O_WRONLY | O_CLOEXEC));
+  ASSERT_TRUE(fd.valid());
+  base::FileWriter w(std::move(fd), "/dev/full");
+  w.write(std::string(200000, 'x'));
+  base::Status s = w.finish();
+  ASSERT_FALSE(s.ok());
+  EXPECT_NE(s.message().find("/dev/full"), std::string::npos);
+}
+
+TEST(TempFile, RemovesItselfUnlessKept) {
+  Scratch dir;
+  std::string dropped, kept;
+  {
+    auto a = base::TempFile::create("job-", ".server-query", dir.path());
+    auto b = base::TempFile::create("job-", ".server-query", dir.path());
+    ASSERT_TRUE(a.ok() && b.ok());
+    EXPECT_NE(a->path(), b->path());
+    EXPECT_TRUE(a->path().ends_with(".server-query"));
+    dropped = a->path();
+    kept = b->path();
+    b->keep();
+  }
+  EXPECT_EQ(entries(dir.path()), std::set<std::string>{kept.substr(dir.path().size() + 1)});
+  EXPECT_NE(::access(dropped.c_str(), F_OK), 0);
+}
+
+TEST(ReadFile, NamesTheMissingFile) {
+  auto r = base::readFile("/nonexistent/veldrun");
+  ASSERT_FALSE(r.ok());
+  EXPECT_NE(r.message().find("/nonexistent/veldrun"), std::string::npos);
+}
+
+}  // namespace

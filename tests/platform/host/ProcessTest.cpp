@@ -1,0 +1,155 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/host/Process.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using testing_support::Scratch;
+using testing_support::slurp;
+
+host::SpawnOptions shell(const std::string& script) {
+  host::SpawnOptions o;
+  o.argv = {"sh", "-c", script};
+  o.program = "/bin/sh";
+  return o;
+}
+
+TEST(Spawn, AFailedExecIsAnErrorWithItsReason) {
+  host::SpawnOptions o;
+  o.argv = {"/nonexistent/program"};
+  auto child = host::spawn(o);
+  ASSERT_FALSE(child.ok());
+  EXPECT_NE(child.message().find("/nonexistent/program"), std::string::npos);
+  EXPECT_NE(child.message().find("No such file"), std::string::npos);
+
+  o.argv = {"surely-no-such-veldrun-program"};
+  EXPECT_FALSE(host::spawn(o).ok());
+
+  Scratch dir;
+  o.argv = {dir.write("not-executable", "#!/bin/sh\n")};
+  auto denied = host::spawn(o);
+  ASSERT_FALSE(denied.ok());
+  EXPECT_NE(denied.message().find("Permission denied"), std::string::npos);
+}
+
+TEST(Spawn, ReportsHowTheChildEnded) {
+  auto code = host::run(shell("exit 3"));
+  ASSERT_TRUE(code.ok());
+  EXPECT_EQ(code->code, 3);
+  EXPECT_EQ(code->describe(), "exit status 3");
+
+  auto killed = host::run(shell("kill -9 $$"));
+  ASSERT_TRUE(killed.ok());
+  EXPECT_EQ(killed->signal, SIGKILL);
+  EXPECT_FALSE(killed->success());
+}
+
+TEST(Spawn, ArgumentsReachTheProgramUnchangedWithoutAShell) {
+  Scratch dir;
+  std::string out = dir.file("args");
+  host::SpawnOptions o = shell("printf '%s|' \"$@\" > " + out);
+  o.argv.insert(o.argv.end(), {"name", "$(touch pwned)", "a b", ";", ""});
+  o.directory = dir.path();
+  ASSERT_TRUE(host::run(o).ok());
+  EXPECT_EQ(slurp(out), "$(touch pwned)|a b|;||");
+  EXPECT_NE(::access(dir.file("pwned").c_str(), F_OK), 0);
+}
+
+TEST(Spawn, TheChildGetsOnlyTheMappedDescriptorsAndAClearSignalState) {
+  Scratch dir;
+  std::string out = dir.file("state");
+  int stray = ::open("/dev/null", O_RDONLY);  // not close-on-exec: must still not leak
+  ASSERT_GE(stray, 0);
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  sigset_t block, old;
+  sigemptyset(&block);
+  sigaddset(&block, SIGINT);
+  sigprocmask(SIG_BLOCK, &block, &old);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction oldTerm {};
+  sigaction(SIGTERM, &ignore, &oldTerm);
+
+  host::SpawnOptions o =
+      shell("ls /proc/$$/fd | sort -n | tr '\\n' ' ' > " + out +
+            "; grep -E '^Sig(Blk|Ign)' /proc/$$/status >> " + out + "; echo through >&5");
+  o.fds = {{pipeFds[1], 5}};
+  auto child = host::spawn(o);
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  sigaction(SIGTERM, &oldTerm, nullptr);
+  ::close(stray);
+  ::close(pipeFds[1]);
+  ASSERT_TRUE(child.ok()) << child.message();
+  EXPECT_TRUE(child->wait().success());
+  char buffer[16] = {};
+  EXPECT_EQ(::read(pipeFds[0], buffer, sizeof buffer), 8);
+  EXPECT_STREQ(buffer, "through\n");
+  ::close(pipeFds[0]);
+
+  std::string state = slurp(out);
+  EXPECT_TRUE(state.starts_with("0 1 2 5 ")) << state;  // plus the one ls itself opens
+  EXPECT_NE(state.find("SigBlk:\t0000000000000000"), std::string::npos) << state;
+  // The C library keeps two real-time signals of its own; SIGTERM must be back to default.
+  auto ignored = std::stoull(state.substr(state.find("SigIgn:\t") + 8), nullptr, 16);
+  EXPECT_EQ(ignored & (1ULL << (SIGTERM - 1)), 0u) << state;
+}
+
+TEST(Spawn, DescriptorMappingsMaySwap) {
+  Scratch dir;
+  std::string a = dir.file("a"), b = dir.file("b");
+  int fa = ::open(a.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  int fb = ::open(b.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  host::SpawnOptions o = shell("echo to-one; echo to-two >&2");
+  o.fds = {{fa, 2}, {fb, 1}};
+  ASSERT_TRUE(host::run(o).ok());
+  ::close(fa);
+  ::close(fb);
+  EXPECT_EQ(slurp(a), "to-two\n");
+  EXPECT_EQ(slurp(b), "to-one\n");
+}
+
+TEST(Spawn, EnvironmentChangesApplyToTheChildOnly) {
+  Scratch dir;
+  std::string out = dir.file("env");
+  ::setenv("VELDRUN_TEST_DROP", "x", 1);
+  host::SpawnOptions o = shell("echo \"${VELDRUN_TEST_SET}-${VELDRUN_TEST_DROP:-gone}\" > " + out);
+  o.environment = {"VELDRUN_TEST_SET=given", "VELDRUN_TEST_DROP"};
+  ASSERT_TRUE(host::run(o).ok());
+  EXPECT_EQ(slurp(out), "given-gone\n");
+  EXPECT_STREQ(::getenv("VELDRUN_TEST_DROP"), "x");
+  ::unsetenv("VELDRUN_TEST_DROP");
+}
+
+TEST(Spawn, WaitingWithATimeoutAndADroppedChildLeaveNoZombie) {
+  {
+    auto child = host::spawn(shell("exec sleep 5"));
+    ASSERT_TRUE(child.ok());
+    EXPECT_FALSE(child->waitFor(std::chrono::milliseconds(20)).has_value());
+    child->kill(SIGTERM);
+  }  // the destructor reaps it
+  EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
+}
+
+TEST(StartDetached, LeavesNoChildOfOursAndReportsAFailedStart) {
+  Scratch dir;
+  std::string out = dir.file("ran");
+  ASSERT_TRUE(host::startDetached(shell("echo ran > " + out)).ok());
+  EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << "no child is left for us to reap";
+  for (int i = 0; i < 200 && ::access(out.c_str(), F_OK) != 0; ++i) ::usleep(10000);
+  EXPECT_EQ(slurp(out), "ran\n");
+
+  host::SpawnOptions missing;
+  missing.argv = {"/nonexistent/viewer"};
+  auto failed = host::startDetached(missing);
+  ASSERT_FALSE(failed.ok());
+  EXPECT_NE(failed.message().find("/nonexistent/viewer"), std::string::npos);
+}
+
+}  // namespace

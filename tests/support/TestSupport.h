@@ -1,0 +1,48 @@
+#pragma once
+// Test helpers: a scratch directory per test, running the suite's programs, small file I/O.
+
+#include <string>
+#include <vector>
+
+#include "base/Files.h"
+
+namespace testing_support {
+
+/// A fresh directory, removed with its contents at the end of the test.
+class Scratch {
+ public:
+  Scratch();
+  [[nodiscard]] const std::string& path() const { return dir_.path(); }
+  /// `path()` + "/" + name.
+  [[nodiscard]] std::string file(const std::string& name) const;
+  /// Writes `contents` to `name` in the directory and returns its path.
+  std::string write(const std::string& name, const std::string& contents) const;
+
+ private:
+  base::TempDir dir_;
+};
+
+/// Reads a file that the test expects to exist; fails the test otherwise.
+std::string slurp(const std::string& path);
+
+struct ProgramRun {
+  int status = -1;  // exit status, or 128 + signal
+  std::string out;
+  std::string err;
+};
+
+/// Runs `argv` (argv[0] a path, or a program of the build's bin directory) to its end, with
+/// `input` on its standard input and extra environment entries ("NAME=value" or "NAME").
+ProgramRun runProgram(const std::vector<std::string>& argv, const std::string& input = {},
+                      const std::vector<std::string>& environment = {});
+
+/// The path of a built program: $VELDRUN_BIN/name.
+std::string program(const std::string& name);
+
+/// A helper program built beside the running test: its directory + "/" + name.
+std::string helper(const std::string& name);
+
+/// The source tree, for checked-in fixtures: $VELDRUN_SOURCE.
+std::string sourceDir();
+
+}  // namespace testing_support

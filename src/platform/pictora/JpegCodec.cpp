@@ -3,11 +3,13 @@
 // with a destructor across its calls into the library. libjpeg only warns when the data ends
 // early; that warning is an error here, since the picture would be partly invented.
 
-#include <jpeglib.h>
-
-#include <csetjmp>
+// clang-format off
 #include <cstddef>
 #include <cstdio>
+#include <jpeglib.h>  // needs size_t and FILE first
+// clang-format on
+
+#include <csetjmp>
 #include <cstring>
 
 #include "fmt/format.h"

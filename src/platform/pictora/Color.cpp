@@ -35,9 +35,8 @@ Rgba toRgba(const ImageInfo& info, const double* s, double full) {
     case ColorModel::Cmy:
       return {full - s[0], full - s[1], full - s[2], full};
     case ColorModel::Cmyk: {
-      double k = s[3];
-      return {std::max(0.0, full - s[0] - k), std::max(0.0, full - s[1] - k),
-              std::max(0.0, full - s[2] - k), full};
+      double k = full - s[3];
+      return {(full - s[0]) * k / full, (full - s[1]) * k / full, (full - s[2]) * k / full, full};
     }
     case ColorModel::Palette: {
       std::size_t i = std::size_t(std::max(0.0, s[0]));
@@ -97,9 +96,10 @@ void fromRgba(ColorModel to, const Rgba& p, double full, double* out) {
       for (int i = 0; i < 3; ++i) out[i] = full - p[std::size_t(i)];
       break;
     case ColorModel::Cmyk: {
-      double k = full - std::max({p[0], p[1], p[2]});
-      for (int i = 0; i < 3; ++i) out[i] = full - p[std::size_t(i)] - k;
-      out[3] = k;
+      double white = std::max({p[0], p[1], p[2]});
+      for (int i = 0; i < 3; ++i)
+        out[i] = white > 0 ? (white - p[std::size_t(i)]) / white * full : 0;
+      out[3] = full - white;
       break;
     }
     case ColorModel::Hsv: {

@@ -99,6 +99,9 @@ base::Result<Image> decode(std::string_view bytes, int) {
 }
 
 void fit(ImageInfo& info, bool requested, bool& refused) {
+  // Bits are stored as P4, where 1 is black.
+  if (info.type == DataType::Bit && info.model == ColorModel::Luminance)
+    info.model = ColorModel::Negative;
   bool bitNegative = info.type == DataType::Bit && info.model == ColorModel::Negative;
   if (!bitNegative && info.model != ColorModel::Luminance && info.model != ColorModel::Rgb) {
     refused = requested;

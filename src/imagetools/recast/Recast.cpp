@@ -168,17 +168,16 @@ void usage(const char* name) {
 }
 
 /// The output's value and display ranges (minimum, maximum, display minimum, maximum).
-std::array<double, 4> valueRange(const Settings& s, const Image& input, const ImageInfo& out,
-                                 int copiedFrom, int copied) {
-  const ImageInfo& in = input.info;
+std::array<double, 4> valueRange(const Settings& s, const ImageInfo& in,
+                                 const std::optional<std::vector<ChannelStats>>& stats,
+                                 const ImageInfo& out, int copiedFrom, int copied) {
   std::array<double, 4> r;
-  if (s.statsRange) {
-    auto stats = imageStats(input);
+  if (stats) {
     double lo = 0, hi = 0;
     bool first = true;
     // Only the input channels that the copy reads: a grey input made RGB has one.
     for (int c = copiedFrom; c < copiedFrom + copied && c < in.size.c; ++c) {
-      const ChannelStats& st = stats[std::size_t(c)];
+      const ChannelStats& st = (*stats)[std::size_t(c)];
       lo = first ? st.min : std::min(lo, st.min);
       hi = first ? st.max : std::max(hi, st.max);
       first = false;
@@ -211,7 +210,8 @@ int run(int argc, char** argv) {
     return 1;
   }
   Image input = std::move(read.value());
-  const ImageInfo& in = input.info;
+  const ImageInfo inInfo = input.info;
+  const ImageInfo& in = inInfo;
 
   ColorModel model = s.config.model;
   if (model != ColorModel::None && s.size.c != 0 && colorModelChannels(model) != 0 &&
@@ -228,7 +228,11 @@ int run(int argc, char** argv) {
   }
   Dims cropSize = region;
   if (cropSize.c == 0) cropSize.c = in.size.c - s.origin.c;
-  auto cropped = crop(input, s.origin, cropSize);
+  // Statistics come from the whole input, before the region is taken out of it.
+  std::optional<std::vector<ChannelStats>> stats;
+  if (s.statsRange) stats = imageStats(input);
+  bool whole = s.origin == Dims{} && cropSize == in.size;
+  auto cropped = whole ? base::Result<Image>(std::move(input)) : crop(input, s.origin, cropSize);
   if (!cropped) {
     say(fmt::format("Region {},{},{},{} of size {}x{}x{}x{} lies outside the input image.\n",
                     s.origin.x, s.origin.y, s.origin.z, s.origin.c, cropSize.x, cropSize.y,
@@ -266,7 +270,7 @@ int run(int argc, char** argv) {
   bool modelRefused = false;
   ImageInfo granted = grant(*format, source, config, modelRefused);
 
-  auto range = valueRange(s, input, granted, s.origin.c, cropSize.c);
+  auto range = valueRange(s, inInfo, stats, granted, s.origin.c, cropSize.c);
   granted.minValue = range[0], granted.maxValue = range[1];
   granted.scaleMin = range[2], granted.scaleMax = range[3];
   if (s.quality && format->name == "JFIF") granted.quality = *s.quality;
@@ -306,7 +310,7 @@ int run(int argc, char** argv) {
   }
   if (failed) return 1;  // the destination was never touched
 
-  auto conformed = conform(cropped.value(), granted, s.dither);
+  auto conformed = conform(std::move(cropped.value()), granted, s.dither);
   base::Result<std::string> bytes =
       !conformed ? base::Result<std::string>(conformed.error())
       : s.append ? appendTo(*format, existing, conformed.value())

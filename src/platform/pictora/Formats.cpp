@@ -93,16 +93,15 @@ ImageInfo grant(const Format& format, const ImageInfo& source, const FileConfig&
   return want;
 }
 
-base::Result<Image> conform(const Image& image, const ImageInfo& target, int ditherMode) {
+base::Result<Image> conform(Image image, const ImageInfo& target, int ditherMode) {
   Image out;
   if (image.info.model != target.model) {
-    Image source = image;
-    source.info.paletteSize = target.paletteSize;
-    auto converted = convertModel(source, target.model, ditherMode);
+    image.info.paletteSize = target.paletteSize;
+    auto converted = convertModel(image, target.model, ditherMode);
     if (!converted) return converted;
     out = std::move(converted.value());
   } else {
-    out = image;
+    out = std::move(image);
   }
   if (out.info.type != target.type) out = convertType(out, target.type);
   std::vector<MapEntry> map = std::move(out.info.colorMap);

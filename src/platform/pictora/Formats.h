@@ -58,8 +58,7 @@ struct FileConfig {
 
 /// Converts `image` to the type and colour model of `target` (dither mode 1 or 2 for a
 /// palette) and gives it `target`'s storage settings and ranges.
-[[nodiscard]] base::Result<Image> conform(const Image& image, const ImageInfo& target,
-                                          int ditherMode);
+[[nodiscard]] base::Result<Image> conform(Image image, const ImageInfo& target, int ditherMode);
 
 /// The bytes of a file of `format` holding `images`, each already in the form that `grant`
 /// gave. `current` is the sub-image that readers make current, where the format records it.

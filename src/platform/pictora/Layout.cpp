@@ -37,10 +37,14 @@ void walkFrame(const ImageInfo& info, F&& f) {
   }
 }
 
-bool isPlain(const ImageInfo& info) {
+}  // namespace
+
+bool storedAsDisplayed(const ImageInfo& info) {
   return (info.orientation == Orientation::TopLeft || info.orientation == Orientation::None) &&
          ((info.order != Order::Sequential && info.order != Order::Separate) || info.size.c == 1);
 }
+
+namespace {
 
 template <std::size_t N>
 void moveSamples(const ImageInfo& info, const std::uint8_t* from, std::uint8_t* to,
@@ -78,7 +82,7 @@ void move(const ImageInfo& info, const std::uint8_t* from, std::uint8_t* to, boo
 
 std::vector<std::uint8_t> toStored(const Image& image) {
   auto in = image.bytes();
-  if (isPlain(image.info)) return {in.begin(), in.end()};
+  if (storedAsDisplayed(image.info)) return {in.begin(), in.end()};
   std::vector<std::uint8_t> out(in.size());
   move(image.info, in.data(), out.data(), true);
   return out;
@@ -86,7 +90,7 @@ std::vector<std::uint8_t> toStored(const Image& image) {
 
 void fromStored(Image& image, const std::uint8_t* stored) {
   auto out = image.bytes();
-  if (isPlain(image.info)) {
+  if (storedAsDisplayed(image.info)) {
     std::memcpy(out.data(), stored, out.size());
     return;
   }

@@ -10,6 +10,9 @@
 
 namespace pictora {
 
+/// True when the stored layout is the in-memory one (upper left, interleaved or one channel).
+[[nodiscard]] bool storedAsDisplayed(const ImageInfo& info);
+
 /// The samples of `image` in the stored layout that `image.info` names: for each frame, rows
 /// of the stored orientation, channels placed as its order says.
 [[nodiscard]] std::vector<std::uint8_t> toStored(const Image& image);

@@ -19,22 +19,35 @@ namespace {
 
 // ---- libtiff over a string
 
+/// Reads borrow the input; writes (and appends, which start from a copy) fill `data`.
 struct Stream {
   std::string data;
   std::uint64_t pos = 0;
   std::string error;
+  std::string_view source = {};
+  bool writable = true;
+  [[nodiscard]] std::string_view view() const { return writable ? std::string_view(data) : source; }
 };
+
+Stream reading(std::string_view bytes) {
+  Stream s;
+  s.source = bytes;
+  s.writable = false;
+  return s;
+}
 
 tmsize_t readProc(thandle_t h, void* buf, tmsize_t size) {
   auto* s = static_cast<Stream*>(h);
-  if (s->pos >= s->data.size()) return 0;
-  std::size_t n = std::min<std::size_t>(std::size_t(size), s->data.size() - s->pos);
-  std::memcpy(buf, s->data.data() + s->pos, n);
+  std::string_view in = s->view();
+  if (s->pos >= in.size()) return 0;
+  std::size_t n = std::min<std::size_t>(std::size_t(size), in.size() - s->pos);
+  std::memcpy(buf, in.data() + s->pos, n);
   s->pos += n;
   return tmsize_t(n);
 }
 tmsize_t writeProc(thandle_t h, void* buf, tmsize_t size) {
   auto* s = static_cast<Stream*>(h);
+  if (!s->writable) return 0;
   std::size_t end = std::size_t(s->pos) + std::size_t(size);
   if (end > s->data.size()) s->data.resize(end);
   std::memcpy(s->data.data() + s->pos, buf, std::size_t(size));
@@ -43,12 +56,12 @@ tmsize_t writeProc(thandle_t h, void* buf, tmsize_t size) {
 }
 toff_t seekProc(thandle_t h, toff_t off, int whence) {
   auto* s = static_cast<Stream*>(h);
-  std::uint64_t base = whence == SEEK_CUR ? s->pos : whence == SEEK_END ? s->data.size() : 0;
+  std::uint64_t base = whence == SEEK_CUR ? s->pos : whence == SEEK_END ? s->view().size() : 0;
   s->pos = base + off;
   return s->pos;
 }
 int closeProc(thandle_t) { return 0; }
-toff_t sizeProc(thandle_t h) { return static_cast<Stream*>(h)->data.size(); }
+toff_t sizeProc(thandle_t h) { return static_cast<Stream*>(h)->view().size(); }
 int mapProc(thandle_t, void**, toff_t*) { return 0; }
 void unmapProc(thandle_t, void*, toff_t) {}
 
@@ -264,7 +277,10 @@ base::Result<Image> readPixels(TIFF* t, const Layout& l, const Stream& s) {
   std::size_t planes = l.planar ? std::size_t(spp) : 1;
   std::size_t perPixel = l.planar ? 1 : std::size_t(spp);
   std::size_t rowSamples = std::size_t(l.width) * perPixel;
-  std::vector<std::uint8_t> stored(image->bytes().size());
+  // Straight into the image when the file stores it as it is shown.
+  bool direct = storedAsDisplayed(l.info);
+  std::vector<std::uint8_t> storedCopy(direct ? 0 : image->bytes().size());
+  std::uint8_t* stored = direct ? image->bytes().data() : storedCopy.data();
   std::uint32_t pw = l.width, ph = 1;
   if (l.tiled) {
     TIFFGetField(t, TIFFTAG_TILEWIDTH, &pw);
@@ -301,18 +317,18 @@ base::Result<Image> readPixels(TIFF* t, const Layout& l, const Stream& s) {
         std::uint32_t cols = std::min(pw, l.width - x0);
         for (std::uint32_t r = 0; r < rows; ++r) {
           std::size_t at = (plane * l.height + y0 + r) * rowSamples + std::size_t(x0) * perPixel;
-          std::memcpy(stored.data() + at * sample, src + std::size_t(r) * chunkRow * sample,
+          std::memcpy(stored + at * sample, src + std::size_t(r) * chunkRow * sample,
                       std::size_t(cols) * perPixel * sample);
         }
       }
-  fromStored(image.value(), stored.data());
+  if (!direct) fromStored(image.value(), stored);
   if (!isIntegerType(l.info.type) && l.info.minValue == 0 && l.info.maxValue == 0)
     setNaturalRange(image.value());
   return image;
 }
 
 base::Result<Contents> describe(std::string_view bytes) {
-  Stream s{std::string(bytes), 0, {}};
+  Stream s = reading(bytes);
   Handle t = openStream(s, "rm");
   if (!t) return tiffError(s, "not a TIFF file");
   Contents c;
@@ -333,7 +349,7 @@ base::Result<Contents> describe(std::string_view bytes) {
 }
 
 base::Result<Image> decode(std::string_view bytes, int index) {
-  Stream s{std::string(bytes), 0, {}};
+  Stream s = reading(bytes);
   Handle t = openStream(s, "rm");
   if (!t || !TIFFSetDirectory(t.get(), tdir_t(index))) return tiffError(s, "not a TIFF file");
   auto l = readLayout(t.get(), s);
@@ -441,6 +457,10 @@ bool writeDirectory(TIFF* t, const Image& image, Stream& s) {
     if (ours == info.compression) TIFFSetField(t, TIFFTAG_COMPRESSION, theirs);
   if (info.compression == Compression::Jpeg)
     TIFFSetField(t, TIFFTAG_JPEGQUALITY, std::clamp(info.quality, 1, 100));
+  // Horizontal differencing makes LZW and zip both smaller and faster on pictures.
+  if ((info.compression == Compression::Lzw || info.compression == Compression::Zip) &&
+      isIntegerType(info.type) && info.type != DataType::Bit)
+    TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
   if (!isIntegerType(info.type) || info.minValue != dataMin(info.type) ||
       info.maxValue != dataMax(info.type)) {
     TIFFSetField(t, TIFFTAG_SMINSAMPLEVALUE, info.minValue);
@@ -459,21 +479,30 @@ bool writeDirectory(TIFF* t, const Image& image, Stream& s) {
     ph = TIFFDefaultStripSize(t, 0);
     TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, ph);
   }
-  // Rows of samples in the stored layout; bits are packed row by row.
-  std::vector<std::uint8_t> stored = toStored(image);
+  // Rows of samples in the stored layout; bits are packed row by row. An image stored as it is
+  // shown is written from its own buffer, a strip at a time through a copy that libtiff may
+  // change.
   std::size_t perPixel = planar ? 1 : std::size_t(spp);
   std::size_t rowSamples = std::size_t(sz.x) * perPixel;
   std::size_t sample = std::size_t(sampleBytes(info.type));
   bool bits = info.type == DataType::Bit;
-  if (bits) stored = packBits(stored.data(), stored.size(), rowSamples);
+  std::vector<std::uint8_t> storedCopy;
+  const std::uint8_t* stored = image.bytes().data();
+  if (bits || !storedAsDisplayed(info)) {
+    storedCopy = toStored(image);
+    if (bits) storedCopy = packBits(storedCopy.data(), storedCopy.size(), rowSamples);
+    stored = storedCopy.data();
+  }
   std::size_t rowBytes = bits ? (rowSamples + 7) / 8 : rowSamples * sample;
   std::size_t planes = planar ? std::size_t(spp) : 1;
   if (!tiled) {
+    std::vector<std::uint8_t> strip(std::size_t(ph) * rowBytes);
     for (std::size_t plane = 0; plane < planes; ++plane)
       for (std::uint32_t y0 = 0; y0 < std::uint32_t(sz.y); y0 += ph) {
         std::uint32_t rows = std::min(ph, std::uint32_t(sz.y) - y0);
-        std::uint8_t* at = stored.data() + (plane * std::size_t(sz.y) + y0) * rowBytes;
-        if (TIFFWriteEncodedStrip(t, TIFFComputeStrip(t, y0, std::uint16_t(plane)), at,
+        const std::uint8_t* at = stored + (plane * std::size_t(sz.y) + y0) * rowBytes;
+        std::memcpy(strip.data(), at, rows * rowBytes);
+        if (TIFFWriteEncodedStrip(t, TIFFComputeStrip(t, y0, std::uint16_t(plane)), strip.data(),
                                   tmsize_t(rows * rowBytes)) < 0)
           return false;
       }
@@ -487,8 +516,7 @@ bool writeDirectory(TIFF* t, const Image& image, Stream& s) {
           std::uint32_t rows = std::min(ph, std::uint32_t(sz.y) - y0);
           std::uint32_t cols = std::min(pw, std::uint32_t(sz.x) - x0);
           for (std::uint32_t r = 0; r < rows; ++r) {
-            const std::uint8_t* row =
-                stored.data() + (plane * std::size_t(sz.y) + y0 + r) * rowBytes;
+            const std::uint8_t* row = stored + (plane * std::size_t(sz.y) + y0 + r) * rowBytes;
             if (bits) {
               for (std::uint32_t k = 0; k < cols * perPixel; ++k) {
                 std::size_t from = x0 * perPixel + k;
@@ -510,6 +538,9 @@ bool writeDirectory(TIFF* t, const Image& image, Stream& s) {
 
 base::Result<std::string> encode(std::span<const Image> images, int) {
   Stream s;
+  std::size_t raw = 0;
+  for (const Image& image : images) raw += image.bytes().size();
+  s.data.reserve(raw / 2 + 4096);
   {
     Handle t = openStream(s, "w");
     if (!t) return tiffError(s, "cannot start a TIFF file");
@@ -525,7 +556,8 @@ base::Result<std::string> encode(std::span<const Image> images, int) {
 base::Result<std::string> append(std::string_view existing, const Image& image) {
   if (image.info.size.z != 1) return base::fail("the TIFF format holds one frame per image");
   if (auto c = describe(existing); !c) return c.error();
-  Stream s{std::string(existing), 0, {}};
+  Stream s;
+  s.data = std::string(existing);
   {
     Handle t = openStream(s, "a");
     if (!t) return tiffError(s, "not a TIFF file");

@@ -332,11 +332,27 @@ TEST(Recast, RegionsRangesWarningsAndAppend) {
     options.insert(options.begin(), "-h");
     options.insert(options.end(), {from, out});
     ASSERT_EQ(recast(options).status, 0);
-    const pictora::ImageInfo& got = pictora::ImageFile::open(out)->info();
+    auto written = pictora::ImageFile::open(out);
+    ASSERT_TRUE(written.ok());
+    const pictora::ImageInfo& got = written->info();
     EXPECT_EQ(got.minValue, std::trunc(ranges[0].min)) << from;
     EXPECT_EQ(got.maxValue, std::trunc(ranges[0].max)) << from;
     EXPECT_EQ(got.scaleMax, got.maxValue);
   }
+
+  // A palette of the number of colours asked for, with and without error diffusion.
+  for (const char* dither : {"-n8", "-D"}) {
+    std::string few = dir.file("few.orv");
+    ASSERT_EQ(recast({"-C", "palette", "-n", "8", dither, rgb, few}).status, 0);
+    EXPECT_EQ(pictora::ImageFile::open(few)->info().colorMap.size(), 8u) << dither;
+  }
+
+  // Append: a second directory in a TIFF file, which ImageMagick sees too.
+  std::string tif = dir.file("two.tif");
+  ASSERT_EQ(recast({rgb, tif}).status, 0);
+  ASSERT_EQ(recast({"-a", "-t", "ushort", rgb, tif}).status, 0);
+  EXPECT_EQ(runProgram({"/usr/bin/identify", tif}).out.find(tif + "[1]") != std::string::npos,
+            true);
 
   // Append: a second sub-image in an ORV file.
   std::string orv = dir.file("two.orv");

@@ -288,18 +288,16 @@ int run(int argc, char** argv) {
     prefix = "        ";
   };
   auto want = [](auto requested, auto input) { return int(requested) != 0 ? requested : input; };
-  if (!failed) {
-    if (want(config.model, in.model) != granted.model)
-      warn("color model", colorModelName(granted.model));
-    if (want(config.orientation, in.orientation) != granted.orientation)
-      warn("orientation", orientationName(granted.orientation));
-    if (want(config.order, in.order) != granted.order) warn("data order", orderName(granted.order));
-    if (want(config.type, in.type) != granted.type) warn("data type", dataTypeName(granted.type));
-    if (want(config.compression, in.compression) != granted.compression)
-      warn("compression type", compressionName(granted.compression));
-    if (granted.minValue < dataMin(granted.type) || granted.maxValue > dataMax(granted.type))
-      say(fmt::format("{} data range exceeds output data type.\n", prefix));
-  }
+  if (want(config.model, in.model) != granted.model)
+    warn("color model", colorModelName(granted.model));
+  if (want(config.orientation, in.orientation) != granted.orientation)
+    warn("orientation", orientationName(granted.orientation));
+  if (want(config.order, in.order) != granted.order) warn("data order", orderName(granted.order));
+  if (want(config.type, in.type) != granted.type) warn("data type", dataTypeName(granted.type));
+  if (want(config.compression, in.compression) != granted.compression)
+    warn("compression type", compressionName(granted.compression));
+  if (granted.minValue < dataMin(granted.type) || granted.maxValue > dataMax(granted.type))
+    say(fmt::format("{} data range exceeds output data type.\n", prefix));
   if (s.page) {
     Dims asked = *s.page;
     if (asked.c == 0) asked.c = granted.size.c;

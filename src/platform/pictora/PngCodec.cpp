@@ -46,7 +46,7 @@ bool readPng(Source& src, Header& h, std::vector<std::uint8_t>* pixels) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &src, onError, onWarning);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
-  png_bytep* rows = nullptr;
+  png_bytep* volatile rows = nullptr;  // set after the jump point, freed on either side
   if (!info || setjmp(png_jmpbuf(png))) {
     std::free(rows);
     png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
@@ -141,6 +141,10 @@ base::Result<Image> decode(std::string_view bytes, int) {
   if (!readPng(src, h, nullptr)) return base::fail(fmt::format("PNG: {}", src.error));
   auto info = infoOf(h);
   if (!info) return info.error();
+  // zlib gives at most 1032 bytes for one, and a sample of one bit becomes a byte here: a larger
+  // claim is corrupt, not a reason to allocate.
+  if (info->samples() * std::size_t(sampleBytes(info->type)) > bytes.size() * 8 * 1100 + 65536)
+    return base::fail("the PNG file is too short for its size");
   auto image = Image::create(info.value());
   if (!image) return image;
   src.pos = 0;

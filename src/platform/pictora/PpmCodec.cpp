@@ -75,14 +75,17 @@ base::Result<Contents> describe(std::string_view bytes) {
 base::Result<Image> decode(std::string_view bytes, int) {
   auto h = parse(bytes);
   if (!h) return h.error();
-  auto image = Image::create(infoOf(h.value()));
+  ImageInfo described = infoOf(h.value());
+  if (auto s = checkSize(described.size, described.type); !s) return s.error();
+  std::size_t samples = described.samples();
+  std::size_t need = described.type == DataType::Bit
+                         ? packedSize(samples, std::size_t(described.size.x))
+                         : samples * std::size_t(sampleBytes(described.type));
+  base::BeReader in(bytes.substr(h->dataAt));
+  if (!in.has(need)) return base::fail("the PPM file ends early");  // before allocating
+  auto image = Image::create(described);
   if (!image) return image;
   const ImageInfo& info = image->info;
-  std::size_t samples = info.samples();
-  std::size_t need = info.type == DataType::Bit ? packedSize(samples, std::size_t(info.size.x))
-                                                : samples * std::size_t(sampleBytes(info.type));
-  base::BeReader in(bytes.substr(h->dataAt));
-  if (!in.has(need)) return base::fail("the PPM file ends early");
   auto data = in.bytes(need);
   std::uint8_t* out = image->bytes().data();
   if (info.type == DataType::Bit) {

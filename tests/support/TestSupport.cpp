@@ -48,14 +48,14 @@ std::string slurp(const std::string& path) {
 
 std::string program(const std::string& name) {
   const char* bin = std::getenv("VELDRUN_BIN");
-  return std::string(bin ? bin : "build/bin") + "/" + name;
+  return std::string(bin ? bin : VELDRUN_BIN_DIR) + "/" + name;
 }
 
 std::string helper(const std::string& name) { return host::programDirectory() + "/" + name; }
 
 std::string sourceDir() {
   const char* dir = std::getenv("VELDRUN_SOURCE");
-  return dir ? dir : ".";
+  return dir ? dir : VELDRUN_SOURCE_DIR;
 }
 
 ProgramRun runProgram(const std::vector<std::string>& argv, const std::string& input,

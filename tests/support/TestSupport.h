@@ -36,13 +36,13 @@ struct ProgramRun {
 ProgramRun runProgram(const std::vector<std::string>& argv, const std::string& input = {},
                       const std::vector<std::string>& environment = {});
 
-/// The path of a built program: $VELDRUN_BIN/name.
+/// The path of a built program: $VELDRUN_BIN/name, by default in this build's bin directory.
 std::string program(const std::string& name);
 
 /// A helper program built beside the running test: its directory + "/" + name.
 std::string helper(const std::string& name);
 
-/// The source tree, for checked-in fixtures: $VELDRUN_SOURCE.
+/// The source tree, for checked-in fixtures: $VELDRUN_SOURCE, by default this build's source.
 std::string sourceDir();
 
 }  // namespace testing_support

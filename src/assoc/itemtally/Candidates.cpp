@@ -3,6 +3,7 @@
 // holds them and in a pattern file for the rest, or with "-sort" only in the pattern file.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -140,23 +141,43 @@ base::Result<Filter> filterPass(Tally& t, int k) {
 }
 
 /// The candidates' counting: the table (hash counting) and the pattern file for the rest.
+/// Candidates wait in a small batch so that the table's slots can be fetched ahead; they are
+/// counted in the order they came.
 struct Sink {
+  static constexpr std::size_t kBatch = 32;
   std::optional<PairTable> table;
   PatternWriter patterns;
   std::uint64_t occurrences = 0;
+  std::array<std::pair<std::uint32_t, std::uint32_t>, kBatch> batch{};
+  std::size_t waiting = 0;
 
   base::Status put(std::uint32_t x, std::uint32_t y) {
     ++occurrences;
-    if (table) {
-      auto counted = table->increment(x, y);
-      if (!counted) return counted.error();
-      if (*counted) return {};
+    if (!table) {
+      patterns.put(x, y);
+      return {};
     }
-    patterns.put(x, y);
+    table->prefetch(x, y);
+    batch[waiting++] = {x, y};
+    if (waiting == kBatch) return drain();
+    return {};
+  }
+  base::Status drain() {
+    for (std::size_t i = 0; i < waiting; ++i) {
+      auto counted = table->increment(batch[i].first, batch[i].second);
+      if (!counted) return counted.error();
+      if (!*counted) patterns.put(batch[i].first, batch[i].second);
+    }
+    waiting = 0;
     return {};
   }
   base::Status spill() {
-    if (patterns.pending() >= patterns.capacity()) return patterns.writeBlock();
+    if (patterns.pending() + kBatch >= patterns.capacity()) return patterns.writeBlock();
+    return {};
+  }
+  base::Status finish() {
+    if (table)
+      if (auto s = drain(); !s) return s;
     return {};
   }
 };
@@ -270,6 +291,7 @@ base::Status countPatterns(Tally& t, int k) {
   auto sink = openSink(t, k);
   if (!sink) return sink.error();
   if (auto s = creationPass(t, k, *filter, *sink); !s) return s;
+  if (auto s = sink->finish(); !s) return s;
   filter = Filter{};
   auto file = sink->patterns.close();
   if (!file) return file.error();

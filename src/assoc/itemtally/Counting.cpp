@@ -44,11 +44,19 @@ base::Status countRemaining(Tally& t, int k, std::uint64_t occurrences, const Pa
         auto block = reader.nextBlock();
         if (!block) return block.error();
         if (block->empty()) break;
-        for (std::uint64_t p : *block) {
+        constexpr std::size_t kAhead = 16;
+        const std::size_t n = block->size();
+        const std::uint64_t* p = block->data();
+        for (std::size_t a = 0; a < std::min(kAhead, n); ++a)
+          table.prefetch(patternFirst(p[a], file.narrow), patternSecond(p[a], file.narrow));
+        for (std::size_t b = 0; b < n; ++b) {
+          if (b + kAhead < n)
+            table.prefetch(patternFirst(p[b + kAhead], file.narrow),
+                           patternSecond(p[b + kAhead], file.narrow));
           const std::uint64_t i = index++;
           if ((done[i >> 6] >> (i & 63)) & 1u) continue;
           auto counted =
-              table.increment(patternFirst(p, file.narrow), patternSecond(p, file.narrow));
+              table.increment(patternFirst(p[b], file.narrow), patternSecond(p[b], file.narrow));
           if (!counted) return counted.error();
           if (*counted)
             done[i >> 6] |= std::uint64_t{1} << (i & 63);

@@ -46,6 +46,10 @@ class PairTable {
   /// Counts one occurrence. Returns false, leaving the table as it was, when the pair is new
   /// and no entry is allowed any more. A table with no slot left is an error.
   [[nodiscard]] base::Result<bool> increment(std::uint32_t x, std::uint32_t y);
+  /// Asks the memory system for the pair's first slot ahead of an operation on it.
+  void prefetch(std::uint32_t x, std::uint32_t y) const {
+    __builtin_prefetch(slots_.as<Slot>() + (mod_.h1(x, y) & (n_ - 1)), 1);
+  }
   /// The value stored for the pair, or 0 when absent (values stored are never 0).
   [[nodiscard]] std::uint32_t lookup(std::uint32_t x, std::uint32_t y) const;
   /// Stores the pair with `value`; false when it is new and no entry is allowed.

@@ -45,7 +45,8 @@ base::Result<base::UniqueFd> TempFiles::open() {
 base::Result<Mapped> Mapped::zeroed(std::size_t bytes) {
   Mapped m;
   if (bytes == 0) return m;
-  void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
   if (p == MAP_FAILED)
     return base::fail(assoc::systemError("open_mmap_RWS: Cannot mmap from file"), "\n");
   m.data_ = p;

@@ -85,8 +85,9 @@ base::Result<CountsFile> parseCountsFile(std::string_view text, int maxSize) {
     std::int64_t a = 0, b = 0;
     if (restBlank(s)) continue;
     if (!haveMap && lastSize == 0 && literal(s, "# map_card=")) {
-      if (!integer(s, a) || a < 0 || !restBlank(s)) return bad(lines, "bad map header");
-      for (std::int64_t i = 0; i < a; ++i) {
+      std::int64_t card = 0;
+      if (!integer(s, card) || card < 0 || !restBlank(s)) return bad(lines, "bad map header");
+      for (std::int64_t i = 0; i < card; ++i) {
         if (!lines.next(line)) return base::fail("Counts file ends inside the item map\n");
         s = line;
         if (!integer(s, b) || !integer(s, a) || !restBlank(s) || b != i)

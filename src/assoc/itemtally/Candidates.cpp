@@ -50,16 +50,15 @@ struct Filter {
 
 /// The candidates of one pass over the tuple relation of size k-1: calls f(a, span of later
 /// items) for every prevalent (k-1)-pattern a contained in a transaction, with the items of the
-/// transaction that are greater than a's last item; g(count) after each record.
-template <class F, class G>
-base::Status forEachExtension(Tally& t, int k, F&& f, G&& g) {
+/// transaction that are greater than a's last item.
+template <class F>
+base::Status forEachExtension(Tally& t, int k, F&& f) {
   const CountRelation& below = t.countRelations[static_cast<std::size_t>(k - 1)];
   TransactionCursor cursor(t.first);
   return forEachRecord(t.tupleRelations[static_cast<std::size_t>(k - 1)],
                        [&](std::span<const std::uint32_t> record) -> base::Status {
                          auto tx = cursor.seek(record[0]);
                          if (!tx) return tx.error();
-                         std::uint64_t pushed = 0;
                          for (std::size_t r = 1; r < record.size(); ++r) {
                            const std::uint32_t a = record[r];
                            const std::uint32_t y = below.lastItem(a);
@@ -68,9 +67,7 @@ base::Status forEachExtension(Tally& t, int k, F&& f, G&& g) {
                                &*tx->begin() + (from - tx->begin()),
                                static_cast<std::size_t>(tx->end() - from));
                            if (auto s = f(a, later); !s) return s;
-                           pushed += later.size();
                          }
-                         g(pushed);
                          return {};
                        });
 }
@@ -84,9 +81,10 @@ base::Result<Filter> filterPass(Tally& t, int k) {
   auto counters = Mapped::zeroed(n * 4);
   if (!counters) return counters.error();
   std::uint32_t* bucket = counters->as<std::uint32_t>();
-  const std::uint64_t perRecord =
-      k == 2 ? st.maxTxLen * st.maxTxPats[1] : st.maxTxLen * st.maxTxPats[kk - 1];
-  const auto reserve = static_cast<std::int64_t>(std::max<std::uint64_t>(2 * perRecord, 2));
+  // The allowance is charged after every row of pairs and every extended pattern, which push
+  // at most the longest transaction each; so the reserve, and with it the buffers, stay small
+  // however long a transaction is.
+  const auto reserve = static_cast<std::int64_t>(std::max<std::uint64_t>(2 * st.maxTxLen, 2));
   auto cache = ByteCounterCache::open(bucket, n, s.availMem * 256 - static_cast<std::int64_t>(n),
                                       reserve, static_cast<std::uint64_t>(s.cacMem));
   if (!cache) return cache.error();
@@ -115,20 +113,19 @@ base::Result<Filter> filterPass(Tally& t, int k) {
       for (std::size_t i = 0; i + 1 < m; ++i) {
         const std::uint32_t x = tx[i];
         for (std::size_t j = i + 1; j < m; ++j) cache->push(mod.h1(x, tx[j]));
+        afterRecord(m - i - 1);
       }
-      afterRecord(m * (m - 1) / 2);
       return {};
     });
     if (!status) return status.error();
   } else {
     const HashModulus& mod = filter.modulus;
     auto status = forEachExtension(
-        t, k,
-        [&](std::uint32_t a, std::span<const std::uint32_t> later) -> base::Status {
+        t, k, [&](std::uint32_t a, std::span<const std::uint32_t> later) -> base::Status {
           for (std::uint32_t z : later) cache->push(mod.h1(a, z));
+          afterRecord(later.size());
           return {};
-        },
-        afterRecord);
+        });
     if (!status) return status.error();
   }
   cache->close();
@@ -213,14 +210,12 @@ base::Status creationPass(Tally& t, int k, const Filter& filter, Sink& sink) {
   const auto kk = static_cast<std::size_t>(k);
   if (k >= 3) {
     auto status = forEachExtension(
-        t, k,
-        [&](std::uint32_t a, std::span<const std::uint32_t> later) -> base::Status {
+        t, k, [&](std::uint32_t a, std::span<const std::uint32_t> later) -> base::Status {
           for (std::uint32_t z : later)
             if (filter.marked(a, z))
               if (auto s = sink.put(a, z); !s) return s;
           return sink.spill();
-        },
-        [](std::uint64_t) {});
+        });
     if (!status) return status;
     st.maxTuples[kk] = sink.occurrences;
     return {};

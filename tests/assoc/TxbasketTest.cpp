@@ -170,6 +170,8 @@ TEST(Txbasket, OptionsAndFiles) {
       {{"-hfrac", "0.1"}, 0, ""},
       {{"-version"}, 0, "Veldrun Stilvane 2.01"},
       {{"-ifile", s.file("missing")}, 1, "missing: No such file or directory"},
+      {{"-ifile", s.path()}, 1, "Cannot read"},  // a read error is not the end of the input
+      {{"-ofile", "/dev/full"}, 1, "No space left"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> argv = {program("txbasket"), "-ncopy", "-ofile", s.file("tx")};
@@ -180,6 +182,13 @@ TEST(Txbasket, OptionsAndFiles) {
     EXPECT_EQ(run.status, c.status) << c.args[0] << ": " << run.err;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
   }
+  // A failed conversion leaves neither output nor a temporary file.
+  const std::string two = s.write("two", "1\ta\n2\tb\n");
+  auto failed = runProgram({program("txbasket"), "-ncopy", "-ifile", two, "-ofile",
+                            s.file("out.tx"), fmt, s.file("out.names")});
+  EXPECT_EQ(failed.status, 1);
+  auto left = runProgram({"/bin/ls", "-A", s.path()});
+  EXPECT_EQ(left.out, "data\nfmt\nnames\ntwo\ntx\n");
   // "-ofile" and its name, then one argument only.
   auto run = runProgram({program("txbasket"), "-ofile", s.file("tx"), fmt});
   EXPECT_EQ(run.status, 1);

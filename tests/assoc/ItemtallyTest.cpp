@@ -203,7 +203,7 @@ TEST(ItemtallyParts, ByteCountersCarryIntoFullCounters) {
 }
 
 TEST(ItemtallyParts, PairTableRefusesNewKeysOnlyWhenFull) {
-  auto t = itemtally::PairTable::make(100, 100, 1, 0.5f);
+  auto t = itemtally::PairTable::make(1, 0.5f);
   ASSERT_TRUE(t.ok());
   EXPECT_EQ(t->slotCount(), 4u);
   EXPECT_TRUE(*t->increment(1, 2));
@@ -211,7 +211,7 @@ TEST(ItemtallyParts, PairTableRefusesNewKeysOnlyWhenFull) {
   EXPECT_FALSE(*t->increment(2, 3));  // a new one is refused
   EXPECT_EQ(t->lookup(1, 2), 2u);
   EXPECT_EQ(t->lookup(2, 3), 0u);
-  auto big = itemtally::PairTable::make(100, 100, 100, 0.05f);
+  auto big = itemtally::PairTable::make(100, 0.05f);
   EXPECT_EQ(big->slotCount(), 2048u);
   const auto m = itemtally::HashModulus::make(1024, 1000, 1000);
   EXPECT_EQ(m.h1(3, 100), (3u ^ (100u << 5) ^ (100u >> 5)) & 1023u);

@@ -198,7 +198,7 @@ base::Result<Sink> openSink(Tally& t, int k) {
     } else {
       m = std::min(o, a);
     }
-    auto table = PairTable::make(a, st.uniqueItems, std::max<std::uint64_t>(m, 1), 0.5f);
+    auto table = PairTable::make(std::max<std::uint64_t>(m, 1), 0.5f);
     if (!table) return table.error();
     sink.table.emplace(std::move(table.value()));
   }

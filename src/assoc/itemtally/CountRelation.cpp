@@ -63,7 +63,7 @@ void CountRelation::sort(const CountRelation& below) {
 base::Status CountRelation::sortHash(const CountRelation& below, std::uint64_t a, std::uint64_t b,
                                      std::int64_t availMem, std::int64_t blockMem) {
   sort(below);
-  auto table = PairTable::make(a, b, card(), 0.05f);
+  auto table = PairTable::make(card(), 0.05f);
   if (!table) return table.error();
   lookup_ = std::move(table.value());
   const auto byCard = static_cast<std::uint64_t>(2.0f * static_cast<float>(card()) / 0.05f);

@@ -43,12 +43,11 @@ HashModulus HashModulus::make(std::uint64_t size, std::uint64_t a, std::uint64_t
   return m;
 }
 
-base::Result<PairTable> PairTable::make(std::uint64_t a, std::uint64_t b, std::uint64_t maxEntries,
-                                        float loadFactor) {
+base::Result<PairTable> PairTable::make(std::uint64_t maxEntries, float loadFactor) {
   PairTable t;
   auto requested = static_cast<std::uint64_t>(static_cast<float>(maxEntries) / loadFactor);
   t.n_ = powerOfTwoAtLeast(std::max<std::uint64_t>(requested, 3));
-  t.mod_ = HashModulus::make(t.n_, a, b);
+  t.shift_ = static_cast<std::uint32_t>(64 - std::countr_zero(t.n_));
   t.load_ = loadFactor;
   t.maxEntries_ = t.allowed_ = maxEntries;
   auto m = Mapped::zeroed(t.n_ * sizeof(Slot));
@@ -60,13 +59,14 @@ base::Result<PairTable> PairTable::make(std::uint64_t a, std::uint64_t b, std::u
 PairTable::Slot* PairTable::probe(std::uint32_t x, std::uint32_t y) const {
   Slot* slots = slots_.as<Slot>();
   const std::uint64_t mask = n_ - 1;
-  std::uint64_t i = mod_.h1(x, y) & mask;
+  const std::uint64_t key = mix(x, y);
+  const std::uint64_t i = home(key);
   for (int k = 0; k < 5; ++k) {
     Slot& s = slots[(i + static_cast<std::uint64_t>(k)) & mask];
     if (s.count == 0 || (s.x == x && s.y == y)) return &s;
   }
   if (n_ < 6) return nullptr;
-  const std::uint64_t d = mod_.h2(x, y);
+  const std::uint64_t d = step(key);
   std::uint64_t j = (i + 5) & mask;
   for (std::uint64_t k = 0; k < n_ - 5; ++k, j = (j + d) & mask) {
     Slot& s = slots[j];
@@ -79,7 +79,7 @@ base::Error PairTable::exhausted(const char* prefix, std::uint32_t x, std::uint3
   return base::fail(fmt::format(
       "{}algorithmic error -- no empty slots found.\nindex1 = {} \nindex2 = {} \nnumSlots = {} "
       "\nmaxEntries = {} \nnumEntries = {} \nload factor = {:.2f} \n",
-      prefix, mod_.h1(x, y), mod_.h2(x, y), n_, maxEntries_, held(), load_));
+      prefix, home(mix(x, y)), step(mix(x, y)), n_, maxEntries_, held(), load_));
 }
 
 base::Result<bool> PairTable::increment(std::uint32_t x, std::uint32_t y) {

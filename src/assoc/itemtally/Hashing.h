@@ -1,8 +1,13 @@
 #pragma once
-// The one hashing scheme for pairs of numbers (two items, or a pattern number and an item):
-// `HashModulus` holds the parameters for a power-of-two size and the value ranges of the two
-// components; `PairTable` is the open-addressing table of 12-byte slots (first, second, count)
-// in zero-filled anonymous memory that counts pairs or maps them to a value.
+// Hashing pairs of numbers (two items, or a pattern number and an item). `HashModulus` holds the
+// parameters of the pair hash h1 for a power-of-two size and the value ranges of the two
+// components; it addresses the bucket counters of the hash filters and the bit vectors that
+// guard pattern lookups. `PairTable` is the open-addressing table of 12-byte slots (first,
+// second, count) in zero-filled anonymous memory that counts pairs or maps them to a value.
+//
+// The table addresses its slots with a multiplicative hash of the whole pair rather than h1:
+// h1 keeps only the low bits of each component in place, so the candidates of one pattern fill
+// runs of neighbouring slots and probes grow long. Five linear probes, then odd steps.
 //
 // A table holds at most `maxEntries` keys; once they are used up, `increment` refuses new keys
 // for the rest of the round but still counts the keys it holds, so a pair is either counted
@@ -36,9 +41,9 @@ struct HashModulus {
 
 class PairTable {
  public:
-  /// A table for at most `maxEntries` keys at `loadFactor`; components range over a and b.
-  [[nodiscard]] static base::Result<PairTable> make(std::uint64_t a, std::uint64_t b,
-                                                    std::uint64_t maxEntries, float loadFactor);
+  /// A table for at most `maxEntries` keys at `loadFactor`: the smallest power of two of slots,
+  /// at least 4, that holds maxEntries / loadFactor.
+  [[nodiscard]] static base::Result<PairTable> make(std::uint64_t maxEntries, float loadFactor);
   PairTable() = default;
   PairTable(PairTable&&) noexcept = default;
   PairTable& operator=(PairTable&&) noexcept = default;
@@ -46,9 +51,10 @@ class PairTable {
   /// Counts one occurrence. Returns false, leaving the table as it was, when the pair is new
   /// and no entry is allowed any more. A table with no slot left is an error.
   [[nodiscard]] base::Result<bool> increment(std::uint32_t x, std::uint32_t y);
+
   /// Asks the memory system for the pair's first slot ahead of an operation on it.
   void prefetch(std::uint32_t x, std::uint32_t y) const {
-    __builtin_prefetch(slots_.as<Slot>() + (mod_.h1(x, y) & (n_ - 1)), 1);
+    __builtin_prefetch(slots_.as<Slot>() + home(mix(x, y)), 1);
   }
   /// The value stored for the pair, or 0 when absent (values stored are never 0).
   [[nodiscard]] std::uint32_t lookup(std::uint32_t x, std::uint32_t y) const;
@@ -69,19 +75,23 @@ class PairTable {
   [[nodiscard]] std::uint64_t held() const { return maxEntries_ - allowed_; }
   [[nodiscard]] std::uint64_t slotCount() const { return n_; }
   [[nodiscard]] std::uint64_t maxEntries() const { return maxEntries_; }
-  [[nodiscard]] const HashModulus& modulus() const { return mod_; }
 
  private:
+  [[nodiscard]] static std::uint64_t mix(std::uint32_t x, std::uint32_t y) {
+    return (std::uint64_t{x} << 32 | y) * 0x9E3779B97F4A7C15ull;
+  }
+  [[nodiscard]] std::uint64_t home(std::uint64_t key) const { return key >> shift_; }
   struct Slot {
     std::uint32_t x = 0, y = 0, count = 0;
   };
   /// The slot of the pair or the empty slot where it belongs; null when every probe is taken.
   [[nodiscard]] Slot* probe(std::uint32_t x, std::uint32_t y) const;
   [[nodiscard]] base::Error exhausted(const char* prefix, std::uint32_t x, std::uint32_t y) const;
+  [[nodiscard]] std::uint64_t step(std::uint64_t key) const { return ((key >> 16) & (n_ - 1)) | 1; }
 
   Mapped slots_;
   std::uint64_t n_ = 0;
-  HashModulus mod_;
+  std::uint32_t shift_ = 62;
   float load_ = 0.5f;
   std::uint64_t maxEntries_ = 0, allowed_ = 0;
 };

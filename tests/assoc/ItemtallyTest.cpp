@@ -146,6 +146,8 @@ TEST(Itemtally, FailsCleanlyOnBadInput) {
       {"short", good.substr(0, 40), "Incomplete header"},
       {"magic", badMagic, "Corrupted header"},
       {"width", badWidth, "not one of [2, 4]"},
+      {"huge id", assoc_test::transactionFile({{1, 4000000000u}, {1, 2}, {2, 3}}),
+       "Item id 4000000000 not below 99999999"},
   };
   for (const auto& c : cases) {
     Scratch dir;

@@ -125,6 +125,7 @@ TEST(Rulemaker, BadCountsFilesAndOptions) {
       {"", {}, 1, "Counts file is empty"},
       {good.substr(0, good.find("0 0 0 1")), {}, 1, "ends inside the section of size 2"},
       {good.substr(0, good.size() - 3), {}, 1, "cut pattern line"},
+      {good.substr(0, good.size() - 3) + "0\n", {}, 1, "count outside 1 to the transactions"},
       {"# transactions=4 prevalence=1.0000\n", {}, 0, ""},
       {good, {"-lhs", "0"}, 1, "Maximum number of LHS items in [1, 31]%"},
       {good, {"-iters", "11"}, 1, "Maximum iterations expected in [1, 10]"},

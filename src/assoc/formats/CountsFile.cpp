@@ -119,6 +119,7 @@ base::Result<CountsFile> parseCountsFile(std::string_view text, int maxSize) {
           section->items.push_back({static_cast<std::int32_t>(a), static_cast<std::int32_t>(b)});
       }
       if (!integer(s, a) || !restBlank(s)) return bad(lines, "cut pattern line");
+      if (a < 1 || a > file.transactions) return bad(lines, "count outside 1 to the transactions");
       if (section) section->counts.push_back(a);
     }
   }

@@ -44,17 +44,20 @@ base::Status countRemaining(Tally& t, int k, std::uint64_t occurrences, const Pa
         auto block = reader.nextBlock();
         if (!block) return block.error();
         if (block->empty()) break;
+        // Slots are fetched a few occurrences ahead, for the occurrences still to count.
         constexpr std::size_t kAhead = 16;
         const std::size_t n = block->size();
         const std::uint64_t* p = block->data();
-        for (std::size_t a = 0; a < std::min(kAhead, n); ++a)
-          table.prefetch(patternFirst(p[a], file.narrow), patternSecond(p[a], file.narrow));
+        auto isDone = [&](std::uint64_t i) { return (done[i >> 6] >> (i & 63)) & 1u; };
+        auto ahead = [&](std::size_t b) {
+          if (b < n && !isDone(index + b))
+            table.prefetch(patternFirst(p[b], file.narrow), patternSecond(p[b], file.narrow));
+        };
+        for (std::size_t a = 0; a < kAhead; ++a) ahead(a);
         for (std::size_t b = 0; b < n; ++b) {
-          if (b + kAhead < n)
-            table.prefetch(patternFirst(p[b + kAhead], file.narrow),
-                           patternSecond(p[b + kAhead], file.narrow));
-          const std::uint64_t i = index++;
-          if ((done[i >> 6] >> (i & 63)) & 1u) continue;
+          ahead(b + kAhead);
+          const std::uint64_t i = index + b;
+          if (isDone(i)) continue;
           auto counted =
               table.increment(patternFirst(p[b], file.narrow), patternSecond(p[b], file.narrow));
           if (!counted) return counted.error();
@@ -63,6 +66,7 @@ base::Status countRemaining(Tally& t, int k, std::uint64_t occurrences, const Pa
           else if (refused == ~std::uint64_t{0})
             refused = i;
         }
+        index += n;
       }
       distinct += table.held();
       moveCounts(table, relation, st.prevalenceCount, st.maxTuples[kk]);

@@ -15,6 +15,8 @@ namespace {
 
 using u128 = unsigned __int128;
 
+constexpr std::uint32_t kMaxItemId = 99999999;
+
 /// One CAC checkpoint allowance, kept by the caller: at most reserve/2 pushes per record.
 class Allowance {
  public:
@@ -129,6 +131,9 @@ base::Result<std::vector<std::uint32_t>> readInput(Tally& t, int fd, const std::
     std::sort(tx.begin(), tx.end());
     tx.erase(std::unique(tx.begin(), tx.end()), tx.end());
     const std::uint64_t h = tx.size();
+    // Counters are allocated per id, so an id from outside is bounded as "-uniq" is.
+    if (tx.back() >= kMaxItemId)
+      return base::fail(fmt::format(">>! Item id {} not below {}\n", tx.back(), kMaxItemId));
     if (cache && tx.back() >= set.uniqueItems)
       return base::fail(fmt::format(">>! Item id {} is not below the -uniq count {}\n", tx.back(),
                                     set.uniqueItems));

@@ -104,6 +104,36 @@ TEST(Itemtally, CountsAncestorsAboveSixteenBits) {
             assoc_test::bruteForce(baskets, 30, 11));
 }
 
+TEST(Itemtally, TransactionsLongerThanABlock) {
+  // One basket of 1,500 items among short ones, with blocks of 1,024 items.
+  std::mt19937 rng(5);
+  auto baskets = assoc_test::randomBaskets(rng, 400, 100, 6);
+  Basket longOne;
+  for (std::uint32_t id = 0; id < 1500; ++id) longOne.push_back(1499 - id);
+  baskets.insert(baskets.begin() + 200, longOne);
+  Scratch s;
+  s.write("tx", assoc_test::transactionFile(baskets));
+  auto run = tally(s, {"-tran", s.file("tx"), "-counts", s.file("counts"), "-prev", "1", "-iters",
+                       "10", "-bmem", "1"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(assoc_test::readCounts(slurp(s.file("counts"))),
+            assoc_test::bruteForce(baskets, 5, 11));
+}
+
+TEST(Itemtally, SamplesLargeRunsInThePairFilter) {
+  // 1,000,000 transactions: five sixths of them are hashed for the pair filter.
+  std::vector<Basket> baskets;
+  for (std::uint32_t i = 0; i < 1000000; ++i) baskets.push_back({i % 50, 50 + i % 7});
+  Scratch s;
+  s.write("tx", assoc_test::transactionFile(baskets, 2));
+  auto run = tally(s, {"-tran", s.file("tx"), "-counts", s.file("counts"), "-sample"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(slurp(s.file("msg")).find("Sampling fraction = 83%\n"), std::string::npos);
+  const auto counts = assoc_test::readCounts(slurp(s.file("counts")));
+  EXPECT_EQ(counts.at({0}), 20000u);
+  EXPECT_EQ(counts.at({56}), 142857u);
+}
+
 TEST(Itemtally, WritesTheCountsFileLayout) {
   Scratch s;
   const std::string tx = assoc_test::transactionFile({{3, 7}, {7, 3, 9, 3}, {3}, {5, 7}});

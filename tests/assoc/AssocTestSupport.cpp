@@ -1,4 +1,4 @@
-// Association-rule test helpers: see AssocTestSupport.h.
+// Shared association-rule test code: see AssocTestSupport.h.
 
 #include "AssocTestSupport.h"
 

@@ -1,5 +1,5 @@
 // itemtally: item sets and counts against a brute-force count, the counts file layout, the
-// pieces of the counting method, and the failures.
+// building blocks of the counting method, and the failures.
 
 #include <dirent.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// Command-line and descriptor helpers: see Cli.h.
+// Command-line and descriptor routines: see Cli.h.
 
 #include "assoc/formats/Cli.h"
 

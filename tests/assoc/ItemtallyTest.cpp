@@ -255,6 +255,16 @@ TEST(ItemtallyParts, PairTableRefusesNewKeysOnlyWhenFull) {
   EXPECT_EQ(m.h2(3, 100) % 2, 1u);
 }
 
+TEST(ItemtallyParts, TemporaryFilesVanishAndAreCounted) {
+  Scratch s;
+  itemtally::TempFiles temps(s.file("A_"));
+  for (int i = 0; i < 100; ++i) ASSERT_TRUE(temps.open().ok()) << i;
+  EXPECT_TRUE(entries(s.path()).empty());  // unlinked at once
+  auto last = temps.open();
+  ASSERT_FALSE(last.ok());
+  EXPECT_NE(last.message().find("Too many temporary files"), std::string::npos);
+}
+
 TEST(ItemtallyParts, LengthCode) {
   std::vector<std::uint8_t> out;
   itemtally::putLength(out, 300);

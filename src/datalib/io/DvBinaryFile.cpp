@@ -144,6 +144,7 @@ class BinaryReader {
   std::vector<std::unique_ptr<DvQuarkTable>> ownTables_;
   std::unordered_map<std::uint64_t, const char*> translated_;
   std::vector<char> strings_;
+  std::vector<bool> stringStarts_;
   bool stringsLoaded_ = false;
 };
 
@@ -162,7 +163,7 @@ int BinaryReader::run() {
   if (base::loadBig<std::uint32_t>(header + 28) != kByteOrder) return DV_LITTLE_ENDIAN;
   std::uint32_t version = base::loadBig<std::uint32_t>(header + 32);
   if (version != 0) return DV_NEWER_VERSION;
-  h.skip(8);
+  h.skip(12);  // byte order, version, total length
   std::uint32_t columns = h.u32(), columnOffset = h.u32();
   std::uint32_t sectionCount = h.u32(), sectionOffset = h.u32();
   std::uint32_t blocks = h.u32(), blockOffset = h.u32();
@@ -232,6 +233,10 @@ int BinaryReader::loadColumns(base::BeReader& tables, std::uint32_t columnOffset
         strings_.resize(sec.length);
         if (sec.length && !readAt(sec.offset, strings_.data(), sec.length)) return DV_FILE_ERROR;
         if (!strings_.empty() && strings_.back() != '\0') return DV_CORRUPT_BINARY;
+        // Values may only name the first byte of a text.
+        stringStarts_.assign(strings_.size(), false);
+        for (std::size_t k = 0; k < strings_.size(); ++k)
+          if (k == 0 || strings_[k - 1] == '\0') stringStarts_[k] = true;
         stringsLoaded_ = true;
       }
       continue;
@@ -301,7 +306,7 @@ int BinaryReader::rows(std::uint32_t firstRow, std::uint32_t rowSize, std::uint3
             break;
           case DvBinaryField::Text: {
             std::uint32_t offset = base::loadBig<std::uint32_t>(in);
-            if (offset >= strings_.size()) return DV_CORRUPT_BINARY;
+            if (offset >= strings_.size() || !stringStarts_[offset]) return DV_CORRUPT_BINARY;
             DvStringType::setText(out, strings_.data() + offset);
             break;
           }

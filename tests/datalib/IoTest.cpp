@@ -69,6 +69,11 @@ TEST(TextReader, RecordsSkipBlankLinesAndKeepCarriageReturns) {
   ASSERT_TRUE(t);
   EXPECT_EQ(texts(t->column(0)), (std::vector<std::string>{"1", "2", "3"}));
   EXPECT_EQ(texts(t->column(1)), (std::vector<std::string>{"x", "y\r", ""}));
+  // The last line may lack its line feed.
+  std::string first(100, 'x');
+  t = readFile(dir.write("n.txt", "1\t" + first + "\n2\tlast"), intAndText());
+  ASSERT_TRUE(t);
+  EXPECT_EQ(texts(t->column(1)), (std::vector<std::string>{first, "last"}));
 }
 
 TEST(TextReader, ErrorsNameLineCharacterAndCaret) {

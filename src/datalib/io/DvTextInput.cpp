@@ -81,6 +81,9 @@ int DvTextInput::next(std::string_view& line) {
     if (!lf) {
       if (available >= kDvMaxLine) return -1;
       if (fill()) continue;
+      // fill() may have moved the buffer even when nothing more came.
+      start = buffer_.data() + begin_;
+      available = filled_ - begin_;
       if (available == 0) return 0;
       line = std::string_view(start, available);  // the last line, without a line feed
       begin_ = filled_;

@@ -421,6 +421,24 @@ TEST(Sinks, StreamSinkWithoutRowsAndFailingFiles) {
             DV_FILE_ERROR);
   EXPECT_FALSE(file->ownsStream());
 
+  // A file sink replaces its file only when flush succeeds.
+  Scratch dir;
+  auto integer0 = dvMake<DvIntType>();
+  DvPtr<DvTable> small = DvTable::create(DvName(), 1);
+  small->addColumn(textColumn("i", integer0.get(), {"1", "2"}).get());
+  std::string target = dir.write("out.txt", "old\n");
+  {
+    auto dropped = dvMake<DvAsciiFileSink>();
+    auto l = dvMake<DvRowInfo>(small.get());
+    ASSERT_EQ(dropped->init_specialized(target, l.get()), 0);
+    void* v[1] = {small->column(0)->storage()->datap(0)};
+    ASSERT_EQ(dropped->accept(v), 0);
+  }
+  EXPECT_EQ(slurp(target), "old\n");
+  int written;
+  EXPECT_EQ(writeWith(dvMake<DvAsciiFileSink>(), small.get(), target, &written), "1\n2\n");
+  EXPECT_EQ(written, 0);
+
   // A full disk: the write error comes back from accept or at the latest from flush.
   auto integer = dvMake<DvIntType>();
   DvPtr<DvTable> t = DvTable::create(DvName(), 1);

@@ -1,5 +1,6 @@
 #include "datalib/tables/DvColumn.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -85,7 +86,9 @@ void* DvArrayColumnStorage::datap(std::uint32_t i) {
 
 void DvArrayColumnStorage::grow(std::uint32_t n) {
   if (n <= count_) return;
-  array_.resize(std::size_t{n} * type()->size());
+  // Appending one item at a time must not copy the array each time.
+  std::size_t need = std::size_t{n} * type()->size();
+  if (array_.bytes() < need) array_.resize(std::max(need, array_.bytes() * 2));
   count_ = n;
   cache_.clear();
 }

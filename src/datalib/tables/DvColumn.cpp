@@ -131,8 +131,8 @@ const void* DvDataColumnStorage::max(dvCompareType kind) {
 
 DvRawArray DvDataColumnStorage::createArray() {
   if (refCount() == 1) {
+    // The spare room goes along: shrinking could move the block, and unused pages cost nothing.
     DvRawArray out = std::move(array_);
-    if (out.bytes() > std::size_t{count_} * size_) out.resize(std::size_t{count_} * size_);
     capacity_ = 0;
     count_ = 0;
     cache_.clear();

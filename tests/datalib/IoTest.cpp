@@ -509,3 +509,29 @@ TEST(TextSinks, DelimitedFixableAndFixedWidth) {
   auto layout = dvMake<DvRowInfo>(t.get());
   EXPECT_EQ(fixed->init_specialized(dir.file("d.txt"), layout.get()), DV_INCOMPATIBLE_TYPE);
 }
+
+TEST(Sinks, TableSinkGrowsPastItsPreallocation) {
+  auto integer = dvMake<DvIntType>();
+  auto text = dvMake<DvStringType>();
+  DvPtr<DvTable> t = DvTable::create(DvName(), 2);
+  t->addColumn(
+      dvMake<DvColumn>(DvName("i"), dvMake<DvDataColumnStorage>(integer.get(), 1u).get()).get());
+  t->addColumn(
+      dvMake<DvColumn>(DvName("s"), dvMake<DvDataColumnStorage>(text.get(), 1u).get()).get());
+  auto layout = dvMake<DvRowInfo>(t.get());
+  auto sink = dvMake<DvTableSink>();
+  ASSERT_EQ(sink->init_specialized(t.get(), layout.get()), 0);
+  ASSERT_EQ(sink->pre_allocate_storage(3), 0);
+  std::string scratch;
+  for (int r = 0; r < 4; ++r) {
+    std::int32_t i = r * 10;
+    scratch = "row" + std::to_string(r);
+    const char* s = scratch.c_str();
+    void* values[2] = {&i, &s};
+    ASSERT_EQ(sink->accept(values), 0);
+  }
+  scratch = "gone";  // the table keeps copies of the texts
+  ASSERT_EQ(sink->flush(), 0);
+  EXPECT_EQ(texts(t->column(0)), (std::vector<std::string>{"0", "10", "20", "30"}));
+  EXPECT_EQ(texts(t->column(1)), (std::vector<std::string>{"row0", "row1", "row2", "row3"}));
+}

@@ -535,3 +535,30 @@ TEST(Sinks, TableSinkGrowsPastItsPreallocation) {
   EXPECT_EQ(texts(t->column(0)), (std::vector<std::string>{"0", "10", "20", "30"}));
   EXPECT_EQ(texts(t->column(1)), (std::vector<std::string>{"row0", "row1", "row2", "row3"}));
 }
+
+TEST(DataFiles, KeyedAndPlainFixedVectorsShareOneLayout) {
+  Scratch dir;
+  auto integer = dvMake<DvIntType>();
+  DvPtr<DvTable> keys = keyTable({"a", "b"});
+  DvPtr<DvTable> t = DvTable::create(DvName(), 1);
+  auto keyed = dvMake<DvKeyedFixedVectorType>(integer.get(), keys.get());
+  t->addColumn(textColumn("v", keyed.get(), {"1\t2", "3\t?"}).get());
+  int status;
+  writeWith(dvMake<DvBinaryFileSink>(dir.path()), t.get(), dir.file("k.bin"), &status);
+  ASSERT_EQ(status, 0);
+  std::vector<Column> plain = {{"v", dvMake<DvFixedVectorType>(integer.get(), 2u)}};
+  DvPtr<DvTable> back = readFile(dir.file("k.bin"), plain);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(texts(back->column(0)), (std::vector<std::string>{"1\t2", "3\t?"}));
+}
+
+TEST(TextSinks, FixedWidthDates) {
+  Scratch dir;
+  auto date = dvMake<DvDateTimeType>("%V1");
+  DvPtr<DvTable> t = DvTable::create(DvName(), 1);
+  t->addColumn(textColumn("t", date.get(), {"01/02/1999 03:04:05", "?"}).get());
+  int status;
+  EXPECT_EQ(writeWith(dvMake<DvFixedFileSink>(), t.get(), dir.file("d.txt"), &status),
+            "01/02/1999\n?         \n");
+  EXPECT_EQ(status, 0);
+}

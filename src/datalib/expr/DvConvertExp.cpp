@@ -5,12 +5,25 @@
 #include "datalib/types/DvNumberTypes.h"
 #include "datalib/types/DvStringTypes.h"
 
+namespace {
+
+/// A plain text value is a pointer to characters that someone else keeps; converting another
+/// text value to it shares the characters instead of copying them for every row.
+int shareText(const DvDataType*, const void* in, void* out, const DvDataType*) {
+  DvStringType::setText(out, DvStringType::textOf(in));
+  return 0;
+}
+
+}  // namespace
+
 DvConvertExp::DvConvertExp(DvExp* operand, DvDataType* target, DvConvertFunc conversion,
                            char implicit)
     : conversion_(conversion), implicit_(implicit) {
   setChild(operand_, operand);
   setType(target);
   if (!conversion_) conversion_ = type_->convertFunc(operand->resultType(), false);
+  if (conversion_ && type_->isExactly<DvStringType>() && operand->resultType()->is<DvStringType>())
+    conversion_ = shareText;
   if (!conversion_) setError(DV_INCOMPATIBLE_TYPE);
 }
 

@@ -83,6 +83,17 @@ TEST_F(ExpEval, ComparisonsAndNullModes) {
   // Text equality is by bytes.
   EXPECT_EQ(intsOf(new DvEqExp(textRef("s"), new DvConstantExp("apple"))),
             (std::vector<int>{0, 0, N, 0, 1}));
+  // Interned and plain texts compare either way round.
+  DvPtr<DvTable> u = table({column("u", new DvUniqueStringType, {"x", "y", "?"})});
+  for (DvExp* e :
+       {static_cast<DvExp*>(new DvEqExp(new DvConstantExp("y"), ref("u", new DvUniqueStringType))),
+        static_cast<DvExp*>(
+            new DvEqExp(ref("u", new DvUniqueStringType), new DvConstantExp("y")))}) {
+    DvPtr<DvExp> hold(e);
+    EXPECT_EQ((std::vector<int>{intAt(e, u.get(), 0), intAt(e, u.get(), 1), intAt(e, u.get(), 2)}),
+              (std::vector<int>{0, 1, N}))
+        << e->getString();
+  }
   DvPtr<DvExp> vectors(new DvEqExp(textRef("s"), new DvConstantExp(1)));
   EXPECT_EQ(vectors->error(), DV_INCOMPATIBLE_TYPE);
 }

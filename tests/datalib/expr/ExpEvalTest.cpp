@@ -140,6 +140,24 @@ TEST_F(ExpEval, ConditionalEvaluatesOnlyTheChosenBranch) {
             (std::vector<double>{0.5, 1.5, -999, -999, 7}));
 }
 
+TEST_F(ExpEval, FixedWidthTextsPassThroughAConditional) {
+  // The references learn their widths (8, 3 and 5) only when they are first read.
+  DvPtr<DvTable> w = table({ints("i", {"1", "0", "1"}),
+                            column("f", new DvFixedStringType(8), {"abc", "x", "hello"}),
+                            column("g", new DvFixedStringType(3), {"ab", "zz", "q"}),
+                            column("h", new DvFixedStringType(5), {"abc", "zz", "hello"})});
+  auto fixed = [](const char* name) { return ref(name, new DvFixedStringType(1)); };
+  DvPtr<DvExp> e(new DvEqExp(new DvQuestionExp(intRef("i"), fixed("f"), fixed("g")), fixed("h")));
+  ASSERT_EQ(e->error(), 0);
+  DvEvalState state;
+  state.table = w.get();
+  DvBlock b = e->evaluateBlock(state, 0, 3);
+  // "hello" is cut to "hello" in f and to "hell" in h.
+  EXPECT_EQ((std::vector<int>{*static_cast<const int*>(b.at(0)), *static_cast<const int*>(b.at(1)),
+                              *static_cast<const int*>(b.at(2))}),
+            (std::vector<int>{1, 1, 0}));
+}
+
 TEST_F(ExpEval, TextFunctionsAndMatching) {
   DvPtr<DvExp> lower(new DvDowncaseExp(textRef("s")));
   std::vector<std::string> lowered;

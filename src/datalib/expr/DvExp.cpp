@@ -8,6 +8,7 @@
 #include "datalib/expr/DvConvertExp.h"
 #include "datalib/hierarchy/DvPath.h"
 #include "datalib/tables/DvTable.h"
+#include "datalib/types/DvDateTimeType.h"
 #include "datalib/types/DvNumberTypes.h"
 #include "datalib/types/DvStringTypes.h"
 
@@ -191,6 +192,11 @@ const char* DvConstantExp::text() const {
 }
 
 std::string DvConstantExp::getString() const {
+  // The grammar has no date literal: a date reads back as a cast of its text.
+  if (type_->is<DvDateTimeType>()) {
+    const char* text = type_->stringValue(value_.data(), SV_PLAIN, DvDateTimeDefaultFormatString);
+    return std::string("((date)") + DvStringType::quoted(text ? text : "?") + ")";
+  }
   const char* text = type_->stringValue(value_.data(), SV_LITERAL, nullptr);
   return text ? text : "***ERROR***";
 }

@@ -22,8 +22,12 @@ DvConvertExp::DvConvertExp(DvExp* operand, DvDataType* target, DvConvertFunc con
   setChild(operand_, operand);
   setType(target);
   if (!conversion_) conversion_ = type_->convertFunc(operand->resultType(), false);
-  if (conversion_ && type_->isExactly<DvStringType>() && operand->resultType()->is<DvStringType>())
-    conversion_ = shareText;
+  if (conversion_ && type_->isExactly<DvStringType>()) {
+    if (operand->resultType()->is<DvStringType>())
+      conversion_ = shareText;
+    else
+      printTexts_ = true;
+  }
   if (!conversion_) setError(DV_INCOMPATIBLE_TYPE);
 }
 
@@ -34,6 +38,14 @@ DvBlock DvConvertExp::evaluateRows(DvEvalState& state, unsigned first, unsigned 
   const DvDataType* to = type_.get();
   const DvDataType* from = operand_->resultType();
   const unsigned size = to->size();
+  if (printTexts_) {
+    // As the type's own conversion does: the plain text form, "" for a type without one.
+    for (unsigned i = 0; i < values; ++i) {
+      const char* text = from->stringValue(in.at(i), SV_PLAIN, nullptr);
+      DvStringType::setText(out + std::size_t{i} * size, texts_.copy(text ? text : ""));
+    }
+    return ownBlock(out, values);
+  }
   for (unsigned i = 0; i < values; ++i)
     (void)conversion_(to, in.at(i), out + std::size_t{i} * size, from);
   return ownBlock(out, values);

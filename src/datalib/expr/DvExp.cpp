@@ -3,6 +3,7 @@
 
 #include "datalib/expr/DvExp.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "datalib/expr/DvConvertExp.h"
@@ -87,6 +88,30 @@ void DvExp::makeTypesCompatible(DvExp*& a, DvExp*& b) {
   }
 }
 
+char* DvTextChunks::allocate(std::size_t n) {
+  if (generation_ != DvExp::generation()) {
+    generation_ = DvExp::generation();
+    chunk_ = used_ = 0;
+  }
+  while (chunk_ < chunks_.size() && chunks_[chunk_].size() - used_ < n) {
+    ++chunk_;
+    used_ = 0;
+  }
+  if (chunk_ == chunks_.size()) chunks_.emplace_back(std::max<std::size_t>(n, 16384));
+  char* p = chunks_[chunk_].data() + used_;
+  used_ += n;
+  return p;
+}
+
+const char* DvTextChunks::copy(std::string_view a, std::string_view b) {
+  const std::size_t n = a.size() + b.size() + 1;
+  char* p = allocate(n);
+  std::memcpy(p, a.data(), a.size());
+  std::memcpy(p + a.size(), b.data(), b.size());
+  p[n - 1] = '\0';
+  return p;
+}
+
 // --- one and two operands ------------------------------------------------------------------
 
 DvUniExp::DvUniExp(DvExp* operand) {
@@ -119,6 +144,8 @@ DvBinExp::DvBinExp(DvExp* left, DvExp* right) {
 void DvBinExp::setOperation(DvBinaryFunc op) {
   op_ = op;
   if (!op_) setError(DV_INCOMPATIBLE_TYPE);
+  // Of the operators only the sum is defined on plain texts: it joins them.
+  joinTexts_ = op_ && type_->isExactly<DvStringType>();
 }
 
 DvExp* DvBinExp::getChild(int i) const {
@@ -138,6 +165,16 @@ DvBlock DvBinExp::evaluateRows(DvEvalState& state, unsigned first, unsigned n) {
   std::byte* out = resultBuffer(values);
   const DvDataType* t = type_.get();
   const unsigned size = t->size();
+  if (joinTexts_) {
+    const char* null = DvStringType::textOf(t->nullp());
+    for (unsigned i = 0; i < values; ++i) {
+      const char* l = DvStringType::textOf(a.at(i));
+      const char* r = DvStringType::textOf(b.at(i));
+      bool isNull = !l || !r || std::strcmp(l, null) == 0 || std::strcmp(r, null) == 0;
+      DvStringType::setText(out + std::size_t{i} * size, isNull ? null : texts_.copy(l, r));
+    }
+    return ownBlock(out, values);
+  }
   for (unsigned i = 0; i < values; ++i) op_(t, a.at(i), b.at(i), out + std::size_t{i} * size);
   return ownBlock(out, values);
 }

@@ -19,30 +19,14 @@ DvStringExp::DvStringExp(DvExp* operand) {
   adoptType(dvMake<DvStringType>());
 }
 
-char* DvStringExp::Arena::allocate(std::size_t n) {
-  while (chunk < chunks.size() && chunks[chunk].size() - used < n) {
-    ++chunk;
-    used = 0;
-  }
-  if (chunk == chunks.size()) chunks.emplace_back(std::max<std::size_t>(n, 16384));
-  char* p = chunks[chunk].data() + used;
-  used += n;
-  return p;
-}
-
 DvBlock DvStringExp::evaluateRows(DvEvalState& state, unsigned first, unsigned n) {
   DvBlock in = operand_->evaluateRows(state, first, n);
   unsigned values = in.stride == 0 ? 1 : n;
-  // Texts of earlier calls in the same evaluation may still be held by a conditional above.
-  if (generation_ != generation()) {
-    generation_ = generation();
-    arena_.reset();
-  }
   std::byte* out = resultBuffer(values);
   for (unsigned i = 0; i < values; ++i) {
     const char* text = DvStringType::textOf(in.at(i));
     std::string_view from = text ? text : "";
-    char* to = arena_.allocate(from.size() + 1);
+    char* to = texts_.allocate(from.size() + 1);
     convertString(from, to);
     DvStringType::setText(out + std::size_t{i} * sizeof(char*), to);
   }

@@ -158,6 +158,26 @@ TEST_F(ExpEval, FixedWidthTextsPassThroughAConditional) {
             (std::vector<int>{1, 1, 0}));
 }
 
+TEST_F(ExpEval, TextsMadePerRowStayValidThroughTheBlock) {
+  // i: 1 2 ? 4 0 chooses the joined text in runs; each run's texts must survive the next run.
+  DvPtr<DvExp> e(new DvQuestionExp(
+      intRef("i"),
+      new DvAddExp(textRef("s"), new DvConvertExp(intRef("i"), new DvStringType, nullptr, 0)),
+      new DvDowncaseExp(textRef("s"))));
+  DvEvalState state;
+  state.table = t.get();
+  for (int pass = 0; pass < 2; ++pass) {
+    DvBlock b = e->evaluateBlock(state, 0, 5);
+    std::vector<std::string> got;
+    for (unsigned r = 0; r < 5; ++r) got.emplace_back(DvStringType::textOf(b.at(r)));
+    EXPECT_EQ(got, (std::vector<std::string>{"Apple1", "b2", "?", "Dd4", "apple"}));
+  }
+  // A null operand gives the null text.
+  DvPtr<DvExp> join(new DvAddExp(textRef("s"), new DvConstantExp("!")));
+  EXPECT_STREQ(DvStringType::textOf(join->evaluate(t.get(), 2)), "?");
+  EXPECT_STREQ(DvStringType::textOf(join->evaluate(t.get(), 3)), "Dd!");
+}
+
 TEST_F(ExpEval, TextFunctionsAndMatching) {
   DvPtr<DvExp> lower(new DvDowncaseExp(textRef("s")));
   std::vector<std::string> lowered;

@@ -106,8 +106,8 @@ char* DvTextChunks::allocate(std::size_t n) {
 const char* DvTextChunks::copy(std::string_view a, std::string_view b) {
   const std::size_t n = a.size() + b.size() + 1;
   char* p = allocate(n);
-  std::memcpy(p, a.data(), a.size());
-  std::memcpy(p + a.size(), b.data(), b.size());
+  if (!a.empty()) std::memcpy(p, a.data(), a.size());
+  if (!b.empty()) std::memcpy(p + a.size(), b.data(), b.size());
   p[n - 1] = '\0';
   return p;
 }

@@ -39,7 +39,8 @@ DvBlock DvExp::evaluateBlock(DvEvalState& state, unsigned first, unsigned n) {
   ++generation_;
   DvBlock block = evaluateRows(state, first, n);
   // Only the real types can overflow; the test is a bit test per value.
-  if (type_->is<DvFloatType>() || type_->is<DvDoubleType>()) {
+  const DvTypeInfo* id = type_->getTypeId();
+  if (id == &DvFloatType::_typeInfo || id == &DvDoubleType::_typeInfo) {
     unsigned values = block.stride == 0 ? 1 : n;
     for (unsigned i = 0; i < values; ++i)
       if (type_->isOverflow(block.at(i))) dvReportError(dvErrorString(DV_FLOAT_OVERFLOW));

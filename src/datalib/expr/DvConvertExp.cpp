@@ -46,8 +46,12 @@ DvBlock DvConvertExp::evaluateRows(DvEvalState& state, unsigned first, unsigned 
     }
     return ownBlock(out, values);
   }
-  for (unsigned i = 0; i < values; ++i)
-    (void)conversion_(to, in.at(i), out + std::size_t{i} * size, from);
+  for (unsigned i = 0; i < values; ++i) {
+    void* value = out + std::size_t{i} * size;
+    // A value that does not convert (reported by the conversion) reads as null, not as what
+    // the buffer held before.
+    if (conversion_(to, in.at(i), value, from) != 0) to->setNull(value);
+  }
   return ownBlock(out, values);
 }
 

@@ -62,6 +62,17 @@ TEST_F(ExpEval, DivisionByZeroReportsUnlessAZeroValueIsGiven) {
   EXPECT_TRUE(reports.texts.empty());
 }
 
+TEST_F(ExpEval, TextThatDoesNotConvertIsNull) {
+  Reports reports;
+  DvPtr<DvDataType> to(new DvIntType);
+  DvPtr<DvTable> numbers = table({texts("n", {"12", "x1", "?"})});
+  DvPtr<DvExp> e(new DvConvertExp(textRef("n"), to.get(), nullptr, 0));
+  EXPECT_EQ((std::vector<int>{intAt(e.get(), numbers.get(), 0), intAt(e.get(), numbers.get(), 1),
+                              intAt(e.get(), numbers.get(), 2)}),
+            (std::vector<int>{12, N, N}));
+  EXPECT_TRUE(reports.has(DV_BAD_INTEGER));
+}
+
 TEST_F(ExpEval, OverflowIsReported) {
   Reports reports;
   DvPtr<DvExp> big(new DvAddExp(new DvConstantExp(2147483647), new DvConstantExp(1)));

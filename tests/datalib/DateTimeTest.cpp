@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "datalib/types/DvDateTimeType.h"
 
 namespace {
@@ -28,6 +30,21 @@ TEST(DateTime, CalendarArithmetic) {
     long long back;
     mkDateTime(t, back);
     ASSERT_EQ(back, v);
+  }
+}
+
+TEST(DateTime, ExtremeValuesPrintAtOnce) {
+  // Any 64-bit value may come from a binary file; each must print without a long walk.
+  DvDateTimeType type("%V1");
+  for (long long v : {LLONG_MAX, LLONG_MIN + 1, -1LL, 1LL << 60}) {
+    dtm t;
+    readableDateTime(v, t);
+    long long back;
+    if (v >= 0) {
+      mkDateTime(t, back);
+      EXPECT_EQ(back, v);
+    }
+    EXPECT_NE(type.stringValue(&v), nullptr);
   }
 }
 

@@ -69,6 +69,11 @@ TEST(TextReader, RecordsSkipBlankLinesAndKeepCarriageReturns) {
   ASSERT_TRUE(t);
   EXPECT_EQ(texts(t->column(0)), (std::vector<std::string>{"1", "2", "3"}));
   EXPECT_EQ(texts(t->column(1)), (std::vector<std::string>{"x", "y\r", ""}));
+  // The last line may lack its line feed.
+  std::string first(100, 'x');
+  t = readFile(dir.write("n.txt", "1\t" + first + "\n2\tlast"), intAndText());
+  ASSERT_TRUE(t);
+  EXPECT_EQ(texts(t->column(1)), (std::vector<std::string>{first, "last"}));
 }
 
 TEST(TextReader, ErrorsNameLineCharacterAndCaret) {
@@ -416,6 +421,24 @@ TEST(Sinks, StreamSinkWithoutRowsAndFailingFiles) {
             DV_FILE_ERROR);
   EXPECT_FALSE(file->ownsStream());
 
+  // A file sink replaces its file only when flush succeeds.
+  Scratch dir;
+  auto integer0 = dvMake<DvIntType>();
+  DvPtr<DvTable> small = DvTable::create(DvName(), 1);
+  small->addColumn(textColumn("i", integer0.get(), {"1", "2"}).get());
+  std::string target = dir.write("out.txt", "old\n");
+  {
+    auto dropped = dvMake<DvAsciiFileSink>();
+    auto l = dvMake<DvRowInfo>(small.get());
+    ASSERT_EQ(dropped->init_specialized(target, l.get()), 0);
+    void* v[1] = {small->column(0)->storage()->datap(0)};
+    ASSERT_EQ(dropped->accept(v), 0);
+  }
+  EXPECT_EQ(slurp(target), "old\n");
+  int written;
+  EXPECT_EQ(writeWith(dvMake<DvAsciiFileSink>(), small.get(), target, &written), "1\n2\n");
+  EXPECT_EQ(written, 0);
+
   // A full disk: the write error comes back from accept or at the latest from flush.
   auto integer = dvMake<DvIntType>();
   DvPtr<DvTable> t = DvTable::create(DvName(), 1);
@@ -485,4 +508,30 @@ TEST(TextSinks, DelimitedFixableAndFixedWidth) {
   auto fixed = dvMake<DvFixedFileSink>();
   auto layout = dvMake<DvRowInfo>(t.get());
   EXPECT_EQ(fixed->init_specialized(dir.file("d.txt"), layout.get()), DV_INCOMPATIBLE_TYPE);
+}
+
+TEST(Sinks, TableSinkGrowsPastItsPreallocation) {
+  auto integer = dvMake<DvIntType>();
+  auto text = dvMake<DvStringType>();
+  DvPtr<DvTable> t = DvTable::create(DvName(), 2);
+  t->addColumn(
+      dvMake<DvColumn>(DvName("i"), dvMake<DvDataColumnStorage>(integer.get(), 1u).get()).get());
+  t->addColumn(
+      dvMake<DvColumn>(DvName("s"), dvMake<DvDataColumnStorage>(text.get(), 1u).get()).get());
+  auto layout = dvMake<DvRowInfo>(t.get());
+  auto sink = dvMake<DvTableSink>();
+  ASSERT_EQ(sink->init_specialized(t.get(), layout.get()), 0);
+  ASSERT_EQ(sink->pre_allocate_storage(3), 0);
+  std::string scratch;
+  for (int r = 0; r < 4; ++r) {
+    std::int32_t i = r * 10;
+    scratch = "row" + std::to_string(r);
+    const char* s = scratch.c_str();
+    void* values[2] = {&i, &s};
+    ASSERT_EQ(sink->accept(values), 0);
+  }
+  scratch = "gone";  // the table keeps copies of the texts
+  ASSERT_EQ(sink->flush(), 0);
+  EXPECT_EQ(texts(t->column(0)), (std::vector<std::string>{"0", "10", "20", "30"}));
+  EXPECT_EQ(texts(t->column(1)), (std::vector<std::string>{"row0", "row1", "row2", "row3"}));
 }

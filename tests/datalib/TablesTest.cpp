@@ -173,3 +173,40 @@ TEST(RowInfo, OffsetsFollowAlignment) {
   DvPtr<DvTable> made = row.makeTable(DvName());
   EXPECT_EQ(made->nColumns(), 4u);
 }
+
+namespace {
+/// Sums the integers of a group; the library itself has no aggregators.
+struct SumAgg : DvAgg {
+  const char* typeName() const override { return "sum"; }
+  std::int64_t sum = 0;
+  void reset(unsigned index) override {
+    DvAgg::reset(index);
+    sum = 0;
+  }
+  void value(const void* v, unsigned index) override {
+    DvAgg::value(v, index);
+    sum += *static_cast<const std::int32_t*>(v);
+  }
+  void writeResult(void* out, unsigned) override {
+    *static_cast<std::int32_t*>(out) = static_cast<std::int32_t>(sum);
+  }
+  void deriveResultType(DvDataType* source) override { setResultType(source); }
+};
+}  // namespace
+
+TEST(TableOps, SortedUniqueFeedsEveryRowOfAGroupToItsAggregators) {
+  auto integer = dvMake<DvIntType>();
+  auto text = dvMake<DvUniqueStringType>();
+  DvPtr<DvTable> t = DvTable::create(DvName(), 2);
+  t->addColumn(textColumn("k", text.get(), {"b", "a", "b", "c", "b"}).get());
+  t->addColumn(textColumn("n", integer.get(), {"1", "2", "3", "4", "5"}).get());
+  DvSortedUniqueOp op(0u, dvCompareOrder, dvAscending);
+  auto sum = dvMake<SumAgg>();
+  op.addAggColumn(sum.get(), 1, DvName("total"));
+  DvPtr<DvTable> groups = op.operate(t.get(), DvName());
+  ASSERT_EQ(groups->nColumns(), 2u);
+  EXPECT_EQ(texts(groups->column(0)), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(groups->column(1)->name(), DvName("total"));
+  EXPECT_EQ(texts(groups->column(1)), (std::vector<std::string>{"2", "9", "4"}));
+  EXPECT_EQ(sum->setSourceType(integer.get()), integer.get());  // the same source keeps it
+}

@@ -277,6 +277,8 @@ int BinaryReader::rows(std::uint32_t firstRow, std::uint32_t rowSize, std::uint3
         static_cast<std::uint32_t>(std::min<std::uint64_t>(count, fit)));
   if (std::fseek(f_, static_cast<long>(start_ + firstRow), SEEK_SET) != 0) return DV_FILE_ERROR;
   std::size_t perBlock = rowSize ? std::max<std::size_t>(1, kBlockBytes / rowSize) : 1;
+  perBlock = std::min<std::size_t>(perBlock,
+                                   std::max<std::uint64_t>(1, std::min<std::uint64_t>(count, fit)));
   std::vector<std::uint8_t> block(perBlock * rowSize);
   std::uint32_t done = 0;
   while (done < count) {

@@ -1,5 +1,8 @@
 #include "datalib/io/DvDataSink.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 
 #include "datalib/io/DvBinaryFile.h"
@@ -123,7 +126,28 @@ DvFileSink::~DvFileSink() {
 
 int DvFileSink::init_specialized(const std::string& fileName, DvRowInfo* layout) {
   setFileName(fileName);
-  std::FILE* f = std::fopen(fileName.c_str(), "wb");
+  struct stat st {};
+  std::FILE* f = nullptr;
+  if (::stat(fileName.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    f = std::fopen(fileName.c_str(), "wb");
+  } else {
+    std::size_t slash = fileName.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : fileName.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+    auto temp = base::TempFile::create("." + base + ".", ".part", dir);
+    if (!temp) return DV_FILE_ERROR;
+    bool exists = ::stat(fileName.c_str(), &st) == 0;
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    (void)::fchmod(temp->fd(), exists ? (st.st_mode & 07777) : (0666 & ~mask));
+    int fd = ::dup(temp->fd());
+    f = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+    if (!f && fd >= 0) ::close(fd);
+    if (f) {
+      temp->closeFd();
+      beside_.emplace(std::move(*temp));
+    }
+  }
   if (!f) return DV_FILE_ERROR;
   owns_ = true;
   return init_specialized(f, layout);
@@ -138,7 +162,14 @@ int DvFileSink::init_specialized(std::FILE* stream, DvRowInfo* layout) {
 int DvFileSink::flush() {
   if (!stream_) return DV_FILE_ERROR;
   if (std::fflush(stream_) != 0) return DV_FILE_ERROR;
-  return setErrorStatus();
+  if (int status = setErrorStatus(); status != DV_OK) return status;
+  if (beside_) {
+    if (::fsync(::fileno(stream_)) != 0) return DV_FILE_ERROR;
+    if (std::rename(beside_->path().c_str(), fileName_.c_str()) != 0) return DV_FILE_ERROR;
+    beside_->keep();
+    beside_.reset();
+  }
+  return DV_OK;
 }
 
 int DvFileSink::setErrorStatus() const {

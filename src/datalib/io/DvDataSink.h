@@ -12,9 +12,11 @@
 // Every accept() and flush() result is passed on: a reader stops at the first failing accept.
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "base/Files.h"
 #include "datalib/io/DvTextInput.h"
 #include "datalib/tables/DvRowInfo.h"
 #include "datalib/tables/DvTableOps.h"
@@ -89,7 +91,10 @@ class DvFileSink : public DvDataSink {
   DV_CLASS(DvFileSink, DvDataSink, "File data sink")
  public:
   ~DvFileSink() override;
-  /// Opens the file for writing (-6 when it cannot be created) and initialises.
+  /// Opens the file for writing (-6 when it cannot be created) and initialises. A regular file
+  /// is written beside its name and put in its place by a successful flush(); a sink dropped
+  /// before that leaves the old file as it was. Other files (devices, pipes) are written as
+  /// they stand.
   [[nodiscard]] int init_specialized(const std::string& fileName, DvRowInfo* layout);
   [[nodiscard]] int init_specialized(std::FILE* stream, DvRowInfo* layout);
   [[nodiscard]] virtual int init_subclass() { return DV_OK; }
@@ -107,6 +112,7 @@ class DvFileSink : public DvDataSink {
  private:
   bool owns_ = false;
   std::string fileName_;
+  std::optional<base::TempFile> beside_;  // the new file until flush() renames it
 };
 
 class DvStreamReader : public DvOp {

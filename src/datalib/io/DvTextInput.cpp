@@ -7,6 +7,7 @@
 
 namespace {
 constexpr std::size_t kBlock = 1 << 20;
+constexpr std::size_t kFirstBlock = 1 << 16;
 }  // namespace
 
 DvTextInput::~DvTextInput() { finish(); }
@@ -50,7 +51,9 @@ bool DvTextInput::fill() {
     filled_ -= begin_;
     begin_ = 0;
   }
-  if (buffer_.size() - filled_ < kBlock) buffer_.resize(filled_ + kBlock);
+  // Small inputs get a small buffer; large ones are read 1 MiB at a time.
+  std::size_t block = buffer_.empty() ? kFirstBlock : kBlock;
+  if (buffer_.size() - filled_ < block) buffer_.resize(filled_ + block);
   std::size_t got = std::fread(buffer_.data() + filled_, 1, buffer_.size() - filled_, stream_);
   filled_ += got;
   if (got == 0) eof_ = true;
@@ -81,6 +84,9 @@ int DvTextInput::next(std::string_view& line) {
     if (!lf) {
       if (available >= kDvMaxLine) return -1;
       if (fill()) continue;
+      // fill() may have moved the buffer even when nothing more came.
+      start = buffer_.data() + begin_;
+      available = filled_ - begin_;
       if (available == 0) return 0;
       line = std::string_view(start, available);  // the last line, without a line feed
       begin_ = filled_;

@@ -1,0 +1,93 @@
+#pragma once
+// DvQuarkTable interns texts: each distinct text is stored once and keeps its address for the
+// life of the table, so interned texts compare by address.
+//
+// Every stored byte also has a quark number, its offset in the table's quark space (the used
+// parts of all pools, concatenated in creation order). Quark numbers are file format: binary data
+// files hold interned texts as quark numbers and carry the table as a section (save / load).
+// Quark 0 is null; the space starts with the marker bytes 45 64 4B 00, whose NUL is the empty
+// text (quark 3); a new table holds "?" as its first entry (text at quark 8).
+//
+// An entry is a 32-bit link word (the quark number of the next entry of its hash chain, 0 at the
+// end), the text, its NUL and padding to a multiple of 4. Texts are packed into pools that start
+// at 256 bytes and double up to 16 MiB, so interning allocates rarely.
+//
+// Costs: add is one hash and, on average, about one string comparison; string2quark and
+// isValidString a binary search over the pools (one pool after a load).
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class DvQuarkTable {
+ public:
+  enum SaveFormat : int { HashChains = 1, RawPools = 2, TextsOnly = 3 };
+
+  DvQuarkTable();
+  DvQuarkTable(const DvQuarkTable&) = delete;
+  DvQuarkTable& operator=(const DvQuarkTable&) = delete;
+
+  /// The stored copy of `text`, storing it first when it is new. The empty text is quark 3.
+  const char* add(std::string_view text);
+  /// The stored copy of `text`, or null when it is not in the table.
+  [[nodiscard]] const char* find(std::string_view text) const;
+
+  /// Quark number of an address inside the pools; 0 for null or an address outside them.
+  [[nodiscard]] std::uint32_t string2quark(const char* address) const;
+  /// The address of a quark number; null for 0 or a number beyond the quark space.
+  [[nodiscard]] const char* quark2string(std::uint32_t quark) const;
+  /// True when `quark` is 3 (the empty text) or the start of a stored text. Readers of outside
+  /// quark numbers check with this before quark2string.
+  [[nodiscard]] bool isTextQuark(std::uint32_t quark) const;
+  /// True when the address lies inside the used part of a pool of this table.
+  [[nodiscard]] bool isValidString(const char* address) const;
+
+  [[nodiscard]] int numEntries() const { return entries_; }
+  [[nodiscard]] int bucketCount() const { return bucketCount_; }
+  /// All texts: chain by chain in bucket order when the buckets exist, else in storage order.
+  [[nodiscard]] std::vector<const char*> listEntries() const;
+  /// Length of the quark space in bytes.
+  [[nodiscard]] std::uint32_t spaceLength() const;
+
+  /// Appends one section (big-endian words) to `out`; returns its length in bytes.
+  std::uint32_t save(std::string& out, SaveFormat format);
+  /// Reads one section into a table that holds nothing but "?". Returns 0; -4 when the table
+  /// already holds more; -35 when the section is inconsistent or shorter than it claims.
+  /// `sectionLength`, when given, receives the section's length word.
+  [[nodiscard]] int load(std::span<const std::uint8_t> section, bool withHashTable,
+                         std::uint32_t* sectionLength = nullptr);
+
+  /// The hash of the file format (bucket = hash mod bucket count).
+  [[nodiscard]] static std::uint32_t hash(std::string_view text);
+
+ private:
+  struct Pool {
+    std::uint32_t used = 0;
+    std::uint32_t capacity = 0;
+    std::uint32_t base = 0;
+    std::unique_ptr<char[]> data;
+  };
+
+  char* newEntry(std::size_t length);
+  void addPool(std::uint32_t capacity);
+  void redouble();
+  void constructTable();
+  void link(std::uint32_t entryQuark, std::string_view text);
+  [[nodiscard]] const Pool* poolOfQuark(std::uint32_t quark) const;
+  [[nodiscard]] const Pool* poolOfAddress(const char* address) const;
+  void markText(std::uint32_t textQuark);
+  template <class Visit>
+  void forEachEntry(Visit visit) const;
+
+  std::vector<std::uint32_t> buckets_;  // quark number of each chain's first entry; may be empty
+  int sizeIndex_ = 0;
+  int bucketCount_ = 5;
+  int entries_ = 0;
+  int poolShift_ = 8;
+  std::vector<Pool> pools_;               // creation order, ascending bases
+  std::vector<std::uint32_t> order_;      // pool indices by ascending address
+  std::vector<std::uint8_t> textStarts_;  // one bit per quark: a stored text starts here
+};

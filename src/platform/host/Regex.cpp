@@ -21,6 +21,10 @@ bool Regex::search(const std::string& text) const {
   return regexec(compiled_.get(), text.c_str(), 0, nullptr, 0) == 0;
 }
 
+bool Regex::search(const char* text) const {
+  return regexec(compiled_.get(), text, 0, nullptr, 0) == 0;
+}
+
 bool Regex::search(const std::string& text, std::vector<Span>& groups) const {
   std::vector<regmatch_t> matches(compiled_->re_nsub + 1);
   if (regexec(compiled_.get(), text.c_str(), matches.size(), matches.data(), 0) != 0) return false;

@@ -22,6 +22,8 @@ class Regex {
 
   /// True when the pattern matches somewhere in `text`, which must not hold a NUL byte.
   [[nodiscard]] bool search(const std::string& text) const;
+  /// As above for a NUL-terminated text; copies nothing, so it suits a loop over many values.
+  [[nodiscard]] bool search(const char* text) const;
   /// As `search`, filling `groups` with the spans of the whole match and each group; an
   /// unmatched group is empty with position npos.
   struct Span {

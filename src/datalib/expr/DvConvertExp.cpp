@@ -1,0 +1,86 @@
+// DvConvertExp: see DvConvertExp.h.
+
+#include "datalib/expr/DvConvertExp.h"
+
+#include "datalib/types/DvNumberTypes.h"
+#include "datalib/types/DvStringTypes.h"
+
+DvConvertExp::DvConvertExp(DvExp* operand, DvDataType* target, DvConvertFunc conversion,
+                           char implicit)
+    : conversion_(conversion), implicit_(implicit) {
+  setChild(operand_, operand);
+  setType(target);
+  if (!conversion_) conversion_ = type_->convertFunc(operand->resultType(), false);
+  if (!conversion_) setError(DV_INCOMPATIBLE_TYPE);
+}
+
+DvBlock DvConvertExp::evaluateRows(DvEvalState& state, unsigned first, unsigned n) {
+  DvBlock in = operand_->evaluateRows(state, first, n);
+  unsigned values = in.stride == 0 ? 1 : n;
+  std::byte* out = resultBuffer(values);
+  const DvDataType* to = type_.get();
+  const DvDataType* from = operand_->resultType();
+  const unsigned size = to->size();
+  for (unsigned i = 0; i < values; ++i)
+    (void)conversion_(to, in.at(i), out + std::size_t{i} * size, from);
+  return ownBlock(out, values);
+}
+
+std::string DvConvertExp::constantLiteral() const {
+  const DvDataType* to = type_.get();
+  if (!conversion_ || !(to->isExactly<DvIntType>() || to->isExactly<DvDoubleType>())) return {};
+  const DvConstantExp* constant = dvUnderlyingConstant(operand_.get());
+  if (!constant) return {};
+  alignas(8) std::byte value[8];
+  // Parsing the text reports nothing; the conversion of a text would report what it rejects.
+  int status;
+  if (constant->resultType()->is<DvStringType>()) {
+    if (!constant->text()) return {};
+    status = to->setFromString(value, constant->text(), false);
+  } else {
+    status = conversion_(to, constant->value(), value, constant->resultType());
+  }
+  if (status != 0 || to->isNull(value)) return {};
+  const char* text = to->stringValue(value, SV_LITERAL, nullptr);
+  return text ? text : std::string();
+}
+
+std::string DvConvertExp::getString() const {
+  if (implicit_) return operand_->getString();
+  if (std::string literal = constantLiteral(); !literal.empty()) return literal;
+  if (const char* name = publicTypeName(type_->typeCode()))
+    return std::string("((") + name + ")" + operand_->getString() + ")";
+  return operand_->getString();
+}
+
+namespace {
+
+bool isText(const DvDataType* t) { return t->is<DvStringType>(); }
+
+/// Steps down through implicit conversions; `textOnly` stops at any that is not text to text.
+const DvExp* throughImplicit(const DvExp* e, bool textOnly) {
+  while (auto* c = dvCast<DvConvertExp>(e)) {
+    if (!c->isImplicit()) break;
+    const DvExp* inner = c->getChild(0);
+    if (textOnly && !(isText(c->resultType()) && isText(inner->resultType()))) break;
+    e = inner;
+  }
+  return e;
+}
+
+}  // namespace
+
+const DvConstantExp* dvUnderlyingConstant(const DvExp* e) {
+  const DvExp* inner = throughImplicit(e, true);
+  return inner->isExactly<DvConstantExp>() ? static_cast<const DvConstantExp*>(inner) : nullptr;
+}
+
+const char* dvTextConstant(const DvExp* e) {
+  const DvConstantExp* c = dvUnderlyingConstant(e);
+  return c ? c->text() : nullptr;
+}
+
+const DvColumnNameExp* dvUnderlyingColumn(const DvExp* e) {
+  const DvExp* inner = throughImplicit(e, false);
+  return inner->isExactly<DvColumnNameExp>() ? static_cast<const DvColumnNameExp*>(inner) : nullptr;
+}

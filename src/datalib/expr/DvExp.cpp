@@ -1,0 +1,277 @@
+// DvExp: the frame of every node, the one- and two-operand frames, constants and column
+// references. See DvExp.h.
+
+#include "datalib/expr/DvExp.h"
+
+#include <cstring>
+
+#include "datalib/expr/DvConvertExp.h"
+#include "datalib/hierarchy/DvPath.h"
+#include "datalib/tables/DvTable.h"
+#include "datalib/types/DvNumberTypes.h"
+#include "datalib/types/DvStringTypes.h"
+
+// --- the frame -----------------------------------------------------------------------------
+
+const void* DvExp::evaluate(DvEvalState* state) {
+  return evaluateBlock(*state, state->row, 1).data;
+}
+
+const void* DvExp::evaluate(DvTable* table, unsigned row) {
+  DvPtr<DvTable> hold(table);
+  DvEvalState state;
+  state.table = table;
+  state.row = row;
+  return evaluate(&state);
+}
+
+const void* DvExp::evaluate(DvPath* path) {
+  DvPtr<DvPath> hold(path);
+  DvEvalState state;
+  state.set(*path);
+  state.second_table = nullptr;
+  return evaluate(&state);
+}
+
+DvBlock DvExp::evaluateBlock(DvEvalState& state, unsigned first, unsigned n) {
+  ++generation_;
+  DvBlock block = evaluateRows(state, first, n);
+  // Only the real types can overflow; the test is a bit test per value.
+  if (type_->is<DvFloatType>() || type_->is<DvDoubleType>()) {
+    unsigned values = block.stride == 0 ? 1 : n;
+    for (unsigned i = 0; i < values; ++i)
+      if (type_->isOverflow(block.at(i))) dvReportError(dvErrorString(DV_FLOAT_OVERFLOW));
+  }
+  return block;
+}
+
+void DvExp::setType(DvDataType* type) { adoptType(type->cloneType()); }
+
+void DvExp::adoptType(DvPtr<DvDataType> type) {
+  type_ = std::move(type);
+  buffer_.clear();
+}
+
+void DvExp::setChild(DvPtr<DvExp>& slot, DvExp* child) {
+  slot.reset(child);
+  if (child->error() != 0 && error_ == 0) error_ = child->error();
+}
+
+std::byte* DvExp::resultBuffer(unsigned n) {
+  std::size_t bytes = std::size_t{n} * type_->size();
+  std::size_t words = (bytes + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t);
+  if (buffer_.size() < words) buffer_.resize(words);
+  return reinterpret_cast<std::byte*>(buffer_.data());
+}
+
+std::string DvExp::infix(const DvExp* left, std::string_view op, const DvExp* right) {
+  std::string text = "(";
+  text += left->getString();
+  text += op;
+  text += right->getString();
+  text += ')';
+  return text;
+}
+
+void DvExp::makeTypesCompatible(DvExp*& a, DvExp*& b) {
+  DvDataType* ta = a->resultType();
+  DvDataType* tb = b->resultType();
+  if (ta->isSameType(tb)) return;
+  if (DvConvertFunc f = ta->convertFunc(tb, true)) {
+    b = new DvConvertExp(b, ta, f, 1);
+  } else if (DvConvertFunc g = tb->convertFunc(ta, true)) {
+    a = new DvConvertExp(a, tb, g, 1);
+  } else {
+    a->setError(DV_INCOMPATIBLE_TYPE);
+  }
+}
+
+// --- one and two operands ------------------------------------------------------------------
+
+DvUniExp::DvUniExp(DvExp* operand) {
+  setChild(operand_, operand);
+  setType(operand->resultType());
+}
+
+void DvUniExp::setOperation(DvUnaryFunc op) {
+  op_ = op;
+  if (!op_) setError(DV_INCOMPATIBLE_TYPE);
+}
+
+DvBlock DvUniExp::evaluateRows(DvEvalState& state, unsigned first, unsigned n) {
+  DvBlock in = operand_->evaluateRows(state, first, n);
+  unsigned values = in.stride == 0 ? 1 : n;
+  std::byte* out = resultBuffer(values);
+  const DvDataType* t = type_.get();
+  const unsigned size = t->size();
+  for (unsigned i = 0; i < values; ++i) op_(t, in.at(i), out + std::size_t{i} * size);
+  return ownBlock(out, values);
+}
+
+DvBinExp::DvBinExp(DvExp* left, DvExp* right) {
+  makeTypesCompatible(left, right);
+  setChild(left_, left);
+  setChild(right_, right);
+  setType(left->resultType());
+}
+
+void DvBinExp::setOperation(DvBinaryFunc op) {
+  op_ = op;
+  if (!op_) setError(DV_INCOMPATIBLE_TYPE);
+}
+
+DvExp* DvBinExp::getChild(int i) const {
+  return i == 0 ? left_.get() : i == 1 ? right_.get() : nullptr;
+}
+
+void DvBinExp::resetChild(int i, DvExp* e) {
+  if (i == 0) left_.reset(e);
+  if (i == 1) right_.reset(e);
+}
+
+DvBlock DvBinExp::evaluateRows(DvEvalState& state, unsigned first, unsigned n) {
+  DvBlock a = left_->evaluateRows(state, first, n);
+  DvBlock b = right_->evaluateRows(state, first, n);
+  // Two values that stand for every row give one value that does too.
+  unsigned values = a.stride == 0 && b.stride == 0 ? 1 : n;
+  std::byte* out = resultBuffer(values);
+  const DvDataType* t = type_.get();
+  const unsigned size = t->size();
+  for (unsigned i = 0; i < values; ++i) op_(t, a.at(i), b.at(i), out + std::size_t{i} * size);
+  return ownBlock(out, values);
+}
+
+// --- constants -----------------------------------------------------------------------------
+
+void DvConstantExp::sizeValue() {
+  value_.assign(std::max<unsigned>(type_->size(), 8), std::byte{0});
+}
+
+DvConstantExp::DvConstantExp(int value) {
+  adoptType(dvMake<DvIntType>());
+  sizeValue();
+  std::memcpy(value_.data(), &value, sizeof value);
+}
+
+DvConstantExp::DvConstantExp(double value) {
+  adoptType(dvMake<DvDoubleType>());
+  sizeValue();
+  std::memcpy(value_.data(), &value, sizeof value);
+}
+
+DvConstantExp::DvConstantExp(float value) {
+  adoptType(dvMake<DvFloatType>());
+  sizeValue();
+  std::memcpy(value_.data(), &value, sizeof value);
+}
+
+DvConstantExp::DvConstantExp(const char* text) : DvConstantExp(std::string_view(text)) {}
+
+DvConstantExp::DvConstantExp(std::string_view text) {
+  auto type = dvMake<DvStringType>();
+  adoptType(type);
+  sizeValue();
+  type->storeText(value_.data(), text);
+}
+
+DvConstantExp::DvConstantExp(DvDataType* type, const void* value) {
+  setType(type);
+  sizeValue();
+  if (auto* text = dvCast<DvStringType>(type_.get())) {
+    // A plain text shares its characters on copyValue; the constant keeps a copy of its own.
+    text->storeText(value_.data(), DvStringType::textOf(value));
+  } else {
+    type_->copyValue(value, value_.data());
+  }
+}
+
+const char* DvConstantExp::text() const {
+  if (!type_->is<DvStringType>()) return nullptr;
+  return DvStringType::textOf(value_.data());
+}
+
+std::string DvConstantExp::getString() const {
+  const char* text = type_->stringValue(value_.data(), SV_LITERAL, nullptr);
+  return text ? text : "***ERROR***";
+}
+
+// --- column references ---------------------------------------------------------------------
+
+DvColumnNameExp::DvColumnNameExp(DvName name, DvDataType* type) : name_(name) { setType(type); }
+
+DvColumnNameExp::DvColumnNameExp(DvName name, DvTable* table) : name_(name) {
+  index_ = table->findColumnIndex(name, table->lookupFromFront);
+  if (index_ < table->nColumns()) {
+    adoptType(table->column(index_)->type());
+  } else {
+    // No such column: an int reference that reports -40 when it is evaluated.
+    index_ = 0;
+    adoptType(dvMake<DvIntType>());
+  }
+}
+
+std::string dvQuoteColumnName(std::string_view name) {
+  std::string text = "`";
+  for (char c : name) {
+    switch (c) {
+      case '\\':
+      case '`':
+        text += '\\';
+        text += c;
+        break;
+      case '\n':
+        text += "\\n";
+        break;
+      case '\r':
+        text += "\\r";
+        break;
+      default:
+        text += c;
+    }
+  }
+  text += '`';
+  return text;
+}
+
+std::string DvColumnNameExp::getString() const { return dvQuoteColumnName(name_.view()); }
+
+DvBlock DvColumnNameExp::nulls() {
+  const void* null = type_->nullp();
+  if (!null) null = type_->zerop();
+  return {static_cast<const std::byte*>(null), 0};
+}
+
+DvBlock DvColumnNameExp::evaluateRows(DvEvalState& state, unsigned first, unsigned n) {
+  DvTable* table = state.second_table ? state.second_table : state.table;
+  if (!table) return nulls();
+  // The cached index is checked with one comparison of name handles per block.
+  if (index_ >= table->nColumns() || table->column(index_)->name() != name_) {
+    index_ = table->findColumnIndex(name_, table->lookupFromFront);
+    if (index_ >= table->nColumns()) {
+      index_ = 0;
+      dvReportError(dvErrorString(DV_NO_SUCH_COLUMN));
+      return nulls();
+    }
+  }
+  DvColumnStorage* storage = table->column(index_)->storage();
+  DvDataType* stored = storage->type();
+  if (stored != type_.get()) {
+    // The parents chose their operations for this kind of value; another kind cannot be read.
+    if (!stored->isSameType(type_.get())) {
+      dvReportError(dvErrorString(DV_INCOMPATIBLE_TYPE));
+      return nulls();
+    }
+    // The column's own type object, not a clone: values then need no re-interning.
+    adoptType(stored);
+  }
+  // Rows outside the column (a hierarchy node without a summary row, say) read as nulls.
+  if (first >= storage->nItems() || n > storage->nItems() - first) return nulls();
+  const std::size_t size = stored->size();
+  const void* base = storage->array();
+  if (!base && storage->isExactly<DvDataColumnStorage>())
+    base = static_cast<DvDataColumnStorage*>(storage)->base();
+  if (base) return {static_cast<const std::byte*>(base) + first * size, n == 1 ? 0 : size};
+  std::byte* out = resultBuffer(n);
+  for (unsigned i = 0; i < n; ++i) std::memcpy(out + i * size, storage->datap(first + i), size);
+  return ownBlock(out, n);
+}

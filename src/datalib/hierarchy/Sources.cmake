@@ -1,0 +1,4 @@
+list(APPEND DATALIB_SOURCES
+  hierarchy/DvHierarchy.cpp
+  hierarchy/DvPath.cpp
+  hierarchy/DvTableSearch.cpp)

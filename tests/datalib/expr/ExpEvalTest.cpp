@@ -1,0 +1,216 @@
+// Evaluation of expression trees, row by row and in blocks.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "ExpFixture.h"
+#include "datalib/expr/DvArithExp.h"
+#include "datalib/expr/DvCompareExp.h"
+#include "datalib/expr/DvConvertExp.h"
+#include "datalib/expr/DvLogicExp.h"
+#include "datalib/expr/DvUnaryExp.h"
+
+using namespace exptest;
+
+namespace {
+
+constexpr int N = DvIntType::kNull;
+
+class ExpEval : public ::testing::Test {
+ protected:
+  // i: 1 2 ? 4 0    d: 0.5 1.5 2.5 ? 4.5    s: Apple b ? Dd apple
+  DvPtr<DvTable> t =
+      table({ints("i", {"1", "2", "?", "4", "0"}), doubles("d", {"0.5", "1.5", "2.5", "?", "4.5"}),
+             texts("s", {"Apple", "b", "?", "Dd", "apple"})});
+
+  std::vector<int> intsOf(DvExp* e) {
+    DvPtr<DvExp> hold(e);
+    std::vector<int> out;
+    for (unsigned r = 0; r < t->nRows(); ++r) out.push_back(intAt(e, t.get(), r));
+    return out;
+  }
+  std::vector<double> realsOf(DvExp* e) {
+    DvPtr<DvExp> hold(e);
+    std::vector<double> out;
+    for (unsigned r = 0; r < t->nRows(); ++r) {
+      const void* v = e->evaluate(t.get(), r);
+      out.push_back(DvDoubleType::isNullDouble(v) ? -999 : *static_cast<const double*>(v));
+    }
+    return out;
+  }
+};
+
+TEST_F(ExpEval, ArithmeticWidensAndKeepsNulls) {
+  EXPECT_EQ(realsOf(new DvAddExp(intRef("i"), doubleRef("d"))),
+            (std::vector<double>{1.5, 3.5, -999, -999, 4.5}));
+  EXPECT_EQ(intsOf(new DvMultiplyExp(intRef("i"), new DvConstantExp(3))),
+            (std::vector<int>{3, 6, N, 12, 0}));
+  EXPECT_EQ(intsOf(new DvModulusExp(new DvConstantExp(-7), new DvConstantExp(2))),
+            (std::vector<int>{-1, -1, -1, -1, -1}));
+}
+
+TEST_F(ExpEval, DivisionByZeroReportsUnlessAZeroValueIsGiven) {
+  Reports reports;
+  EXPECT_EQ(intsOf(new DvDivideExp(new DvConstantExp(8), intRef("i"))),
+            (std::vector<int>{8, 4, N, 2, N}));
+  EXPECT_TRUE(reports.has(DV_DIVIDE_BY_ZERO));
+  reports.texts.clear();
+  EXPECT_EQ(intsOf(new DvDivideExp(new DvConstantExp(8), intRef("i"), new DvConstantExp(-1))),
+            (std::vector<int>{8, 4, N, 2, -1}));
+  EXPECT_TRUE(reports.texts.empty());
+}
+
+TEST_F(ExpEval, OverflowIsReported) {
+  Reports reports;
+  DvPtr<DvExp> big(new DvAddExp(new DvConstantExp(2147483647), new DvConstantExp(1)));
+  (void)big->evaluate(t.get(), 0);
+  EXPECT_TRUE(reports.has(DV_INTEGER_OVERFLOW));
+  DvPtr<DvExp> huge(new DvMultiplyExp(new DvConstantExp(1e308), new DvConstantExp(10.0)));
+  (void)huge->evaluate(t.get(), 0);
+  EXPECT_TRUE(reports.has(DV_FLOAT_OVERFLOW));
+}
+
+TEST_F(ExpEval, ComparisonsAndNullModes) {
+  EXPECT_EQ(intsOf(new DvGtExp(intRef("i"), new DvConstantExp(1.5))),
+            (std::vector<int>{0, 1, N, 1, 0}));
+  // Mode 1: a null is below everything; mode 2: a null counts as zero.
+  EXPECT_EQ(intsOf(new DvLtExp(intRef("i"), new DvConstantExp(1), dvNullsFirst)),
+            (std::vector<int>{0, 0, 1, 0, 1}));
+  EXPECT_EQ(intsOf(new DvEqExp(intRef("i"), new DvConstantExp(0), dvNullsAsZero)),
+            (std::vector<int>{0, 0, 1, 0, 1}));
+  // Text equality is by bytes.
+  EXPECT_EQ(intsOf(new DvEqExp(textRef("s"), new DvConstantExp("apple"))),
+            (std::vector<int>{0, 0, N, 0, 1}));
+  DvPtr<DvExp> vectors(new DvEqExp(textRef("s"), new DvConstantExp(1)));
+  EXPECT_EQ(vectors->error(), DV_INCOMPATIBLE_TYPE);
+}
+
+TEST_F(ExpEval, ThreeValuedLogicEvaluatesBothSides) {
+  DvExp* T = new DvConstantExp(1);
+  DvExp* F = new DvConstantExp(0);
+  DvExp* U = new DvConstantExp(DvConstantExp::null());
+  struct {
+    DvExp* e;
+    int expect;
+  } cases[] = {
+      {new DvAndExp(F, U), 0},
+      {new DvAndExp(U, T), N},
+      {new DvAndExp(T, T), 1},
+      {new DvOrExp(T, U), 1},
+      {new DvOrExp(F, U), N},
+      {new DvOrExp(F, F), 0},
+      {new DvNotExp(U), N},
+      {new DvNotExp(F), 1},
+      {new DvAndExp(new DvConstantExp(2), new DvConstantExp(3)), 1},
+      {new DvAndExp(F, new DvDivideExp(new DvConstantExp(1), new DvConstantExp(0))), 0},
+  };
+  Reports reports;
+  for (auto& c : cases) {
+    DvPtr<DvExp> hold(c.e);
+    EXPECT_EQ(intAt(c.e, t.get(), 0), c.expect) << c.e->getString();
+    EXPECT_FALSE(c.e->isConstant());
+  }
+  // The right side of the last and was evaluated although the left was false.
+  EXPECT_TRUE(reports.has(DV_DIVIDE_BY_ZERO));
+}
+
+TEST_F(ExpEval, ConditionalEvaluatesOnlyTheChosenBranch) {
+  Reports reports;
+  // i != 0 ? 12 / i : -1, with a null condition giving null.
+  auto* e =
+      new DvQuestionExp(new DvNeExp(intRef("i"), new DvConstantExp(0)),
+                        new DvDivideExp(new DvConstantExp(12), intRef("i")), new DvConstantExp(-1));
+  EXPECT_EQ(intsOf(e), (std::vector<int>{12, 6, N, 3, -1}));
+  EXPECT_TRUE(reports.texts.empty());
+  // An int and a double branch give a double.
+  EXPECT_EQ(realsOf(new DvQuestionExp(intRef("i"), doubleRef("d"), new DvConstantExp(7))),
+            (std::vector<double>{0.5, 1.5, -999, -999, 7}));
+}
+
+TEST_F(ExpEval, TextFunctionsAndMatching) {
+  DvPtr<DvExp> lower(new DvDowncaseExp(textRef("s")));
+  std::vector<std::string> lowered;
+  for (unsigned r = 0; r < 5; ++r)
+    lowered.emplace_back(DvStringType::textOf(lower->evaluate(t.get(), r)));
+  EXPECT_EQ(lowered, (std::vector<std::string>{"apple", "b", "?", "dd", "apple"}));
+
+  EXPECT_EQ(intsOf(new DvStrstrExp(textRef("s"), new DvConstantExp("pp"))),
+            (std::vector<int>{1, 0, 0, 0, 1}));
+  EXPECT_EQ(intsOf(new DvStrstrExp(textRef("s"), new DvConstantExp(""))),
+            (std::vector<int>{1, 1, 1, 1, 1}));
+  EXPECT_EQ(intsOf(new DvRegexExp(textRef("s"), new DvConstantExp("^[Aa]p+le$"))),
+            (std::vector<int>{1, 0, 0, 0, 1}));
+  EXPECT_EQ(intsOf(new DvRegexExp(textRef("s"), new DvConstantExp(""))),
+            (std::vector<int>{0, 0, 0, 0, 0}));
+  DvPtr<DvExp> bad(new DvRegexExp(textRef("s"), new DvConstantExp("(")));
+  EXPECT_EQ(bad->error(), DV_BAD_FORMAT);
+  EXPECT_EQ(bad->getNumChildren(), 0);
+  EXPECT_EQ(intsOf(new DvIsNullExp(textRef("s"))), (std::vector<int>{0, 0, 1, 0, 0}));
+}
+
+TEST_F(ExpEval, ColumnReferencesFindTheirColumnByName) {
+  DvPtr<DvExp> e(new DvAddExp(intRef("b"), new DvConstantExp(1)));
+  DvPtr<DvTable> one = table({ints("a", {"10"}), ints("b", {"20"})});
+  EXPECT_EQ(intAt(e.get(), one.get(), 0), 21);
+  DvPtr<DvTable> moved = table({ints("b", {"30"}), ints("a", {"40"})});
+  EXPECT_EQ(intAt(e.get(), moved.get(), 0), 31);
+  Reports reports;
+  DvPtr<DvTable> without = table({ints("a", {"1"})});
+  EXPECT_EQ(intAt(e.get(), without.get(), 0), N);
+  EXPECT_TRUE(reports.has(DV_NO_SUCH_COLUMN));
+  // A column of another kind of value is not read as this one.
+  DvPtr<DvTable> other = table({texts("b", {"x"})});
+  EXPECT_EQ(intAt(e.get(), other.get(), 0), N);
+  EXPECT_TRUE(reports.has(DV_INCOMPATIBLE_TYPE));
+}
+
+TEST_F(ExpEval, BlocksGiveWhatRowsGive) {
+  // 3000 rows cross the block size and make the conditional choose in short runs.
+  std::mt19937 random(7);
+  std::vector<std::string> a, b;
+  for (int r = 0; r < 3000; ++r) {
+    a.push_back(random() % 10 == 0 ? "?" : std::to_string(int(random() % 21) - 10));
+    b.push_back(std::to_string(int(random() % 5)));
+  }
+  DvPtr<DvTable> big = table({ints("a", a), ints("b", b)});
+  auto* e =
+      new DvOrExp(new DvGtExp(new DvQuestionExp(new DvNeExp(intRef("b"), new DvConstantExp(0)),
+                                                new DvModulusExp(intRef("a"), intRef("b")),
+                                                new DvNegateExp(intRef("a"))),
+                              new DvConstantExp(1)),
+                  new DvIsNullExp(intRef("a")));
+  DvPtr<DvExp> hold(e);
+  std::vector<int> byRow;
+  for (unsigned r = 0; r < 3000; ++r) byRow.push_back(intAt(e, big.get(), r));
+  DvEvalState state;
+  state.table = big.get();
+  std::vector<int> byBlock;
+  for (unsigned first = 0; first < 3000; first += 1024) {
+    unsigned n = std::min(1024u, 3000 - first);
+    DvBlock block = e->evaluateBlock(state, first, n);
+    for (unsigned i = 0; i < n; ++i) byBlock.push_back(*static_cast<const int*>(block.at(i)));
+  }
+  EXPECT_EQ(byBlock, byRow);
+  // The table search walks the same rows.
+  unsigned matches = 0;
+  state.row = 0;
+  while (big->search(e, &state) != kDvNoRow) ++matches;
+  EXPECT_EQ(matches, static_cast<unsigned>(std::count(byRow.begin(), byRow.end(), 1)));
+}
+
+TEST_F(ExpEval, ChildrenAreShared) {
+  DvPtr<DvExp> shared(intRef("i"));
+  DvPtr<DvExp> one(new DvNegateExp(shared.get()));
+  DvPtr<DvExp> two(new DvBitNotExp(shared.get()));
+  EXPECT_EQ(shared->refCount(), 3);
+  one.reset();
+  EXPECT_EQ(shared->refCount(), 2);
+  EXPECT_EQ(two->getChild(0), shared.get());
+  EXPECT_EQ(two->getChild(1), nullptr);
+  two->resetChild(5, nullptr);  // ignored
+  EXPECT_EQ(two->getChild(0), shared.get());
+}
+
+}  // namespace

@@ -24,6 +24,8 @@
 #include "client/VdDBTableNamePair.h"
 #include "client/VdMessage.h"
 #include "client/VdNetConn.h"
+#include "client/VdTableDescript.h"
+#include "client/VdTableInfo.h"
 
 namespace client {
 
@@ -66,6 +68,20 @@ class VdConnection {
   std::vector<std::string> GetServerClassifierList() { return GetFileList(2); }
   std::vector<std::string> GetFileList(std::int32_t serverFileType);
   std::vector<std::string> get_assoc_bin_files_on_server();
+
+  /// Descriptions; every failure gives the empty description (kind none, no schema).
+  VdTableInfo GetDBMSTableInfo(VdDBTableNamePair pair);
+  VdTableInfo GetTableForSQLQuery(VdDBTableNamePair pair, const std::string& sql);
+  /// The input schema of a stored classifier, with its target column, class names and the two
+  /// further integers of its description.
+  VdTable get_schema_for_classifier(const std::string& classifier,
+                                    std::optional<std::string>& target, std::int32_t& classCount,
+                                    std::optional<std::vector<std::string>>& classNames,
+                                    std::int32_t& extra1, std::int32_t& extra2);
+  VdTable get_schema_for_classifier(const std::string& classifier,
+                                    std::optional<std::string>& target);
+  /// The table of a schema message: an empty table when two columns share a name.
+  VdTable ConvertSchemaMsgToVdTable(const SchemaReply& reply) const;
 
   void postError(std::string_view text) const;
   void postWarning(std::string_view text) const;

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/BigEndian.h"
 #include "base/Files.h"
 #include "client/VdNetConn.h"
 #include "client/VdStringBlob.h"
@@ -138,6 +139,27 @@ int main(int argc, char** argv) {
         } else {
           conn.send_message(makeMessage(kAck));
         }
+        break;
+      }
+      case kSchemaRequest: {
+        std::string text(m->text());
+        log("schema " + std::to_string(m->field(16)) + " " + text);
+        bool dup = text.find("dup") != std::string::npos;
+        std::vector<std::string> strings = {"a", "int",  dup ? "a" : "b", "NUMBER", "c", "date",
+                                            "d", "blob", "label",         "yes",    "no"};
+        std::vector<std::int32_t> types = {0, 13, 13, 9};
+        base::BeWriter records;
+        for (std::int32_t t : types) {
+          records.i32(1 << (t < 13 ? t : 3));
+          records.i32(t);
+          records.i32(0);
+        }
+        StringBlob blob;
+        for (const std::string& str : strings) blob.addString(str);
+        auto data = records.take();
+        auto packed = blob.serialize();
+        data.insert(data.end(), packed.begin(), packed.end());
+        conn.send_message(makeMessage(kSchemaMsg, {0, 4, -1, 9, 2, 8, 11, 12, 48}, data));
         break;
       }
       default:

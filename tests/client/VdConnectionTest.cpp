@@ -126,7 +126,7 @@ TEST_F(Session, FailedStartAndLostConnectionAreReported) {
   ASSERT_EQ(conn.ConnectToServer("localhost", "", ""), 1);
   errors.clear();
   // The stand-in ends on a request it does not know: the session notices the loss.
-  ASSERT_EQ(conn.netConn->send_message(makeMessage(kSchemaRequest, {0})), kMsgOk);
+  ASSERT_EQ(conn.netConn->send_message(makeMessage(99)), kMsgOk);
   EXPECT_FALSE(conn.getReturnMessage("testing"));
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0], "Connection to server lost.  Please reconnect.");
@@ -206,6 +206,51 @@ TEST_F(Session, ConnectingElsewhereDropsTheDbmsCredentials) {
   EXPECT_EQ(conn.ConnectToServer("no-such-host.invalid", "someone", "pw"), 0);
   EXPECT_FALSE(conn.dbmsPassword);
   EXPECT_FALSE(conn.dbmsLogin);
+}
+
+TEST_F(Session, SchemasOfQueriesTablesAndClassifiers) {
+  ASSERT_EQ(conn.ConnectToServer("localhost", "", ""), 1);
+  ASSERT_EQ(conn.LogInToDBMS({"pg", "postgres"}, "scott", "right"), 1);
+  VdTableInfo info = conn.GetTableForSQLQuery({"db2", ""}, "select 1");
+  EXPECT_EQ(log().end()[-2], "select db2");
+  EXPECT_EQ(log().back(), "schema 0 select 1");
+  EXPECT_EQ(conn.currentDatabase, 1);
+  ASSERT_TRUE(info.schema);
+  EXPECT_EQ(info.table_type, TableType::sqlQuery);
+  EXPECT_EQ(info.database_name, "db2");
+  EXPECT_EQ(info.schema->name, "SQL_query_result");
+  std::vector<ColumnType> types;
+  for (const auto& c : info.schema->columns) types.push_back(c.type);
+  EXPECT_EQ(types, (std::vector<ColumnType>{ColumnType::intType, ColumnType::floatType,
+                                            ColumnType::dataString, ColumnType::unsupported}));
+  EXPECT_EQ(info.schema->columns[1].compat.dv_type, 13);
+
+  // The database is already selected: no second selection.
+  (void)conn.GetTableForSQLQuery({"db2", ""}, "select 2");
+  EXPECT_EQ(log().end()[-2], "schema 0 select 1");
+
+  // A table name from outside never adds SQL of its own.
+  info = conn.GetDBMSTableInfo({"db2", "t; drop table x"});
+  EXPECT_EQ(log().back(), "schema 0 select * from \"t; drop table x\"");
+  EXPECT_EQ(info.table_type, TableType::dbmsTable);
+  EXPECT_EQ(info.source_text, "t; drop table x");
+  (void)conn.GetDBMSTableInfo({"db2", "sales.orders"});
+  EXPECT_EQ(log().back(), "schema 0 select * from sales.orders");
+
+  info = conn.GetTableForSQLQuery({std::nullopt, ""}, "dup");
+  ASSERT_TRUE(info.schema);
+  EXPECT_TRUE(info.schema->columns.empty());
+  EXPECT_EQ(errors.back(), "Error processing schema, column name \"a\" is used more than once.");
+
+  std::optional<std::string> target;
+  std::int32_t count, extra1, extra2;
+  std::optional<std::vector<std::string>> classes;
+  VdTable table = conn.get_schema_for_classifier("tree", target, count, classes, extra1, extra2);
+  EXPECT_EQ(log().back(), "schema 2 tree");
+  EXPECT_EQ(table.columns.size(), 4u);
+  EXPECT_EQ(target, "label");
+  EXPECT_EQ(classes, (std::vector<std::string>{"yes", "no"}));
+  EXPECT_EQ(extra2, 12);
 }
 
 class CancellingFrontend : public ConsoleFrontend {

@@ -8,8 +8,8 @@
 #include "config/CfLex.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static constexpr config::LexStdTokens kTokens{257, 258, 261, 259, 260,
-                                                263, 262, 264, 265, 266, 267};
+  static constexpr config::LexStdTokens kTokens{257, 258, 261, 259, 260, 263,
+                                                262, 264, 265, 266, 267};
   static constexpr config::LexKeyword kKeywords[] = {{"int", 300}, {"include", 301}};
   config::CfLex lex(kTokens, kKeywords);
   std::size_t messages = 0;

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "base/ScopeGuard.h"
+#include "datalib/core/DvError.h"
 
 namespace config {
 
@@ -32,6 +33,8 @@ bool CfParser::parseIt(std::string_view source, bool isFile) {
     lexer_->setReporter(nullptr);
     active_ = previous;
   });
+  // Errors the data library reports while the text is read come out with its location too.
+  DvErrorHandlerScope handler([this](const char* text) { reportParserError(text); });
   if (isFile)
     lexer_->pushFile(std::string(source), true);
   else

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "config/CfParser.h"
+#include "datalib/core/DvError.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -25,6 +26,7 @@ class SetGrammar : public config::CfParser {
     for (int t; (t = lexer()->_yylex()) != 0;) {
       if (t != 300 || lexer()->_yylex() != 257 || lexer()->_yylex() != 259) return fail();
       total += lexer()->value().integer;
+      if (total > 100) dvReportError("too large");  // as the data library reports
       if (lexer()->_yylex() != ';') return fail();
     }
     return 0;
@@ -63,6 +65,17 @@ TEST(CfParser, AFailedIncludeLeavesNoInputBehind) {
 
   EXPECT_FALSE(g.parseFile(dir.file("missing")));
   EXPECT_NE(g.errors.back().find("missing: No such file or directory"), std::string::npos);
+}
+
+TEST(CfParser, DataLibraryErrorsReachTheGrammarOnlyDuringTheParse) {
+  std::vector<std::string> outside;
+  DvErrorHandlerScope mine([&](const char* text) { outside.emplace_back(text); });
+  SetGrammar g;
+  EXPECT_TRUE(g.parseString("set a 200;"));
+  ASSERT_EQ(g.errors.size(), 1u);
+  EXPECT_EQ(g.errors[0], "In string, (near ^):\n\n    set a ^200;\n\ntoo large");
+  dvReportError("after");
+  EXPECT_EQ(outside, std::vector<std::string>{"after"});
 }
 
 TEST(CfParser, ABareParserHasNoLexerAndFails) {

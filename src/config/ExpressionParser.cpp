@@ -138,6 +138,8 @@ bool contains(const std::vector<std::string>& list, const std::string& name) {
   return std::find(list.begin(), list.end(), name) != list.end();
 }
 
+constexpr int kMaxDepth = 2000;
+
 }  // namespace
 
 const LexStdTokens* ExpressionParser::getStandardTokens() const { return &kTokens; }
@@ -210,6 +212,7 @@ DvPtr<DvExp> ExpressionParser::checked(DvPtr<DvExp> node) {
 
 int ExpressionParser::yyparse() {
   stopped_ = false;
+  depth_ = 0;
   advance();
   DvPtr<DvExp> tree = expression(1);
   if (!tree) return 1;
@@ -288,6 +291,13 @@ bool ExpressionParser::castType(DvPtr<DvDataType>& out) {
 }
 
 DvPtr<DvExp> ExpressionParser::unary() {
+  // Nesting costs stack; text from outside may nest without end.
+  struct Depth {
+    int& d;
+    explicit Depth(int& depth) : d(++depth) {}
+    ~Depth() { --d; }
+  } depth(depth_);
+  if (depth_ > kMaxDepth) return fail("expression nested too deeply");
   switch (token_) {
     case '-': {
       advance();

@@ -70,6 +70,7 @@ class ExpressionParser : public CfParser {
   ColumnScope current_;
   std::string messages_;
   bool stopped_ = false;
+  int depth_ = 0;
   int token_ = 0;
   LexValue value_;
 };

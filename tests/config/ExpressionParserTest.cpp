@@ -72,6 +72,7 @@ TEST(ExpressionParser, NamesAndTheirErrors) {
       {"a +", "End of input: syntax error\n"},
       {"(enum Color) a", "could not find enum  \"Color\"\n"},
       {"s * 2", "Incompatible type\n"},
+      {"", "End of input: syntax error\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -80,6 +81,9 @@ TEST(ExpressionParser, NamesAndTheirErrors) {
     ASSERT_TRUE(p.errorText);
     EXPECT_TRUE(p.errorText->ends_with(c.message)) << *p.errorText;
   }
+  EXPECT_FALSE(p.parseString(std::string(100000, '(') + "1" + std::string(100000, ')')));
+  EXPECT_TRUE(p.errorText->ends_with("expression nested too deeply\n"));
+  EXPECT_FALSE(p.parseString(std::string(100000, '-') + "1"));
   // A name of a table given earlier is known, but has no type in the current table.
   p.setCurrentTable({{"other", 0, 0, {}}});
   EXPECT_FALSE(p.parseString("a + other"));

@@ -33,6 +33,8 @@ unshare -n -m bash -euo pipefail -c '
     /etc/shadow > "$work/shadow"
   mount --bind "$work/shadow" /etc/shadow
   socat TCP4-LISTEN:512,bind=127.0.0.1,reuseaddr,fork EXEC:"$daemon",nofork 2>/dev/null &
+  socat_pid=$!
+  trap "kill \$socat_pid 2>/dev/null" EXIT
   for _ in $(seq 50); do
     (exec 3<>/dev/tcp/127.0.0.1/512) 2>/dev/null && break
     sleep 0.1
@@ -61,6 +63,5 @@ unshare -n -m bash -euo pipefail -c '
      [ "$(cat "$work/args")" != "-s -remoteuser $user" ]; then
     echo "server start: $(cat "$work/status"), args [$(cat "$work/args" 2>/dev/null)]"; exit 1
   fi
-  kill %1
   echo "right and wrong password behave, and the server starts with quoted values"
 '

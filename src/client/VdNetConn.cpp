@@ -95,6 +95,15 @@ NetConn::NetConn(std::string host, std::string login, std::string password, std:
 NetConn::NetConn(base::UniqueFd data, base::UniqueFd aux)
     : process_(std::move(data), std::move(aux)) {}
 
+std::unique_ptr<NetConn> NetConn::serverSide(base::UniqueFd data) {
+  auto conn = std::make_unique<NetConn>(std::move(data), base::UniqueFd());
+  conn->setReceiptDirectory(base::temporaryDirectory());
+  static constexpr std::string_view kGreeting = "+Go\r\n";
+  conn->status_ =
+      conn->writeAll(reinterpret_cast<const std::uint8_t*>(kGreeting.data()), kGreeting.size());
+  return conn;
+}
+
 void NetConn::forgetLastStart() { lastStart().reset(); }
 
 void NetConn::closeChannels() {

@@ -74,6 +74,10 @@ class NetConn {
   /// A connection over channels already open, with no start and no greeting; for a peer in the
   /// same process.
   NetConn(base::UniqueFd data, base::UniqueFd aux);
+  /// The server's side of a connection started by a client: greets on `data` ("+Go\r\n") and
+  /// receives files into the temporary directory. The status is 1 when the greeting could not
+  /// be written.
+  [[nodiscard]] static std::unique_ptr<NetConn> serverSide(base::UniqueFd data);
   NetConn(const NetConn&) = delete;
   NetConn& operator=(const NetConn&) = delete;
 

@@ -47,8 +47,9 @@ int main(int argc, char** argv) {
   std::string args;
   for (int i = 1; i < argc; ++i) args += std::string(i > 1 ? " " : "") + argv[i];
   log("start " + args);
-  if (::write(1, "+Go\r\n", 5) != 5) return 1;
-  NetConn conn{base::UniqueFd(::dup(0)), base::UniqueFd()};
+  std::unique_ptr<NetConn> server = NetConn::serverSide(base::UniqueFd(::dup(0)));
+  if (server->get_status() != kMsgOk) return 1;
+  NetConn& conn = *server;
   std::string dir = std::getenv("FAKE_FERRANT_DIR");
   conn.setReceiptDirectory(dir);
   for (;;) {

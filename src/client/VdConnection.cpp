@@ -1,0 +1,298 @@
+// VdConnection: starting the session, the server lock, DBMS login and the list queries.
+
+#include "client/VdConnection.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "fmt/format.h"
+
+namespace client {
+
+namespace {
+std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+}  // namespace
+
+VdConnection::VdConnection() {
+  if (const char* u = std::getenv("USER")) user = u;
+}
+
+VdConnection::VdConnection(const std::string& h, const std::string& l, const std::string& p)
+    : VdConnection() {
+  ConnectToServer(h, l, p);
+}
+
+void VdConnection::postError(std::string_view text) const {
+  if (errorHook)
+    errorHook(text);
+  else
+    std::cerr << text << std::flush;
+}
+
+void VdConnection::postWarning(std::string_view text) const {
+  if (warningHook)
+    warningHook(text);
+  else
+    std::cerr << text << std::flush;
+}
+
+int VdConnection::handleServerError(const Message& message, std::string_view activity) const {
+  ServerError error = readServerError(message);
+  const char* label = error.severity == 1   ? "Fatal error"
+                      : error.severity == 0 ? "Warning"
+                                            : "Unknown error";
+  std::string text = fmt::format("{} from server while {}:\n\n{}", label, activity, error.text);
+  if (error.severity == 1) {
+    postError(text);
+    return 1;
+  }
+  postWarning(text);
+  return 0;
+}
+
+int VdConnection::checkConnectionStatus(std::int32_t status) {
+  if (status == kMsgOk) return 1;
+  postError("Connection to server lost.  Please reconnect.");
+  host.reset();
+  login.reset();
+  dbmsVendor.reset();
+  dbmsName.reset();
+  dbmsLogin.reset();
+  dbmsPassword.reset();
+  currentDatabase = -1;
+  stateBits = 0;
+  return 0;
+}
+
+std::optional<Message> VdConnection::getReturnMessageAnyType() {
+  if (!netConn) return std::nullopt;
+  std::optional<Message> reply;
+  std::int32_t status = netConn->receive_message_wait(reply);
+  if (!checkConnectionStatus(status)) return std::nullopt;
+  return reply;
+}
+
+std::optional<Message> VdConnection::getReturnMessage(std::string_view activity) {
+  for (;;) {
+    std::optional<Message> reply = getReturnMessageAnyType();
+    if (!reply || reply->tag != kErrorMsg) return reply;
+    if (handleServerError(*reply, activity)) return std::nullopt;
+  }
+}
+
+std::optional<Message> VdConnection::getReturnMessageDuringConnect(std::string_view activity) {
+  for (;;) {
+    std::optional<Message> reply = getReturnMessageAnyType();
+    if (!reply || reply->tag != kErrorMsg) return reply;
+    std::int32_t severity = readServerError(*reply).severity;
+    if (severity == 2 || severity == 3) return reply;
+    if (handleServerError(*reply, activity)) return std::nullopt;
+  }
+}
+
+bool VdConnection::sendOrLose(const Message& message) {
+  return netConn && checkConnectionStatus(netConn->send_message(message));
+}
+
+void VdConnection::partialDbmsReset() {
+  dbmsVendor.reset();
+  dbmsName.reset();
+  dbmsLogin.reset();
+  dbmsPassword.reset();
+  currentDatabase = -1;
+}
+
+void VdConnection::dbmsReset() {
+  partialDbmsReset();
+  stateBits &= kConnected;
+  databaseList.clear();
+  tableList.clear();
+}
+
+int VdConnection::ConnectToServer(const std::string& h, const std::string& l,
+                                  const std::string& p) {
+  // DBMS credentials belong to one server and login: never carried to another.
+  if (host != h || login != l) partialDbmsReset();
+  host = h;
+  login = l;
+  password = p;
+  dbmsList.clear();
+  currentDatabase = -1;
+  databaseList.clear();
+  tableList.clear();
+  netConn.reset();
+  stateBits = 0;
+  netConn = std::make_unique<NetConn>(h, l, p, user.value_or(""));
+  netConn->setReceiptDirectory(receiptDirectory);
+  std::int32_t status = netConn->get_status();
+  if (status != kMsgOk) {
+    std::string start = "Error opening a connection to: " + quoted(h);
+    if (status == kMsgNoSocket)
+      postError(start +
+                ", either the server\ndoes not exist, or the login/password were invalid.\n\n" +
+                statusText(status) + "\n");
+    else if (status == kMsgUnknownResponse)
+      postError(start + ", unknown response from server:\n" +
+                quoted(netConn->unknownResponse().value_or("")) + ".");
+    else
+      postError(start + ", status " + statusText(status));
+    return 0;
+  }
+  if (!acquireLock()) return 0;
+  if (!sendOrLose(makeMessage(kDbmsListRequest))) return 0;
+  std::optional<Message> reply = getReturnMessage("getting DBMS list");
+  if (!reply) {
+    stateBits = 0;
+    return 0;
+  }
+  auto records = reply->tag == kDbmsList ? readDbmsList(*reply)
+                                         : base::Result<std::vector<DbmsRecord>>(base::fail(""));
+  if (!records) {
+    postError(
+        fmt::format("Unknown server response of type {} while getting database list from: "
+                    "{}, error ",
+                    reply->tag, h));
+    stateBits = 0;
+    return 0;
+  }
+  for (DbmsRecord& r : *records) dbmsList.push_back({std::move(r.name), std::move(r.vendor)});
+  stateBits |= kConnected;
+  return 1;
+}
+
+int VdConnection::acquireLock() {
+  if (!netConn) return 0;
+  auto failed = [this] {
+    stateBits = 0;
+    return 0;
+  };
+  if (!sendOrLose(makeMessage(kLockRequest))) return failed();
+  std::optional<Message> reply = getReturnMessageDuringConnect("connecting to server");
+  if (!reply || reply->tag != kErrorMsg) {
+    postError("Protocol error connecting to server, please try connecting again.");
+    return failed();
+  }
+  ServerError answer = readServerError(*reply);
+  if (answer.severity == 3) return 1;
+  if (answer.severity != 2) {
+    postError("Error from server while connecting:\n\n" + answer.text);
+    return failed();
+  }
+  std::string question = "Warning from server while connecting:\n\n" + answer.text +
+                         "\n\nDo you wish to kill the other ferrant process?";
+  bool yes;
+  if (questionHook) {
+    yes = questionHook(question);
+  } else {
+    std::cerr << question << " ([y]/n): " << std::flush;
+    std::string line;
+    // No answer at all (end of input) is taken as no.
+    yes = static_cast<bool>(std::getline(std::cin, line)) &&
+          (line.empty() || (line[0] != 'n' && line[0] != 'N'));
+  }
+  if (!yes) return failed();
+  if (!sendOrLose(makeMessage(kStopOtherServer))) return failed();
+  reply = getReturnMessageDuringConnect("connecting to server");
+  if (reply && reply->tag == kErrorMsg && readServerError(*reply).severity == 3)
+    return acquireLock();
+  postError(
+      "Protocol error connecting to server (while killing sibling),\nplease try connecting "
+      "again.");
+  return failed();
+}
+
+int VdConnection::LogInToDBMS(VdDBMSinfo dbms, const std::string& l, const std::string& p) {
+  if (!netConn) return 0;
+  currentDatabase = -1;
+  databaseList.clear();
+  tableList.clear();
+  if (!sendOrLose(makeDbmsLogin(dbms.vendor.value_or(""), l, p, dbms.name.value_or("")))) {
+    databaseList.clear();
+    tableList.clear();
+    return 0;
+  }
+  std::optional<Message> reply = getReturnMessage("connecting to DBMS");
+  if (!reply) return 0;
+  if (reply->tag == kTableList) {
+    for (std::string& t : readStringList(*reply)) tableList.push_back({std::nullopt, std::move(t)});
+  } else if (reply->tag == kDatabaseList) {
+    databaseList = readStringList(*reply);
+  } else {
+    postError("Error connecting to DBMS: Received unknown type of return message");
+    dbmsReset();
+    return 0;
+  }
+  dbmsName = dbms.name;
+  dbmsVendor = dbms.vendor;
+  dbmsLogin = l;
+  dbmsPassword = p;
+  stateBits |= kLoggedInToDbms;
+  return 1;
+}
+
+VdDBMSinfo VdConnection::GetCurrentDBMS() const {
+  if (!(stateBits & kLoggedInToDbms)) return {};
+  return {dbmsName, dbmsVendor};
+}
+
+std::vector<VdDBTableNamePair> VdConnection::GetDBtableList(
+    const std::optional<std::string>& database) {
+  if (!connected()) return {};
+  if (!database) return tableList;
+  if (!sendOrLose(makeTextMessage(kDatabaseSelect, {}, *database))) {
+    dbmsReset();
+    return {};
+  }
+  std::optional<Message> reply =
+      getReturnMessage("getting table list for database " + quoted(*database));
+  if (!reply) return tableList;
+  if (reply->tag != kTableList) {
+    postError(
+        "Error getting database tables: Received unknown type of return message from database "
+        "server");
+    dbmsReset();
+    return {};
+  }
+  // The selection counts once the server has confirmed it.
+  auto found = std::find(databaseList.begin(), databaseList.end(), *database);
+  if (found != databaseList.end())
+    currentDatabase = static_cast<std::int32_t>(found - databaseList.begin());
+  for (std::string& t : readStringList(*reply)) tableList.push_back({*database, std::move(t)});
+  return tableList;
+}
+
+std::vector<std::string> VdConnection::GetFileList(std::int32_t serverFileType) {
+  if (!connected() || netConn->get_status() != kMsgOk) return {};
+  if (!sendOrLose(makeMessage(kFileListRequest, {serverFileType}))) return {};
+  std::optional<Message> reply = getReturnMessage("getting server file list");
+  if (!reply) return {};
+  if (reply->tag != kFileList) {
+    postError(fmt::format("Error: unknown response type: {} received from server.", reply->tag));
+    return {};
+  }
+  return readStringList(*reply);
+}
+
+std::vector<std::string> VdConnection::get_assoc_bin_files_on_server() {
+  if (!connected()) return {};
+  if (!sendOrLose(makeMessage(kFileListRequest, {0}))) return {};
+  std::optional<Message> reply = getReturnMessage("getting list of Assoc binary files");
+  if (!reply) return {};
+  if (reply->tag != kFileList) {
+    postError(fmt::format("Error: unknown response type: {} received from server.", reply->tag));
+    return {};
+  }
+  std::vector<std::string> out;
+  for (std::string& name : readStringList(*reply))
+    if (name.size() > 4 && name.ends_with(".bin")) out.push_back(name.substr(0, name.size() - 4));
+  return out;
+}
+
+void VdConnection::setFileReceiptDirectory(const std::string& directory) {
+  receiptDirectory = directory;
+  if (netConn) netConn->setReceiptDirectory(directory);
+}
+
+}  // namespace client

@@ -1,0 +1,312 @@
+// NetConn: starting the server, framing, and file transfer as chunk runs.
+
+#include "client/VdNetConn.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/BigEndian.h"
+#include "base/Files.h"
+#include "platform/host/PathSearch.h"
+
+namespace client {
+
+namespace {
+
+constexpr std::string_view kMagic = "_frn";
+constexpr std::size_t kReadBuffer = 1 << 16;
+/// Largest body accepted; a longer announced length is a corrupt header, not an allocation.
+constexpr std::size_t kMaxBody = std::size_t{1} << 28;
+
+struct LastStart {
+  std::string host, login, password, user;
+};
+std::optional<LastStart>& lastStart() {
+  static std::optional<LastStart> last;
+  return last;
+}
+
+}  // namespace
+
+const char* statusText(std::int32_t status) {
+  static constexpr const char* kTexts[] = {
+      "Ok",
+      "Write Error",
+      "Read Error",
+      "Corrupt Header",
+      "Overflows",
+      "No Service",
+      "Unknown Host",
+      "No Socket",
+      "Can Not Connect",
+      "Got Nak",
+      "Unknown Response",
+      "File transfer - Error opening file",
+      "File Transfer - Error writing to file",
+      "Veldrun version mismatch between client and server",
+  };
+  if (status < 0 || status > kMsgVersionMismatch) return "***Unknown status***";
+  return kTexts[status];
+}
+
+std::vector<std::uint8_t> frameHeader(std::size_t length) {
+  base::BeWriter w;
+  w.text(kMagic);
+  w.i32(kProtocolVersion);
+  w.u32(static_cast<std::uint32_t>(length));
+  w.zeros(20);
+  return w.take();
+}
+
+std::size_t nameAreaSize(std::size_t nameLength) { return (nameLength + 8) / 8 * 8; }
+
+Message makeFileReceived(std::string_view name, FileTransmitType type) {
+  base::BeWriter w;
+  w.i32(0);
+  w.text(" ");
+  w.zeros(67);
+  w.i32(static_cast<std::int32_t>(type));
+  Message m{kFileReceived, w.take(), {}};
+  m.data.assign(name.begin(), name.end());
+  m.data.push_back(0);
+  return m;
+}
+
+NetConn::NetConn(std::string host, std::string login, std::string password, std::string user) {
+  if (user.empty()) user = "UNKNOWN";
+  if (Connect(host, login, password, user) == kMsgOk)
+    lastStart() =
+        LastStart{std::move(host), std::move(login), std::move(password), std::move(user)};
+  else
+    lastStart().reset();
+}
+
+NetConn::NetConn(base::UniqueFd data, base::UniqueFd aux)
+    : process_(std::move(data), std::move(aux)) {}
+
+std::unique_ptr<NetConn> NetConn::serverSide(base::UniqueFd data) {
+  auto conn = std::make_unique<NetConn>(std::move(data), base::UniqueFd());
+  conn->setReceiptDirectory(base::temporaryDirectory());
+  static constexpr std::string_view kGreeting = "+Go\r\n";
+  conn->status_ =
+      conn->writeAll(reinterpret_cast<const std::uint8_t*>(kGreeting.data()), kGreeting.size());
+  return conn;
+}
+
+void NetConn::forgetLastStart() { lastStart().reset(); }
+
+void NetConn::closeChannels() {
+  process_.close();
+  in_.clear();
+  inPos_ = 0;
+  out_.clear();
+}
+
+std::int32_t NetConn::Connect(const std::string& host, const std::string& login,
+                              const std::string& password, const std::string& user) {
+  closeChannels();
+  unknownResponse_.reset();
+  const char* dirEnv = std::getenv("FERRANT_PATH");
+  std::string who = user.empty() ? "UNKNOWN" : user;
+  if (host::runsEmbedded(host, login)) {
+    std::string program;
+    if (dirEnv != nullptr)
+      program = std::string(dirEnv) + "/ferrant";
+    else if (auto beside = host::pathfind(host::programDirectory(), "ferrant", "xf"))
+      program = *beside;
+    else
+      program = "/usr/sbin/ferrant";
+    auto started = host::startEmbedded({program, "-s", "-remoteuser", who});
+    if (!started) return status_ = kMsgNoSocket;
+    process_ = std::move(started.value());
+  } else {
+    servent* service = ::getservbyname("exec", "tcp");
+    if (service == nullptr) return status_ = kMsgNoService;
+    host::RexecRequest request;
+    request.host = host;
+    request.port = ntohs(static_cast<std::uint16_t>(service->s_port));
+    request.login = login;
+    request.password = password;
+    // Both values come from the environment: quoted, they stay one word each.
+    request.command = "exec " + host::shellQuote(dirEnv ? dirEnv : "/usr/sbin") +
+                      "/ferrant -s -remoteuser " + host::shellQuote(who) + "\n";
+    auto started = host::rexecCommand(request);
+    if (!started) return status_ = kMsgNoSocket;
+    process_ = std::move(started.value());
+  }
+  return status_ = readGreeting();
+}
+
+std::int32_t NetConn::readGreeting() {
+  // Lines that the host prints before the greeting are skipped; the greeting is read whole, so
+  // nothing of it is left in front of the first frame.
+  std::string seen;
+  while (seen.size() < 4095) {
+    std::uint8_t c;
+    if (readExact(&c, 1) != kMsgOk) break;
+    seen.push_back(static_cast<char>(c));
+    if (c != '\n') continue;
+    std::size_t start = seen.rfind('\n', seen.size() - 2);
+    start = start == std::string::npos ? 0 : start + 1;
+    if (seen[start] == '+') return kMsgOk;
+    if (seen[start] == '-') return kMsgNoService;
+  }
+  if (seen.empty() && process_.dataFd() < 0) return kMsgReadError;
+  std::string text;
+  int aux = process_.auxFd();
+  char buffer[4095];
+  while (aux >= 0 && text.size() < sizeof buffer) {
+    pollfd p{aux, POLLIN, 0};
+    if (::poll(&p, 1, 200) <= 0) break;
+    ssize_t n = ::read(aux, buffer, sizeof buffer - text.size());
+    if (n <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  if (!text.empty()) unknownResponse_ = std::move(text);
+  return kMsgUnknownResponse;
+}
+
+int NetConn::ReopenConnection() {
+  if (!lastStart()) return 0;
+  LastStart last = *lastStart();
+  return Connect(last.host, last.login, last.password, last.user) == kMsgOk ? 1 : 0;
+}
+
+std::int32_t NetConn::readExact(std::uint8_t* to, std::size_t count) {
+  while (count > 0) {
+    std::size_t have = in_.size() - inPos_;
+    if (have > 0) {
+      std::size_t take = std::min(have, count);
+      std::memcpy(to, in_.data() + inPos_, take);
+      inPos_ += take;
+      to += take;
+      count -= take;
+      continue;
+    }
+    int fd = process_.dataFd();
+    if (fd < 0) return kMsgReadError;
+    // A large remainder goes straight to its place; small reads go through the buffer.
+    bool direct = count >= kReadBuffer;
+    in_.resize(kReadBuffer);
+    inPos_ = 0;
+    ssize_t n = ::read(fd, direct ? to : in_.data(), direct ? count : kReadBuffer);
+    if (n < 0 && errno == EINTR) {
+      in_.clear();
+      continue;
+    }
+    if (n <= 0) {
+      in_.clear();
+      return kMsgReadError;
+    }
+    if (direct) {
+      in_.clear();
+      to += n;
+      count -= static_cast<std::size_t>(n);
+    } else {
+      in_.resize(static_cast<std::size_t>(n));
+    }
+  }
+  return kMsgOk;
+}
+
+std::int32_t NetConn::readFrame(Message& out) {
+  std::uint8_t header[kFrameHeaderSize];
+  if (readExact(header, sizeof header) != kMsgOk) return kMsgReadError;
+  base::BeReader h(std::span<const std::uint8_t>(header, sizeof header));
+  if (h.text(4) != kMagic) return kMsgCorruptHeader;
+  std::int32_t version = h.i32();
+  std::int32_t length = h.i32();
+  if (length < 0 || static_cast<std::size_t>(length) > kMaxBody) return kMsgCorruptHeader;
+  if (version < kProtocolVersion) {
+    std::vector<std::uint8_t> discard(std::min<std::size_t>(length, kReadBuffer));
+    for (std::size_t left = length; left > 0;) {
+      std::size_t step = std::min(left, discard.size());
+      if (readExact(discard.data(), step) != kMsgOk) return kMsgReadError;
+      left -= step;
+    }
+    return kMsgVersionMismatch;
+  }
+  std::uint8_t head[kMessageHead];
+  if (static_cast<std::size_t>(length) < kMessageHead) return kMsgCorruptHeader;
+  if (readExact(head, sizeof head) != kMsgOk) return kMsgReadError;
+  base::BeReader r(std::span<const std::uint8_t>(head, sizeof head));
+  out.tag = r.i32();
+  std::int32_t fixedSize = r.i32();
+  r.skip(4);
+  std::int32_t varLength = r.i32();
+  if (fixedSize < static_cast<std::int32_t>(kMessageHead) || varLength < 0 ||
+      std::int64_t{fixedSize} + varLength != length)
+    return kMsgCorruptHeader;
+  out.fields.resize(static_cast<std::size_t>(fixedSize) - kMessageHead);
+  if (readExact(out.fields.data(), out.fields.size()) != kMsgOk) return kMsgReadError;
+  // The variable part grows as it arrives, so a lying length costs no more than what was sent.
+  out.data.clear();
+  for (std::size_t left = static_cast<std::size_t>(varLength); left > 0;) {
+    std::size_t step = std::min<std::size_t>(left, std::size_t{1} << 20);
+    std::size_t at = out.data.size();
+    out.data.resize(at + step);
+    if (readExact(out.data.data() + at, step) != kMsgOk) return kMsgReadError;
+    left -= step;
+  }
+  return kMsgOk;
+}
+
+std::int32_t NetConn::writeAll(const std::uint8_t* bytes, std::size_t count) {
+  int fd = process_.dataFd();
+  while (count > 0) {
+    if (fd < 0) return kMsgWriteError;
+    ssize_t n = ::send(fd, bytes, count, MSG_NOSIGNAL);
+    if (n < 0 && errno == ENOTSOCK) n = ::write(fd, bytes, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return kMsgWriteError;
+    bytes += n;
+    count -= static_cast<std::size_t>(n);
+  }
+  return kMsgOk;
+}
+
+void NetConn::queueFrame(const Message& message) {
+  std::vector<std::uint8_t> body = encodeBody(message);
+  std::vector<std::uint8_t> header = frameHeader(body.size());
+  out_.insert(out_.end(), header.begin(), header.end());
+  out_.insert(out_.end(), body.begin(), body.end());
+}
+
+std::int32_t NetConn::flushQueue() {
+  std::int32_t result = writeAll(out_.data(), out_.size());
+  out_.clear();
+  return result;
+}
+
+std::int32_t NetConn::send_message(const Message& message) {
+  if (status_ != kMsgOk) return status_;
+  queueFrame(message);
+  return status_ = flushQueue();
+}
+
+std::int32_t NetConn::receive_message_no_wait(std::optional<Message>& out) {
+  out.reset();
+  if (status_ != kMsgOk) return status_;
+  if (inPos_ >= in_.size()) {
+    pollfd p{process_.dataFd(), POLLIN, 0};
+    int n = ::poll(&p, 1, 500);
+    // A signal during the wait is no data yet; the caller polls again.
+    if (n < 0 && errno == EINTR) return kMsgOk;
+    if (n < 0) return kMsgNoSocket;
+    if (n == 0) return kMsgOk;
+  }
+  return receive_message_wait(out);
+}
+
+}  // namespace client

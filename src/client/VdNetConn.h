@@ -1,0 +1,140 @@
+#pragma once
+// NetConn: the framed message connection to the mining server `ferrant`.
+//
+// Every message travels as a 32-byte header (the magic "_frn", protocol version 8, the body
+// length, 20 zero bytes) and its body (VdMessage.h). On top of the frames the connection sends a
+// local file as a run of chunk messages and turns a received run back into a file in the receipt
+// directory. A received file is written under a temporary name beside its final one and renamed
+// into place only when its last chunk has arrived whole, so a transfer that breaks off leaves no
+// file that looks complete.
+//
+// Status: once a send or a blocking receive fails, the failure is stored and every later send
+// and blocking receive returns it without touching the channel, until a new start succeeds.
+// Results of a failed wait, an out-of-order chunk and a received file that cannot be created or
+// written are returned but not stored.
+//
+// Costs: frames are read through a 64 KiB buffer and chunks of a sent file are written many to a
+// system call; each chunk keeps its size (at most 4096 body bytes) on the wire.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "client/VdMessage.h"
+#include "platform/host/RemoteExec.h"
+
+namespace client {
+
+/// The status of a connection and of each of its operations.
+enum MsgStatus : std::int32_t {
+  kMsgOk = 0,
+  kMsgWriteError = 1,
+  kMsgReadError = 2,
+  kMsgCorruptHeader = 3,
+  kMsgOverflows = 4,
+  kMsgNoService = 5,
+  kMsgUnknownHost = 6,
+  kMsgNoSocket = 7,
+  kMsgCannotConnect = 8,
+  kMsgGotNak = 9,
+  kMsgUnknownResponse = 10,
+  kMsgFileOpenError = 11,
+  kMsgFileWriteError = 12,
+  kMsgVersionMismatch = 13,
+};
+
+/// The text every message of the client prints for a status.
+[[nodiscard]] const char* statusText(std::int32_t status);
+
+inline constexpr std::size_t kFrameHeaderSize = 32;
+inline constexpr std::int32_t kProtocolVersion = 8;
+/// Largest chunk body, and the file bytes a chunk can hold after its 28-byte fixed part.
+inline constexpr std::size_t kChunkBody = 4096;
+inline constexpr std::size_t kChunkData = 4068;
+/// Chunks of a sent file queued before one write.
+inline constexpr std::size_t kChunksPerWrite = 64;
+
+/// The 32-byte frame header for a body of `length` bytes.
+[[nodiscard]] std::vector<std::uint8_t> frameHeader(std::size_t length);
+/// The size of the name area that opens a first chunk: the name, its terminator and zeros up to
+/// a multiple of 8.
+[[nodiscard]] std::size_t nameAreaSize(std::size_t nameLength);
+/// The file-received record (tag 5) that a completed reception turns into.
+[[nodiscard]] Message makeFileReceived(std::string_view name, FileTransmitType type);
+
+class NetConn {
+ public:
+  /// Starts `ferrant` on `host` as `login` and waits for its greeting (see `Connect`). On
+  /// success the four values are remembered process-wide for `ReopenConnection`; on failure they
+  /// are forgotten. An empty `user` stands for "UNKNOWN".
+  NetConn(std::string host, std::string login, std::string password, std::string user);
+  /// A connection over channels already open, with no start and no greeting; for a peer in the
+  /// same process.
+  NetConn(base::UniqueFd data, base::UniqueFd aux);
+  /// The server's side of a connection started by a client: greets on `data` ("+Go\r\n") and
+  /// receives files into the temporary directory. The status is 1 when the greeting could not
+  /// be written.
+  [[nodiscard]] static std::unique_ptr<NetConn> serverSide(base::UniqueFd data);
+  NetConn(const NetConn&) = delete;
+  NetConn& operator=(const NetConn&) = delete;
+
+  /// Starts the server: as a child over socket pairs when the host is this machine and the login
+  /// is empty or the current user's, else through the host's remote execution service. Waits
+  /// for the greeting "+Go\r\n", which other output of the host may precede.
+  std::int32_t Connect(const std::string& host, const std::string& login,
+                       const std::string& password, const std::string& user);
+  /// Starts again with the remembered values of the last successful start; 1 when the status is
+  /// then 0, else 0.
+  [[nodiscard]] int ReopenConnection();
+
+  [[nodiscard]] std::int32_t get_status() const { return status_; }
+  std::int32_t send_message(const Message& message);
+  /// Blocks until a message has arrived; a completed file transfer comes back as a
+  /// file-received message (tag 5). `out` is empty when no message is returned.
+  std::int32_t receive_message_wait(std::optional<Message>& out);
+  /// Waits at most half a second for data, then as `receive_message_wait`; no data (or a wait
+  /// cut short by a signal) gives 0 and an empty `out`.
+  std::int32_t receive_message_no_wait(std::optional<Message>& out);
+  /// Sends a local file as chunks under `remoteName` (the path itself when empty); 2 when the
+  /// file cannot be opened or read.
+  std::int32_t send_file(const std::string& path, FileTransmitType type,
+                         std::string_view remoteName = {});
+
+  void setReceiptDirectory(std::string directory) { receiptDirectory_ = std::move(directory); }
+  [[nodiscard]] const std::string& receiptDirectory() const { return receiptDirectory_; }
+  /// What the server wrote on its auxiliary channel when it did not greet as expected.
+  [[nodiscard]] const std::optional<std::string>& unknownResponse() const {
+    return unknownResponse_;
+  }
+  /// Writes interrupt bytes on the auxiliary channel.
+  [[nodiscard]] base::Status interrupt(std::string_view bytes) { return process_.interrupt(bytes); }
+  /// Closes both channels (the status is left as it is).
+  void closeChannels();
+
+  /// Forgets the process-wide values of the last successful start.
+  static void forgetLastStart();
+
+ private:
+  struct Reception;
+  std::int32_t readExact(std::uint8_t* to, std::size_t count);
+  std::int32_t readFrame(Message& out);
+  std::int32_t writeAll(const std::uint8_t* bytes, std::size_t count);
+  void queueFrame(const Message& message);
+  std::int32_t flushQueue();
+  std::int32_t readGreeting();
+  std::int32_t startReception(const Message& chunk, std::optional<Reception>& file);
+  void drainFileTransfer();
+
+  host::RemoteProcess process_;
+  std::int32_t status_ = kMsgOk;
+  std::optional<std::string> unknownResponse_;
+  std::string receiptDirectory_ = ".";
+  std::vector<std::uint8_t> in_;  // bytes read but not yet used: in_[inPos_, in_.size())
+  std::size_t inPos_ = 0;
+  std::vector<std::uint8_t> out_;  // frames queued for one write
+};
+
+}  // namespace client

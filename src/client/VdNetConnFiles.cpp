@@ -1,0 +1,211 @@
+// NetConn file transfer: a local file out as a run of chunks, and a received run back into a
+// file of the receipt directory.
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "base/Files.h"
+#include "client/VdNetConn.h"
+
+namespace client {
+
+namespace {
+
+/// Mode bits of a new file as the umask leaves them.
+mode_t newFileMode() {
+  static const mode_t mode = [] {
+    mode_t mask = ::umask(022);
+    ::umask(mask);
+    return 0666 & ~mask;
+  }();
+  return mode;
+}
+
+Message makeChunk(std::int32_t dataOffset, FileTransmitType type, std::int32_t position,
+                  std::span<const std::uint8_t> bytes) {
+  return makeMessage(kFileChunk, {dataOffset, static_cast<std::int32_t>(type), position}, bytes);
+}
+
+}  // namespace
+
+/// A file being received: written under a temporary name and renamed into place when whole.
+struct NetConn::Reception {
+  std::string temporary;
+  std::string target;
+  std::string shownName;
+  FileTransmitType type = FileTransmitType::job;
+  base::FileWriter out;
+  bool writeError = false;
+  bool done = false;
+
+  Reception() = default;
+  Reception(Reception&&) = delete;
+  ~Reception() {
+    if (!done && !temporary.empty()) ::unlink(temporary.c_str());
+  }
+  void write(std::span<const std::uint8_t> bytes) {
+    out.write({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+  }
+  /// Puts the file in place when everything was written; removes it otherwise.
+  void finish() {
+    if (!out.flush()) writeError = true;
+    out = base::FileWriter();
+    if (!writeError && ::rename(temporary.c_str(), target.c_str()) == 0)
+      done = true;
+    else
+      writeError = true;
+  }
+};
+
+std::int32_t NetConn::startReception(const Message& chunk, std::optional<Reception>& file) {
+  std::int32_t offset = chunk.field(16);
+  if (offset < 1 || static_cast<std::size_t>(offset) > chunk.data.size() ||
+      std::memchr(chunk.data.data(), '\0', static_cast<std::size_t>(offset)) == nullptr)
+    return kMsgCorruptHeader;
+  std::string_view name(reinterpret_cast<const char*>(chunk.data.data()));
+  // Only the last component counts: the file lands inside the receipt directory whatever
+  // directories the sender named.
+  std::size_t slash = name.rfind('/');
+  std::string_view last = slash == std::string_view::npos ? name : name.substr(slash);
+  std::string_view bare = slash == std::string_view::npos ? name : name.substr(slash + 1);
+  if (bare.empty() || bare == "." || bare == "..") return kMsgFileOpenError;
+  std::string target = receiptDirectory_;
+  if (target.empty() || target.back() != '/') target.push_back('/');
+  target.append(last);
+  if (target.size() >= PATH_MAX) return kMsgFileOpenError;
+  std::string temporary = target.substr(0, target.size() - bare.size()) + ".";
+  temporary.append(bare).append(".partXXXXXX");
+  int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return kMsgFileOpenError;
+  ::fchmod(fd, newFileMode());
+  file.emplace();
+  file->temporary = std::move(temporary);
+  file->target = std::move(target);
+  file->shownName = std::string(last);
+  file->type = static_cast<FileTransmitType>(chunk.field(20));
+  file->out = base::FileWriter(base::UniqueFd(fd), file->temporary);
+  file->write(std::span(chunk.data).subspan(static_cast<std::size_t>(offset)));
+  return kMsgOk;
+}
+
+void NetConn::drainFileTransfer() {
+  for (;;) {
+    Message m;
+    std::int32_t result = readFrame(m);
+    if (result != kMsgOk) {
+      status_ = result;
+      return;
+    }
+    std::int32_t position = m.field(24);
+    if (m.tag != kFileChunk || position == kChunkLast || position == kChunkOnly) return;
+  }
+}
+
+std::int32_t NetConn::receive_message_wait(std::optional<Message>& out) {
+  out.reset();
+  std::optional<Reception> file;
+  for (;;) {
+    if (status_ != kMsgOk) return status_;
+    Message m;
+    status_ = readFrame(m);
+    if (status_ != kMsgOk) return status_;
+    if (m.tag != kFileChunk) {
+      if (m.tag == kFileReceived)
+        std::printf("protocol error: the server sent a file in the old, unsupported form\n");
+      out = std::move(m);
+      return kMsgOk;
+    }
+    std::int32_t position = m.field(24);
+    if (m.fixedSize() < 28 || position < kChunkMiddle || position > kChunkOnly)
+      return status_ = kMsgCorruptHeader;
+    bool starts = position == kChunkFirst || position == kChunkOnly;
+    if (starts == file.has_value()) {
+      out = std::move(m);
+      return kMsgReadError;
+    }
+    if (starts) {
+      std::int32_t result = startReception(m, file);
+      if (result == kMsgCorruptHeader) return status_ = result;
+      if (result != kMsgOk) {
+        if (position == kChunkFirst) drainFileTransfer();
+        return result;
+      }
+    } else {
+      file->write(m.data);
+    }
+    if (position == kChunkLast || position == kChunkOnly) {
+      file->finish();
+      out = makeFileReceived(file->shownName, file->type);
+      return file->writeError ? kMsgFileWriteError : kMsgOk;
+    }
+  }
+}
+
+std::int32_t NetConn::send_file(const std::string& path, FileTransmitType type,
+                                std::string_view remoteName) {
+  base::UniqueFd in(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!in) return kMsgReadError;
+  if (status_ != kMsgOk) return status_;
+  std::string name(remoteName.empty() ? std::string_view(path) : remoteName);
+  std::size_t area = nameAreaSize(name.size());
+  if (area > kChunkData) return kMsgReadError;
+
+  // Read in large blocks, cut them into chunks and write many chunks at once. A chunk that
+  // holds less than it could is the file's last.
+  std::vector<std::uint8_t> block;
+  std::size_t used = 0;
+  bool atEnd = false;
+  auto fill = [&](std::size_t want) -> bool {
+    while (block.size() - used < want && !atEnd) {
+      if (used > 0) {
+        block.erase(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(used));
+        used = 0;
+      }
+      std::size_t at = block.size();
+      block.resize(at + kChunkData * kChunksPerWrite);
+      ssize_t n = ::read(in.get(), block.data() + at, kChunkData * kChunksPerWrite);
+      if (n < 0) {
+        block.resize(at);
+        if (errno == EINTR) continue;
+        return false;
+      }
+      block.resize(at + static_cast<std::size_t>(n));
+      if (n == 0) atEnd = true;
+    }
+    return true;
+  };
+
+  std::vector<std::uint8_t> first(area, 0);
+  std::memcpy(first.data(), name.data(), name.size());
+  if (!fill(kChunkData - area)) return kMsgReadError;
+  std::size_t take = std::min(block.size() - used, kChunkData - area);
+  first.insert(first.end(), block.begin() + static_cast<std::ptrdiff_t>(used),
+               block.begin() + static_cast<std::ptrdiff_t>(used + take));
+  used += take;
+  bool last = take < kChunkData - area;
+  queueFrame(
+      makeChunk(static_cast<std::int32_t>(area), type, last ? kChunkOnly : kChunkFirst, first));
+  std::size_t queued = 1;
+  while (!last) {
+    if (!fill(kChunkData)) {
+      out_.clear();
+      return kMsgReadError;
+    }
+    take = std::min(block.size() - used, kChunkData);
+    last = take < kChunkData;
+    queueFrame(
+        makeChunk(0, type, last ? kChunkLast : kChunkMiddle, std::span(block).subspan(used, take)));
+    used += take;
+    if (++queued >= kChunksPerWrite && (status_ = flushQueue()) != kMsgOk) return status_;
+    if (queued >= kChunksPerWrite) queued = 0;
+  }
+  return status_ = flushQueue();
+}
+
+}  // namespace client

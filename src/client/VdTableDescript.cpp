@@ -1,0 +1,45 @@
+#include "client/VdTableDescript.h"
+
+namespace client {
+
+const char* columnTypeWord(ColumnType type) {
+  static constexpr const char* kWords[] = {"int",         "float", "double", "dataString", "string",
+                                           "fixedString", "date",  "bin",    "unsupported"};
+  auto n = static_cast<std::int32_t>(type);
+  return n >= 0 && n <= 8 ? kWords[n] : "unknown_type";
+}
+
+bool VdTable_column::operator==(const VdTable_column& other) const {
+  if (has_null_key != other.has_null_key || type != other.type || dims != other.dims ||
+      name != other.name || description != other.description)
+    return false;
+  if (type == ColumnType::bin && bin_names != other.bin_names) return false;
+  if (hasDims() && index_names != other.index_names) return false;
+  return true;
+}
+
+VdTable_column* VdTable::get_column(std::string_view columnName) {
+  for (VdTable_column& c : columns)
+    if (c.name && *c.name == columnName) return &c;
+  return nullptr;
+}
+
+void VdTable::replace_column(int index, const VdTable_column& column) {
+  if (index >= 0 && static_cast<std::size_t>(index) < columns.size())
+    columns[static_cast<std::size_t>(index)] = column;
+}
+
+config::ColumnScope VdTable::columnScope() const {
+  config::ColumnScope scope;
+  for (const VdTable_column& c : columns)
+    scope.push_back({c.name.value_or(""), c.compat.dv_type, static_cast<std::int32_t>(c.type),
+                     c.hasDims() ? c.index_names : std::vector<std::string>{}});
+  return scope;
+}
+
+void VdTable::erase_column(int index) {
+  if (index >= 0 && static_cast<std::size_t>(index) < columns.size())
+    columns.erase(columns.begin() + index);
+}
+
+}  // namespace client

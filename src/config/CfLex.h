@@ -1,0 +1,130 @@
+#pragma once
+// CfLex: the one lexer of the configuration language. Every schema, session, job and options
+// file, every column expression and every bin threshold list is split into tokens here.
+//
+// A grammar gives the lexer the numbers its token list assigns to the eleven standard token
+// kinds and its keyword table, pushes one input (a file or a string) and pulls tokens with
+// `_yylex` until it gets 0. The lexer handles comments ('#' to the end of the line), the
+// `include` and `sinclude` directives (in files only: a text that arrives as a string can never
+// open a local file), the optional version line "Veldrun 2.0", keywords, quoted strings and
+// characters with escapes, back-quoted words (never keywords), numbers (a leading 0 is octal,
+// 0x hexadecimal) and the two-character operators.
+//
+// Errors go to the installed reporter as raw messages; `expandError` decorates one with the
+// input name, the line number, the line and a caret under the offending token. Lexing goes on
+// after an error and the token in question is still returned.
+//
+// One lexer object per grammar; it is not shared between threads.
+
+#include <cstdint>
+#include <functional>
+#include <istream>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace config {
+
+/// The grammar's numbers for the standard token kinds.
+struct LexStdTokens {
+  int word, quotedString, character, integer, real, andAnd, orOr, equal, notEqual, lessEqual,
+      greaterEqual;
+};
+
+/// One keyword of a grammar's table.
+struct LexKeyword {
+  std::string_view text;
+  int token;
+};
+
+/// The value of the token `_yylex` returned last (keywords and operators leave it as it was).
+struct LexValue {
+  std::string text;          // word, back-quoted word, quoted string
+  std::int32_t integer = 0;  // integer
+  double real = 0;           // float
+  char character = 0;        // character constant
+};
+
+class CfLex {
+ public:
+  /// Largest decoded quoted string, back-quoted word or word.
+  static constexpr std::size_t kTokenLimit = 40959;
+  static constexpr std::size_t kKeywordDepth = 25;
+  static constexpr double kVersion = 2.0;
+
+  CfLex(const LexStdTokens& tokens, std::span<const LexKeyword> keywords);
+  ~CfLex();
+  CfLex(const CfLex&) = delete;
+  CfLex& operator=(const CfLex&) = delete;
+
+  /// Puts a keyword table on top of the stack (searched first); returns its stack index, or -1
+  /// when the stack is full.
+  int pushKeywords(std::span<const LexKeyword> table);
+  void popKeywords();
+
+  /// Opens a file and makes it the current input; "-" is the standard input. A relative name is
+  /// first looked for in the current input's directory. When it cannot be opened and `report`
+  /// is set, "NAME: REASON" is reported. True when the file was pushed.
+  bool pushFile(const std::string& name, bool report);
+  /// Makes a copy of `text` the current input.
+  void pushString(std::string_view text);
+  void closeAll();
+  void popInput();
+  [[nodiscard]] bool hasInput() const { return !inputs_.empty(); }
+  /// The directory (ending in "/") in which the current input looks for files it names.
+  [[nodiscard]] std::optional<std::string> getSearchDir() const;
+
+  /// The next token number; 0 at the end of all input.
+  int _yylex();
+  [[nodiscard]] const LexValue& value() const { return value_; }
+  /// The version number of the last version line, 0 when there was none.
+  [[nodiscard]] double version() const { return version_; }
+
+  /// Keeps a raw copy of the text read from here on (comments left out).
+  void startCopy();
+  [[nodiscard]] std::string endCopy();
+  void cancelCopy();
+
+  /// `message` with the current location, line excerpt and caret in front.
+  [[nodiscard]] std::string expandError(std::string_view message) const;
+  /// Reports a raw message through the reporter.
+  void _yyerror(std::string_view message);
+  /// Where raw messages go; unset, they are expanded and written to the error stream.
+  void setReporter(std::function<void(std::string_view)> reporter) {
+    reporter_ = std::move(reporter);
+  }
+
+ private:
+  struct Input;
+  struct KeywordTable {
+    std::unordered_map<std::string_view, int> tokens;
+  };
+
+  bool readMore();
+  void pushOpened(std::unique_ptr<std::istream> owned, std::istream* stream,
+                  const std::string& name);
+  char stringChar();
+  int lexNumber();
+  int lexDelimited(char close, const char* unterminated, int token);
+  void handleDirective(bool report);
+  void handleVersionLine();
+  [[nodiscard]] Input& current() { return *inputs_.back(); }
+  [[nodiscard]] char peek(std::size_t ahead = 0) const;
+
+  LexStdTokens tokens_;
+  std::vector<KeywordTable> keywords_;
+  std::vector<std::unique_ptr<Input>> inputs_;  // innermost last
+  bool hadInput_ = false;
+  bool tooLong_ = false;
+  std::optional<std::size_t> copyStart_;
+  std::string kept_;
+  double version_ = 0;
+  LexValue value_;
+  std::function<void(std::string_view)> reporter_;
+};
+
+}  // namespace config

@@ -1,0 +1,41 @@
+#pragma once
+// One input of the lexer: a file read line by line, or a string that is one long line whose
+// newlines are white space (a new line starts only after a comment).
+
+#include <istream>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "config/CfLex.h"
+
+namespace config {
+
+struct CfLex::Input {
+  bool isFile = true;
+  std::string name;
+  std::unique_ptr<std::istream> owned;
+  std::istream* stream = nullptr;
+  std::string text;           // file: the current line; string: the whole copy
+  std::size_t lineStart = 0;  // where the current line begins in `text`
+  std::size_t cursor = 0;
+  std::size_t tokenStart = 0;
+  std::optional<std::string> directory;
+  int lineNumber = 0;
+  bool atLineStart = false;
+
+  /// Makes the next line current; false at the end of this input.
+  bool nextLine() {
+    if (isFile) {
+      if (!std::getline(*stream, text)) return false;
+      lineStart = 0;
+      return true;
+    }
+    std::size_t newline = text.find('\n', cursor);
+    if (newline == std::string::npos) return false;
+    lineStart = newline + 1;
+    return true;
+  }
+};
+
+}  // namespace config

@@ -1,0 +1,56 @@
+#pragma once
+// CfParser: the base of every grammar of the configuration language.
+//
+// A grammar derives from CfParser, supplies its token numbers and keyword table, calls `Init()`
+// from its constructor and implements `yyparse` over the lexer's tokens. `parseFile` and
+// `parseString` run one parse: for exactly its duration every error, lexical or syntactic,
+// reaches the grammar's `reportParserError` with the input name, line and caret in front, and
+// the lexer holds no input afterwards, whatever the outcome. One parse runs at a time.
+
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "config/CfLex.h"
+
+namespace config {
+
+class CfParser {
+ public:
+  virtual ~CfParser();
+  CfParser(const CfParser&) = delete;
+  CfParser& operator=(const CfParser&) = delete;
+
+  /// Parses a file ("-" the standard input); true when the grammar accepted it.
+  [[nodiscard]] bool parseFile(const std::string& path);
+  /// Parses a copy of `text`.
+  [[nodiscard]] bool parseString(std::string_view text);
+
+  /// The lexer of the parse in progress, or null.
+  [[nodiscard]] static CfLex* activeLexer() { return active_; }
+  /// Writes the message, expanded by the active lexer, and a line end to the error stream.
+  static void defaultReportParserError(std::string_view message);
+
+ protected:
+  CfParser() = default;
+  /// Creates the lexer from the grammar's tables; call from the grammar's constructor.
+  void Init();
+
+  [[nodiscard]] virtual const LexStdTokens* getStandardTokens() const { return nullptr; }
+  [[nodiscard]] virtual std::span<const LexKeyword> getBaseKeywords() const { return {}; }
+  /// Runs the grammar; 0 when the input was accepted, 1 when the parse failed.
+  virtual int yyparse() { return 1; }
+  /// Delivers one raw error message of the parse; the default expands and prints it.
+  virtual void reportParserError(std::string_view message) { defaultReportParserError(message); }
+
+  [[nodiscard]] CfLex* lexer() { return lexer_.get(); }
+
+ private:
+  bool parseIt(std::string_view source, bool isFile);
+
+  std::unique_ptr<CfLex> lexer_;
+  static inline CfLex* active_ = nullptr;
+};
+
+}  // namespace config

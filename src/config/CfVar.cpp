@@ -1,0 +1,101 @@
+#include "config/CfVar.h"
+
+#include <algorithm>
+
+#include "datalib/core/DvError.h"
+#include "datalib/io/DvTableReader.h"
+#include "datalib/tables/DvTableOps.h"
+
+namespace config {
+
+bool CfVar::isNumeric() const {
+  DvDataType* t = type();
+  if (!t) return false;
+  if (auto* vector = dvCast<DvVectorType>(t)) t = vector->elementType();
+  return t->supportsDoubleValue() && !t->is<DvKeyIndexType>();
+}
+
+CfKeyVar::CfKeyVar(DvName name, DvTable* table, int error, std::optional<std::string> text)
+    : CfVar(name, table && table->nColumns() > 0 ? table->column(0)->type() : nullptr, error),
+      table_(table),
+      text_(std::move(text)) {}
+
+DvTable* CfKeyVar::getNullTable() {
+  if (!nullTable_ && table_) {
+    auto op = dvMake<DvPrependNullOp>();
+    nullTable_ = op->operate(table_.get(), {});
+    if (nullTable_) nullTable_->makeEfficient();
+  }
+  return nullTable_.get();
+}
+
+bool CfVarList::addVarNoDups(CfVar* var) {
+  for (const auto& item : items_)
+    if (item->name() == var->name() && item->type() == var->type()) return false;
+  addVar(var);
+  return true;
+}
+
+void CfVarList::addVarList(CfVarList* other) {
+  DvPtr<CfVarList> hold(other);
+  for (std::size_t i = 0; i < other->count(); ++i) addVar(other->at(i));
+}
+
+void CfVarList::addVarListNoDups(CfVarList* other) {
+  DvPtr<CfVarList> hold(other);
+  for (std::size_t i = 0; i < other->count(); ++i) addVarNoDups(other->at(i));
+}
+
+void CfVarList::deleteVar(CfVar* var) {
+  auto it = std::find(items_.begin(), items_.end(), var);
+  if (it != items_.end()) items_.erase(it);
+}
+
+void CfVarList::replaceVar(CfVar* old, CfVar* replacement) {
+  auto it = std::find(items_.begin(), items_.end(), old);
+  if (it != items_.end()) *it = DvPtr<CfVar>(replacement);
+}
+
+CfVar* CfVarList::findVar(DvName name) const {
+  for (const auto& item : items_)
+    if (item->name() == name) return item.get();
+  return nullptr;
+}
+
+std::vector<std::uint32_t> CfVarList::makeIndexList(const DvTable& table, const CfVarList& vars,
+                                                    bool unique) {
+  std::vector<std::uint32_t> out;
+  std::vector<DvName> seen;
+  for (std::size_t i = 0; i < vars.count(); ++i) {
+    DvName source = vars.at(i)->getSourceName();
+    if (unique) {
+      if (std::find(seen.begin(), seen.end(), source) != seen.end()) continue;
+      seen.push_back(source);
+    }
+    out.push_back(table.findColumnIndex(source));
+  }
+  return out;
+}
+
+DvPtr<DvTable> CfInputSpec::readTableCommon(const char* name, std::FILE* file) {
+  auto reader = dvMake<DvFileTableReader>(static_cast<unsigned>(variables->count()));
+  reader->input.setFilePath(searchDirectories);
+  reader->input.backslashes = backslashes != 0;
+  for (std::size_t i = 0; i < variables->count(); ++i)
+    reader->addColumn(variables->at(i)->name().text(), variables->at(i)->type());
+  if (separator != 0) reader->input.separator = separator;
+  if (fileName) {
+    reader->input.setFile(*fileName);
+  } else if (name) {
+    reader->input.setFile(std::string(name));
+  } else if (file) {
+    reader->input.setFile(file);
+    reader->input.closeWhenDone = false;
+  } else {
+    dvReportError("No Data File Specified");
+    return {};
+  }
+  return reader->read(nullptr);
+}
+
+}  // namespace config

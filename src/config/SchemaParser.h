@@ -1,0 +1,67 @@
+#pragma once
+// SchemaParser: the grammar of schema files, which describe a delimited text data file: its
+// field separator, the data file's name, and the variables of each record with their types,
+// arrays whose positions are named by enumerations ("enum" or "key" declarations), and an
+// optional history section kept as raw text.
+//
+// After a successful parse the members hold the input spec with its variables, the declared
+// keys, the data file name, the history text and an empty column table with one column per
+// variable. Every error reaches the error callback given to the parse (expanded with the input
+// name, line and caret), else the error stream. One parser serves one schema.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "config/CfParser.h"
+#include "config/CfVar.h"
+#include "datalib/tables/DvTable.h"
+
+namespace config {
+
+class SchemaParser : public CfParser {
+ public:
+  using ErrorCallback = std::function<void(std::string_view expanded)>;
+
+  SchemaParser() { Init(); }
+
+  [[nodiscard]] bool parseFile(const std::string& path, ErrorCallback callback = {});
+  [[nodiscard]] bool parseString(std::string_view text, ErrorCallback callback = {});
+
+  std::optional<CfInputSpec> inputSpec;
+  DvPtr<DvTable> table;  // named " ", one empty column per variable
+  std::optional<std::string> dataFileName;
+  DvPtr<CfVarList> variables = dvMake<CfVarList>();
+  DvPtr<CfVarList> keys = dvMake<CfVarList>();
+  std::optional<std::string> historyText;
+
+ protected:
+  [[nodiscard]] const LexStdTokens* getStandardTokens() const override;
+  [[nodiscard]] std::span<const LexKeyword> getBaseKeywords() const override;
+  int yyparse() override;
+  void reportParserError(std::string_view message) override;
+
+ private:
+  struct Type {
+    DvPtr<DvDataType> type;
+    bool bareKeyReference = false;
+  };
+  int advance();
+  bool expect(int token);
+  bool fail(std::string_view message);
+  bool item();
+  bool typeOf(Type& out);
+  bool keyReference(DvPtr<CfKeyVar>& out);
+  bool dimension(DvPtr<CfArrayDimension>& out);
+  bool variableRest(DvPtr<DvDataType> type, DvName name);
+  bool keyDeclaration(DvPtr<DvDataType> type, DvName name);
+  bool history();
+  bool buildTable();
+
+  ErrorCallback callback_;
+  int token_ = 0;
+  LexValue value_;  // the value of the token in `token_`
+};
+
+}  // namespace config

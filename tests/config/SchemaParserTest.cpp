@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "config/SchemaParser.h"
+#include "datalib/core/DvError.h"
+#include "datalib/tables/DvColumn.h"
+#include "datalib/types/DvVectorTypes.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using config::SchemaParser;
+
+struct Parsed {
+  SchemaParser parser;
+  std::vector<std::string> errors;
+  bool ok = false;
+  explicit Parsed(const std::string& text) {
+    ok = parser.parseString(text, [this](std::string_view m) { errors.emplace_back(m); });
+  }
+};
+
+TEST(SchemaParser, AFullSchema) {
+  Parsed p(
+      "Veldrun 2.0\n"
+      "input {\n"
+      "  options separator ',';\n"
+      "  file \"data.txt\";\n"
+      "  int a; double b; int `count`;\n"
+      "  enum string Color { red, \"green\", blue };\n"
+      "  key int Size { 1, -2, 3 };\n"
+      "  Color c;\n"
+      "  float v[Color] separator ';';\n"
+      "  float w[null Color][2];\n"
+      "  double x[enum Size][null Color];\n"
+      "  date d; fixedString(5) f; dataString s; string u;\n"
+      "};\n"
+      "history { a { b } # not kept\n"
+      " c }\n");
+  ASSERT_TRUE(p.ok) << (p.errors.empty() ? "" : p.errors[0]);
+  EXPECT_TRUE(p.errors.empty());
+  EXPECT_EQ(p.parser.dataFileName, "data.txt");
+  EXPECT_EQ(p.parser.inputSpec->separator, ',');
+  ASSERT_EQ(p.parser.variables->count(), 11u);
+  ASSERT_EQ(p.parser.table->nColumns(), 11u);
+  EXPECT_EQ(p.parser.table->name().view(), " ");
+  EXPECT_EQ(p.parser.table->column(2)->name().view(), "count");
+  EXPECT_EQ(p.parser.historyText, " { a { b } \n c }\n");
+
+  auto* v = dvCast<DvFixedVectorType>(p.parser.variables->at(4)->type());
+  ASSERT_TRUE(v);
+  EXPECT_EQ(v->count(), 3u);
+  EXPECT_EQ(v->readingSeparator, ';');
+  auto* w = dynamic_cast<config::CfArrayVar*>(p.parser.variables->at(5));
+  ASSERT_TRUE(w);
+  EXPECT_EQ(dvCast<DvFixedVectorType>(w->type())->count(), 8u);  // (3 + null) x 2
+  ASSERT_EQ(w->keys().count(), 1u);
+  auto* nullKey = static_cast<config::CfKeyVar*>(w->keys().at(0));
+  EXPECT_EQ(nullKey->name().view(), "#NULL#Color");
+  EXPECT_EQ(nullKey->getNarrowName().view(), "Color");
+  auto* x = dynamic_cast<config::CfArrayVar*>(p.parser.variables->at(6));
+  ASSERT_EQ(x->keys().count(), 2u);
+  EXPECT_EQ(x->keys().at(1), nullKey);  // the null-entry key is made once
+  EXPECT_EQ(dvCast<DvFixedVectorType>(x->type())->count(), 12u);
+  EXPECT_EQ(p.parser.keys->count(), 3u);
+  auto* size = static_cast<config::CfKeyVar*>(p.parser.keys->findVar(DvName("Size")));
+  ASSERT_TRUE(size);
+  ASSERT_EQ(size->size(), 3u);
+  EXPECT_EQ(size->type()->intValue(size->table()->column(0)->storage()->datap(1)), -2);
+  EXPECT_TRUE(p.parser.variables->at(3)->type()->is<DvKeyIndexType>());
+  EXPECT_TRUE(p.parser.variables->at(0)->isNumeric());
+  EXPECT_FALSE(p.parser.variables->at(3)->isNumeric());
+}
+
+TEST(SchemaParser, ErrorsAndTheirMessages) {
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"input { }", "syntax error"},
+      {"input { file \"x\"; } more", "syntax error"},
+      {"input { int count; }", "syntax error"},
+      {"input { int a; float a; }", "the column name: \"a\" is used more than once in the schema"},
+      {"input { Color c; }", "could not find key \"Color\""},
+      {"input { float v[enum Color]; }", "could not find key \"Color\""},
+      {"input { enum int K {1}; key int K {2}; }", "duplicate enum \"K\""},
+      {"input { enum dataString K { 1 }; }",
+       "enum \"K\": cannot store the value 1: Incompatible type"},
+      {"input { enum int K { 2, -x }; }", "syntax error"},
+      {"input { int a; } history a", "history must be followed by {"},
+      {"input { int a; } history { a { b }", "unterminated history"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Parsed p(c.text);
+    EXPECT_FALSE(p.ok);
+    ASSERT_FALSE(p.errors.empty());
+    EXPECT_TRUE(p.errors.back().ends_with(c.message)) << p.errors.back();
+  }
+}
+
+TEST(SchemaParser, KeyAndEnumMeanTheSameAndVariableArraysNeedASeparator) {
+  Parsed p("input { key int K { 1, 2 }; enum K a; key K b; K c; file \"f\"; };");
+  EXPECT_TRUE(p.ok);
+  Parsed q("input { float v[]; float w[] separator ' '; };");
+  EXPECT_TRUE(q.ok);  // reported, and the parse goes on
+  ASSERT_EQ(q.errors.size(), 1u);
+  EXPECT_TRUE(q.errors[0].ends_with("variable arrays must have an explicit separator"));
+  EXPECT_EQ(dvCast<DvVariableVectorType>(q.parser.variables->at(1)->type())->readingSeparator, ' ');
+}
+
+TEST(SchemaParser, FilesGiveLocationsAndSearchDirectories) {
+  testing_support::Scratch dir;
+  std::filesystem::create_directory(dir.file("inc"));
+  dir.write("inc/part", "file \"data.txt\";\n");
+  std::string path = dir.write("a.schema", "input {\n  include \"inc/part\"\n  int x y;\n}\n");
+  SchemaParser parser;
+  std::vector<std::string> errors;
+  EXPECT_FALSE(parser.parseFile(path, [&](std::string_view m) { errors.emplace_back(m); }));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], path + ": line 3 (near ^):\n\n      int x ^y;\n\nsyntax error");
+  EXPECT_EQ(parser.inputSpec->searchDirectories, std::vector<std::string>{dir.file("inc/")});
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CfInputSpec, ReadsTheDataFileBesideTheSchema) {
+  testing_support::Scratch dir;
+  dir.write("d.txt", "1,hello,2.5\n2,world,-1\n");
+  std::string path =
+      dir.write("s.schema",
+                "input { options separator ','; file \"d.txt\"; int a; dataString s; double d; };");
+  config::SchemaParser parser;
+  ASSERT_TRUE(parser.parseFile(path));
+  // The spec's own file name wins over the argument.
+  DvPtr<DvTable> table = parser.inputSpec->readTableCommon("elsewhere.txt", nullptr);
+  ASSERT_TRUE(table);
+  ASSERT_EQ(table->nRows(), 2u);
+  DvColumnStorage* s = table->column(1)->storage();
+  EXPECT_STREQ(s->type()->stringValue(s->datap(1)), "world");
+  DvColumnStorage* d = table->column(2)->storage();
+  EXPECT_EQ(d->type()->doubleValue(d->datap(0)), 2.5);
+
+  std::vector<std::string> reported;
+  DvErrorHandlerScope keep([&](const char* text) { reported.emplace_back(text); });
+  config::CfInputSpec unnamed;
+  EXPECT_FALSE(unnamed.readTableCommon(nullptr, nullptr));
+  EXPECT_EQ(reported, std::vector<std::string>{"No Data File Specified"});
+}
+
+}  // namespace

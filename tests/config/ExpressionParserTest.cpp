@@ -49,6 +49,9 @@ TEST(ExpressionParser, PrecedenceAndAssociativity) {
       {"(double) a", "((double)`a`)"},
       {"`date` + 1", "(`date`+1)"},
       {"n + 1.5", "(`n`+1.50000000000000)"},
+      // A cast of a cast of a constant prints as one literal, which reads back the same.
+      {"(double)(double)57 * a", "(57.0000000000000*`a`)"},
+      {"(int)(double)\"5\" + a", "(5+`a`)"},
   };
   for (const Case& c : cases) EXPECT_EQ(parsed(c.text), c.printed) << c.text;
   // `a & 1 == 1` above: equality binds tighter than a bitwise and.

@@ -34,8 +34,12 @@ std::uint32_t entrySize(std::size_t length) {
   return static_cast<std::uint32_t>((length + 8) & ~std::size_t{3});
 }
 
+/// True when the stored text equals `text`. Reads the stored text only up to its end, which
+/// may come before `text.size()` bytes.
 bool sameText(const char* stored, std::string_view text) {
-  return std::memcmp(stored, text.data(), text.size()) == 0 && stored[text.size()] == '\0';
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (stored[i] == '\0' || stored[i] != text[i]) return false;
+  return stored[text.size()] == '\0';
 }
 
 }  // namespace

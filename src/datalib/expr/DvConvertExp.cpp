@@ -58,11 +58,24 @@ DvBlock DvConvertExp::evaluateRows(DvEvalState& state, unsigned first, unsigned 
 std::string DvConvertExp::constantLiteral() const {
   const DvDataType* to = type_.get();
   if (!conversion_ || !(to->isExactly<DvIntType>() || to->isExactly<DvDoubleType>())) return {};
+  alignas(8) std::byte value[8];
+  int status;
+  // A cast of a cast that prints as a literal prints as the literal of the outer cast, so that
+  // the printed form reads back to a tree that prints the same.
+  if (auto* inner = dvCast<DvConvertExp>(operand_.get()); inner && !inner->isImplicit()) {
+    std::string literal = inner->constantLiteral();
+    alignas(8) std::byte innerValue[8];
+    if (literal.empty() ||
+        inner->resultType()->setFromString(innerValue, literal.c_str(), false) != 0)
+      return {};
+    status = conversion_(to, innerValue, value, inner->resultType());
+    if (status != 0 || to->isNull(value)) return {};
+    const char* text = to->stringValue(value, SV_LITERAL, nullptr);
+    return text ? text : std::string();
+  }
   const DvConstantExp* constant = dvUnderlyingConstant(operand_.get());
   if (!constant) return {};
-  alignas(8) std::byte value[8];
   // Parsing the text reports nothing; the conversion of a text would report what it rejects.
-  int status;
   if (constant->resultType()->is<DvStringType>()) {
     if (!constant->text()) return {};
     status = to->setFromString(value, constant->text(), false);

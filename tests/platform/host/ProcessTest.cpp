@@ -62,11 +62,13 @@ TEST(Spawn, ArgumentsReachTheProgramUnchangedWithoutAShell) {
 
 TEST(Spawn, TheChildGetsOnlyTheMappedDescriptorsAndAClearSignalState) {
   Scratch dir;
-  std::string out = dir.file("state");
-  int stray = ::open("/dev/null", O_RDONLY);  // not close-on-exec: must still not leak
-  ASSERT_GE(stray, 0);
+  // Neither is close-on-exec, and both stand above the mapped 5 so that a leak is visible.
+  int stray = ::fcntl(::open("/dev/null", O_RDONLY), F_DUPFD, 20);
+  ASSERT_GE(stray, 20);
   int pipeFds[2];
   ASSERT_EQ(::pipe(pipeFds), 0);
+  pipeFds[0] = ::fcntl(pipeFds[0], F_DUPFD, 30);
+  pipeFds[1] = ::fcntl(pipeFds[1], F_DUPFD, 40);
   sigset_t block, old;
   sigemptyset(&block);
   sigaddset(&block, SIGINT);
@@ -76,28 +78,35 @@ TEST(Spawn, TheChildGetsOnlyTheMappedDescriptorsAndAClearSignalState) {
   struct sigaction oldTerm {};
   sigaction(SIGTERM, &ignore, &oldTerm);
 
-  host::SpawnOptions o =
-      shell("ls /proc/$$/fd | sort -n | tr '\\n' ' ' > " + out +
-            "; grep -E '^Sig(Blk|Ign)' /proc/$$/status >> " + out + "; echo through >&5");
-  o.fds = {{pipeFds[1], 5}};
-  auto child = host::spawn(o);
+  // The programs read their own state, with no shell between that could change it.
+  auto observe = [&](std::vector<std::string> argv) {
+    std::string out = dir.file("observed");
+    int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    host::SpawnOptions o;
+    o.argv = std::move(argv);
+    o.fds = {{fd, 1}, {pipeFds[1], 5}};
+    auto ran = host::run(o);
+    ::close(fd);
+    EXPECT_TRUE(ran.ok() && ran->success());
+    return slurp(out);
+  };
+  std::string fds = observe({"ls", "-1", "/proc/self/fd"});
+  std::string signals = observe({"grep", "-E", "^Sig(Blk|Ign)", "/proc/self/status"});
   sigprocmask(SIG_SETMASK, &old, nullptr);
   sigaction(SIGTERM, &oldTerm, nullptr);
-  ::close(stray);
-  ::close(pipeFds[1]);
-  ASSERT_TRUE(child.ok()) << child.message();
-  EXPECT_TRUE(child->wait().success());
-  char buffer[16] = {};
-  EXPECT_EQ(::read(pipeFds[0], buffer, sizeof buffer), 8);
-  EXPECT_STREQ(buffer, "through\n");
-  ::close(pipeFds[0]);
+  for (int fd : {stray, pipeFds[0], pipeFds[1]}) ::close(fd);
 
-  std::string state = slurp(out);
-  EXPECT_TRUE(state.starts_with("0 1 2 5 ")) << state;  // plus the one ls itself opens
-  EXPECT_NE(state.find("SigBlk:\t0000000000000000"), std::string::npos) << state;
+  // ls shows 0, 1, 2, the mapped 5 and the one it opened to read the directory.
+  std::string list = "\n" + fds;
+  for (const char* present : {"\n0\n", "\n1\n", "\n2\n", "\n5\n"})
+    EXPECT_NE(list.find(present), std::string::npos) << fds;
+  for (int leaked : {stray, pipeFds[0], pipeFds[1]})
+    EXPECT_EQ(list.find("\n" + std::to_string(leaked) + "\n"), std::string::npos)
+        << "descriptor " << leaked << " leaked: " << fds;
+  EXPECT_NE(signals.find("SigBlk:\t0000000000000000"), std::string::npos) << signals;
   // The C library keeps two real-time signals of its own; SIGTERM must be back to default.
-  auto ignored = std::stoull(state.substr(state.find("SigIgn:\t") + 8), nullptr, 16);
-  EXPECT_EQ(ignored & (1ULL << (SIGTERM - 1)), 0u) << state;
+  auto ignored = std::stoull(signals.substr(signals.find("SigIgn:\t") + 8), nullptr, 16);
+  EXPECT_EQ(ignored & (1ULL << (SIGTERM - 1)), 0u) << signals;
 }
 
 TEST(Spawn, DescriptorMappingsMaySwap) {

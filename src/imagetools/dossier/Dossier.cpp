@@ -1,0 +1,57 @@
+// dossier: prints the attributes of image files on the standard output, one short line per
+// file, or a long block per file when there is one file or -verbose is given. Usage and errors
+// go to the standard output too, as callers of the tool expect. An unreadable file is reported
+// and the others are still printed; the status is 1 when any file could not be read.
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "fmt/format.h"
+#include "imagetools/dossier/PrintInfo.h"
+#include "platform/pictora/Formats.h"
+
+namespace {
+
+void usage(const char* name) { fmt::print("Usage: {} [-gui -verbose] <imgfiles>\n", name); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    std::string_view a = argv[i];
+    if (a == "-gui" || a == "-gu") {
+      fmt::print("{}: window mode is not part of this build\n", argv[0]);
+      return 1;
+    }
+  }
+  int first = 1;
+  bool verbose = false;
+  if (argc > 1) {
+    std::string_view a = argv[1];
+    if (!a.empty() && std::string_view("-verbose").substr(0, a.size()) == a && a.size() > 1) {
+      verbose = true;
+      first = 2;
+    }
+  }
+  if (first >= argc) {
+    usage(argv[0]);
+    return 1;
+  }
+  int files = argc - first, status = 0;
+  for (int i = first; i < argc; ++i) {
+    std::string name = argv[i];
+    auto file = pictora::ImageFile::open(name);
+    if (!file) {
+      fmt::print("Could not open image file: {}\n", name);
+      status = 1;
+      continue;
+    }
+    if (verbose && i != first) fmt::print("\n\n");
+    std::fputs(dossier::printInfo(file.value(), name, name.find(':') != std::string::npos,
+                                  verbose || files == 1)
+                   .c_str(),
+               stdout);
+  }
+  return status;
+}

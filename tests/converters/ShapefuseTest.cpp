@@ -100,12 +100,30 @@ TEST(Shapefuse, CoincidentVerticesAndVerboseOutput) {
   EXPECT_EQ(r.out, map);
   EXPECT_EQ(r.err, "Object 'P' coincident vertices: 0.000000/0.000000 at 0 and 6\n");
 
-  std::string ab = square("A", 0, 0) + square("B", 1, 0) + "M\tPair\t0\t\tA B\n";
+  // B pinches at (2, 1); merged with A the pinch stays, the merge too. The indented copy of
+  // the note goes to the standard output only with -v, where the map may be going.
+  std::string ab =
+      square("A", 0, 0) + "B\tB\t8\t\t1 0 2 0 2 1 3 1 3 2 2 2 2 1 1 1\n" + "M\tPair\t0\t\tA B\n";
+  r = shapefuse(s, ab);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.err.find("CoincidentVertices: '__A"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out.find("CoincidentVertices"), std::string::npos);
+  EXPECT_NE(r.out.find("M\tPair\t10\tconcave\t"), std::string::npos) << r.out;
   r = shapefuse(s, ab, {"-v"});
   EXPECT_EQ(r.out.rfind("_acceptableDeltaX/Y: 0.000000/0.000000\n", 0), 0u) << r.out;
-  EXPECT_NE(r.out.find("    All subobjects coalesce!\nM\tPair\t6\t"), std::string::npos) << r.out;
-  r = shapefuse(s, ab);
-  EXPECT_EQ(r.out.find("CoincidentVertices"), std::string::npos);
+  EXPECT_NE(r.out.find("  CoincidentVertices: '__A"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("    All subobjects coalesce!\nM\tPair\t10\t"), std::string::npos);
+}
+
+TEST(Shapefuse, MergedLinesHaveACap) {
+  Scratch s;
+  std::string a = "A\tA\t304\t\t0 0 1 0 1 1 0 1";
+  for (int k = 1; k <= 300; ++k) a += fmt::format(" -{}.123456 0.5", k);
+  std::string map = a + "\n" + square("B", 1, 0) + "M\tM\t0\t\tA B\n";
+  ProgramRun r = shapefuse(s, map, {"-v"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("' + 'B' is too big.  Not coalescing.\n"), std::string::npos);
+  EXPECT_NE(r.out.find("\nM\tM\t0\t\tA B\n"), std::string::npos);
 }
 
 TEST(Shapefuse, RefusedRuns) {

@@ -204,3 +204,14 @@ TEST(Shapefuse, GridsKeepAreaAndOuterBorderOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Shapefuse, ExampleMapGivesItsCheckedInResult) {
+  std::string dir = VELDRUN_EXAMPLES "/shapefuse/";
+  ProgramRun r = runProgram({program("shapefuse"), "-i", dir + "regions.gfx"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, slurp(dir + "regions.fused.gfx"));
+}
+
+}  // namespace

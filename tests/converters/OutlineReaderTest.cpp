@@ -57,6 +57,39 @@ TEST(OutlineReader, PresetExtremes) {
   EXPECT_FLOAT_EQ(t->scaledVertexPairs.at(0)[1], -0.125f);
 }
 
+TEST(OutlineReader, SquaresForObjectsWithoutOutlines) {
+  std::vector<std::string> names = {"a", "b", "c", "d", "e"};
+  OutlineTable t = GeoGfxTableReader::addGfxTableObjs({}, {}, names);
+  ASSERT_EQ(t.rows.size(), 6u);
+  EXPECT_EQ(t.rows[4].keyword, "e");
+  EXPECT_EQ(t.rows[5].keyword, "#UNKNOWN#");
+  EXPECT_EQ(t.rows[5].fullName, "UNKNOWN");
+  EXPECT_EQ(parts(t, 5), std::vector<std::int32_t>{5});
+  // Three to a column, cell 0.06, side 0.042, just right of the default extent.
+  struct Corner {
+    float left, top;
+  } corners[] = {{-0.011f, 0.072f}, {-0.011f, 0.012f}, {-0.011f, -0.048f},
+                 {0.049f, 0.072f},  {0.049f, 0.012f},  {-0.011f, 0.021f}};
+  for (std::size_t r = 0; r < 6; ++r) {
+    auto ring = t.scaledVertexPairs.at(r);
+    ASSERT_EQ(ring.size(), 8u);
+    EXPECT_NEAR(ring[0], corners[r].left, 1e-6) << r;
+    EXPECT_NEAR(ring[1], corners[r].top, 1e-6) << r;
+    EXPECT_NEAR(ring[2] - ring[0], 0.042f, 1e-6);
+    EXPECT_NEAR(ring[1] - ring[5], 0.042f, 1e-6);
+  }
+  EXPECT_TRUE(GeoGfxTableReader::addGfxTableObjs({}, {}, {}).rows.empty());
+
+  // Beside a table: the column is as tall as its extent and starts right of it.
+  auto map = GeoGfxTableReader().read("A\tA\t4\t\t0 0 2 0 2 1 0 1\n", "m");
+  ASSERT_TRUE(map);
+  const OutlineTable* tables[] = {&*map};
+  t = GeoGfxTableReader::addGfxTableObjs(tables, {}, std::vector<std::string>{"x"});
+  auto ring = t.scaledVertexPairs.at(0);
+  EXPECT_NEAR(ring[0], 0.5f + 0.5f, 1e-6);  // xmax 0.5 plus one cell of E / 1 = 0.5
+  EXPECT_NEAR(ring[2] - ring[0], 0.35f, 1e-6);
+}
+
 TEST(OutlineReader, RefusedInput) {
   struct Case {
     std::string text, message;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -182,6 +183,98 @@ Extent GeoGfxTableReader::getScaledXYminMax(const OutlineTable& table,
   }
   if (visits) *visits = count;
   return e;
+}
+
+}  // namespace outlines
+
+namespace outlines {
+
+Extent GeoGfxTableReader::getUnscaledXYminMax(std::span<const OutlineTable* const> tables) {
+  Extent e;
+  for (const OutlineTable* t : tables) {
+    Extent one = getUnscaledXYminMax(*t);
+    fold(e, one.xmin, one.ymin);
+    fold(e, one.xmax, one.ymax);
+  }
+  return e;
+}
+
+Extent GeoGfxTableReader::getScaledXYminMax(
+    std::span<const OutlineTable* const> tables,
+    std::span<const std::span<const std::uint8_t>> rowFlagsPerTable, std::size_t* visits) {
+  Extent e;
+  std::size_t total = 0;
+  for (std::size_t i = 0; i < tables.size(); ++i) {
+    std::size_t count = 0;
+    Extent one = getScaledXYminMax(
+        *tables[i],
+        i < rowFlagsPerTable.size() ? rowFlagsPerTable[i] : std::span<const std::uint8_t>{},
+        &count);
+    if (count == 0) continue;
+    fold(e, one.xmin, one.ymin);
+    fold(e, one.xmax, one.ymax);
+    total += count;
+  }
+  if (visits) *visits = total;
+  return e;
+}
+
+OutlineTable GeoGfxTableReader::addGfxTableObjs(
+    std::span<const OutlineTable* const> tables,
+    std::span<const std::span<const std::uint8_t>> rowFlagsPerTable,
+    std::span<const std::string> names) {
+  OutlineTable t;
+  std::size_t n = names.size();
+  if (n == 0) return t;
+  std::size_t textSize = 0;
+  for (const std::string& name : names) textSize += name.size();
+  t.text->reserve(textSize);  // the rows point into it, so it must not move
+  for (std::size_t r = 0; r <= n; ++r) {
+    std::string_view keyword = "#UNKNOWN#", full = "UNKNOWN";
+    if (r < n) {
+      std::size_t at = t.text->size();
+      t.text->append(names[r]);
+      keyword = full = std::string_view(*t.text).substr(at, names[r].size());
+    }
+    t.rows.push_back({keyword, full, 4, "", "", static_cast<std::uint32_t>(r)});
+    t.rawVertexPairs.endRow();
+    t.subObjectRows.values.push_back(static_cast<std::int32_t>(r));
+    t.subObjectRows.endRow();
+  }
+
+  float a, b, E, xmax, ymin, ymax;
+  if (!tables.empty()) {
+    std::size_t visits = 0;
+    Extent e = getScaledXYminMax(tables, rowFlagsPerTable, &visits);
+    E = std::fabs(static_cast<float>(e.ymax) - static_cast<float>(e.ymin));
+    a = std::max(std::ceil(std::sqrt(static_cast<float>(visits))),
+                 std::ceil(std::sqrt(static_cast<float>(n))));
+    b = E / a;
+    xmax = static_cast<float>(e.xmax), ymin = static_cast<float>(e.ymin);
+    ymax = static_cast<float>(e.ymax);
+  } else {
+    a = std::ceil(std::sqrt(static_cast<float>(n)));
+    b = 0.06f;
+    E = a * 0.06f - 0.3f * 0.06f;
+    ymax = E / 2, ymin = -E / 2;
+    xmax = static_cast<float>(-E / 2.0 + 0.01);
+  }
+  const float side = 0.7f * b, gap = 0.3f;
+  const float x0 = xmax + b, y0 = (ymin + ymax) / 2 + E / 2 - gap * b / 2;
+  auto square = [&](float x, float y) {
+    for (float v : {x, y, x + side, y, x + side, y - side, x, y - side})
+      t.scaledVertexPairs.values.push_back(v);
+    t.scaledVertexPairs.endRow();
+  };
+  float x = x0, y = y0;
+  const auto perColumn = static_cast<std::size_t>(a);
+  for (std::size_t j = 0; j < n; ++j) {
+    if (j > 0 && perColumn > 0 && j % perColumn == 0) x += b, y = y0;
+    square(x, y);
+    y -= b;
+  }
+  square(x0, (ymin + ymax) / 2 + side / 2);
+  return t;
 }
 
 }  // namespace outlines

@@ -67,7 +67,7 @@ class GeoGfxTableReader {
  public:
   /// The bound on sub-object entries of all rows together: macro objects that name each other
   /// twice over double with each level.
-  static constexpr std::size_t kMaxSubObjectEntries = std::size_t{1} << 26;
+  static constexpr std::size_t kMaxSubObjectEntries = std::size_t{1} << 24;
 
   /// Fixes the extremes used for scaling and adds the "#EXTREMES#" row after the file's rows.
   void setUnscaledXYminMax(double xmin, double xmax, double ymin, double ymax);
@@ -83,6 +83,20 @@ class GeoGfxTableReader {
   [[nodiscard]] static Extent getScaledXYminMax(const OutlineTable& table,
                                                 std::span<const std::uint8_t> rowFlags,
                                                 std::size_t* visits = nullptr);
+  /// The same over several tables: extremes folded, visits added (flags per table, or none).
+  [[nodiscard]] static Extent getUnscaledXYminMax(std::span<const OutlineTable* const> tables);
+  [[nodiscard]] static Extent getScaledXYminMax(
+      std::span<const OutlineTable* const> tables,
+      std::span<const std::span<const std::uint8_t>> rowFlagsPerTable,
+      std::size_t* visits = nullptr);
+
+  /// Outlines for objects that have none: a table of the given names and one more,
+  /// "#UNKNOWN#", each with a square ring laid out in columns just right of the scaled extent
+  /// of `tables` (or of a small default extent without tables). Empty for no names.
+  [[nodiscard]] static OutlineTable addGfxTableObjs(
+      std::span<const OutlineTable* const> tables,
+      std::span<const std::span<const std::uint8_t>> rowFlagsPerTable,
+      std::span<const std::string> names);
 
  private:
   bool preset_ = false;

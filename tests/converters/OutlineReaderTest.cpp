@@ -3,11 +3,11 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "converters/shapefuse/GeoGfxTableReader.h"
+#include "converters/shapefuse/DvGeoGfxTableReader.h"
 
 namespace {
 
-using outlines::GeoGfxTableReader;
+using outlines::DvGeoGfxTableReader;
 using outlines::OutlineTable;
 
 std::vector<std::int32_t> parts(const OutlineTable& t, std::size_t row) {
@@ -16,7 +16,7 @@ std::vector<std::int32_t> parts(const OutlineTable& t, std::size_t row) {
 }
 
 TEST(OutlineReader, ColumnsOfPolygonsAndMacroObjects) {
-  auto t = GeoGfxTableReader().read(
+  auto t = DvGeoGfxTableReader().read(
       "A\tFirst\t3\t\t0 0 200 0 200 100 7\n"
       "\n"
       "B\tSecond\t2\tconcave\t  0   100 +50 1e1 \n"
@@ -40,13 +40,13 @@ TEST(OutlineReader, ColumnsOfPolygonsAndMacroObjects) {
   // x 0..200, y 0..100: scaled by 1/200 around (100, 50).
   EXPECT_FLOAT_EQ(t->scaledVertexPairs.at(0)[0], -0.5f);
   EXPECT_FLOAT_EQ(t->scaledVertexPairs.at(0)[1], -0.25f);
-  auto e = GeoGfxTableReader::getScaledXYminMax(*t, {});
+  auto e = DvGeoGfxTableReader::getScaledXYminMax(*t, {});
   EXPECT_FLOAT_EQ(e.xmin, -0.5f);
   EXPECT_FLOAT_EQ(e.ymax, 0.25f);
 }
 
 TEST(OutlineReader, PresetExtremes) {
-  GeoGfxTableReader reader;
+  DvGeoGfxTableReader reader;
   reader.setUnscaledXYminMax(0, 400, 0, 100);
   auto t = reader.read("A\tA\t1\t\t0 0\n", "x");
   ASSERT_TRUE(t);
@@ -59,7 +59,7 @@ TEST(OutlineReader, PresetExtremes) {
 
 TEST(OutlineReader, SquaresForObjectsWithoutOutlines) {
   std::vector<std::string> names = {"a", "b", "c", "d", "e"};
-  OutlineTable t = GeoGfxTableReader::addGfxTableObjs({}, {}, names);
+  OutlineTable t = DvGeoGfxTableReader::addGfxTableObjs({}, {}, names);
   ASSERT_EQ(t.rows.size(), 6u);
   EXPECT_EQ(t.rows[4].keyword, "e");
   EXPECT_EQ(t.rows[5].keyword, "#UNKNOWN#");
@@ -78,13 +78,13 @@ TEST(OutlineReader, SquaresForObjectsWithoutOutlines) {
     EXPECT_NEAR(ring[2] - ring[0], 0.042f, 1e-6);
     EXPECT_NEAR(ring[1] - ring[5], 0.042f, 1e-6);
   }
-  EXPECT_TRUE(GeoGfxTableReader::addGfxTableObjs({}, {}, {}).rows.empty());
+  EXPECT_TRUE(DvGeoGfxTableReader::addGfxTableObjs({}, {}, {}).rows.empty());
 
   // Beside a table: the column is as tall as its extent and starts right of it.
-  auto map = GeoGfxTableReader().read("A\tA\t4\t\t0 0 2 0 2 1 0 1\n", "m");
+  auto map = DvGeoGfxTableReader().read("A\tA\t4\t\t0 0 2 0 2 1 0 1\n", "m");
   ASSERT_TRUE(map);
   const OutlineTable* tables[] = {&*map};
-  t = GeoGfxTableReader::addGfxTableObjs(tables, {}, std::vector<std::string>{"x"});
+  t = DvGeoGfxTableReader::addGfxTableObjs(tables, {}, std::vector<std::string>{"x"});
   auto ring = t.scaledVertexPairs.at(0);
   EXPECT_NEAR(ring[0], 0.5f + 0.5f, 1e-6);  // xmax 0.5 plus one cell of E / 1 = 0.5
   EXPECT_NEAR(ring[2] - ring[0], 0.35f, 1e-6);
@@ -105,7 +105,7 @@ TEST(OutlineReader, RefusedInput) {
       {"M\tM\t0\t\tM\n", "m.gfx: line 1: macro object M contains itself as subobject"},
   };
   for (const Case& c : cases) {
-    auto t = GeoGfxTableReader().read(c.text, "m.gfx");
+    auto t = DvGeoGfxTableReader().read(c.text, "m.gfx");
     ASSERT_FALSE(t) << c.text;
     EXPECT_EQ(t.message(), c.message);
   }
@@ -113,7 +113,7 @@ TEST(OutlineReader, RefusedInput) {
   std::string text = "A\tA\t1\t\t0 0\n";
   for (int i = 1; i <= 30; ++i)
     text += fmt::format("L{0}\tL{0}\t0\t\t{1} {1}\n", i, i == 1 ? "A" : fmt::format("L{}", i - 1));
-  auto t = GeoGfxTableReader().read(text, "deep");
+  auto t = DvGeoGfxTableReader().read(text, "deep");
   ASSERT_FALSE(t);
   EXPECT_NE(t.message().find("too many subobjects"), std::string::npos);
 }

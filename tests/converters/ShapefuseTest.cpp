@@ -7,6 +7,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "base/Version.h"
 #include "converters/shapefuse/Coalesce.h"
 #include "support/TestSupport.h"
 
@@ -110,6 +111,8 @@ TEST(Shapefuse, CoincidentVerticesAndVerboseOutput) {
   EXPECT_EQ(r.out.find("CoincidentVertices"), std::string::npos);
   EXPECT_NE(r.out.find("M\tPair\t10\tconcave\t"), std::string::npos) << r.out;
   r = shapefuse(s, ab, {"-v"});
+  base::setProgramVersion(base::VersionWords::Plain);
+  EXPECT_EQ(r.err.rfind(std::string(getVersionString()) + "\n", 0), 0u) << r.err;
   EXPECT_EQ(r.out.rfind("_acceptableDeltaX/Y: 0.000000/0.000000\n", 0), 0u) << r.out;
   EXPECT_NE(r.out.find("  CoincidentVertices: '__A"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("    All subobjects coalesce!\nM\tPair\t10\t"), std::string::npos);
@@ -180,7 +183,7 @@ TEST(Shapefuse, GridsKeepAreaAndOuterBorderOnly) {
   macros += "Two\tTwo\t0\t\tB0 B2\n";
   ProgramRun r = shapefuse(s, map + macros, {"-o", s.file("out.gfx")});
   ASSERT_EQ(r.status, 0) << r.err;
-  auto table = GeoGfxTableReader().readFile(s.file("out.gfx"));
+  auto table = DvGeoGfxTableReader().readFile(s.file("out.gfx"));
   ASSERT_TRUE(table) << table.message();
   int polygons = 0;
   for (std::size_t row = 0; row < table->rows.size(); ++row) {

@@ -10,7 +10,7 @@
 #include "converters/shapefuse/Coalesce.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  outlines::GeoGfxTableReader reader;
+  outlines::DvGeoGfxTableReader reader;
   auto table = reader.read(std::string(reinterpret_cast<const char*>(data), size), "fuzz");
   if (!table) return 0;
   const outlines::OutlineTable& t = *table;

@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "converters/shapefuse/GeoGfxTableReader.h"
+#include "converters/shapefuse/DvGeoGfxTableReader.h"
 
 namespace outlines {
 

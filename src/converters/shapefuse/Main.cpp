@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
     }
     file.emplace(std::move(*opened));
   }
-  base::Result<outlines::OutlineTable> read = outlines::GeoGfxTableReader().read(*text, *input);
+  base::Result<outlines::OutlineTable> read = outlines::DvGeoGfxTableReader().read(*text, *input);
   if (!read) {
     fmt::fprintf(stderr, "%s\n", read.message());
     return 1;

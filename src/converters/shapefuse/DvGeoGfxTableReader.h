@@ -1,5 +1,5 @@
 #pragma once
-// GeoGfxTableReader: reads a map outline file into an OutlineTable. Each non-empty line is one
+// DvGeoGfxTableReader: reads a map outline file into an OutlineTable. Each non-empty line is one
 // object of five tab-separated fields: keyword, full name, number of vertex pairs, shape hint,
 // and either the coordinates "x1 y1 x2 y2 ..." (a polygon) or the blank-separated keywords of
 // its parts (a macro object, number 0). A macro object names objects of earlier lines only.
@@ -63,7 +63,7 @@ struct Extent {
   double ymin = std::numeric_limits<double>::max(), ymax = -std::numeric_limits<double>::max();
 };
 
-class GeoGfxTableReader {
+class DvGeoGfxTableReader {
  public:
   /// The bound on sub-object entries of all rows together: macro objects that name each other
   /// twice over double with each level.

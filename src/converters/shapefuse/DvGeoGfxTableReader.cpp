@@ -1,6 +1,6 @@
 // Reading map outline files: fields, coordinates, parts of macro objects, and the scaling.
 
-#include "converters/shapefuse/GeoGfxTableReader.h"
+#include "converters/shapefuse/DvGeoGfxTableReader.h"
 
 #include <fmt/format.h>
 
@@ -50,19 +50,19 @@ void fold(Extent& e, double x, double y) {
 
 }  // namespace
 
-void GeoGfxTableReader::setUnscaledXYminMax(double xmin, double xmax, double ymin, double ymax) {
+void DvGeoGfxTableReader::setUnscaledXYminMax(double xmin, double xmax, double ymin, double ymax) {
   extremes_ = {xmin, xmax, ymin, ymax};
   preset_ = true;
 }
 
-base::Result<OutlineTable> GeoGfxTableReader::readFile(const std::string& path) const {
+base::Result<OutlineTable> DvGeoGfxTableReader::readFile(const std::string& path) const {
   base::Result<std::string> text = base::readFile(path);
   if (!text) return base::fail(path, ": ", text.message());
   return read(std::move(*text), path);
 }
 
-base::Result<OutlineTable> GeoGfxTableReader::read(std::string text,
-                                                   const std::string& name) const {
+base::Result<OutlineTable> DvGeoGfxTableReader::read(std::string text,
+                                                     const std::string& name) const {
   OutlineTable t;
   *t.text = std::move(text);
   std::string_view all(*t.text);
@@ -160,7 +160,7 @@ base::Result<OutlineTable> GeoGfxTableReader::read(std::string text,
   return t;
 }
 
-Extent GeoGfxTableReader::getUnscaledXYminMax(const OutlineTable& table) {
+Extent DvGeoGfxTableReader::getUnscaledXYminMax(const OutlineTable& table) {
   Extent e;
   const std::vector<double>& v = table.rawVertexPairs.values;
   if (v.empty()) return getScaledXYminMax(table, {});
@@ -168,9 +168,9 @@ Extent GeoGfxTableReader::getUnscaledXYminMax(const OutlineTable& table) {
   return e;
 }
 
-Extent GeoGfxTableReader::getScaledXYminMax(const OutlineTable& table,
-                                            std::span<const std::uint8_t> rowFlags,
-                                            std::size_t* visits) {
+Extent DvGeoGfxTableReader::getScaledXYminMax(const OutlineTable& table,
+                                              std::span<const std::uint8_t> rowFlags,
+                                              std::size_t* visits) {
   Extent e;
   std::size_t count = 0;
   for (std::size_t r = 0; r < table.rows.size(); ++r) {
@@ -189,7 +189,7 @@ Extent GeoGfxTableReader::getScaledXYminMax(const OutlineTable& table,
 
 namespace outlines {
 
-Extent GeoGfxTableReader::getUnscaledXYminMax(std::span<const OutlineTable* const> tables) {
+Extent DvGeoGfxTableReader::getUnscaledXYminMax(std::span<const OutlineTable* const> tables) {
   Extent e;
   for (const OutlineTable* t : tables) {
     Extent one = getUnscaledXYminMax(*t);
@@ -199,7 +199,7 @@ Extent GeoGfxTableReader::getUnscaledXYminMax(std::span<const OutlineTable* cons
   return e;
 }
 
-Extent GeoGfxTableReader::getScaledXYminMax(
+Extent DvGeoGfxTableReader::getScaledXYminMax(
     std::span<const OutlineTable* const> tables,
     std::span<const std::span<const std::uint8_t>> rowFlagsPerTable, std::size_t* visits) {
   Extent e;
@@ -219,7 +219,7 @@ Extent GeoGfxTableReader::getScaledXYminMax(
   return e;
 }
 
-OutlineTable GeoGfxTableReader::addGfxTableObjs(
+OutlineTable DvGeoGfxTableReader::addGfxTableObjs(
     std::span<const OutlineTable* const> tables,
     std::span<const std::span<const std::uint8_t>> rowFlagsPerTable,
     std::span<const std::string> names) {

@@ -48,6 +48,11 @@ TEST(Rings, MergeOnlyOneSharedBoundary) {
   Ring corner = preparedRing(std::vector<double>{1, 1, 2, 1, 2, 2, 1, 2});
   EXPECT_FALSE(c.coalesceObjects(a, corner));
   EXPECT_FALSE(c.coalesceObjects(a, a));  // the same ring twice: no end to the common run
+  // A square in the mouth of a C shares two separate runs with it.
+  Ring mouth =
+      preparedRing(std::vector<double>{0, 0, 3, 0, 3, 1, 2, 1, 1, 1, 1, 2, 2, 2, 3, 2, 3, 3, 0, 3});
+  Ring plug = preparedRing(std::vector<double>{2, 1, 3, 1, 3, 2, 2, 2});
+  EXPECT_FALSE(c.coalesceObjects(mouth, plug));
   Ring near = preparedRing(std::vector<double>{1.0005, 0, 2, 0, 2, 1, 1.0005, 1});
   EXPECT_FALSE(c.coalesceObjects(a, near));
   Coalescer loose({0, 0.001f, 0.0f});

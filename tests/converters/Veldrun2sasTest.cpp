@@ -25,7 +25,8 @@ class Veldrun2sas : public ::testing::Test {
                   "[ -n \"$SAS_SIGNAL\" ] && kill -9 $$\nexit \"$SAS_STATUS\"\n");
     ::chmod(scratch.file("sas").c_str(), 0755);
     schema("make", "string make; double mpg;");
-    scratch.write("cars.data", "Volvo 240 GL\t21.5\nSaab\t?\n");
+    // The last line has no line end and is the longest: measured all the same.
+    scratch.write("cars.data", "Volvo 240 GL\t21.5\nSaab\t?\nKalvik Six\t1234.56789");
   }
   void schema(const std::string& name, const std::string& vars,
               const std::string& file = "cars.data") {
@@ -50,7 +51,7 @@ TEST_F(Veldrun2sas, WritesRunsAndCleansUp) {
             "data sasuser.cars;\n"
             "attrib make length=$12 label='make';\n"
             "attrib mpg label='mpg';\n"
-            "infile 'cars.data' lrecl=27 missover delimiter='09'x;\n"
+            "infile 'cars.data' lrecl=31 missover delimiter='09'x;\n"
             "input make $ mpg ??;\n"
             "if make='?' then make=' ';\n"
             "run;\n");
@@ -58,9 +59,10 @@ TEST_F(Veldrun2sas, WritesRunsAndCleansUp) {
   EXPECT_FALSE(exists(scratch.file("veldrun2sas.sas")));
   EXPECT_FALSE(exists(scratch.file("veldrun2sas.log")));
 
-  r = run({"make", "sasuser.cars", "-svsc"}, 1);
+  r = run({"make", "sasuser.cars", "-svsc", "-names", scratch.file("no/names")}, 1);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "Leaving script 'veldrun2sas.sas'.\n");
+  EXPECT_EQ(r.err, "Warning: couldn't write names file '" + scratch.file("no/names") +
+                       "'.\nLeaving script 'veldrun2sas.sas'.\n");
   EXPECT_TRUE(exists(scratch.file("veldrun2sas.sas")));
   EXPECT_FALSE(exists(scratch.file("veldrun2sas.log")));
 }

@@ -107,6 +107,7 @@ TEST_F(Veldrun2sas, RefusedInputsWriteNothing) {
   bin += std::string("\0\0\xA4\x3C\x3E\x14", 6) + std::string(40, '\0');
   scratch.write("bin.data", bin);
   schema("bin", "string a;", "bin.data");
+  scratch.write("nofile.schema", "Veldrun 2.0\ninput { string a; };\n");
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -126,6 +127,7 @@ TEST_F(Veldrun2sas, RefusedInputsWriteNothing) {
       {{"dated", "sasuser.cars"}, 1, "'dateTime' datatype not supported.\n"},
       {{"broken", "sasuser.cars"}, 1, "broken.schema: line 4"},
       {{"absent", "sasuser.cars"}, 1, "absent.schema: "},
+      {{"nofile", "sasuser.cars"}, 1, "nofile.schema: the schema names no data file.\n"},
       {{"missing", "sasuser.cars"}, 1, "Couldn't open \"nowhere.data\".\n"},
       {{"three", "sasuser.cars"},
        1,

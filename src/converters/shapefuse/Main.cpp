@@ -1,0 +1,157 @@
+// shapefuse: rewrites a map outline file so that each macro object's parts that share a
+// boundary become one polygon. Every line that is not a macro object is copied as it stands.
+
+#include <fmt/printf.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
+
+#include "base/Files.h"
+#include "base/Version.h"
+#include "converters/shapefuse/Coalesce.h"
+
+namespace {
+
+[[noreturn]] void usage() {
+  std::fputs(
+      "usage: [-v] [-v] [-x <float>] [-y <float>] -i <file> [-o <file>]\n  where\n   -v\t\tprints "
+      "verbose info to stdout (and even more with two -v)\n   -x <float>\tdefines "
+      "margin-of-error for equivalency of X-axis\n   -y <float>\t  and Y-axis when comparing "
+      "vertices (default is 0.0)\n   -i <file>\tinput Gfx File\n   -o <file>\toutput Gfx File\n",
+      stderr);
+  std::exit(1);
+}
+
+float margin(const char* text) {
+  char* end = nullptr;
+  double value = std::strtod(text, &end);
+  if (end == text) usage();
+  return static_cast<float>(value);
+}
+
+/// True when both names lead to one existing file.
+bool sameFile(const std::string& a, const std::string& b) {
+  struct stat sa {
+  }, sb{};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+/// The converted file: the named output, replaced only at the end, or the standard output,
+/// where the verbose lines go too, in order.
+class Output {
+ public:
+  explicit Output(std::optional<base::ReplacingFile> file) : file_(std::move(file)) {}
+  void write(std::string_view text) {
+    if (file_)
+      file_->write(text);
+    else
+      std::fwrite(text.data(), 1, text.size(), stdout);
+  }
+  [[nodiscard]] base::Status finish() {
+    if (file_) return file_->commit();
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+      return base::fail("standard output: ", base::errnoText());
+    return {};
+  }
+
+ private:
+  std::optional<base::ReplacingFile> file_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  base::setProgramVersion(base::VersionWords::Plain);
+  outlines::Coalescer::Settings settings;
+  std::optional<std::string> input, output;
+  for (int c; (c = ::getopt(argc, argv, "vx:y:i:o:")) != -1;) {
+    switch (c) {
+      case 'v':
+        ++settings.verbose;
+        break;
+      case 'x':
+        settings.deltaX = margin(optarg);
+        break;
+      case 'y':
+        settings.deltaY = margin(optarg);
+        break;
+      case 'i':
+        input = optarg;
+        break;
+      case 'o':
+        output = optarg;
+        break;
+      default:
+        break;  // getopt has said what was wrong
+    }
+  }
+  if (settings.verbose >= 1) {
+    std::fprintf(stderr, "%s\n", getVersionString());
+    fmt::printf("_acceptableDeltaX/Y: %f/%f\n", settings.deltaX, settings.deltaY);
+  }
+  if (!input) usage();
+  base::Result<std::string> text = base::readFile(*input);
+  if (!text) {
+    fmt::fprintf(stderr, "cannot open input file: '%s'\n", *input);
+    return 1;
+  }
+  std::optional<base::ReplacingFile> file;
+  if (output) {
+    if (sameFile(*input, *output)) {
+      fmt::fprintf(stderr, "output file '%s' is the input file\n", *output);
+      return 1;
+    }
+    base::Result<base::ReplacingFile> opened = base::ReplacingFile::open(*output);
+    if (!opened) {
+      fmt::fprintf(stderr, "cannot open output file: '%s'\n", *output);
+      return 1;
+    }
+    file.emplace(std::move(*opened));
+  }
+  base::Result<outlines::OutlineTable> read = outlines::DvGeoGfxTableReader().read(*text, *input);
+  if (!read) {
+    fmt::fprintf(stderr, "%s\n", read.message());
+    return 1;
+  }
+  const outlines::OutlineTable& table = *read;
+  Output out(std::move(file));
+  outlines::Coalescer coalescer(settings);
+
+  // The reader skipped empty lines; they are copied here like every other plain line.
+  std::string_view all(*table.text);
+  std::size_t row = 0;
+  std::uint32_t lineIndex = 0;
+  for (std::size_t pos = 0; pos < all.size(); ++lineIndex) {
+    std::size_t end = all.find('\n', pos);
+    std::size_t next = end == std::string_view::npos ? all.size() : end + 1;
+    std::string_view line = all.substr(pos, next - pos);
+    pos = next;
+    if (row >= table.rows.size() || table.rows[row].line != lineIndex) {
+      out.write(line);
+      continue;
+    }
+    const outlines::OutlineRow& object = table.rows[row];
+    if (table.rawVertexPairs.at(row).empty()) {
+      out.write(coalescer.coalesceMacroObject(table, row));
+    } else {
+      out.write(line);
+      if (end == std::string_view::npos) out.write("\n");
+      std::span<const double> ring = table.rawVertexPairs.at(row);
+      std::size_t n = ring.size();
+      if (n >= 4 && ring[0] == ring[n - 2] && ring[1] == ring[n - 1]) ring = ring.first(n - 2);
+      if (auto same = outlines::findCoincidentVertices(ring))
+        fmt::fprintf(stderr, "Object '%s' coincident vertices: %f/%f at %d and %d\n",
+                     std::string(object.keyword), ring[same->first], ring[same->first + 1],
+                     same->first, same->second);
+    }
+    ++row;
+  }
+  if (base::Status done = out.finish(); !done) {
+    fmt::fprintf(stderr, "cannot write output file: %s\n", done.message());
+    return 1;
+  }
+  return 0;
+}

@@ -73,6 +73,7 @@ constexpr const char* kLines[] = {
     "*XbaeMatrix.background: white",
     // Read-only text fields otherwise get black text on a black background.
     "*readOnlyBackground: #e8e8e8",
+    "*vdwNoManual: The user guide is not installed on this computer.",
     // Dialog titles where a component sets none.
     "*errorDialog_popup.title: Error",
     "*warningDialog_popup.title: Warning",

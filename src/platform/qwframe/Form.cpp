@@ -191,7 +191,8 @@ Widget Form::build(Widget parent, const Node& n) {
       if (n.action) on(w, XmNactivateCallback, [fn = n.action](XtPointer) { fn(); });
       break;
     case Kind::Toggle:
-      w = make(xmToggleButtonWidgetClass, name, parent, {}, false);
+      w = make(xmToggleButtonWidgetClass, name, parent, {{XmNalignment, XmALIGNMENT_BEGINNING}},
+               false);
       setLabel(w, n.text);
       if (n.toggled)
         on(w, XmNvalueChangedCallback, [fn = n.toggled](XtPointer data) {

@@ -1,0 +1,50 @@
+#include "platform/kz/Kz.h"
+
+#include <Xm/Form.h>
+#include <Xm/Label.h>
+#include <Xm/PanedW.h>
+#include <Xm/TextF.h>
+
+#include "platform/qwframe/Xt.h"
+
+Widget KzCreateHorzPanedWindow(Widget parent, const char* name) {
+  return qw::make(xmPanedWindowWidgetClass, name, parent,
+                  {{XmNorientation, XmHORIZONTAL}, {XmNsashWidth, Dimension{8}}}, false);
+}
+
+Widget KzCreateFinder(Widget parent, const char* name, KzFinderCallbacks callbacks) {
+  Widget form = qw::make(xmFormWidgetClass, name, parent, {}, false);
+  Widget pocket = qw::make(xmLabelWidgetClass, "dropPocket", form,
+                           {{XmNrightAttachment, XmATTACH_FORM},
+                            {XmNtopAttachment, XmATTACH_FORM},
+                            {XmNbottomAttachment, XmATTACH_FORM},
+                            {XmNshadowThickness, Dimension{1}},
+                            {XmNwidth, Dimension{28}},
+                            {XmNrecomputeSize, false}});
+  qw::setLabel(pocket, "…");
+  Widget text = qw::make(xmTextFieldWidgetClass, "finderText", form,
+                         {{XmNleftAttachment, XmATTACH_FORM},
+                          {XmNtopAttachment, XmATTACH_FORM},
+                          {XmNbottomAttachment, XmATTACH_FORM},
+                          {XmNrightAttachment, XmATTACH_WIDGET},
+                          {XmNrightWidget, pocket},
+                          {XmNrightOffset, 4}});
+  if (callbacks.activate)
+    qw::on(text, XmNactivateCallback, [fn = callbacks.activate](XtPointer) { fn(); });
+  if (callbacks.valueChanged)
+    qw::on(text, XmNvalueChangedCallback, [fn = callbacks.valueChanged](XtPointer) { fn(); });
+  return form;
+}
+
+Widget KzFinderGetChild(Widget finder, int index) {
+  if (index == 0) return XtNameToWidget(finder, "finderText");
+  if (index == 2) return XtNameToWidget(finder, "dropPocket");
+  return nullptr;
+}
+
+std::string KzFinderGetTextString(Widget finder) {
+  char* text = XmTextFieldGetString(KzFinderGetChild(finder, 0));
+  std::string out = text ? text : "";
+  XtFree(text);
+  return out;
+}

@@ -1,0 +1,110 @@
+// The form kit, the finder and the application start, under Xvfb.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/kz/Kz.h"
+#include "platform/qwframe/App.h"
+#include "platform/qwframe/Form.h"
+#include "platform/qwframe/Window.h"
+#include "platform/qwframe/Xt.h"
+#include "support/GuiDriver.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using namespace qw::form;
+using testing_support::GuiDriver;
+
+/// A panel as a program would write one: the form declared once, callbacks on members.
+class Panel {
+ public:
+  explicit Panel(Widget parent)
+      : form(parent,
+             column(
+                 "panel",
+                 {
+                     row("nameRow", {label("nameLabel", "Name (Größe, λ):").min(130, 0),
+                                     field("name", 16, call(this, &Panel::entered)).growing()}),
+                     frame("options", "Options",
+                           column("optionColumn", {toggle("grid", "Show grid", this, &Panel::grid),
+                                                   field("path", 20).readOnlyText()})),
+                     list("values", 5).growing(),
+                     buttons("actions", {button("apply", "Apply", this, &Panel::apply),
+                                         button("close", "Close", this, &Panel::close)}),
+                 })) {}
+  void entered() { ++returns; }
+  void grid(bool on) { gridOn = on; }
+  void apply() { ++applied; }
+  void close() { closed = true; }
+
+  Form form;
+  int returns = 0;
+  int applied = 0;
+  bool gridOn = false;
+  bool closed = false;
+};
+
+TEST(FormKit, DeclaredWidgetsAreNamedBoundAndGrowWithTheWindow) {
+  GuiDriver driver;
+  QwSimpleWindow window("formWindow");
+  Panel panel(window.workArea());
+  window.addView(panel.form.root());
+  window.show();
+  ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(panel.form["apply"]); }));
+
+  driver.click(panel.form["name"]);
+  driver.type("Größe λ\n");
+  driver.click(panel.form["grid"]);
+  driver.click(panel.form["apply"]);
+  ASSERT_TRUE(driver.waitFor([&] { return panel.applied == 1; }));
+  EXPECT_EQ(panel.form.text("name"), "Größe λ");
+  EXPECT_EQ(panel.returns, 1);
+  EXPECT_TRUE(panel.gridOn);
+  EXPECT_TRUE(panel.form.state("grid"));
+  EXPECT_FALSE(panel.closed);
+  EXPECT_FALSE(qw::get<Boolean>(panel.form["path"], XmNeditable));
+
+  // The growing field takes the width that the window gains; the list takes the height.
+  Dimension fieldWidth = qw::get<Dimension>(panel.form["name"], XmNwidth);
+  Dimension listHeight = qw::get<Dimension>(panel.form["values"], XmNheight);
+  qw::set(window.shell(), {{XmNwidth, Dimension{520}}, {XmNheight, Dimension{420}}});
+  ASSERT_TRUE(driver.waitFor(
+      [&] { return qw::get<Dimension>(panel.form["name"], XmNwidth) > fieldWidth; }));
+  EXPECT_GT(qw::get<Dimension>(panel.form["values"], XmNheight), listHeight);
+  Position applyX = qw::get<Position>(panel.form["apply"], XmNx);
+  Position closeX = qw::get<Position>(panel.form["close"], XmNx);
+  EXPECT_LT(applyX, closeX);
+  std::filesystem::create_directories(testing_support::helper("screenshots"));
+  ASSERT_TRUE(
+      driver.screenshot(panel.form.root(), testing_support::helper("screenshots/form.png")));
+}
+
+TEST(Finder, ReturnActivatesAndEveryChangeIsReported) {
+  GuiDriver driver;
+  QwSimpleWindow window("finderWindow");
+  int activated = 0, changes = 0;
+  Widget finder =
+      KzCreateFinder(window.workArea(), "dataFinder", {[&] { ++activated; }, [&] { ++changes; }});
+  window.addView(finder);
+  window.show();
+  Widget text = KzFinderGetChild(finder, 0);
+  ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(text); }));
+  driver.click(text);
+  driver.type("/tmp/a b\n");
+  ASSERT_TRUE(driver.waitFor([&] { return activated == 1; }));
+  EXPECT_EQ(KzFinderGetTextString(finder), "/tmp/a b");
+  EXPECT_GE(changes, 8);
+  EXPECT_NE(KzFinderGetChild(finder, 2), nullptr);
+  EXPECT_EQ(KzFinderGetChild(finder, 1), nullptr);
+}
+
+TEST(Application, WithoutADisplayItSaysSoAndExitsWithOne) {
+  testing_support::ProgramRun run = testing_support::runProgram(
+      {testing_support::helper("no_display_probe")}, "", {"DISPLAY=:none-such"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("cannot open the display"), std::string::npos) << run.err;
+}
+
+}  // namespace

@@ -166,6 +166,37 @@ void GuiDriver::click(Widget w, int button) {
   clickAt(w, width / 2, height / 2, button);
 }
 
+void GuiDriver::moveTo(Widget w) {
+  Display* display = theApplication->display();
+  int x = qw::get<Dimension>(w, XmNwidth) / 2, y = qw::get<Dimension>(w, XmNheight) / 2;
+  if (!XtIsWidget(w)) {
+    x += qw::get<Position>(w, XmNx);
+    y += qw::get<Position>(w, XmNy);
+  }
+  Window child = 0;
+  int rx = 0, ry = 0;
+  XTranslateCoordinates(display, XtWindowOfObject(w), DefaultRootWindow(display), x, y, &rx, &ry,
+                        &child);
+  XTestFakeMotionEvent(display, DefaultScreen(display), rx, ry, 0);
+  XSync(display, False);
+}
+
+bool GuiDriver::pressAndReleaseOn(Widget from, const std::function<Widget()>& target) {
+  Display* display = theApplication->display();
+  moveTo(from);
+  XTestFakeButtonEvent(display, 1, True, 0);
+  XSync(display, False);
+  bool shown = waitFor([&] { return qw::isViewable(target()); });
+  if (shown) {
+    moveTo(target());
+    // The menu must see the pointer arrive before the release.
+    waitFor([] { return false; }, std::chrono::milliseconds(50));
+  }
+  XTestFakeButtonEvent(display, 1, False, 0);
+  XSync(display, False);
+  return shown;
+}
+
 void GuiDriver::keysym(unsigned long sym) {
   Display* display = theApplication->display();
   KeyCode code = XKeysymToKeycode(display, sym);
@@ -230,6 +261,7 @@ void GuiDriver::tick(XtPointer self, XtIntervalId*) {
   if (step.condition()) {
     Action action = std::move(step.action);
     me->steps_.pop_front();
+    ++me->finished_;
     // The next step gets its full time from now.
     if (!me->steps_.empty())
       me->steps_.front().deadline = std::chrono::steady_clock::now() + kPatience;
@@ -238,7 +270,7 @@ void GuiDriver::tick(XtPointer self, XtIntervalId*) {
     return;
   }
   if (std::chrono::steady_clock::now() > step.deadline) {
-    ADD_FAILURE() << "a queued step did not come true in time";
+    ADD_FAILURE() << "queued step " << me->finished_ + 1 << " did not come true in time";
     me->steps_.clear();
     QwDialogManager::abandonAll();
     return;

@@ -56,6 +56,9 @@ class GuiDriver {
   /// A real button click at the centre of `w` (or at x, y inside it).
   void click(Widget w, int button = 1);
   void clickAt(Widget w, int x, int y, int button = 1);
+  /// Presses on `from`, waits until `target()` is viewable (a menu that the press posts), moves
+  /// there and releases: how an option menu is used. False when the target never showed.
+  bool pressAndReleaseOn(Widget from, const std::function<Widget()>& target);
   /// Types UTF-8 text into whatever has the focus.
   void type(const std::string& text);
   /// Presses and releases one key by keysym name ("Return", "Escape", "Tab").
@@ -84,9 +87,11 @@ class GuiDriver {
   static void tick(XtPointer self, XtIntervalId*);
   void arm();
   void keysym(unsigned long sym);
+  void moveTo(Widget w);
 
   std::deque<Step> steps_;
   XtIntervalId timer_ = 0;
+  int finished_ = 0;
 };
 
 /// Writes an image as an 8-bit RGB PNG file.

@@ -105,8 +105,10 @@ Widget QwDialogManager::takeBox() {
     if (b == nullptr) continue;
     qw::on(b, XmNactivateCallback, [this, box, which](XtPointer) { pressed(box, which); });
   }
-  if (Widget help = XmMessageBoxGetChild(box, XmDIALOG_HELP_BUTTON);
-      help && kind_ != QwDialogKind::FileSelection) {
+  Widget help = kind_ == QwDialogKind::FileSelection
+                    ? XmFileSelectionBoxGetChild(box, XmDIALOG_HELP_BUTTON)
+                    : XmMessageBoxGetChild(box, XmDIALOG_HELP_BUTTON);
+  if (help) {
     qw::on(help, XmNactivateCallback, [this](XtPointer) {
       if (!help_.empty()) getTheInfoDialog()->post(help_);
     });
@@ -169,7 +171,10 @@ QwDialogManager::Posting& QwDialogManager::begin(std::string_view text, int ok, 
       XtUnmanageChild(b);
   }
   help_ = help ? help : "";
-  if (Widget h = XmMessageBoxGetChild(box, XmDIALOG_HELP_BUTTON)) {
+  Widget h = kind_ == QwDialogKind::FileSelection
+                 ? XmFileSelectionBoxGetChild(box, XmDIALOG_HELP_BUTTON)
+                 : XmMessageBoxGetChild(box, XmDIALOG_HELP_BUTTON);
+  if (h) {
     if (help_.empty())
       XtUnmanageChild(h);
     else

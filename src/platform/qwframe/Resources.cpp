@@ -73,6 +73,10 @@ constexpr const char* kLines[] = {
     "*XbaeMatrix.background: white",
     // Read-only text fields otherwise get black text on a black background.
     "*readOnlyBackground: #e8e8e8",
+    // The history graph: nodes on a white canvas, the selected one light blue.
+    "*graphColumn*background: white",
+    "*graphColumn*selectColor: #cfe2f8",
+    "*graphColumn*XmToggleButton.shadowThickness: 1",
     "*vdwNoManual: The user guide is not installed on this computer.",
     // Dialog titles where a component sets none.
     "*errorDialog_popup.title: Error",

@@ -7,10 +7,15 @@
 #include "platform/kz/Kz.h"
 #include "platform/qwframe/App.h"
 #include "platform/qwframe/Form.h"
+#include "platform/qwframe/Graph.h"
 #include "platform/qwframe/Window.h"
 #include "platform/qwframe/Xt.h"
 #include "support/GuiDriver.h"
 #include "support/TestSupport.h"
+
+// clang-format off
+#include <Xm/ToggleB.h>
+// clang-format on
 
 namespace {
 
@@ -105,6 +110,45 @@ TEST(Application, WithoutADisplayItSaysSoAndExitsWithOne) {
       {testing_support::helper("no_display_probe")}, "", {"DISPLAY=:none-such"});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("cannot open the display"), std::string::npos) << run.err;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Graph, AChainOfNodesSelectsOneAtATime) {
+  testing_support::GuiDriver driver;
+  QwSimpleWindow window("graphWindow");
+  QwGraph graph("history_graph", window.workArea());
+  QwNode* table = graph.addNode("Table", nullptr, "people\n3 columns");
+  QwNode* op = graph.addNode("Op", table, " - Filter where:\n   age > 30");
+  graph.addNode("Table", op, "people\n3 columns");
+  graph.doLayout();
+  std::vector<Widget> selected;
+  int deselected = 0;
+  graph.addCallback(QwGraph::selectNodeCallback,
+                    [&](void* data) { selected.push_back(static_cast<Widget>(data)); });
+  graph.addCallback(QwGraph::deselectCallback, [&](void*) { ++deselected; });
+  qw::set(window.shell(), {{XmNwidth, Dimension{300}}, {XmNheight, Dimension{260}}});
+  window.addView(graph.baseWidget());
+  window.show();
+  ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(op->baseWidget()); }));
+  driver.click(op->baseWidget());
+  ASSERT_TRUE(driver.waitFor([&] { return selected.size() == 1; }));
+  EXPECT_EQ(selected[0], op->baseWidget());
+  EXPECT_EQ(graph.selected(), op);
+  driver.click(table->baseWidget());
+  ASSERT_TRUE(driver.waitFor([&] { return selected.size() == 2; }));
+  EXPECT_EQ(graph.selected(), table);
+  EXPECT_FALSE(XmToggleButtonGetState(op->baseWidget()));
+  std::filesystem::create_directories(testing_support::helper("screenshots"));
+  ASSERT_TRUE(
+      driver.screenshot(graph.baseWidget(), testing_support::helper("screenshots/graph.png")));
+  driver.click(table->baseWidget());
+  ASSERT_TRUE(driver.waitFor([&] { return deselected == 1; }));
+  EXPECT_EQ(graph.selected(), nullptr);
+  graph.removeAllNodes();
+  EXPECT_TRUE(graph.nodes().empty());
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <set>
 
+#include "platform/host/Regex.h"
+
 namespace {
 
 FilterExpPtr node(FilterExp e) { return std::make_shared<const FilterExp>(std::move(e)); }
@@ -83,6 +85,7 @@ FilterExpPtr ownExp(const ConditionRow& row, const SearchOptions& options, std::
   if (row.compare == kMatches) {
     e.op = FilterExp::Op::Regex;
     e.text = anchoredPattern(e.text);
+    if (!host::Regex::compile(e.text)) return nullptr;  // not a pattern: no condition
     FilterExpPtr result = node(std::move(e));
     bool wild = row.value.find_first_not_of("?*") == std::string::npos;
     if (!options.compareNulls && wild)

@@ -5,8 +5,8 @@
 
 #include <map>
 #include <optional>
-#include <regex>
 
+#include "platform/host/Regex.h"
 #include "platform/qwframe/Menus.h"
 #include "widgets/FilterLogic.h"
 #include "widgets/VdwFilterPanel.h"
@@ -122,6 +122,7 @@ TEST(FilterLogic, EachConditionSelectsTheRightRows) {
       {kName, kMatches, "c?eo", {2}},
       {kName, kContains, "?", {}},  // a literal "?", never a null
       {kName, kMatches, "*", {0, 1, 2, 3}},
+      {kName, kMatches, "[a", {0, 1, 2, 3, 4}},  // no pattern: no condition
   };
   SearchOptions options;
   for (const RowCase& c : cases)

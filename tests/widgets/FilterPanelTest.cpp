@@ -78,8 +78,10 @@ bool eval(const FilterExp& e, const Row& row) {
       return s == e.text;
     case Op::Contains:
       return s.find(e.text) != std::string::npos;
-    case Op::Regex:
-      return std::regex_search(s, std::regex(e.text));
+    case Op::Regex: {
+      base::Result<host::Regex> re = host::Regex::compile(e.text);
+      return re && re->search(s);
+    }
     default:
       return false;
   }

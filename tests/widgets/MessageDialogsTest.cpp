@@ -227,8 +227,7 @@ TEST_F(MessageDialogs, LoginDialogReturnsTheTypedTexts) {
   driver.when([&] { return driver.shown("passwordField"); },
               [&] {
                 driver.click(driver.find("passwordField"));
-                driver.type("s3cr*t");
-                driver.click(driver.find("loginDialog*OK"));
+                driver.type("s3cr*t\n");  // Return accepts
               });
   ASSERT_TRUE(getLoginAndPassword(request));
   EXPECT_EQ(request.login, "anna");

@@ -3,7 +3,11 @@
 #include <Xm/Form.h>
 #include <Xm/Label.h>
 #include <Xm/PanedW.h>
+#include <Xm/RowColumn.h>
+#include <Xm/Scale.h>
 #include <Xm/TextF.h>
+
+#include <algorithm>
 
 #include "platform/qwframe/Xt.h"
 
@@ -47,4 +51,54 @@ std::string KzFinderGetTextString(Widget finder) {
   std::string out = text ? text : "";
   XtFree(text);
   return out;
+}
+
+Widget KzCreateColumn(Widget parent, const char* name) {
+  return qw::make(xmRowColumnWidgetClass, name, parent,
+                  {{XmNorientation, XmVERTICAL}, {XmNpacking, XmPACK_COLUMN}}, false);
+}
+
+namespace {
+
+Widget valueWidget(Widget parent, const char* name, int minimum, int maximum, int value,
+                   KzValueCallback callback, unsigned char orientation) {
+  Widget scale = qw::make(xmScaleWidgetClass, name, parent,
+                          {{XmNminimum, minimum},
+                           {XmNmaximum, maximum},
+                           {XmNvalue, std::clamp(value, minimum, maximum)},
+                           {XmNorientation, orientation},
+                           {XmNshowValue, true}},
+                          false);
+  if (callback) {
+    auto forward = [callback](XtPointer data) {
+      auto* s = static_cast<XmScaleCallbackStruct*>(data);
+      callback(s->reason, s->value);
+    };
+    qw::on(scale, XmNvalueChangedCallback, forward);
+    qw::on(scale, XmNdragCallback, forward);
+  }
+  return scale;
+}
+
+}  // namespace
+
+Widget KzCreateThumbWheel(Widget parent, const char* name, int minimum, int maximum, int value,
+                          KzValueCallback callback) {
+  return valueWidget(parent, name, minimum, maximum, value, std::move(callback), XmHORIZONTAL);
+}
+
+Widget KzCreateDial(Widget parent, const char* name, int minimum, int maximum, int value,
+                    KzValueCallback callback) {
+  return valueWidget(parent, name, minimum, maximum, value, std::move(callback), XmVERTICAL);
+}
+
+int KzThumbWheelGetValue(Widget wheel) {
+  int value = 0;
+  XmScaleGetValue(wheel, &value);
+  return value;
+}
+
+void KzDialSetValue(Widget w, int value) {
+  int minimum = qw::get<int>(w, XmNminimum), maximum = qw::get<int>(w, XmNmaximum);
+  XmScaleSetValue(w, std::clamp(value, minimum, maximum));
 }

@@ -152,3 +152,30 @@ TEST(Graph, AChainOfNodesSelectsOneAtATime) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ThumbWheel, ClickingTurnsItAndSettingClamps) {
+  testing_support::GuiDriver driver;
+  QwSimpleWindow window("wheelWindow");
+  std::vector<std::pair<int, int>> seen;
+  Widget wheel =
+      KzCreateThumbWheel(window.workArea(), "zoomWheel", 0, 100, 50,
+                         [&](int reason, int value) { seen.emplace_back(reason, value); });
+  qw::set(wheel, {{XmNwidth, Dimension{240}}});
+  window.addView(wheel);
+  window.show();
+  ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(wheel); }));
+  Dimension width = qw::get<Dimension>(wheel, XmNwidth);
+  Dimension height = qw::get<Dimension>(wheel, XmNheight);
+  driver.clickAt(wheel, width - 6, height - 8);  // the trough right of the slider
+  ASSERT_TRUE(driver.waitFor([&] { return !seen.empty(); }));
+  EXPECT_EQ(seen.back().first, XmCR_VALUE_CHANGED);
+  EXPECT_GT(KzThumbWheelGetValue(wheel), 50);
+  std::size_t calls = seen.size();
+  KzDialSetValue(wheel, 250);
+  EXPECT_EQ(KzThumbWheelGetValue(wheel), 100);
+  EXPECT_EQ(seen.size(), calls);
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 // The form kit, the finder and the application start, under Xvfb.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -8,6 +9,7 @@
 #include "platform/qwframe/App.h"
 #include "platform/qwframe/Form.h"
 #include "platform/qwframe/Graph.h"
+#include "platform/qwframe/PrintDialog.h"
 #include "platform/qwframe/Window.h"
 #include "platform/qwframe/Xt.h"
 #include "support/GuiDriver.h"
@@ -178,6 +180,46 @@ TEST(ThumbWheel, ClickingTurnsItAndSettingClamps) {
   KzDialSetValue(wheel, 250);
   EXPECT_EQ(KzThumbWheelGetValue(wheel), 100);
   EXPECT_EQ(seen.size(), calls);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PrintDialog, CopiesAreCheckedAndTheFileReachesTheSpoolerAsOneArgument) {
+  EXPECT_EQ(spoolArguments("lp", "", 2, "a b.orv"),
+            (std::vector<std::string>{"lp", "-n", "2", "--", "a b.orv"}));
+  EXPECT_EQ(spoolArguments("lp", "office", 0, "-x"),
+            (std::vector<std::string>{"lp", "-n", "1", "-d", "office", "--", "-x"}));
+
+  testing_support::GuiDriver driver;
+  testing_support::Scratch scratch;
+  std::string log = scratch.file("args");
+  std::string spooler =
+      scratch.write("spool", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + log + "'\n");
+  ASSERT_EQ(chmod(spooler.c_str(), 0755), 0);
+  XrmDatabase db = XtScreenDatabase(XtScreen(theApplication->topShell()));
+  XrmPutStringResource(&db, "*printCommand", spooler.c_str());
+
+  QwPrintDialog dialog;
+  driver.when([&] { return driver.shown("printDialog*copies"); },
+              [&] {
+                driver.click(driver.find("printDialog*copies"));
+                driver.key("BackSpace");
+                driver.type("0");
+                driver.click(dialog.okButton());  // refused: stays up with a warning
+              });
+  driver.when([&] { return driver.shown("warningDialog"); },
+              [&] {
+                getTheWarningDialog()->unpostAll();
+                driver.click(driver.find("printDialog*copies"));
+                driver.key("BackSpace");
+                driver.type("3");
+                driver.click(dialog.okButton());
+              });
+  ASSERT_EQ(dialog.postAndWait("", 1, 1, 0), 1);
+  ASSERT_TRUE(dialog.spool("my plot.orv"));
+  EXPECT_EQ(testing_support::slurp(log), "-n\n3\n--\nmy plot.orv\n");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "platform/qwframe/Dialogs.h"
 #include "platform/qwframe/Resources.h"
+#include "platform/qwframe/Window.h"
 
 QwApp* theApplication = nullptr;
 
@@ -87,6 +88,13 @@ void QwApp::run() {
   afterRealizeHook();
   quit_ = false;
   while (!quit_) processOneEvent();
+}
+
+bool QwApp::quitYourself() {
+  for (QwSimpleWindow* window : windows_)
+    if (!window->okToQuit()) return false;
+  quit();
+  return true;
 }
 
 void QwApp::addShell(Widget shell) { shells_.push_back(shell); }

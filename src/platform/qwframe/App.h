@@ -43,6 +43,8 @@ class QwApp {
   void run();
   /// Ends `run` after the current event.
   void quit() { quit_ = true; }
+  /// Asks every window whether it may close; when all agree, ends `run` and returns true.
+  bool quitYourself();
   virtual void afterRealizeHook() {}
 
   /// One more level of busy state; the first shows a watch cursor, and a text shows in the
@@ -67,6 +69,8 @@ class QwApp {
   /// Windows register themselves so that busy state and tests reach every shell.
   void addShell(Widget shell);
   void removeShell(Widget shell);
+  void addWindow(QwSimpleWindow* window) { windows_.push_back(window); }
+  void removeWindow(QwSimpleWindow* window) { std::erase(windows_, window); }
   [[nodiscard]] const std::vector<Widget>& shells() const { return shells_; }
 
  private:
@@ -80,6 +84,7 @@ class QwApp {
   Display* display_ = nullptr;
   Widget top_ = nullptr;
   std::vector<Widget> shells_;
+  std::vector<QwSimpleWindow*> windows_;
   int busyCount_ = 0;
   Cursor watch_ = 0;
   bool quit_ = false;

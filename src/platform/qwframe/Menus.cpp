@@ -16,6 +16,9 @@ void QwMenuItem::activate() { XtSetSensitive(widget_, True); }
 void QwMenuItem::deactivate() { XtSetSensitive(widget_, False); }
 void QwMenuItem::show() { XtManageChild(widget_); }
 void QwMenuItem::hide() { XtUnmanageChild(widget_); }
+void QwMenuItem::setVisualState(bool on) {
+  if (XmIsToggleButton(widget_)) XmToggleButtonSetState(widget_, on, False);
+}
 
 QwMenu::QwMenu(std::string name, Widget parent, const std::string& label) : name_(std::move(name)) {
   pane_ = qw::make(XmCreatePulldownMenu, (name_ + "Pane").c_str(), parent, {}, false);

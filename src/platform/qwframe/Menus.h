@@ -22,6 +22,8 @@ class QwMenuItem {
   void deactivate();
   void show();
   void hide();
+  /// For a toggle entry: shows the state without calling its action.
+  void setVisualState(bool on);
 
  private:
   Widget widget_;

@@ -15,6 +15,7 @@ QwSimpleWindow::QwSimpleWindow(std::string name) : QwComponent(std::move(name)) 
   shell_ = XtAppCreateShell(this->name().c_str(), theApplication->appClass().c_str(),
                             topLevelShellWidgetClass, theApplication->display(), a, 1);
   theApplication->addShell(shell_);
+  theApplication->addWindow(this);
   Atom close = XmInternAtom(XtDisplay(shell_), const_cast<char*>("WM_DELETE_WINDOW"), False);
   XmAddWMProtocolCallback(
       shell_, close,
@@ -28,6 +29,7 @@ QwSimpleWindow::QwSimpleWindow(std::string name) : QwComponent(std::move(name)) 
 
 QwSimpleWindow::~QwSimpleWindow() {
   theApplication->removeShell(shell_);
+  theApplication->removeWindow(this);
   XtDestroyWidget(shell_);
 }
 

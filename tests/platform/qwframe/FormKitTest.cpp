@@ -9,6 +9,7 @@
 #include "platform/qwframe/App.h"
 #include "platform/qwframe/Form.h"
 #include "platform/qwframe/Graph.h"
+#include "platform/qwframe/Menus.h"
 #include "platform/qwframe/PrintDialog.h"
 #include "platform/qwframe/Window.h"
 #include "platform/qwframe/Xt.h"
@@ -220,6 +221,35 @@ TEST(PrintDialog, CopiesAreCheckedAndTheFileReachesTheSpoolerAsOneArgument) {
   ASSERT_EQ(dialog.postAndWait("", 1, 1, 0), 1);
   ASSERT_TRUE(dialog.spool("my plot.orv"));
   EXPECT_EQ(testing_support::slurp(log), "-n\n3\n--\nmy plot.orv\n");
+}
+
+}  // namespace
+
+namespace {
+
+/// A window that refuses to close while it holds unsaved work.
+class Editor : public QwWindow {
+ public:
+  Editor() : QwWindow("editorWindow") {}
+  bool okToQuit() override { return !unsaved; }
+  bool unsaved = true;
+};
+
+TEST(Application, QuitAsksEveryWindowAndMenuTogglesShowTheirState) {
+  (void)testing_support::guiApp();
+  Editor editor;
+  EXPECT_FALSE(theApplication->quitYourself());
+  editor.unsaved = false;
+  EXPECT_TRUE(theApplication->quitYourself());
+
+  QwMenu* view = editor.addMenuPane("view", "View");
+  int calls = 0;
+  QwMenuItem* grid = view->addToggle("grid", "Show grid", [&](bool) { ++calls; });
+  grid->setVisualState(true);
+  EXPECT_TRUE(XmToggleButtonGetState(grid->baseWidget()));
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(editor.menu("view"), view);
+  EXPECT_EQ(view->findNamedItem("grid"), grid);
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <optional>
 #include <set>
 
 #include "platform/host/Process.h"
@@ -124,4 +128,135 @@ int vdwExecuteCommand(const char* command, long id) {
   options.program = "/bin/sh";
   options.nullInput = true;
   return host::startDetached(options) ? 0 : 1;
+}
+
+namespace {
+
+struct SavedLook {
+  Pixel background = 0, foreground = 0;
+  XmFontList fonts = nullptr;
+  Dimension marginHeight = 0, marginWidth = 0, highlight = 0, shadow = 0;
+  Boolean traversal = True;
+};
+
+std::optional<SavedLook>& savedLook() {
+  static std::optional<SavedLook> look;
+  return look;
+}
+
+}  // namespace
+
+void vdwImpersonateLabels(Widget button, bool on) {
+  std::optional<SavedLook>& saved = savedLook();
+  if (!on) {
+    if (!saved) return;
+    qw::set(button, {{XmNbackground, saved->background},
+                     {XmNforeground, saved->foreground},
+                     {XmNfontList, saved->fonts},
+                     {XmNmarginHeight, saved->marginHeight},
+                     {XmNmarginWidth, saved->marginWidth},
+                     {XmNhighlightThickness, saved->highlight},
+                     {XmNshadowThickness, saved->shadow},
+                     {XmNtraversalOn, saved->traversal}});
+    return;
+  }
+  if (!saved)
+    saved = SavedLook{qw::get<Pixel>(button, XmNbackground),
+                      qw::get<Pixel>(button, XmNforeground),
+                      XmRenderTableCopy(qw::get<XmFontList>(button, XmNfontList), nullptr, 0),
+                      qw::get<Dimension>(button, XmNmarginHeight),
+                      qw::get<Dimension>(button, XmNmarginWidth),
+                      qw::get<Dimension>(button, XmNhighlightThickness),
+                      qw::get<Dimension>(button, XmNshadowThickness),
+                      qw::get<Boolean>(button, XmNtraversalOn)};
+  std::string color = QwGetResource(button, "basicBackground", "BasicBackground", "Black");
+  XColor c, exact;
+  if (XAllocNamedColor(XtDisplay(button), DefaultColormapOfScreen(XtScreen(button)), color.c_str(),
+                       &c, &exact))
+    qw::set(button, {{XmNbackground, c.pixel}});
+  qw::set(button, {{XmNrenderTable, nullptr},
+                   {XmNmarginHeight, Dimension{0}},
+                   {XmNmarginWidth, Dimension{0}},
+                   {XmNhighlightThickness, Dimension{0}},
+                   {XmNshadowThickness, Dimension{0}},
+                   {XmNtraversalOn, false}});
+  qw::setLabel(button, qw::getLabel(button));
+}
+
+namespace {
+
+struct NoEventWait {
+  XtAppContext app = nullptr;
+  NoEventCallback callback = nullptr;
+  void* client = nullptr;
+  XtIntervalId timer = 0;
+  unsigned long step = 0;
+  int count = 0;
+  int steps = 0;
+  bool done = false;
+  unsigned long id = 0;
+};
+
+std::map<unsigned long, std::shared_ptr<NoEventWait>>& waits() {
+  static std::map<unsigned long, std::shared_ptr<NoEventWait>> all;
+  return all;
+}
+
+void stepTimer(XtPointer p, XtIntervalId*) {
+  auto* wait = static_cast<NoEventWait*>(p);
+  wait->timer = 0;
+  if (wait->done) return;
+  if (++wait->count >= wait->steps) {
+    wait->done = true;
+    unsigned long id = wait->id;
+    wait->callback(wait->client, &id);
+    return;
+  }
+  wait->timer = XtAppAddTimeOut(wait->app, wait->step, stepTimer, wait);
+}
+
+void runWait(XtPointer p, XtIntervalId*) {
+  std::shared_ptr<NoEventWait> wait = waits()[reinterpret_cast<unsigned long>(p)];
+  if (!wait) return;
+  wait->timer = XtAppAddTimeOut(wait->app, wait->step, stepTimer, wait.get());
+  while (!wait->done) {
+    if (XtAppPending(wait->app) & XtIMXEvent) {
+      XEvent event;
+      XtAppNextEvent(wait->app, &event);
+      wait->count = -1;  // any event starts the quiet time again
+      XtDispatchEvent(&event);
+    } else {
+      XtAppProcessEvent(wait->app, XtIMTimer | XtIMAlternateInput | XtIMSignal);
+    }
+  }
+  if (wait->timer) XtRemoveTimeOut(wait->timer);
+  waits().erase(wait->id);
+}
+
+}  // namespace
+
+unsigned long vdwAddNoEventTimeOut(XtAppContext app, unsigned long milliseconds,
+                                   NoEventCallback callback, void* clientData) {
+  static unsigned long next = 0;
+  auto wait = std::make_shared<NoEventWait>();
+  wait->app = app;
+  wait->callback = callback;
+  wait->client = clientData;
+  wait->steps = static_cast<int>(std::max(2ul, milliseconds / 5000));
+  wait->step = (milliseconds + static_cast<unsigned long>(wait->steps) - 1) /
+               static_cast<unsigned long>(wait->steps);
+  wait->id = ++next;
+  waits()[wait->id] = wait;
+  XtAppAddTimeOut(app, 0, runWait, reinterpret_cast<XtPointer>(wait->id));
+  return wait->id;
+}
+
+void vdwRemoveNoEventTimeOut(unsigned long id) {
+  auto it = waits().find(id);
+  if (it == waits().end()) return;
+  it->second->done = true;
+  if (it->second->timer) {
+    XtRemoveTimeOut(it->second->timer);
+    it->second->timer = 0;
+  }
 }

@@ -41,6 +41,18 @@ inline constexpr const char* kBookViewer = "/usr/sbin/lectern";
 inline constexpr const char* kUserGuide =
     "/usr/share/Lectern/library/ORV_bookshelves/ORV_EndUser/books/Veldrun_UG";
 
+/// Makes a push button look like a bold label (`on`), or gives it back the look it had before
+/// the first such call.
+void vdwImpersonateLabels(Widget button, bool on);
+
+/// Calls `callback(clientData, &id)` once no event has arrived for about `milliseconds`. Returns
+/// the id at once; the wait runs its own event loop from the next turn of the current one.
+using NoEventCallback = void (*)(void* clientData, unsigned long* id);
+unsigned long vdwAddNoEventTimeOut(XtAppContext app, unsigned long milliseconds,
+                                   NoEventCallback callback, void* clientData);
+/// Ends a wait without calling its callback.
+void vdwRemoveNoEventTimeOut(unsigned long id);
+
 /// Busy until the event loop is next idle.
 void vdwBusyUntilIdle(const char* message, QwSimpleWindow* window);
 

@@ -17,6 +17,7 @@
 
 // clang-format off
 #include <Xm/Form.h>
+#include <Xm/PushB.h>
 // clang-format on
 
 class WidgetWindow : public ::testing::Test {

@@ -59,3 +59,44 @@ TEST_F(WindowUtils, ACommandRunsOnlyOnceItsSourceIsTrusted) {
 }
 
 }  // namespace
+
+namespace {
+
+class Quiet : public WidgetWindow {};
+
+TEST_F(Quiet, TheCallbackComesAfterAQuietSpellAndNotOnceRemoved) {
+  struct Seen {
+    int calls = 0;
+    unsigned long id = 0;
+  } seen;
+  auto note = [](void* client, unsigned long* id) {
+    auto* s = static_cast<Seen*>(client);
+    ++s->calls;
+    s->id = *id;
+  };
+  auto start = std::chrono::steady_clock::now();
+  unsigned long id = vdwAddNoEventTimeOut(theApplication->context(), 300, note, &seen);
+  EXPECT_EQ(seen.calls, 0);  // returns at once
+  ASSERT_TRUE(driver.waitFor([&] { return seen.calls == 1; }));
+  EXPECT_EQ(seen.id, id);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+
+  unsigned long second = vdwAddNoEventTimeOut(theApplication->context(), 200, note, &seen);
+  vdwRemoveNoEventTimeOut(second);
+  driver.waitFor([] { return false; }, std::chrono::milliseconds(500));
+  EXPECT_EQ(seen.calls, 1);
+}
+
+TEST_F(Quiet, AnImpersonatingButtonGetsItsLookBack) {
+  Widget button = qw::make(xmPushButtonWidgetClass, "heading", form);
+  Dimension shadow = qw::get<Dimension>(button, XmNshadowThickness);
+  Pixel background = qw::get<Pixel>(button, XmNbackground);
+  vdwImpersonateLabels(button, true);
+  EXPECT_EQ(qw::get<Dimension>(button, XmNshadowThickness), 0);
+  EXPECT_FALSE(qw::get<Boolean>(button, XmNtraversalOn));
+  vdwImpersonateLabels(button, false);
+  EXPECT_EQ(qw::get<Dimension>(button, XmNshadowThickness), shadow);
+  EXPECT_EQ(qw::get<Pixel>(button, XmNbackground), background);
+}
+
+}  // namespace

@@ -7,6 +7,13 @@
 #include <utility>
 #include <variant>
 
+// Xlib names its status type with a macro, which would also replace base::Status. When X came
+// first, the macro becomes the same type under a typedef, which stays out of base's way.
+#ifdef Status
+#undef Status
+typedef int Status;
+#endif
+
 namespace base {
 
 /// The reason an operation failed, as a text fit to show the user.

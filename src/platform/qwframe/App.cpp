@@ -1,0 +1,132 @@
+#include "platform/qwframe/App.h"
+
+#include <X11/Shell.h>
+#include <X11/cursorfont.h>
+#include <Xm/Xm.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/qwframe/Dialogs.h"
+#include "platform/qwframe/Resources.h"
+#include "platform/qwframe/Window.h"
+
+QwApp* theApplication = nullptr;
+
+namespace {
+
+std::vector<std::string>& extraFallbacks() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+
+}  // namespace
+
+QwApp::QwApp(std::string appClass) : class_(std::move(appClass)) { theApplication = this; }
+
+QwApp::~QwApp() {
+  if (theApplication == this) theApplication = nullptr;
+}
+
+void QwApp::setFallbacks(std::vector<std::string> lines) { extraFallbacks() = std::move(lines); }
+
+base::Result<void> QwApp::open(int& argc, char** argv) {
+  name_ = argc > 0 ? argv[0] : class_;
+  if (std::size_t slash = name_.rfind('/'); slash != std::string::npos) name_.erase(0, slash + 1);
+  // A UTF-8 locale lets labels and typing carry any character.
+  XtSetLanguageProc(nullptr, nullptr, nullptr);
+  if (std::setlocale(LC_CTYPE, nullptr) == nullptr ||
+      std::string_view(std::setlocale(LC_CTYPE, nullptr)) == "C")
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+
+  XtToolkitInitialize();
+  context_ = XtCreateApplicationContext();
+  // Fallbacks stay valid for the process: Xt keeps the pointers.
+  static std::vector<std::string> lines;
+  static std::vector<char*> table;
+  lines.clear();
+  table.clear();
+  for (const char* line : qw::compiledResources()) lines.emplace_back(line);
+  for (const std::string& line : extraFallbacks()) lines.push_back(qw::translateResourceLine(line));
+  for (std::string& line : lines) table.push_back(line.data());
+  table.push_back(nullptr);
+  XtAppSetFallbackResources(context_, table.data());
+
+  display_ =
+      XtOpenDisplay(context_, nullptr, name_.c_str(), class_.c_str(), nullptr, 0, &argc, argv);
+  if (display_ == nullptr) {
+    const char* which = std::getenv("DISPLAY");
+    return base::fail("cannot open the display \"", which ? which : "", "\"");
+  }
+  Arg a[3];
+  XtSetArg(a[0], XmNmappedWhenManaged, False);
+  XtSetArg(a[1], XmNwidth, static_cast<XtArgVal>(1));
+  XtSetArg(a[2], XmNheight, static_cast<XtArgVal>(1));
+  top_ =
+      XtAppCreateShell(name_.c_str(), class_.c_str(), applicationShellWidgetClass, display_, a, 3);
+  XtRealizeWidget(top_);
+  args_.assign(argv, argv + argc);
+  return {};
+}
+
+void QwApp::openOrExit(int& argc, char** argv) {
+  base::Result<void> status = open(argc, argv);
+  if (status) return;
+  std::fprintf(stderr, "%s: %s\n", name_.c_str(), status.message().c_str());
+  std::exit(1);
+}
+
+std::string QwApp::argv(int i) const {
+  return i >= 0 && i < argc() ? args_[static_cast<std::size_t>(i)] : std::string();
+}
+
+void QwApp::run() {
+  for (Widget shell : shells_)
+    if (!XtIsRealized(shell)) XtRealizeWidget(shell);
+  afterRealizeHook();
+  quit_ = false;
+  while (!quit_) processOneEvent();
+}
+
+bool QwApp::quitYourself() {
+  for (QwSimpleWindow* window : windows_)
+    if (!window->okToQuit()) return false;
+  quit();
+  return true;
+}
+
+void QwApp::addShell(Widget shell) { shells_.push_back(shell); }
+
+void QwApp::removeShell(Widget shell) { std::erase(shells_, shell); }
+
+void QwApp::setBusyCursor(bool on) {
+  if (on && watch_ == 0) watch_ = XCreateFontCursor(display_, XC_watch);
+  for (Widget shell : shells_) {
+    if (!XtIsRealized(shell)) continue;
+    if (on)
+      XDefineCursor(display_, XtWindow(shell), watch_);
+    else
+      XUndefineCursor(display_, XtWindow(shell));
+  }
+  XFlush(display_);
+}
+
+void QwApp::busy(std::string_view text, QwSimpleWindow*) {
+  if (busyCount_++ == 0) setBusyCursor(true);
+  if (!text.empty()) getTheBusyDialog()->showText(text);
+}
+
+void QwApp::notBusy() {
+  if (busyCount_ == 0) return;
+  if (--busyCount_ > 0) return;
+  setBusyCursor(false);
+  getTheBusyDialog()->unpostAll();
+}
+
+void QwApp::handlePendingEvents() {
+  while (XtAppPending(context_) != 0) XtAppProcessEvent(context_, XtIMAll);
+}
+
+void QwApp::processOneEvent() { XtAppProcessEvent(context_, XtIMAll); }

@@ -1,0 +1,503 @@
+#include "platform/qwframe/Dialogs.h"
+
+#include <X11/Shell.h>
+#include <Xm/ColorS.h>
+#include <Xm/DialogS.h>
+#include <Xm/FileSB.h>
+#include <Xm/List.h>
+#include <Xm/MessageB.h>
+#include <Xm/Protocols.h>
+#include <Xm/PushB.h>
+#include <Xm/Scale.h>
+#include <Xm/TextF.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/qwframe/App.h"
+#include "platform/qwframe/Resources.h"
+#include "platform/qwframe/Xt.h"
+
+namespace {
+
+std::vector<QwDialogManager*>& allDialogs() {
+  static std::vector<QwDialogManager*> dialogs;
+  return dialogs;
+}
+
+constexpr const char* kDefaultLabels[] = {"OK", "Cancel", "Apply"};
+
+bool isResourceName(std::string_view text) {
+  if (text.empty() || text.size() > 64) return false;
+  return std::all_of(text.begin(), text.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  });
+}
+
+}  // namespace
+
+QwDialogManager::QwDialogManager(std::string name, QwDialogKind kind)
+    : kind_(kind), name_(std::move(name)) {
+  allDialogs().push_back(this);
+  switch (kind) {
+    case QwDialogKind::Error:
+    case QwDialogKind::Warning:
+    case QwDialogKind::Information:
+      defaults_ = {true, false, false};
+      pooled_ = true;
+      break;
+    case QwDialogKind::Question:
+      pooled_ = true;
+      break;
+    case QwDialogKind::Working:
+      defaults_ = {false, false, false};
+      break;
+    default:
+      break;
+  }
+}
+
+QwDialogManager::~QwDialogManager() { std::erase(allDialogs(), this); }
+
+Widget QwDialogManager::createDialog(Widget parent) {
+  qw::Creator creator = XmCreateMessageDialog;
+  switch (kind_) {
+    case QwDialogKind::Error:
+      creator = XmCreateErrorDialog;
+      break;
+    case QwDialogKind::Warning:
+      creator = XmCreateWarningDialog;
+      break;
+    case QwDialogKind::Information:
+      creator = XmCreateInformationDialog;
+      break;
+    case QwDialogKind::Question:
+      creator = XmCreateQuestionDialog;
+      break;
+    case QwDialogKind::Working:
+      creator = XmCreateWorkingDialog;
+      break;
+    case QwDialogKind::FileSelection:
+      creator = XmCreateFileSelectionDialog;
+      break;
+    case QwDialogKind::Message:
+      break;
+  }
+  Widget box = qw::make(creator, name_.c_str(), parent,
+                        {{XmNautoUnmanage, false}, {XmNdeleteResponse, XmDO_NOTHING}}, false);
+  if (kind_ != QwDialogKind::FileSelection) {
+    // A message box places extra push buttons between OK and Cancel: our third button.
+    qw::make(xmPushButtonWidgetClass, "apply", box, {}, false);
+  }
+  return box;
+}
+
+Widget QwDialogManager::takeBox() {
+  for (Widget box : boxes_) {
+    bool used = std::any_of(postings_.begin(), postings_.end(),
+                            [box](const Posting& p) { return p.box == box && !p.done; });
+    if (!used || !pooled_) return box;
+  }
+  Widget box = createDialog(theApplication->topShell());
+  boxes_.push_back(box);
+  for (Button which : {kOk, kCancel, kApply}) {
+    Widget b = button(box, which);
+    if (b == nullptr) continue;
+    qw::on(b, XmNactivateCallback, [this, box, which](XtPointer) { pressed(box, which); });
+  }
+  Widget help = kind_ == QwDialogKind::FileSelection
+                    ? XmFileSelectionBoxGetChild(box, XmDIALOG_HELP_BUTTON)
+                    : XmMessageBoxGetChild(box, XmDIALOG_HELP_BUTTON);
+  if (help) {
+    qw::on(help, XmNactivateCallback, [this](XtPointer) {
+      if (!help_.empty()) getTheInfoDialog()->post(help_);
+    });
+  }
+  Widget shell = XtParent(box);
+  Atom close = XmInternAtom(XtDisplay(shell), const_cast<char*>("WM_DELETE_WINDOW"), False);
+  XmAddWMProtocolCallback(
+      shell, close,
+      [](Widget, XtPointer self, XtPointer) {
+        auto* dialog = static_cast<QwDialogManager*>(self);
+        if (!dialog->postings_.empty()) dialog->pressed(dialog->postings_.back().box, kCancel);
+      },
+      this);
+  applyLabels(box);
+  if (title_) qw::set(shell, {{XmNtitle, title_->c_str()}});
+  return box;
+}
+
+Widget QwDialogManager::prepost() {
+  current_ = takeBox();
+  return current_;
+}
+
+Widget QwDialogManager::button(Widget box, Button which) const {
+  switch (which) {
+    case kOk:
+      return XmMessageBoxGetChild(box, XmDIALOG_OK_BUTTON);
+    case kCancel:
+      return XmMessageBoxGetChild(box, XmDIALOG_CANCEL_BUTTON);
+    case kApply:
+      return XtNameToWidget(box, "apply");
+  }
+  return nullptr;
+}
+
+void QwDialogManager::setMessage(Widget box, const std::string& text) {
+  qw::setLabel(box, text, XmNmessageString);
+}
+
+QwDialogManager::Posting& QwDialogManager::begin(std::string_view text, int ok, int cancel,
+                                                 int apply, const char* help, Widget) {
+  Widget box = prepost();
+  std::string message(text);
+  if (isResourceName(message)) {
+    std::string cls = message;
+    cls[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(cls[0])));
+    std::string value = QwGetResource(box, message.c_str(), cls.c_str(), "\x01");
+    if (value != "\x01") message = value;
+  }
+  if (kind_ != QwDialogKind::FileSelection || !text.empty()) setMessage(box, message);
+  const int flags[] = {ok, cancel, apply};
+  for (Button which : {kOk, kCancel, kApply}) {
+    Widget b = button(box, which);
+    if (b == nullptr) continue;
+    bool shown = flags[which] < 0 ? defaults_[which] : flags[which] != 0;
+    if (kind_ == QwDialogKind::FileSelection && which == kApply) shown = true;
+    if (shown)
+      XtManageChild(b);
+    else
+      XtUnmanageChild(b);
+  }
+  help_ = help ? help : "";
+  Widget h = kind_ == QwDialogKind::FileSelection
+                 ? XmFileSelectionBoxGetChild(box, XmDIALOG_HELP_BUTTON)
+                 : XmMessageBoxGetChild(box, XmDIALOG_HELP_BUTTON);
+  if (h) {
+    if (help_.empty())
+      XtUnmanageChild(h);
+    else
+      XtManageChild(h);
+  }
+  postings_.push_back(Posting{box});
+  lastPosted_ = box;
+  XtManageChild(box);
+  XMapRaised(XtDisplay(box), XtWindow(XtParent(box)));
+  return postings_.back();
+}
+
+int QwDialogManager::postAndWait(std::string_view text, int ok, int cancel, int apply,
+                                 const char* help, QwSimpleWindow*, Widget widget) {
+  Posting& posting = begin(text, ok, cancel, apply, help, widget);
+  posting.modal = true;
+  qw::set(posting.box, {{XmNdialogStyle, XmDIALOG_PRIMARY_APPLICATION_MODAL}});
+  while (!posting.done) theApplication->processOneEvent();
+  int reason = posting.reason;
+  postings_.remove_if([&posting](const Posting& p) { return &p == &posting; });
+  return reason;
+}
+
+Widget QwDialogManager::post(std::string_view text, XtCallbackProc okCb, XtCallbackProc cancelCb,
+                             XtCallbackProc applyCb, XtPointer client, const char* help,
+                             QwSimpleWindow*, Widget widget) {
+  Posting& posting = begin(text, -1, -1, applyCb ? 1 : -1, help, widget);
+  qw::set(posting.box, {{XmNdialogStyle, XmDIALOG_MODELESS}});
+  posting.callbacks = {okCb, cancelCb, applyCb};
+  posting.client = client;
+  return posting.box;
+}
+
+std::list<QwDialogManager::Posting>::iterator QwDialogManager::find(Widget box) {
+  for (auto it = postings_.end(); it != postings_.begin();) {
+    --it;
+    if (it->box == box && !it->done) return it;
+  }
+  return postings_.end();
+}
+
+void QwDialogManager::pressed(Widget box, Button which) {
+  auto it = find(box);
+  if (it == postings_.end()) return;
+  active_ = &*it;
+  current_ = box;
+  switch (which) {
+    case kOk:
+      ok();
+      break;
+    case kCancel:
+      cancel();
+      break;
+    case kApply:
+      apply();
+      break;
+  }
+  active_ = nullptr;
+}
+
+void QwDialogManager::ok() {
+  if (active_) finish(*active_, 1);
+}
+void QwDialogManager::cancel() {
+  if (active_) finish(*active_, 0);
+}
+void QwDialogManager::apply() {
+  if (active_) finish(*active_, 2);
+}
+
+void QwDialogManager::hideBox(Widget box) {
+  bool used = std::any_of(postings_.begin(), postings_.end(),
+                          [box](const Posting& p) { return p.box == box && !p.done; });
+  if (!used && box) XtUnmanageChild(box);
+}
+
+void QwDialogManager::finish(Posting& posting, int reason) {
+  if (posting.done) return;
+  posting.done = true;
+  posting.reason = reason;
+  if (&posting == active_) active_ = nullptr;
+  hideBox(posting.box);
+  if (posting.modal) return;  // the waiting loop removes it
+  XtCallbackProc callback = reason == 1   ? posting.callbacks[kOk]
+                            : reason == 2 ? posting.callbacks[kApply]
+                                          : posting.callbacks[kCancel];
+  Widget box = posting.box;
+  XtPointer client = posting.client;
+  postings_.remove_if([&posting](const Posting& p) { return &p == &posting; });
+  if (callback) callback(box, client, nullptr);
+}
+
+void QwDialogManager::unpost() {
+  for (auto it = postings_.end(); it != postings_.begin();) {
+    --it;
+    if (!it->done) {
+      finish(*it, 0);
+      return;
+    }
+  }
+}
+
+void QwDialogManager::unpost(Widget box) {
+  auto it = find(box);
+  if (it != postings_.end()) finish(*it, 0);
+}
+
+void QwDialogManager::unpostAll() {
+  while (true) {
+    auto it =
+        std::find_if(postings_.begin(), postings_.end(), [](const Posting& p) { return !p.done; });
+    if (it == postings_.end()) break;
+    finish(*it, 0);
+  }
+}
+
+void QwDialogManager::abandonAll() {
+  for (QwDialogManager* dialog : allDialogs()) dialog->unpostAll();
+}
+
+void QwDialogManager::applyLabels(Widget box) {
+  for (Button which : {kOk, kCancel, kApply}) {
+    Widget b = button(box, which);
+    if (b == nullptr) continue;
+    if (kind_ == QwDialogKind::FileSelection && which == kApply) continue;
+    qw::setLabel(b, labels_[which] ? *labels_[which] : kDefaultLabels[which]);
+  }
+}
+
+void QwDialogManager::setButtonLabels(const char* ok, const char* cancel, const char* apply) {
+  const char* given[] = {ok, cancel, apply};
+  for (int i = 0; i < 3; ++i) {
+    if (given[i])
+      labels_[i] = given[i];
+    else
+      labels_[i].reset();
+  }
+  for (Widget box : boxes_) applyLabels(box);
+}
+
+void QwDialogManager::setTitle(std::string_view title) {
+  title_ = std::string(title);
+  for (Widget box : boxes_) qw::set(XtParent(box), {{XmNtitle, title_->c_str()}});
+}
+
+Widget QwDialogManager::okButton() const { return current_ ? button(current_, kOk) : nullptr; }
+Widget QwDialogManager::cancelButton() const {
+  return current_ ? button(current_, kCancel) : nullptr;
+}
+Widget QwDialogManager::applyButton() const {
+  return current_ ? button(current_, kApply) : nullptr;
+}
+
+// ---- busy dialog
+
+QwBusyDialog::QwBusyDialog(std::string name)
+    : QwDialogManager(std::move(name), QwDialogKind::Working) {}
+
+void QwBusyDialog::showText(std::string_view text) {
+  if (showing() > 0 && messageBox()) {
+    setMessage(messageBox(), std::string(text));
+    return;
+  }
+  post(text);
+}
+
+// ---- file selection
+
+QwFileSelectionDialog::QwFileSelectionDialog(std::string name)
+    : QwDialogManager(std::move(name), QwDialogKind::FileSelection) {}
+
+Widget QwFileSelectionDialog::prepost() {
+  Widget box = QwDialogManager::prepost();
+  path_.reset();
+  if (directory_) qw::setLabel(box, *directory_, XmNdirectory);
+  if (pattern_) qw::setLabel(box, *pattern_, XmNpattern);
+  if (selection_)
+    XmTextFieldSetString(XmFileSelectionBoxGetChild(box, XmDIALOG_TEXT),
+                         const_cast<char*>(selection_->c_str()));
+  directory_.reset();
+  pattern_.reset();
+  selection_.reset();
+  return box;
+}
+
+Widget QwFileSelectionDialog::button(Widget box, Button which) const {
+  switch (which) {
+    case kOk:
+      return XmFileSelectionBoxGetChild(box, XmDIALOG_OK_BUTTON);
+    case kCancel:
+      return XmFileSelectionBoxGetChild(box, XmDIALOG_CANCEL_BUTTON);
+    case kApply:
+      return XmFileSelectionBoxGetChild(box, XmDIALOG_APPLY_BUTTON);
+  }
+  return nullptr;
+}
+
+void QwFileSelectionDialog::setMessage(Widget box, const std::string& text) {
+  qw::setLabel(box, text, XmNselectionLabelString);
+}
+
+void QwFileSelectionDialog::setDirectory(const std::string& directory) {
+  directory_ = directory;
+  if (messageBox() && showing()) qw::setLabel(messageBox(), directory, XmNdirectory);
+}
+
+void QwFileSelectionDialog::setFilterPattern(const std::string& pattern) {
+  pattern_ = pattern;
+  if (messageBox() && showing()) qw::setLabel(messageBox(), pattern, XmNpattern);
+}
+
+void QwFileSelectionDialog::setSelection(const std::string& path) {
+  if (messageBox()) {
+    XmTextFieldSetString(XmFileSelectionBoxGetChild(messageBox(), XmDIALOG_TEXT),
+                         const_cast<char*>(path.c_str()));
+    return;
+  }
+  selection_ = path;
+}
+
+std::string QwFileSelectionDialog::selectionText() const {
+  if (!messageBox()) return selection_.value_or("");
+  char* text = XmTextFieldGetString(XmFileSelectionBoxGetChild(messageBox(), XmDIALOG_TEXT));
+  std::string out = text ? text : "";
+  XtFree(text);
+  return out;
+}
+
+void QwFileSelectionDialog::ok() {
+  path_ = selectionText();
+  QwDialogManager::ok();
+}
+
+// ---- colour chooser
+
+QwColorChooserDialog::QwColorChooserDialog(std::string name)
+    : QwDialogManager(std::move(name), QwDialogKind::Message) {
+  defaults_ = {true, false, false};
+  setButtonLabels("Close", nullptr);
+}
+
+Widget QwColorChooserDialog::createDialog(Widget parent) {
+  Widget box = QwDialogManager::createDialog(parent);
+  XtUnmanageChild(XmMessageBoxGetChild(box, XmDIALOG_SYMBOL_LABEL));
+  XtUnmanageChild(XmMessageBoxGetChild(box, XmDIALOG_MESSAGE_LABEL));
+  selector_ = qw::make(xmColorSelectorWidgetClass, "colorSelector", box,
+                       {{XmNwidth, Dimension{360}}, {XmNheight, Dimension{300}}});
+  // The selector has no callbacks of its own: listen to its sliders and its list.
+  WidgetList children = nullptr;
+  Cardinal count = 0;
+  std::vector<Widget> todo{selector_};
+  while (!todo.empty()) {
+    Widget w = todo.back();
+    todo.pop_back();
+    if (XtIsSubclass(w, xmScaleWidgetClass)) {
+      qw::on(w, XmNvalueChangedCallback, [this](XtPointer) { changed(); });
+      qw::on(w, XmNdragCallback, [this](XtPointer) { changed(); });
+    } else if (XtIsSubclass(w, xmListWidgetClass)) {
+      qw::on(w, XmNbrowseSelectionCallback, [this](XtPointer) { changed(); });
+      qw::on(w, XmNsingleSelectionCallback, [this](XtPointer) { changed(); });
+    }
+    if (XtIsComposite(w)) {
+      Arg a[2];
+      XtSetArg(a[0], XmNchildren, &children);
+      XtSetArg(a[1], XmNnumChildren, &count);
+      XtGetValues(w, a, 2);
+      todo.insert(todo.end(), children, children + count);
+    }
+  }
+  return box;
+}
+
+void QwColorChooserDialog::changed() {
+  for (auto& fn : listeners_) fn();
+}
+
+void QwColorChooserDialog::setColor(int red, int green, int blue) {
+  if (!selector_) prepost();
+  char name[8];
+  std::snprintf(name, sizeof name, "#%02x%02x%02x", red & 255, green & 255, blue & 255);
+  qw::set(selector_, {{XmNcolorName, name}});
+}
+
+void QwColorChooserDialog::getColor(int& red, int& green, int& blue) const {
+  red = green = blue = 0;
+  if (!selector_) return;
+  char* name = qw::get<char*>(selector_, XmNcolorName);
+  XColor color;
+  Colormap map = DefaultColormapOfScreen(XtScreen(selector_));
+  if (name && XParseColor(XtDisplay(selector_), map, name, &color)) {
+    red = color.red >> 8;
+    green = color.green >> 8;
+    blue = color.blue >> 8;
+  }
+}
+
+// ---- shared dialogs
+
+QwDialogManager* getTheErrorDialog() {
+  static QwDialogManager dialog("errorDialog", QwDialogKind::Error);
+  return &dialog;
+}
+QwDialogManager* getTheWarningDialog() {
+  static QwDialogManager dialog("warningDialog", QwDialogKind::Warning);
+  return &dialog;
+}
+QwDialogManager* getTheInfoDialog() {
+  static QwDialogManager dialog("infoDialog", QwDialogKind::Information);
+  return &dialog;
+}
+QwDialogManager* getTheQuestionDialog() {
+  static QwDialogManager dialog("questionDialog", QwDialogKind::Question);
+  return &dialog;
+}
+QwBusyDialog* getTheBusyDialog() {
+  static QwBusyDialog dialog;
+  return &dialog;
+}
+QwFileSelectionDialog* getTheFileSelectionDialog() {
+  static QwFileSelectionDialog dialog;
+  return &dialog;
+}
+QwColorChooserDialog* getTheColorChooserDialog() {
+  static QwColorChooserDialog dialog;
+  return &dialog;
+}

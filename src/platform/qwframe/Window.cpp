@@ -1,0 +1,83 @@
+#include "platform/qwframe/Window.h"
+
+#include <X11/Shell.h>
+#include <Xm/MainW.h>
+#include <Xm/Protocols.h>
+#include <Xm/RowColumn.h>
+
+#include "platform/qwframe/App.h"
+#include "platform/qwframe/Menus.h"
+#include "platform/qwframe/Xt.h"
+
+QwSimpleWindow::QwSimpleWindow(std::string name) : QwComponent(std::move(name)) {
+  Arg a[1];
+  XtSetArg(a[0], XmNdeleteResponse, XmDO_NOTHING);
+  shell_ = XtAppCreateShell(this->name().c_str(), theApplication->appClass().c_str(),
+                            topLevelShellWidgetClass, theApplication->display(), a, 1);
+  theApplication->addShell(shell_);
+  theApplication->addWindow(this);
+  Atom close = XmInternAtom(XtDisplay(shell_), const_cast<char*>("WM_DELETE_WINDOW"), False);
+  XmAddWMProtocolCallback(
+      shell_, close,
+      [](Widget, XtPointer self, XtPointer) {
+        static_cast<QwSimpleWindow*>(self)->handleWmDeleteMessage();
+      },
+      this);
+  main_ = qw::make(xmMainWindowWidgetClass, "mainWindow", shell_);
+  setBaseWidget(main_);
+}
+
+QwSimpleWindow::~QwSimpleWindow() {
+  theApplication->removeShell(shell_);
+  theApplication->removeWindow(this);
+  XtDestroyWidget(shell_);
+}
+
+void QwSimpleWindow::addView(Widget view) {
+  qw::set(main_, {{XmNworkWindow, view}});
+  XtManageChild(view);
+}
+
+void QwSimpleWindow::setTitle(const std::string& title) {
+  qw::set(shell_, {{XmNtitle, title.c_str()}});
+}
+
+std::string QwSimpleWindow::getTitle() const {
+  char* title = qw::get<char*>(shell_, XmNtitle);
+  return title ? title : "";
+}
+
+void QwSimpleWindow::setIconName(const std::string& name) {
+  qw::set(shell_, {{XmNiconName, name.c_str()}});
+}
+
+void QwSimpleWindow::show() {
+  if (!XtIsRealized(shell_)) XtRealizeWidget(shell_);
+  XtPopup(shell_, XtGrabNone);
+  XMapRaised(XtDisplay(shell_), XtWindow(shell_));
+}
+
+void QwSimpleWindow::hide() { XtPopdown(shell_); }
+
+void QwSimpleWindow::handleWmDeleteMessage() {
+  if (okToQuit()) hide();
+}
+
+QwWindow::QwWindow(std::string name) : QwSimpleWindow(std::move(name)) {
+  bar_ = qw::make(XmCreateMenuBar, "menuBar", main_);
+  qw::set(main_, {{XmNmenuBar, bar_}});
+}
+
+QwWindow::~QwWindow() = default;
+
+QwMenu* QwWindow::addMenuPane(const std::string& name, const std::string& label) {
+  panes_.push_back(std::make_unique<QwMenu>(name, bar_, label));
+  if (name == "help") qw::set(bar_, {{XmNmenuHelpWidget, panes_.back()->cascade()}});
+  return panes_.back().get();
+}
+
+QwMenu* QwWindow::menu(const std::string& name) const {
+  for (const auto& pane : panes_)
+    if (pane->name() == name) return pane.get();
+  return nullptr;
+}

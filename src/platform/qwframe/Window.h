@@ -1,0 +1,58 @@
+#pragma once
+// Top-level windows: QwSimpleWindow (a shell with one view) and QwWindow (with a menu bar).
+//
+// Closing a window through the window manager asks `okToQuit`; the default hides the window.
+// The window's shell is registered with the application while the window lives.
+
+#include <X11/Intrinsic.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/qwframe/Component.h"
+
+class QwMenu;
+
+class QwSimpleWindow : public QwComponent {
+ public:
+  explicit QwSimpleWindow(std::string name);
+  ~QwSimpleWindow() override;
+  const char* className() const override { return "QwSimpleWindow"; }
+
+  [[nodiscard]] Widget shell() const { return shell_; }
+  /// The parent for the window's view.
+  [[nodiscard]] Widget workArea() const { return main_; }
+  /// Makes `view` the window's content.
+  void addView(Widget view);
+  void setTitle(const std::string& title);
+  [[nodiscard]] std::string getTitle() const;
+  void setIconName(const std::string& name);
+  void show() override;
+  void hide() override;
+  void open() { show(); }
+  /// Called when the user closes the window; true lets it go.
+  virtual bool okToQuit() { return true; }
+  /// The window manager asked to close the window.
+  virtual void handleWmDeleteMessage();
+
+ protected:
+  Widget shell_ = nullptr;
+  Widget main_ = nullptr;
+};
+
+class QwWindow : public QwSimpleWindow {
+ public:
+  explicit QwWindow(std::string name);
+  ~QwWindow() override;
+  const char* className() const override { return "QwWindow"; }
+  /// Adds a pull-down pane to the menu bar; "help" becomes the help pane.
+  QwMenu* addMenuPane(const std::string& name, const std::string& label);
+  /// The pane of that name, or null.
+  [[nodiscard]] QwMenu* menu(const std::string& name) const;
+  [[nodiscard]] Widget menuBar() const { return bar_; }
+
+ private:
+  Widget bar_ = nullptr;
+  std::vector<std::unique_ptr<QwMenu>> panes_;
+};

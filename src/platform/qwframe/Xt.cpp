@@ -1,0 +1,120 @@
+#include "platform/qwframe/Xt.h"
+
+#include <X11/Shell.h>
+
+#include <memory>
+#include <vector>
+
+namespace qw {
+namespace {
+
+std::vector<Arg> args(Resources resources) {
+  std::vector<Arg> out;
+  out.reserve(resources.size());
+  for (const Resource& r : resources) {
+    Arg a;
+    a.name = const_cast<char*>(r.name);
+    a.value = r.value.arg;
+    out.push_back(a);
+  }
+  return out;
+}
+
+struct Binding {
+  std::function<void(XtPointer)> fn;
+};
+
+void call(Widget, XtPointer client, XtPointer callData) {
+  static_cast<Binding*>(client)->fn(callData);
+}
+
+void release(Widget, XtPointer client, XtPointer) { delete static_cast<Binding*>(client); }
+
+}  // namespace
+
+void set(Widget w, Resources resources) {
+  std::vector<Arg> a = args(resources);
+  XtSetValues(w, a.data(), static_cast<Cardinal>(a.size()));
+}
+
+Widget make(WidgetClass cls, const char* name, Widget parent, Resources resources, bool managed) {
+  std::vector<Arg> a = args(resources);
+  Widget w = XtCreateWidget(name, cls, parent, a.data(), static_cast<Cardinal>(a.size()));
+  if (managed) XtManageChild(w);
+  return w;
+}
+
+Widget make(Creator creator, const char* name, Widget parent, Resources resources, bool managed) {
+  std::vector<Arg> a = args(resources);
+  Widget w = creator(parent, const_cast<char*>(name), a.data(), static_cast<Cardinal>(a.size()));
+  if (managed) XtManageChild(w);
+  return w;
+}
+
+namespace {
+
+// Line ends become separators and back, so that multi-line messages show as lines.
+XmParseTable lineTable() {
+  static XmParseMapping mapping = [] {
+    Arg a[3];
+    XtSetArg(a[0], XmNincludeStatus, XmINSERT);
+    XtSetArg(a[1], XmNsubstitute, XmStringSeparatorCreate());
+    XtSetArg(a[2], XmNpattern, const_cast<char*>("\n"));
+    return XmParseMappingCreate(a, 3);
+  }();
+  return &mapping;
+}
+
+}  // namespace
+
+XmText::XmText(std::string_view text) {
+  std::string copy(text);
+  XtPointer start = copy.data();
+  text_ = XmStringParseText(start, nullptr, const_cast<char*>(XmFONTLIST_DEFAULT_TAG),
+                            XmCHARSET_TEXT, lineTable(), 1, nullptr);
+}
+
+XmText::~XmText() { XmStringFree(text_); }
+
+void setLabel(Widget w, std::string_view text, const char* resource) {
+  XmText s(text);
+  set(w, {{resource, static_cast<XmString>(s)}});
+}
+
+std::string plain(XmString s) {
+  if (s == nullptr) return {};
+  char* text = static_cast<char*>(
+      XmStringUnparse(s, nullptr, XmCHARSET_TEXT, XmCHARSET_TEXT, lineTable(), 1, XmOUTPUT_ALL));
+  std::string out = text ? text : "";
+  XtFree(text);
+  return out;
+}
+
+std::string getLabel(Widget w, const char* resource) {
+  XmString s = get<XmString>(w, resource);
+  std::string out = plain(s);
+  XmStringFree(s);
+  return out;
+}
+
+void on(Widget w, const char* list, std::function<void(XtPointer)> fn) {
+  auto* binding = new Binding{std::move(fn)};
+  XtAddCallback(w, list, call, binding);
+  XtAddCallback(w, XmNdestroyCallback, release, binding);
+}
+
+Widget shellOf(Widget w) {
+  while (w && !XtIsShell(w)) w = XtParent(w);
+  return w;
+}
+
+bool isViewable(Widget w) {
+  if (!w || !XtIsRealized(w) || !XtIsManaged(w)) return false;
+  // A gadget has no window of its own: it shows when its parent does.
+  if (!XtIsWidget(w)) return isViewable(XtParent(w));
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(XtDisplay(w), XtWindow(w), &attributes)) return false;
+  return attributes.map_state == IsViewable;
+}
+
+}  // namespace qw

@@ -1,0 +1,74 @@
+#include "widgets/StatLayout.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+namespace statlayout {
+
+std::array<float, 5> boundaryY(const Frame& f, const std::array<double, 5>& q, double minimum,
+                               double maximum) {
+  double range = maximum - minimum;
+  std::array<float, 5> y{};
+  auto step = [&](double d) {
+    return range == 0 ? 0.0f : static_cast<float>(d / range * f.plotHeight());
+  };
+  y[0] = f.plotBottom() + step(q[0] - minimum);
+  for (std::size_t k = 1; k < 5; ++k) y[k] = y[k - 1] + step(q[k] - q[k - 1]);
+  return y;
+}
+
+std::array<float, 5> labelY(std::array<float, 5> y) {
+  for (bool moved = true; moved;) {
+    moved = false;
+    for (std::size_t k = 1; k < 5; ++k) {
+      if (y[k] < y[k - 1] + kLabelGap) {
+        y[k] += kLabelGap;
+        moved = true;
+        break;
+      }
+    }
+  }
+  return y;
+}
+
+std::array<bool, 5> valueLabels(const std::array<double, 5>& q) {
+  std::array<bool, 5> shown{};
+  for (std::size_t k = 0; k < 5; ++k) shown[k] = k == 0 || q[k] != q[k - 1];
+  return shown;
+}
+
+std::array<double, 5> rangeLevels(double minimum, double maximum) {
+  double range = maximum - minimum;
+  double start = range == 0 ? minimum - 2 : minimum;
+  double step = range == 0 ? 1 : range / 4;
+  std::array<double, 5> levels{};
+  for (int i = 0; i < 5; ++i) levels[static_cast<std::size_t>(i)] = start + i * step;
+  return levels;
+}
+
+float valueY(const Frame& f, double v, double minimum, double maximum) {
+  double range = maximum - minimum;
+  if (range == 0) return f.plotBottom() + f.plotHeight() / 2;
+  return f.plotBottom() + static_cast<float>((v - minimum) / range * f.plotHeight());
+}
+
+float barLimit(const Frame& f, const std::vector<std::pair<std::string, double>>& buckets) {
+  bool same = std::all_of(buckets.begin(), buckets.end(),
+                          [&](const auto& b) { return b.second == buckets.front().second; });
+  return same ? f.boxRight() + 0.25f * kBoxWidth : 0.75f * f.width;
+}
+
+float barLength(const Frame& f, double count, double largest, float limit) {
+  float length = largest > 0 ? static_cast<float>(count / largest) * (limit - f.boxLeft()) : 0;
+  return std::max(length, 1.0f);
+}
+
+std::string fitName(std::string name, float pixels) {
+  while (!name.empty() && static_cast<float>(name.size()) * kCharWidth > pixels) name.pop_back();
+  return name;
+}
+
+std::string numberText(double v) { return fmt::format("{:g}", v); }
+
+}  // namespace statlayout

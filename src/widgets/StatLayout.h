@@ -1,0 +1,61 @@
+#pragma once
+// The geometry of the statistics summary view, as plain code: where the quartile boundaries,
+// their labels, the range levels and the category bars go. No widgets and no OpenGL here.
+
+#include <array>
+#include <limits>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+/// The statistics of one column that the view shows; unset values degrade the drawing.
+struct ColumnStatistics {
+  std::optional<std::array<double, 5>> quartiles;  // min, 25%, median, 75%, max
+  std::optional<double> minimum, maximum, mean, deviation, distinct, known, nulls;
+  std::vector<std::pair<std::string, double>> buckets;  // category name and count
+};
+
+namespace statlayout {
+
+constexpr float kTopMargin = 40;
+constexpr float kBottomMargin = 30;
+constexpr float kBoxWidth = 14;
+constexpr float kLabelGap = 9;
+constexpr float kCharWidth = 7;
+constexpr float kRowHeight = 14;
+
+struct Frame {
+  float width = 0, height = 0;
+  [[nodiscard]] float plotBottom() const { return kBottomMargin; }
+  [[nodiscard]] float plotTop() const { return height - kTopMargin; }
+  [[nodiscard]] float plotHeight() const { return plotTop() - plotBottom(); }
+  [[nodiscard]] float centre() const { return width / 2; }
+  [[nodiscard]] float boxLeft() const { return centre() - kBoxWidth / 2; }
+  [[nodiscard]] float boxRight() const { return centre() + kBoxWidth / 2; }
+};
+
+/// The y of each boundary, accumulated from the one below.
+std::array<float, 5> boundaryY(const Frame& f, const std::array<double, 5>& q, double minimum,
+                               double maximum);
+/// Label positions that start at the boundaries and are pushed upward until they are at least
+/// kLabelGap apart.
+std::array<float, 5> labelY(std::array<float, 5> y);
+/// Which boundaries get a value label: the first, and each that differs from the one below.
+std::array<bool, 5> valueLabels(const std::array<double, 5>& q);
+/// The five values of the range box without quartiles: min to max in quarters, or min - 2 to
+/// min + 2 in steps of 1 when the range is 0.
+std::array<double, 5> rangeLevels(double minimum, double maximum);
+/// The y of a value, or of the middle when the range is 0.
+float valueY(const Frame& f, double v, double minimum, double maximum);
+
+/// The right end of the category bars and each bar's length.
+float barLimit(const Frame& f, const std::vector<std::pair<std::string, double>>& buckets);
+float barLength(const Frame& f, double count, double largest, float limit);
+/// The name cut from its end until it fits `pixels` at kCharWidth per character.
+std::string fitName(std::string name, float pixels);
+
+/// "%g"-like text of a number as the view prints it.
+std::string numberText(double v);
+
+}  // namespace statlayout

@@ -1,0 +1,322 @@
+#include "widgets/VdwColorList.h"
+
+#include <cstdio>
+
+#include "platform/qwframe/Dialogs.h"
+#include "platform/qwframe/Resources.h"
+#include "platform/qwframe/Xt.h"
+#include "widgets/OpenDialogs.h"
+
+// clang-format off
+#include <Xm/Form.h>
+#include <Xm/Frame.h>
+#include <Xm/Label.h>
+#include <Xm/PushB.h>
+#include <Xm/RowColumn.h>
+// clang-format on
+
+namespace {
+
+constexpr const char* kResources[] = {
+    "*vdwColorListAdd.labelString:  +",
+    "*vdwColorListDelete.labelString:  -",
+    "*vdwColorListLeft.labelString:  <",
+    "*vdwColorListRight.labelString:  >",
+    "*vdwColorListOutOfColors: Unable to allocate colors",
+    "*vdwColorListBadColor: Unknown color \"%s\"",
+    nullptr,
+};
+
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+VdwColorList* chooserClient = nullptr;
+
+}  // namespace
+
+std::vector<std::string> parseColorList(std::string_view text) {
+  std::vector<std::string> items;
+  std::size_t i = 0;
+  auto skip = [&] {
+    while (i < text.size() && blank(text[i])) ++i;
+  };
+  skip();
+  while (i < text.size()) {
+    std::size_t start = i;
+    if (text[i] == '"') {
+      std::size_t end = text.find('"', i + 1);
+      if (end == std::string_view::npos) end = text.size();
+      items.emplace_back(text.substr(i + 1, end - i - 1));
+      i = end == text.size() ? end : end + 1;
+    } else {
+      while (i < text.size() && !blank(text[i]) && text[i] != ',') ++i;
+      items.emplace_back(text.substr(start, i - start));
+    }
+    skip();
+    if (i < text.size() && text[i] == ',') {
+      ++i;
+      skip();
+    }
+  }
+  return items;
+}
+
+std::string formatColorList(const std::vector<std::string>& colors, bool quote, bool comma) {
+  if (colors.empty()) return {};
+  std::string separator = comma ? ", " : " ";
+  if (quote) separator = "\"" + separator + "\"";
+  std::string out = quote ? "\"" : "";
+  for (std::size_t i = 0; i < colors.size(); ++i) {
+    if (i) out += separator;
+    out += colors[i];
+  }
+  if (quote) out += "\"";
+  return out;
+}
+
+VdwColorList::VdwColorList(const char* name, Widget parent) : QwComponent(name) {
+  setDefaultResources(parent, kResources);
+  Widget form =
+      qw::make(xmFormWidgetClass, name, parent, {{XmNresizePolicy, XmRESIZE_NONE}}, false);
+  setBaseWidget(form);
+  auto button = [&](const char* n, Widget rightOf) {
+    Widget b = qw::make(xmPushButtonWidgetClass, n, form,
+                        {{XmNtopAttachment, XmATTACH_FORM},
+                         {XmNbottomAttachment, XmATTACH_FORM},
+                         {XmNmarginWidth, Dimension{4}},
+                         {XmNmarginHeight, Dimension{2}}});
+    if (rightOf)
+      qw::set(b, {{XmNrightAttachment, XmATTACH_WIDGET}, {XmNrightWidget, rightOf}});
+    else
+      qw::set(b, {{XmNrightAttachment, XmATTACH_FORM}});
+    return b;
+  };
+  left_ = button("vdwColorListLeft", nullptr);
+  right_ = button("vdwColorListRight", left_);
+  delete_ = button("vdwColorListDelete", right_);
+  add_ = button("vdwColorListAdd", delete_);
+  qw::on(add_, XmNactivateCallback, [this](XtPointer) { addColor(); });
+  qw::on(delete_, XmNactivateCallback, [this](XtPointer) { deleteColor(); });
+  qw::on(left_, XmNactivateCallback, [this](XtPointer) { leftColor(); });
+  qw::on(right_, XmNactivateCallback, [this](XtPointer) { rightColor(); });
+  frame_ = qw::make(xmFrameWidgetClass, "vdwColorListFrame", form,
+                    {{XmNshadowType, XmSHADOW_ETCHED_IN},
+                     {XmNleftAttachment, XmATTACH_FORM},
+                     {XmNtopAttachment, XmATTACH_FORM},
+                     {XmNbottomAttachment, XmATTACH_FORM},
+                     {XmNrightAttachment, XmATTACH_WIDGET},
+                     {XmNrightWidget, add_},
+                     {XmNrightOffset, 4},
+                     {XmNmarginWidth, Dimension{2}},
+                     {XmNmarginHeight, Dimension{2}}});
+  row_ = qw::make(xmRowColumnWidgetClass, "vdwColorListRC", frame_,
+                  {{XmNorientation, XmHORIZONTAL},
+                   {XmNmarginWidth, Dimension{0}},
+                   {XmNmarginHeight, Dimension{0}},
+                   {XmNspacing, Dimension{3}}});
+  getTheColorChooserDialog()->addValueChangedCallback([] {
+    if (!chooserClient || chooserClient->selected() < 0) return;
+    int r = 0, g = 0, b = 0;
+    getTheColorChooserDialog()->getColor(r, g, b);
+    chooserClient->changeColor(chooserClient->selected(), r, g, b);
+  });
+  update();
+}
+
+VdwColorList::~VdwColorList() {
+  if (chooserClient == this) chooserClient = nullptr;
+}
+
+std::unique_ptr<VdwColorList> VdwColorList::CreateVdwColorList(const char* name, Widget parent) {
+  return std::make_unique<VdwColorList>(name, parent);
+}
+
+void VdwColorList::clear() {
+  for (Entry& e : entries_)
+    if (e.swatch) XtDestroyWidget(e.swatch);
+  entries_.clear();
+  selected_ = -1;
+}
+
+void VdwColorList::setValue(const std::string& text) {
+  clear();
+  for (const std::string& item : parseColorList(text)) append(item);
+  update();
+}
+
+std::string VdwColorList::getValue() const {
+  std::vector<std::string> texts;
+  for (const Entry& e : entries_) texts.push_back(e.text);
+  return formatColorList(texts, quote_, comma_);
+}
+
+void VdwColorList::append(const std::string& text) {
+  Entry entry;
+  entry.text = text;
+  Display* display = XtDisplay(row_);
+  Colormap map = qw::get<Colormap>(baseWidget(), XmNcolormap);
+  XColor c;
+  if (XParseColor(display, map, text.c_str(), &c)) {
+    entry.red = c.red >> 8;
+    entry.green = c.green >> 8;
+    entry.blue = c.blue >> 8;
+  } else {
+    std::string message = QwGetResource(baseWidget(), "vdwColorListBadColor",
+                                        "VdwColorListBadColor", "Unknown color \"%s\"");
+    if (std::size_t at = message.find("%s"); at != std::string::npos) message.replace(at, 2, text);
+    postNonBlockingDialog(getTheWarningDialog(), DT_WARNING, nullptr, 0, message.c_str());
+  }
+  entries_.push_back(std::move(entry));
+  makeSwatch(entries_.back());
+}
+
+void VdwColorList::paint(Entry& entry) {
+  XColor c{};
+  c.red = static_cast<unsigned short>(entry.red * 257);
+  c.green = static_cast<unsigned short>(entry.green * 257);
+  c.blue = static_cast<unsigned short>(entry.blue * 257);
+  Colormap map = qw::get<Colormap>(baseWidget(), XmNcolormap);
+  if (entry.allocated) XFreeColors(XtDisplay(row_), map, &entry.pixel, 1, 0);
+  entry.allocated = XAllocColor(XtDisplay(row_), map, &c) != 0;
+  if (entry.allocated) {
+    entry.pixel = c.pixel;
+    if (entry.swatch) qw::set(entry.swatch, {{XmNbackground, entry.pixel}});
+  } else if (entry.swatch) {
+    // No colour to show: the swatch names it instead.
+    postNonBlockingDialog(getTheWarningDialog(), DT_WARNING, nullptr, 0, "vdwColorListOutOfColors");
+    qw::setLabel(entry.swatch, entry.text);
+  }
+}
+
+void VdwColorList::makeSwatch(Entry& entry) {
+  entry.swatch = qw::make(xmLabelWidgetClass, "colorListSwatch", row_,
+                          {{XmNwidth, Dimension{16}},
+                           {XmNheight, Dimension{18}},
+                           {XmNrecomputeSize, false},
+                           {XmNborderWidth, Dimension{2}},
+                           {XmNborderColor, qw::get<Pixel>(row_, XmNbackground)}});
+  qw::setLabel(entry.swatch, "");
+  paint(entry);
+  XtAddEventHandler(
+      entry.swatch, ButtonPressMask, False,
+      [](Widget w, XtPointer self, XEvent* event, Boolean*) {
+        auto* list = static_cast<VdwColorList*>(self);
+        for (int i = 0; i < list->count(); ++i)
+          if (list->swatch(i) == w) list->select(i, event->xbutton.button == Button1);
+      },
+      this);
+}
+
+Widget VdwColorList::swatch(int index) const {
+  return index >= 0 && index < count() ? entries_[static_cast<std::size_t>(index)].swatch : nullptr;
+}
+
+void VdwColorList::select(int index, bool post) {
+  Pixel plain = qw::get<Pixel>(row_, XmNbackground);
+  Pixel marked = BlackPixelOfScreen(XtScreen(row_));
+  for (int i = 0; i < count(); ++i)
+    qw::set(swatch(i), {{XmNborderColor, i == index ? marked : plain}});
+  if (chooserClient && chooserClient != this) chooserClient->select(-1, false);
+  selected_ = index >= 0 && index < count() ? index : -1;
+  if (selected_ >= 0) {
+    chooserClient = this;
+    const Entry& e = entries_[static_cast<std::size_t>(selected_)];
+    getTheColorChooserDialog()->setColor(e.red, e.green, e.blue);
+    if (post && getTheColorChooserDialog()->showing() == 0)
+      getTheColorChooserDialog()->post("", nullptr, nullptr, nullptr, nullptr,
+                                       "vdwColorBrowserHelp");
+  }
+  update();
+}
+
+void VdwColorList::changeColor(int index, int red, int green, int blue) {
+  if (index < 0 || index >= count()) return;
+  Entry& e = entries_[static_cast<std::size_t>(index)];
+  if (e.red == red && e.green == green && e.blue == blue) return;
+  e.red = red;
+  e.green = green;
+  e.blue = blue;
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02x%02x%02x", red & 255, green & 255, blue & 255);
+  e.text = text;
+  paint(e);
+}
+
+void VdwColorList::addColor() {
+  int at = selected_ >= 0 ? selected_ : count() - 1;
+  std::string text = at >= 0 ? entries_[static_cast<std::size_t>(at)].text : "white";
+  append(text);
+  // The new colour goes after the selection.
+  if (at >= 0 && at + 1 < count() - 1) {
+    Entry added = std::move(entries_.back());
+    entries_.pop_back();
+    entries_.insert(entries_.begin() + at + 1, std::move(added));
+    restack();
+  }
+  select(at + 1, true);
+}
+
+void VdwColorList::deleteColor() {
+  if (selected_ < 0 || count() <= min_) return;
+  Entry& e = entries_[static_cast<std::size_t>(selected_)];
+  if (e.allocated)
+    XFreeColors(XtDisplay(row_), qw::get<Colormap>(baseWidget(), XmNcolormap), &e.pixel, 1, 0);
+  XtDestroyWidget(e.swatch);
+  entries_.erase(entries_.begin() + selected_);
+  int next = std::min(selected_, count() - 1);
+  selected_ = -1;
+  select(next, false);
+}
+
+void VdwColorList::leftColor() {
+  if (selected_ <= 0) return;
+  std::swap(entries_[static_cast<std::size_t>(selected_)],
+            entries_[static_cast<std::size_t>(selected_ - 1)]);
+  restack();
+  select(selected_ - 1, false);
+}
+
+void VdwColorList::rightColor() {
+  if (selected_ < 0 || selected_ + 1 >= count()) return;
+  std::swap(entries_[static_cast<std::size_t>(selected_)],
+            entries_[static_cast<std::size_t>(selected_ + 1)]);
+  restack();
+  select(selected_ + 1, false);
+}
+
+void VdwColorList::restack() {
+  for (int i = 0; i < count(); ++i) qw::set(swatch(i), {{XmNpositionIndex, i}});
+}
+
+void VdwColorList::setMaxColors(int n) {
+  max_ = n;
+  update();
+}
+
+void VdwColorList::setMinColors(int n) {
+  min_ = n;
+  update();
+}
+
+void VdwColorList::update() {
+  bool has = selected_ >= 0;
+  XtSetSensitive(left_, has && selected_ > 0);
+  XtSetSensitive(right_, has && selected_ + 1 < count());
+  XtSetSensitive(delete_, has && count() > min_);
+  XtSetSensitive(add_, max_ == 0 || count() < max_);
+  bool single = min_ == 1 && max_ == 1 && count() == 1;
+  if (single == single_) return;
+  single_ = single;
+  // One colour, no choice of how many: the list is a single swatch that opens the chooser.
+  for (Widget b : {add_, delete_, left_, right_}) {
+    if (single)
+      XtUnmanageChild(b);
+    else
+      XtManageChild(b);
+  }
+  if (single)
+    qw::set(frame_, {{XmNrightAttachment, XmATTACH_FORM}, {XmNshadowThickness, Dimension{0}}});
+  else
+    qw::set(frame_, {{XmNrightAttachment, XmATTACH_WIDGET},
+                     {XmNrightWidget, add_},
+                     {XmNshadowThickness, Dimension{2}}});
+}

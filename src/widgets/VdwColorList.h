@@ -1,0 +1,79 @@
+#pragma once
+// VdwColorList: edits an ordered list of colours whose value is a text. A row of swatches with
+// buttons to add, delete and move colours; pressing a swatch opens the shared colour chooser,
+// which then edits that swatch while the user drags.
+//
+// The value text is parsed by `parseColorList` and rebuilt by `formatColorList` (plain code,
+// below). Limits are kept through the sensitivity of Add and Delete; setValue takes any number.
+
+#include <X11/Intrinsic.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/qwframe/Component.h"
+
+/// Items of a colour list text: a double-quoted item runs to the next quote (or the end); any
+/// other runs to a blank, tab or comma. A comma between items may stand with blanks around it;
+/// two commas in a row give an empty item.
+[[nodiscard]] std::vector<std::string> parseColorList(std::string_view text);
+/// Joins colour texts: by default each in double quotes with one blank between them.
+[[nodiscard]] std::string formatColorList(const std::vector<std::string>& colors, bool quote,
+                                          bool comma);
+
+class VdwColorList : public QwComponent {
+ public:
+  VdwColorList(const char* name, Widget parent);
+  ~VdwColorList() override;
+  static std::unique_ptr<VdwColorList> CreateVdwColorList(const char* name, Widget parent);
+  const char* className() const override { return "VdwColorList"; }
+
+  void setValue(const std::string& text);
+  [[nodiscard]] std::string getValue() const;
+  void setQuoteResults(bool on) { quote_ = on; }
+  void setCommaResults(bool on) { comma_ = on; }
+  void setMaxColors(int n);
+  void setMinColors(int n);
+
+  /// Button actions.
+  void addColor();
+  void deleteColor();
+  void leftColor();
+  void rightColor();
+
+  /// Selects entry `index` (-1 for none); with `post`, opens the chooser on it.
+  void select(int index, bool post);
+  [[nodiscard]] int selected() const { return selected_; }
+  [[nodiscard]] int count() const { return static_cast<int>(entries_.size()); }
+  [[nodiscard]] Widget swatch(int index) const;
+  /// Sets entry `index` to the 8-bit colour, as the chooser does while the user drags.
+  void changeColor(int index, int red, int green, int blue);
+  [[nodiscard]] bool singleColorMode() const { return single_; }
+
+ private:
+  struct Entry {
+    std::string text;
+    int red = 255, green = 255, blue = 255;
+    bool allocated = false;
+    Pixel pixel = 0;
+    Widget swatch = nullptr;
+  };
+  void append(const std::string& text);
+  void makeSwatch(Entry& entry);
+  void clear();
+  void restack();
+  void update();
+  void paint(Entry& entry);
+
+  std::vector<Entry> entries_;
+  int selected_ = -1;
+  bool quote_ = true;
+  bool comma_ = false;
+  int max_ = 0;
+  int min_ = 0;
+  bool single_ = false;
+  Widget frame_ = nullptr, row_ = nullptr;
+  Widget add_ = nullptr, delete_ = nullptr, left_ = nullptr, right_ = nullptr;
+};

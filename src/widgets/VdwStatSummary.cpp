@@ -1,0 +1,300 @@
+#include "widgets/VdwStatSummary.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+
+#include "platform/qwframe/Xt.h"
+
+// clang-format off: GLw's header lacks `extern` on its class pointer unless GLAPI says so.
+#include <GL/glx.h>
+#undef GLAPI
+#define GLAPI extern
+#include <GL/GLwMDrawA.h>
+// clang-format on
+
+namespace {
+
+using statlayout::Frame;
+using statlayout::kBoxWidth;
+using statlayout::numberText;
+
+struct Rgb {
+  float r = 0, g = 0, b = 0;
+};
+
+struct Shared {
+  GLXContext context = nullptr;
+  GLuint titleFont = 0;
+  GLuint smallFont = 0;
+  Rgb background, text, green, darkGreen, grey, blue;
+  Rgb red{1, 0, 0};
+};
+
+Shared& shared() {
+  static Shared s;
+  return s;
+}
+
+constexpr int kFirstGlyph = 33;  // below 33 glXUseXFont leaves a spurious error
+constexpr int kLastGlyph = 126;
+
+GLuint makeFont(Display* display, const char* name) {
+  XFontStruct* font = XLoadQueryFont(display, name);
+  if (!font) font = XLoadQueryFont(display, "fixed");
+  if (!font) return 0;
+  GLuint base = glGenLists(kLastGlyph + 1);
+  glXUseXFont(font->fid, kFirstGlyph, kLastGlyph - kFirstGlyph + 1, base + kFirstGlyph);
+  XFreeFont(display, font);
+  return base;
+}
+
+Rgb parse(Display* display, const char* name) {
+  XColor c;
+  if (!XParseColor(display, DefaultColormap(display, DefaultScreen(display)), name, &c)) return {};
+  return {c.red / 65536.0f, c.green / 65536.0f, c.blue / 65536.0f};
+}
+
+void color(const Rgb& c) { glColor3f(c.r, c.g, c.b); }
+
+void rect(float x0, float y0, float x1, float y1) { glRectf(x0, y0, x1, y1); }
+
+void line(float x0, float y0, float x1, float y1) {
+  glBegin(GL_LINES);
+  glVertex2f(x0, y0);
+  glVertex2f(x1, y1);
+  glEnd();
+}
+
+void text(GLuint font, const std::string& s, float x, float y, float advance) {
+  if (!font) return;
+  glRasterPos2f(x, y);
+  for (unsigned char c : s) {
+    if (c >= kFirstGlyph && c <= kLastGlyph)
+      glCallList(font + c);
+    else
+      glBitmap(0, 0, 0, 0, advance, 0, nullptr);  // a blank or a glyph the font lacks
+  }
+}
+
+// Text left of the box ends before x; right of its left edge it starts after x.
+void drawText(const Frame& f, const std::string& s, float x, float y) {
+  if (x > f.boxLeft())
+    text(shared().smallFont, s, x + 2, y - 2, 6);
+  else
+    text(shared().smallFont, s,
+         std::max(0.0f, x - 2 - statlayout::kCharWidth * static_cast<float>(s.size())), y - 3, 6);
+}
+
+void drawTickLine(const Frame& f, const char* name, const Rgb& c, float x, float y) {
+  color(c);
+  line(x, y, x >= f.boxRight() ? f.boxRight() : f.boxLeft(), y);
+  std::string s = name;
+  float at = x >= f.boxRight() ? x + 2 : x - statlayout::kCharWidth * static_cast<float>(s.size());
+  text(shared().smallFont, s, at, y - 3, 6);
+}
+
+}  // namespace
+
+VdwStatSummary::VdwStatSummary(const char* name, Widget parent) : QwComponent(name) {
+  setBaseWidget(qw::make(glwMDrawingAreaWidgetClass, name, parent,
+                         {{GLwNrgba, true},
+                          {GLwNdoublebuffer, true},
+                          {XmNwidth, Dimension{260}},
+                          {XmNheight, Dimension{300}}},
+                         false));
+  qw::on(baseWidget(), GLwNginitCallback, [this](XtPointer) { init(); });
+  qw::on(baseWidget(), GLwNexposeCallback, [this](XtPointer) { draw(); });
+  qw::on(baseWidget(), GLwNresizeCallback, [this](XtPointer) { draw(); });
+}
+
+std::unique_ptr<VdwStatSummary> VdwStatSummary::CreateVdwStatSummary(const char* name,
+                                                                     Widget parent) {
+  return std::make_unique<VdwStatSummary>(name, parent);
+}
+
+void VdwStatSummary::setTitle(const std::string& title) {
+  title_ = title;
+  hasTitle_ = true;
+}
+
+void VdwStatSummary::setStatistics(const ColumnStatistics& statistics) {
+  stats_ = statistics;
+  for (const auto& bucket : stats_.buckets) largest_ = std::max(largest_, bucket.second);
+}
+
+void VdwStatSummary::addCategoricalBucket(const std::string& name, double count) {
+  stats_.buckets.emplace_back(name, count);
+  largest_ = std::max(largest_, count);
+}
+
+void VdwStatSummary::resetCategoricalBuckets() { stats_.buckets.clear(); }
+
+void VdwStatSummary::redraw() { draw(); }
+
+void VdwStatSummary::init() {
+  Widget w = baseWidget();
+  Display* display = XtDisplay(w);
+  Shared& s = shared();
+  if (!s.context) {
+    XVisualInfo* visual = qw::get<XVisualInfo*>(w, GLwNvisualInfo);
+    s.context = glXCreateContext(display, visual, nullptr, True);
+  }
+  GLwDrawingAreaMakeCurrent(w, s.context);
+  if (!s.titleFont) {
+    s.titleFont = makeFont(display, "7x13");
+    s.smallFont = makeFont(display, "6x12");
+    s.background = parse(display, "gray80");
+    s.text = parse(display, "black");
+    s.green = parse(display, "green3");
+    s.darkGreen = {std::min(s.green.r, 0.2f), std::min(s.green.g, 0.2f), std::min(s.green.b, 0.2f)};
+    s.grey = parse(display, "gray40");
+    s.blue = parse(display, "blue");
+  }
+  initialised_ = true;
+}
+
+void VdwStatSummary::draw() {
+  Widget w = baseWidget();
+  if (!initialised_ || !w || !XtIsRealized(w)) return;
+  Shared& s = shared();
+  GLwDrawingAreaMakeCurrent(w, s.context);
+  Frame f{static_cast<float>(qw::get<Dimension>(w, XmNwidth)),
+          static_cast<float>(qw::get<Dimension>(w, XmNheight))};
+  glViewport(0, 0, static_cast<GLsizei>(f.width), static_cast<GLsizei>(f.height));
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, f.width, 0, f.height, 0, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glDrawBuffer(GL_BACK);
+  glClearColor(s.background.r, s.background.g, s.background.b, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  if (hasTitle_) {
+    color(s.text);
+    text(s.titleFont, title_, 2, f.height - 14, 7);
+    if (stats_.buckets.empty() && (!stats_.minimum || !stats_.maximum)) {
+      color(s.blue);
+      text(s.titleFont, "No statistics available", 20, f.height - 40, 7);
+    } else {
+      if (!stats_.buckets.empty()) {
+        drawBuckets(f);
+      } else {
+        color(s.text);
+        drawText(f, "Values", f.boxLeft() - 5, f.plotTop() + 10);
+        bool box = stats_.quartiles && (*stats_.quartiles)[0] != (*stats_.quartiles)[4];
+        if (box)
+          drawQuartileBox(f);
+        else
+          drawRangeBox(f);
+      }
+      if (stats_.mean && stats_.minimum && stats_.maximum) drawMean(f);
+      color(s.text);
+      float y = 2;
+      if (stats_.distinct) {
+        text(s.smallFont, numberText(*stats_.distinct) + " distinct values", 5, y, 6);
+        y = 14;
+      }
+      if (stats_.known) {
+        std::string line =
+            stats_.nulls && *stats_.nulls > 0
+                ? fmt::format("{:.0f} known values, {:.0f} nulls", *stats_.known, *stats_.nulls)
+                : fmt::format("{:.0f} total values", *stats_.known);
+        text(s.smallFont, line, 5, y, 6);
+      }
+    }
+  }
+  glFlush();
+  GLwDrawingAreaSwapBuffers(w);
+}
+
+void VdwStatSummary::drawRangeBox(const Frame& f) {
+  if (!stats_.minimum || !stats_.maximum) return;
+  Shared& s = shared();
+  double minimum = *stats_.minimum, maximum = *stats_.maximum;
+  color(s.grey);
+  rect(f.boxLeft(), f.plotBottom(), f.boxRight(), f.plotTop());
+  std::array<double, 5> levels = statlayout::rangeLevels(minimum, maximum);
+  for (int i = 0; i < 5; ++i) {
+    float y = f.plotBottom() + static_cast<float>(i) * f.plotHeight() / 4;
+    color(s.text);
+    line(f.boxLeft() - 0.3f * kBoxWidth, y, f.boxLeft(), y);
+    drawText(f, numberText(levels[static_cast<std::size_t>(i)]), f.boxLeft() - 0.3f * kBoxWidth, y);
+    line(f.boxRight(), y, f.boxRight() + 0.3f * kBoxWidth, y);
+    if (maximum != minimum && (i == 0 || i == 4))
+      drawTickLine(f, i == 0 ? "min" : "max", s.text, f.boxRight() + 0.3f * kBoxWidth, y);
+  }
+}
+
+void VdwStatSummary::drawQuartileBox(const Frame& f) {
+  Shared& s = shared();
+  const std::array<double, 5>& q = *stats_.quartiles;
+  double minimum = stats_.minimum.value_or(q[0]), maximum = stats_.maximum.value_or(q[4]);
+  std::array<float, 5> y = statlayout::boundaryY(f, q, minimum, maximum);
+  std::array<float, 5> at = statlayout::labelY(y);
+  std::array<bool, 5> shown = statlayout::valueLabels(q);
+  static constexpr const char* kNames[] = {"min", "25%", "median", "75%", "max"};
+  Rgb step{(s.green.r - s.darkGreen.r) / 3, (s.green.g - s.darkGreen.g) / 3,
+           (s.green.b - s.darkGreen.b) / 3};
+  std::array<Rgb, 5> bands{
+      s.darkGreen, s.darkGreen,
+      Rgb{s.darkGreen.r + step.r, s.darkGreen.g + step.g, s.darkGreen.b + step.b},
+      Rgb{s.darkGreen.r + 2 * step.r, s.darkGreen.g + 2 * step.g, s.darkGreen.b + 2 * step.b},
+      s.green};
+  float left = f.boxLeft() - 0.3f * kBoxWidth, right = f.boxRight() + 0.3f * kBoxWidth;
+  for (std::size_t k = 0; k < 5; ++k) {
+    color(s.darkGreen);
+    if (shown[k]) {
+      line(f.boxLeft(), y[k], left, at[k]);
+      drawText(f, numberText(q[k]), left, at[k]);
+    }
+    line(f.boxRight(), y[k], right, at[k]);
+    drawText(f, kNames[k], right, at[k]);
+  }
+  for (std::size_t k = 0; k < 4; ++k) {
+    color(bands[k + 1]);
+    rect(f.boxLeft(), y[k], f.boxRight(), y[k + 1]);
+  }
+}
+
+void VdwStatSummary::drawMean(const Frame& f) {
+  Shared& s = shared();
+  double minimum = *stats_.minimum, maximum = *stats_.maximum, mean = *stats_.mean;
+  float y = statlayout::valueY(f, mean, minimum, maximum);
+  color(s.red);
+  rect(f.centre() - 0.2f * kBoxWidth, y - 0.1f * kBoxWidth, f.centre() + 0.2f * kBoxWidth,
+       y + 0.1f * kBoxWidth);
+  std::string label = numberText(mean);
+  if (stats_.deviation) label += "+-" + numberText(*stats_.deviation);
+  line(f.boxRight(), y, f.boxRight() + 3.6f * kBoxWidth, y);
+  drawText(f, label, f.boxLeft() - 3.6f * kBoxWidth, y);
+  drawText(f, "mean", f.boxRight() + 3.6f * kBoxWidth, y);
+  if (stats_.deviation && *stats_.deviation != 0 && maximum != minimum) {
+    float low =
+        std::max(f.plotBottom(), statlayout::valueY(f, mean - *stats_.deviation, minimum, maximum));
+    float high =
+        std::min(f.plotTop(), statlayout::valueY(f, mean + *stats_.deviation, minimum, maximum));
+    rect(f.centre() - 0.1f * kBoxWidth, low, f.centre() + 0.1f * kBoxWidth, high);
+  }
+}
+
+void VdwStatSummary::drawBuckets(const Frame& f) {
+  Shared& s = shared();
+  float limit = statlayout::barLimit(f, stats_.buckets);
+  color(s.text);
+  drawText(f, "Category", f.boxLeft() - 5, f.plotTop() + 10);
+  drawText(f, "Total Values", f.boxLeft() + 5, f.plotTop() + 10);
+  for (std::size_t i = 0; i < stats_.buckets.size(); ++i) {
+    const auto& [name, count] = stats_.buckets[i];
+    float top = f.plotTop() - statlayout::kRowHeight * static_cast<float>(i);
+    float bottom = top - statlayout::kRowHeight;
+    float length = statlayout::barLength(f, count, largest_, limit);
+    color(name == "?" ? s.grey : s.blue);
+    rect(f.boxLeft(), bottom, f.boxLeft() + length, top);
+    color(s.text);
+    float middle = (top + bottom) / 2;
+    drawText(f, statlayout::fitName(name, f.boxLeft()), f.boxLeft(), middle - 2);
+    drawText(f, numberText(count), f.boxLeft() + length, middle - 2);
+  }
+}

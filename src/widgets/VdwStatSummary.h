@@ -1,0 +1,46 @@
+#pragma once
+// VdwStatSummary: the summary statistics of one column drawn with OpenGL. A numeric column
+// shows a box of the four quarters between its quartile boundaries, each boundary labelled,
+// and the mean with one standard deviation; a discrete column shows one bar per category.
+// Under either, the number of distinct, known and null values.
+//
+// The owner fills it with `setStatistics` and shows it; it draws whenever it is exposed. One
+// OpenGL context and two raster fonts are shared by all views and live with the process.
+
+#include <X11/Intrinsic.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/qwframe/Component.h"
+#include "widgets/StatLayout.h"
+
+class VdwStatSummary : public QwComponent {
+ public:
+  VdwStatSummary(const char* name, Widget parent);
+  static std::unique_ptr<VdwStatSummary> CreateVdwStatSummary(const char* name, Widget parent);
+  const char* className() const override { return "VdwStatSummary"; }
+
+  void setTitle(const std::string& title);
+  void setStatistics(const ColumnStatistics& statistics);
+  void addCategoricalBucket(const std::string& name, double count);
+  /// Drops the categories; bars stay scaled by the largest count ever added.
+  void resetCategoricalBuckets();
+  [[nodiscard]] const ColumnStatistics& statistics() const { return stats_; }
+  /// Draws now when the area is initialised.
+  void redraw();
+
+ private:
+  void init();
+  void draw();
+  void drawQuartileBox(const statlayout::Frame& f);
+  void drawRangeBox(const statlayout::Frame& f);
+  void drawBuckets(const statlayout::Frame& f);
+  void drawMean(const statlayout::Frame& f);
+
+  ColumnStatistics stats_;
+  std::string title_;
+  bool hasTitle_ = false;
+  double largest_ = 0;
+  bool initialised_ = false;
+};

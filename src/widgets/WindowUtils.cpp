@@ -1,0 +1,262 @@
+#include "widgets/WindowUtils.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+
+#include "platform/host/Process.h"
+#include "platform/qwframe/App.h"
+#include "platform/qwframe/Menus.h"
+#include "platform/qwframe/Resources.h"
+#include "platform/qwframe/Window.h"
+#include "platform/qwframe/Xt.h"
+#include "widgets/OpenDialogs.h"
+
+// clang-format off: X headers last, their Status macro would hide base::Status above.
+#include <GL/glx.h>
+#include <Xm/ScrolledW.h>
+// clang-format on
+
+namespace {
+
+WindowImageWriter& imageWriter() {
+  static WindowImageWriter writer;
+  return writer;
+}
+
+constexpr const char* kExecWarning =
+    "This visualization contains embedded commands which are invoked by double clicking.\n"
+    "If this command was obtained from an insecure source, you may not wish to execute it.\n"
+    "The command being launched is:\n%s\n\nDo you wish to execute it?";
+
+}  // namespace
+
+void vdwSetWindowBackground(Widget w, Widget from) {
+  qw::set(w, {{XmNbackground, qw::get<Pixel>(from, XmNbackground)}});
+}
+
+void vdwSetScrolledWindowBackground(Widget scrolledWindow, Widget from) {
+  Widget clip = qw::get<Widget>(scrolledWindow, XmNclipWindow);
+  if (clip) vdwSetWindowBackground(clip, from);
+}
+
+base::Result<qw::RgbImage> vdwCaptureWindow(Widget w, QwSimpleWindow* window) {
+  if (!w || !XtIsRealized(w)) return base::fail("the window is not on the screen");
+  Display* display = XtDisplay(w);
+  Widget shell = qw::shellOf(w);
+  if (shell && XtIsRealized(shell)) XRaiseWindow(display, XtWindow(shell));
+  theApplication->busy("", window);
+  // Everything drawn must be on the screen before it is read back.
+  if (glXGetCurrentContext()) glXWaitGL();
+  XSync(display, False);
+  if (glXGetCurrentContext()) glXWaitGL();
+  XmUpdateDisplay(w);
+  theApplication->handlePendingEvents();
+  base::Result<qw::RgbImage> image = qw::captureWindow(display, XtWindow(w));
+  theApplication->notBusy();
+  return image;
+}
+
+void vdwSetWindowImageWriter(WindowImageWriter writer) { imageWriter() = std::move(writer); }
+
+int vdwDumpWindowToRGB(Widget w, const char* file, QwSimpleWindow* window) {
+  if (!imageWriter() || file == nullptr) return 1;
+  base::Result<qw::RgbImage> image = vdwCaptureWindow(w, window);
+  if (!image) return 1;
+  return imageWriter()(*image, file) ? 0 : 1;
+}
+
+namespace {
+
+void openUserGuide() {
+  if (access(kBookViewer, X_OK) != 0 || access(kUserGuide, R_OK) != 0) {
+    postNonBlockingDialog(getTheErrorDialog(), DT_ERROR, nullptr, 0, "vdwNoManual");
+    return;
+  }
+  host::SpawnOptions options;
+  options.argv = {"lectern", "-v", "Veldrun_UG"};
+  options.program = kBookViewer;
+  (void)host::run(options);
+}
+
+void addOnFirstMap(Widget w, XtPointer client, XEvent* event, Boolean* dispatch) {
+  if (event->type != MapNotify) return;
+  auto* window = static_cast<QwWindow*>(client);
+  QwMenu* help = window->menu("help");
+  if (!help) help = window->addMenuPane("help", "Help");
+  std::string label = QwGetResource(help->pane(), "vdwManualLabel", "VdwManualLabel", "User Guide");
+  help->addAction("vdwManualButton", label, openUserGuide);
+  *dispatch = False;
+  XtRemoveEventHandler(w, StructureNotifyMask, False, addOnFirstMap, client);
+}
+
+}  // namespace
+
+void vdwAddManualHelp(QwWindow* window) {
+  XtAddEventHandler(window->shell(), StructureNotifyMask, False, addOnFirstMap, window);
+}
+
+void vdwBusyUntilIdle(const char* message, QwSimpleWindow* window) {
+  theApplication->busy(message ? message : "", window);
+  XtAppAddWorkProc(
+      theApplication->context(),
+      [](XtPointer) -> Boolean {
+        theApplication->notBusy();
+        return True;
+      },
+      nullptr);
+}
+
+int vdwExecuteCommand(const char* command, long id) {
+  static std::set<long> trusted;
+  if (command == nullptr) return 1;
+  if (!trusted.contains(id)) {
+    std::string question =
+        QwGetResource(theApplication->topShell(), "vdwExecWarning", "VdwExecWarning", kExecWarning);
+    if (std::size_t at = question.find("%s"); at != std::string::npos)
+      question.replace(at, 2, command);
+    if (postDialog(getTheWarningDialog(), DT_WARNING, nullptr, 0, question.c_str(), 1, 1) != 1)
+      return 0;
+    trusted.insert(id);
+  }
+  host::SpawnOptions options;
+  options.argv = {"sh", "-c", command};
+  options.program = "/bin/sh";
+  options.nullInput = true;
+  return host::startDetached(options) ? 0 : 1;
+}
+
+namespace {
+
+struct SavedLook {
+  Pixel background = 0, foreground = 0;
+  XmFontList fonts = nullptr;
+  Dimension marginHeight = 0, marginWidth = 0, highlight = 0, shadow = 0;
+  Boolean traversal = True;
+};
+
+std::optional<SavedLook>& savedLook() {
+  static std::optional<SavedLook> look;
+  return look;
+}
+
+}  // namespace
+
+void vdwImpersonateLabels(Widget button, bool on) {
+  std::optional<SavedLook>& saved = savedLook();
+  if (!on) {
+    if (!saved) return;
+    qw::set(button, {{XmNbackground, saved->background},
+                     {XmNforeground, saved->foreground},
+                     {XmNfontList, saved->fonts},
+                     {XmNmarginHeight, saved->marginHeight},
+                     {XmNmarginWidth, saved->marginWidth},
+                     {XmNhighlightThickness, saved->highlight},
+                     {XmNshadowThickness, saved->shadow},
+                     {XmNtraversalOn, saved->traversal}});
+    return;
+  }
+  if (!saved)
+    saved = SavedLook{qw::get<Pixel>(button, XmNbackground),
+                      qw::get<Pixel>(button, XmNforeground),
+                      XmRenderTableCopy(qw::get<XmFontList>(button, XmNfontList), nullptr, 0),
+                      qw::get<Dimension>(button, XmNmarginHeight),
+                      qw::get<Dimension>(button, XmNmarginWidth),
+                      qw::get<Dimension>(button, XmNhighlightThickness),
+                      qw::get<Dimension>(button, XmNshadowThickness),
+                      qw::get<Boolean>(button, XmNtraversalOn)};
+  std::string color = QwGetResource(button, "basicBackground", "BasicBackground", "Black");
+  XColor c, exact;
+  if (XAllocNamedColor(XtDisplay(button), DefaultColormapOfScreen(XtScreen(button)), color.c_str(),
+                       &c, &exact))
+    qw::set(button, {{XmNbackground, c.pixel}});
+  qw::set(button, {{XmNrenderTable, nullptr},
+                   {XmNmarginHeight, Dimension{0}},
+                   {XmNmarginWidth, Dimension{0}},
+                   {XmNhighlightThickness, Dimension{0}},
+                   {XmNshadowThickness, Dimension{0}},
+                   {XmNtraversalOn, false}});
+  qw::setLabel(button, qw::getLabel(button));
+}
+
+namespace {
+
+struct NoEventWait {
+  XtAppContext app = nullptr;
+  NoEventCallback callback = nullptr;
+  void* client = nullptr;
+  XtIntervalId timer = 0;
+  unsigned long step = 0;
+  int count = 0;
+  int steps = 0;
+  bool done = false;
+  unsigned long id = 0;
+};
+
+std::map<unsigned long, std::shared_ptr<NoEventWait>>& waits() {
+  static std::map<unsigned long, std::shared_ptr<NoEventWait>> all;
+  return all;
+}
+
+void stepTimer(XtPointer p, XtIntervalId*) {
+  auto* wait = static_cast<NoEventWait*>(p);
+  wait->timer = 0;
+  if (wait->done) return;
+  if (++wait->count >= wait->steps) {
+    wait->done = true;
+    unsigned long id = wait->id;
+    wait->callback(wait->client, &id);
+    return;
+  }
+  wait->timer = XtAppAddTimeOut(wait->app, wait->step, stepTimer, wait);
+}
+
+void runWait(XtPointer p, XtIntervalId*) {
+  std::shared_ptr<NoEventWait> wait = waits()[reinterpret_cast<unsigned long>(p)];
+  if (!wait) return;
+  wait->timer = XtAppAddTimeOut(wait->app, wait->step, stepTimer, wait.get());
+  while (!wait->done) {
+    if (XtAppPending(wait->app) & XtIMXEvent) {
+      XEvent event;
+      XtAppNextEvent(wait->app, &event);
+      wait->count = -1;  // any event starts the quiet time again
+      XtDispatchEvent(&event);
+    } else {
+      XtAppProcessEvent(wait->app, XtIMTimer | XtIMAlternateInput | XtIMSignal);
+    }
+  }
+  if (wait->timer) XtRemoveTimeOut(wait->timer);
+  waits().erase(wait->id);
+}
+
+}  // namespace
+
+unsigned long vdwAddNoEventTimeOut(XtAppContext app, unsigned long milliseconds,
+                                   NoEventCallback callback, void* clientData) {
+  static unsigned long next = 0;
+  auto wait = std::make_shared<NoEventWait>();
+  wait->app = app;
+  wait->callback = callback;
+  wait->client = clientData;
+  wait->steps = static_cast<int>(std::max(2ul, milliseconds / 5000));
+  wait->step = (milliseconds + static_cast<unsigned long>(wait->steps) - 1) /
+               static_cast<unsigned long>(wait->steps);
+  wait->id = ++next;
+  waits()[wait->id] = wait;
+  XtAppAddTimeOut(app, 0, runWait, reinterpret_cast<XtPointer>(wait->id));
+  return wait->id;
+}
+
+void vdwRemoveNoEventTimeOut(unsigned long id) {
+  auto it = waits().find(id);
+  if (it == waits().end()) return;
+  it->second->done = true;
+  if (it->second->timer) {
+    XtRemoveTimeOut(it->second->timer);
+    it->second->timer = 0;
+  }
+}

@@ -1,0 +1,63 @@
+#pragma once
+// Window utilities shared by the windows of the suite: backgrounds, the picture of a window,
+// the user guide entry of a help menu, and running commands that a visualisation carries.
+
+#include <X11/Intrinsic.h>
+
+#include <functional>
+#include <string>
+
+#include "base/Result.h"
+#include "platform/qwframe/Capture.h"
+
+class QwSimpleWindow;
+class QwWindow;
+
+/// Gives `w` the background colour of `from`.
+void vdwSetWindowBackground(Widget w, Widget from);
+/// Gives the clip window of a scrolled window the background of `from`, so the area around a
+/// smaller work area matches it.
+void vdwSetScrolledWindowBackground(Widget scrolledWindow, Widget from);
+
+/// Captures the whole window of `w` as the screen shows it, after raising its shell and
+/// letting every pending drawing (OpenGL included) finish. Busy meanwhile.
+[[nodiscard]] base::Result<qw::RgbImage> vdwCaptureWindow(Widget w, QwSimpleWindow* window);
+
+/// Writes a captured picture to a file in the suite's image format; installed by the image
+/// layer.
+using WindowImageWriter =
+    std::function<base::Result<void>(const qw::RgbImage& image, const std::string& file)>;
+void vdwSetWindowImageWriter(WindowImageWriter writer);
+
+/// Saves the picture of the window of `w` to `file`; 0 on success, 1 when the capture or the
+/// writing failed (or no writer is installed). The file name is used exactly as given.
+int vdwDumpWindowToRGB(Widget w, const char* file, QwSimpleWindow* window);
+
+/// Adds the user guide entry "vdwManualButton" to the window's help pane when the window is
+/// first mapped.
+void vdwAddManualHelp(QwWindow* window);
+/// The book viewer and the book that the user guide entry opens.
+inline constexpr const char* kBookViewer = "/usr/sbin/lectern";
+inline constexpr const char* kUserGuide =
+    "/usr/share/Lectern/library/ORV_bookshelves/ORV_EndUser/books/Veldrun_UG";
+
+/// Makes a push button look like a bold label (`on`), or gives it back the look it had before
+/// the first such call.
+void vdwImpersonateLabels(Widget button, bool on);
+
+/// Calls `callback(clientData, &id)` once no event has arrived for about `milliseconds`. Returns
+/// the id at once; the wait runs its own event loop from the next turn of the current one.
+using NoEventCallback = void (*)(void* clientData, unsigned long* id);
+unsigned long vdwAddNoEventTimeOut(XtAppContext app, unsigned long milliseconds,
+                                   NoEventCallback callback, void* clientData);
+/// Ends a wait without calling its callback.
+void vdwRemoveNoEventTimeOut(unsigned long id);
+
+/// Busy until the event loop is next idle.
+void vdwBusyUntilIdle(const char* message, QwSimpleWindow* window);
+
+/// Runs a command line that a visualisation carries, in the background through the shell. The
+/// first command of a given source `id` is shown to the user, who may refuse it; an accepted
+/// source is not asked again. Returns 0 when started or refused, non-zero when it could not
+/// start.
+int vdwExecuteCommand(const char* command, long id);

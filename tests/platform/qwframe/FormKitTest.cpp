@@ -1,0 +1,255 @@
+// The form kit, the finder and the application start, under Xvfb.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "platform/kz/Kz.h"
+#include "platform/qwframe/App.h"
+#include "platform/qwframe/Form.h"
+#include "platform/qwframe/Graph.h"
+#include "platform/qwframe/Menus.h"
+#include "platform/qwframe/PrintDialog.h"
+#include "platform/qwframe/Window.h"
+#include "platform/qwframe/Xt.h"
+#include "support/GuiDriver.h"
+#include "support/TestSupport.h"
+
+// clang-format off
+#include <Xm/ToggleB.h>
+// clang-format on
+
+namespace {
+
+using namespace qw::form;
+using testing_support::GuiDriver;
+
+/// A panel as a program would write one: the form declared once, callbacks on members.
+class Panel {
+ public:
+  explicit Panel(Widget parent)
+      : form(parent,
+             column(
+                 "panel",
+                 {
+                     row("nameRow", {label("nameLabel", "Name (Größe, λ):").min(130, 0),
+                                     field("name", 16, call(this, &Panel::entered)).growing()}),
+                     frame("options", "Options",
+                           column("optionColumn", {toggle("grid", "Show grid", this, &Panel::grid),
+                                                   field("path", 20).readOnlyText()})),
+                     list("values", 5).growing(),
+                     buttons("actions", {button("apply", "Apply", this, &Panel::apply),
+                                         button("close", "Close", this, &Panel::close)}),
+                 })) {}
+  void entered() { ++returns; }
+  void grid(bool on) { gridOn = on; }
+  void apply() { ++applied; }
+  void close() { closed = true; }
+
+  Form form;
+  int returns = 0;
+  int applied = 0;
+  bool gridOn = false;
+  bool closed = false;
+};
+
+TEST(FormKit, DeclaredWidgetsAreNamedBoundAndGrowWithTheWindow) {
+  GuiDriver driver;
+  QwSimpleWindow window("formWindow");
+  Panel panel(window.workArea());
+  window.addView(panel.form.root());
+  window.show();
+  ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(panel.form["apply"]); }));
+
+  driver.click(panel.form["name"]);
+  driver.type("Größe λ\n");
+  driver.click(panel.form["grid"]);
+  driver.click(panel.form["apply"]);
+  ASSERT_TRUE(driver.waitFor([&] { return panel.applied == 1; }));
+  EXPECT_EQ(panel.form.text("name"), "Größe λ");
+  EXPECT_EQ(panel.returns, 1);
+  EXPECT_TRUE(panel.gridOn);
+  EXPECT_TRUE(panel.form.state("grid"));
+  EXPECT_FALSE(panel.closed);
+  EXPECT_FALSE(qw::get<Boolean>(panel.form["path"], XmNeditable));
+
+  // The growing field takes the width that the window gains; the list takes the height.
+  Dimension fieldWidth = qw::get<Dimension>(panel.form["name"], XmNwidth);
+  Dimension listHeight = qw::get<Dimension>(panel.form["values"], XmNheight);
+  qw::set(window.shell(), {{XmNwidth, Dimension{520}}, {XmNheight, Dimension{420}}});
+  ASSERT_TRUE(driver.waitFor(
+      [&] { return qw::get<Dimension>(panel.form["name"], XmNwidth) > fieldWidth; }));
+  EXPECT_GT(qw::get<Dimension>(panel.form["values"], XmNheight), listHeight);
+  Position applyX = qw::get<Position>(panel.form["apply"], XmNx);
+  Position closeX = qw::get<Position>(panel.form["close"], XmNx);
+  EXPECT_LT(applyX, closeX);
+  std::filesystem::create_directories(testing_support::helper("screenshots"));
+  ASSERT_TRUE(
+      driver.screenshot(panel.form.root(), testing_support::helper("screenshots/form.png")));
+}
+
+TEST(Finder, ReturnActivatesAndEveryChangeIsReported) {
+  GuiDriver driver;
+  QwSimpleWindow window("finderWindow");
+  int activated = 0, changes = 0;
+  Widget finder =
+      KzCreateFinder(window.workArea(), "dataFinder", {[&] { ++activated; }, [&] { ++changes; }});
+  window.addView(finder);
+  window.show();
+  Widget text = KzFinderGetChild(finder, 0);
+  ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(text); }));
+  driver.click(text);
+  driver.type("/tmp/a b\n");
+  ASSERT_TRUE(driver.waitFor([&] { return activated == 1; }));
+  EXPECT_EQ(KzFinderGetTextString(finder), "/tmp/a b");
+  EXPECT_GE(changes, 8);
+  EXPECT_NE(KzFinderGetChild(finder, 2), nullptr);
+  EXPECT_EQ(KzFinderGetChild(finder, 1), nullptr);
+}
+
+TEST(Application, WithoutADisplayItSaysSoAndExitsWithOne) {
+  testing_support::ProgramRun run = testing_support::runProgram(
+      {testing_support::helper("no_display_probe")}, "", {"DISPLAY=:none-such"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("cannot open the display"), std::string::npos) << run.err;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Graph, AChainOfNodesSelectsOneAtATime) {
+  testing_support::GuiDriver driver;
+  QwSimpleWindow window("graphWindow");
+  QwGraph graph("history_graph", window.workArea());
+  QwNode* table = graph.addNode("Table", nullptr, "people\n3 columns");
+  QwNode* op = graph.addNode("Op", table, " - Filter where:\n   age > 30");
+  graph.addNode("Table", op, "people\n3 columns");
+  graph.doLayout();
+  std::vector<Widget> selected;
+  int deselected = 0;
+  graph.addCallback(QwGraph::selectNodeCallback,
+                    [&](void* data) { selected.push_back(static_cast<Widget>(data)); });
+  graph.addCallback(QwGraph::deselectCallback, [&](void*) { ++deselected; });
+  qw::set(window.shell(), {{XmNwidth, Dimension{300}}, {XmNheight, Dimension{260}}});
+  window.addView(graph.baseWidget());
+  window.show();
+  ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(op->baseWidget()); }));
+  driver.click(op->baseWidget());
+  ASSERT_TRUE(driver.waitFor([&] { return selected.size() == 1; }));
+  EXPECT_EQ(selected[0], op->baseWidget());
+  EXPECT_EQ(graph.selected(), op);
+  driver.click(table->baseWidget());
+  ASSERT_TRUE(driver.waitFor([&] { return selected.size() == 2; }));
+  EXPECT_EQ(graph.selected(), table);
+  EXPECT_FALSE(XmToggleButtonGetState(op->baseWidget()));
+  std::filesystem::create_directories(testing_support::helper("screenshots"));
+  ASSERT_TRUE(
+      driver.screenshot(graph.baseWidget(), testing_support::helper("screenshots/graph.png")));
+  driver.click(table->baseWidget());
+  ASSERT_TRUE(driver.waitFor([&] { return deselected == 1; }));
+  EXPECT_EQ(graph.selected(), nullptr);
+  graph.removeAllNodes();
+  EXPECT_TRUE(graph.nodes().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ThumbWheel, ClickingTurnsItAndSettingClamps) {
+  testing_support::GuiDriver driver;
+  QwSimpleWindow window("wheelWindow");
+  std::vector<std::pair<int, int>> seen;
+  Widget wheel =
+      KzCreateThumbWheel(window.workArea(), "zoomWheel", 0, 100, 50,
+                         [&](int reason, int value) { seen.emplace_back(reason, value); });
+  qw::set(wheel, {{XmNwidth, Dimension{240}}});
+  window.addView(wheel);
+  window.show();
+  ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(wheel); }));
+  // Turned from the keyboard: a click in the trough trips an invalid read inside the toolkit
+  // under the address sanitizer.
+  driver.clickAt(wheel, 2, 2);  // the value area, above the bar: keys follow the pointer
+  XmProcessTraversal(wheel, XmTRAVERSE_CURRENT);
+  driver.key("Right");
+  ASSERT_TRUE(driver.waitFor([&] { return !seen.empty(); }));
+  EXPECT_EQ(seen.back().first, XmCR_VALUE_CHANGED);
+  EXPECT_GT(KzThumbWheelGetValue(wheel), 50);
+  std::size_t calls = seen.size();
+  KzDialSetValue(wheel, 250);
+  EXPECT_EQ(KzThumbWheelGetValue(wheel), 100);
+  EXPECT_EQ(seen.size(), calls);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PrintDialog, CopiesAreCheckedAndTheFileReachesTheSpoolerAsOneArgument) {
+  EXPECT_EQ(spoolArguments("lp", "", 2, "a b.orv"),
+            (std::vector<std::string>{"lp", "-n", "2", "--", "a b.orv"}));
+  EXPECT_EQ(spoolArguments("lp", "office", 0, "-x"),
+            (std::vector<std::string>{"lp", "-n", "1", "-d", "office", "--", "-x"}));
+
+  testing_support::GuiDriver driver;
+  testing_support::Scratch scratch;
+  std::string log = scratch.file("args");
+  std::string spooler =
+      scratch.write("spool", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + log + "'\n");
+  ASSERT_EQ(chmod(spooler.c_str(), 0755), 0);
+  XrmDatabase db = XtScreenDatabase(XtScreen(theApplication->topShell()));
+  XrmPutStringResource(&db, "*printCommand", spooler.c_str());
+
+  QwPrintDialog dialog;
+  driver.when([&] { return driver.shown("printDialog*copies"); },
+              [&] {
+                driver.click(driver.find("printDialog*copies"));
+                driver.key("BackSpace");
+                driver.type("0");
+                driver.click(dialog.okButton());  // refused: stays up with a warning
+              });
+  driver.when([&] { return driver.shown("warningDialog"); },
+              [&] {
+                getTheWarningDialog()->unpostAll();
+                driver.click(driver.find("printDialog*copies"));
+                driver.key("BackSpace");
+                driver.type("3");
+                driver.click(dialog.okButton());
+              });
+  ASSERT_EQ(dialog.postAndWait("", 1, 1, 0), 1);
+  ASSERT_TRUE(dialog.spool("my plot.orv"));
+  EXPECT_EQ(testing_support::slurp(log), "-n\n3\n--\nmy plot.orv\n");
+}
+
+}  // namespace
+
+namespace {
+
+/// A window that refuses to close while it holds unsaved work.
+class Editor : public QwWindow {
+ public:
+  Editor() : QwWindow("editorWindow") {}
+  bool okToQuit() override { return !unsaved; }
+  bool unsaved = true;
+};
+
+TEST(Application, QuitAsksEveryWindowAndMenuTogglesShowTheirState) {
+  (void)testing_support::guiApp();
+  Editor editor;
+  EXPECT_FALSE(theApplication->quitYourself());
+  editor.unsaved = false;
+  EXPECT_TRUE(theApplication->quitYourself());
+
+  QwMenu* view = editor.addMenuPane("view", "View");
+  int calls = 0;
+  QwMenuItem* grid = view->addToggle("grid", "Show grid", [&](bool) { ++calls; });
+  grid->setVisualState(true);
+  EXPECT_TRUE(XmToggleButtonGetState(grid->baseWidget()));
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(editor.menu("view"), view);
+  EXPECT_EQ(view->findNamedItem("grid"), grid);
+}
+
+}  // namespace

@@ -1,0 +1,324 @@
+#include "support/GuiDriver.h"
+
+#include <png.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+#include "base/UniqueFd.h"
+#include "platform/host/Process.h"
+#include "platform/qwframe/App.h"
+#include "platform/qwframe/Dialogs.h"
+#include "platform/qwframe/Xt.h"
+
+// clang-format off: X headers last, their macros (Status) would hide names above.
+#include <X11/XKBlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+// clang-format on
+
+namespace testing_support {
+namespace {
+
+struct Server {
+  host::Child child;
+  std::string display;
+  ~Server() {
+    if (child.running()) {
+      child.kill(SIGTERM);
+      (void)child.wait();
+    }
+  }
+};
+
+std::optional<Server>& server() {
+  static std::optional<Server> s;
+  return s;
+}
+
+}  // namespace
+
+base::Result<std::string> startXvfb() {
+  if (server()) return server()->display;
+  int fds[2];
+  if (pipe(fds) != 0) return base::fail("cannot make a pipe for Xvfb");
+  base::UniqueFd readEnd(fds[0]), writeEnd(fds[1]);
+  host::SpawnOptions options;
+  // setpriv ends the server with the test process, even when the test crashes.
+  options.argv = {"setpriv", "--pdeathsig", "TERM",         "--",        "Xvfb", "-displayfd", "3",
+                  "-screen", "0",           "1280x1024x24", "-nolisten", "tcp",  "-noreset"};
+  options.fds = {{writeEnd.get(), 3}};
+  options.nullInput = true;
+  base::Result<host::Child> child = host::spawn(options);
+  if (!child) return child.error();
+  writeEnd = base::UniqueFd();
+  std::string number;
+  char c = 0;
+  while (read(readEnd.get(), &c, 1) == 1 && c != '\n') number += c;
+  if (number.empty()) return base::fail("Xvfb did not start");
+  server().emplace();
+  server()->child = std::move(child.value());
+  server()->display = ":" + number;
+  setenv("DISPLAY", server()->display.c_str(), 1);
+  return server()->display;
+}
+
+QwApp& guiApp() {
+  static std::unique_ptr<QwApp> app;
+  if (!app) {
+    base::Result<std::string> display = startXvfb();
+    if (!display) {
+      ADD_FAILURE() << display.message();
+      std::abort();
+    }
+    app = std::make_unique<QwApp>("Veldrun");
+    static char name[] = "veldrun_test";
+    static char* argv[] = {name, nullptr};
+    int argc = 1;
+    base::Result<void> opened = app->open(argc, argv);
+    if (!opened) {
+      ADD_FAILURE() << opened.message();
+      std::abort();
+    }
+  }
+  return *app;
+}
+
+GuiDriver::GuiDriver() { (void)guiApp(); }
+
+GuiDriver::~GuiDriver() {
+  if (timer_) XtRemoveTimeOut(timer_);
+}
+
+Widget GuiDriver::find(const std::string& path) const {
+  std::string spec = path[0] == '*' || path[0] == '.' ? path : "*" + path;
+  std::vector<Widget> roots{theApplication->topShell()};
+  roots.insert(roots.end(), theApplication->shells().begin(), theApplication->shells().end());
+  Widget any = nullptr;
+  for (Widget root : roots) {
+    Widget w = XtNameToWidget(root, spec.c_str());
+    if (w == nullptr) continue;
+    if (qw::isViewable(w)) return w;
+    if (!any) any = w;
+  }
+  return any;
+}
+
+bool GuiDriver::shown(const std::string& path) const { return qw::isViewable(find(path)); }
+
+bool GuiDriver::waitFor(const Condition& condition, std::chrono::milliseconds patience) {
+  auto deadline = std::chrono::steady_clock::now() + patience;
+  XtAppContext context = theApplication->context();
+  // A periodic timer keeps the loop turning while nothing else arrives.
+  XtIntervalId wake = 0;
+  struct Wake {
+    XtAppContext context;
+    XtIntervalId* id;
+  } w{context, &wake};
+  XtTimerCallbackProc again = [](XtPointer p, XtIntervalId*) {
+    auto* me = static_cast<Wake*>(p);
+    *me->id = 0;
+  };
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      if (wake) XtRemoveTimeOut(wake);
+      return false;
+    }
+    XSync(theApplication->display(), False);
+    if (!wake) wake = XtAppAddTimeOut(context, 20, again, &w);
+    XtAppProcessEvent(context, XtIMAll);
+  }
+  if (wake) XtRemoveTimeOut(wake);
+  return true;
+}
+
+Widget GuiDriver::waitForWidget(const std::string& path) {
+  if (!waitFor([&] { return shown(path); })) {
+    ADD_FAILURE() << "no viewable widget " << path;
+    return nullptr;
+  }
+  return find(path);
+}
+
+void GuiDriver::clickAt(Widget w, int x, int y, int button) {
+  Display* display = theApplication->display();
+  Window child = 0;
+  int rx = 0, ry = 0;
+  if (!XtIsWidget(w)) {  // a gadget: its position is in its parent's window
+    x += qw::get<Position>(w, XmNx);
+    y += qw::get<Position>(w, XmNy);
+  }
+  XTranslateCoordinates(display, XtWindowOfObject(w), DefaultRootWindow(display), x, y, &rx, &ry,
+                        &child);
+  XTestFakeMotionEvent(display, DefaultScreen(display), rx, ry, 0);
+  XTestFakeButtonEvent(display, static_cast<unsigned>(button), True, 0);
+  XTestFakeButtonEvent(display, static_cast<unsigned>(button), False, 0);
+  XSync(display, False);
+}
+
+void GuiDriver::click(Widget w, int button) {
+  Dimension width = qw::get<Dimension>(w, XmNwidth);
+  Dimension height = qw::get<Dimension>(w, XmNheight);
+  clickAt(w, width / 2, height / 2, button);
+}
+
+void GuiDriver::moveTo(Widget w) {
+  Display* display = theApplication->display();
+  int x = qw::get<Dimension>(w, XmNwidth) / 2, y = qw::get<Dimension>(w, XmNheight) / 2;
+  if (!XtIsWidget(w)) {
+    x += qw::get<Position>(w, XmNx);
+    y += qw::get<Position>(w, XmNy);
+  }
+  Window child = 0;
+  int rx = 0, ry = 0;
+  XTranslateCoordinates(display, XtWindowOfObject(w), DefaultRootWindow(display), x, y, &rx, &ry,
+                        &child);
+  XTestFakeMotionEvent(display, DefaultScreen(display), rx, ry, 0);
+  XSync(display, False);
+}
+
+bool GuiDriver::pressAndReleaseOn(Widget from, const std::function<Widget()>& target) {
+  Display* display = theApplication->display();
+  moveTo(from);
+  XTestFakeButtonEvent(display, 1, True, 0);
+  XSync(display, False);
+  bool shown = waitFor([&] { return qw::isViewable(target()); });
+  if (shown) {
+    moveTo(target());
+    // The menu must see the pointer arrive before the release.
+    waitFor([] { return false; }, std::chrono::milliseconds(50));
+  }
+  XTestFakeButtonEvent(display, 1, False, 0);
+  XSync(display, False);
+  return shown;
+}
+
+void GuiDriver::keysym(unsigned long sym) {
+  Display* display = theApplication->display();
+  KeyCode code = XKeysymToKeycode(display, sym);
+  if (code == 0) {
+    // Borrow an unused key code for a character that the keyboard map lacks.
+    int low = 0, high = 0;
+    XDisplayKeycodes(display, &low, &high);
+    code = static_cast<KeyCode>(high - 1);
+    KeySym syms[2] = {sym, sym};
+    XChangeKeyboardMapping(display, code, 2, syms, 1);
+    XSync(display, False);
+  }
+  bool shift = XkbKeycodeToKeysym(display, code, 0, 0) != sym &&
+               XkbKeycodeToKeysym(display, code, 0, 1) == sym;
+  KeyCode shiftCode = XKeysymToKeycode(display, XK_Shift_L);
+  if (shift) XTestFakeKeyEvent(display, shiftCode, True, 0);
+  XTestFakeKeyEvent(display, code, True, 0);
+  XTestFakeKeyEvent(display, code, False, 0);
+  if (shift) XTestFakeKeyEvent(display, shiftCode, False, 0);
+  XSync(display, False);
+}
+
+void GuiDriver::type(const std::string& text) {
+  for (std::size_t i = 0; i < text.size();) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    unsigned long cp = c;
+    int extra = c >= 0xf0 ? 3 : c >= 0xe0 ? 2 : c >= 0xc0 ? 1 : 0;
+    if (extra) cp = c & (0x3f >> extra);
+    for (int k = 1; k <= extra && i + static_cast<std::size_t>(k) < text.size(); ++k)
+      cp = (cp << 6) | (static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]) & 0x3f);
+    i += static_cast<std::size_t>(extra) + 1;
+    if (cp == '\n')
+      keysym(XK_Return);
+    else
+      keysym(cp < 0x100 ? cp : 0x1000000 | cp);
+    // Let the text widget take each key before the next; a remapped key code is reused.
+    theApplication->handlePendingEvents();
+  }
+}
+
+void GuiDriver::key(const char* name) { keysym(XStringToKeysym(name)); }
+
+void GuiDriver::when(Condition condition, Action action) {
+  steps_.push_back(
+      Step{std::move(condition), std::move(action), std::chrono::steady_clock::now() + kPatience});
+  arm();
+}
+
+void GuiDriver::clickWhenShown(const std::string& path) {
+  when([this, path] { return shown(path); }, [this, path] { click(find(path)); });
+}
+
+void GuiDriver::arm() {
+  if (!timer_) timer_ = XtAppAddTimeOut(theApplication->context(), 20, tick, this);
+}
+
+void GuiDriver::tick(XtPointer self, XtIntervalId*) {
+  auto* me = static_cast<GuiDriver*>(self);
+  me->timer_ = 0;
+  if (me->steps_.empty()) return;
+  Step& step = me->steps_.front();
+  if (step.condition()) {
+    Action action = std::move(step.action);
+    me->steps_.pop_front();
+    ++me->finished_;
+    // The next step gets its full time from now.
+    if (!me->steps_.empty())
+      me->steps_.front().deadline = std::chrono::steady_clock::now() + kPatience;
+    me->arm();
+    action();
+    return;
+  }
+  if (std::chrono::steady_clock::now() > step.deadline) {
+    ADD_FAILURE() << "queued step " << me->finished_ + 1 << " did not come true in time";
+    me->steps_.clear();
+    QwDialogManager::abandonAll();
+    return;
+  }
+  me->arm();
+}
+
+void GuiDriver::finish() {
+  if (!waitFor([this] { return done(); }, kPatience * 2)) {
+    ADD_FAILURE() << "queued steps left undone";
+    steps_.clear();
+  }
+}
+
+base::Result<qw::RgbImage> GuiDriver::capture(Widget w) const {
+  Widget shell = qw::shellOf(w);
+  XSync(theApplication->display(), False);
+  theApplication->handlePendingEvents();
+  return qw::captureWindow(theApplication->display(), XtWindow(shell));
+}
+
+base::Result<void> GuiDriver::screenshot(Widget w, const std::string& path) const {
+  base::Result<qw::RgbImage> image = capture(w);
+  if (!image) return image.error();
+  return writePng(*image, path);
+}
+
+base::Result<void> writePng(const qw::RgbImage& image, const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return base::fail("cannot create ", path);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+    return base::fail("cannot write ", path);
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
+               static_cast<png_uint_32>(image.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < image.height; ++y)
+    png_write_row(png, const_cast<png_bytep>(image.pixel(0, y)));
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  if (std::fclose(file) != 0) return base::fail("cannot write ", path);
+  return {};
+}
+
+}  // namespace testing_support

@@ -1,0 +1,100 @@
+#pragma once
+// Driving real windows in tests: an Xvfb server of the test's own, widgets found by name,
+// real clicks and keys through XTest, waits on conditions, and PNG screenshots.
+//
+// Everything runs on the test's thread. A modal dialog runs its own event loop, so steps that
+// must happen while it waits are queued with `when`: a timer checks each step's condition from
+// inside whatever loop runs and performs its action once the condition holds. A step that does
+// not come true within its time fails the test and takes every dialog down, so a test never
+// hangs in a nested loop.
+
+// clang-format off
+#include <gtest/gtest.h>  // before X, whose macros (None, Bool) break it
+#include <X11/Intrinsic.h>
+// clang-format on
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <string>
+
+#include "base/Result.h"
+#include "platform/qwframe/Capture.h"
+
+class QwApp;
+
+namespace testing_support {
+
+/// Starts Xvfb on a free display (once per process), points DISPLAY at it and returns its
+/// name; the server ends with the process.
+[[nodiscard]] base::Result<std::string> startXvfb();
+
+/// Opens the application on the test server once per process; the test binary's main needs
+/// nothing else. Fails the calling test when no server can be started.
+QwApp& guiApp();
+
+class GuiDriver {
+ public:
+  using Condition = std::function<bool()>;
+  using Action = std::function<void()>;
+  static constexpr std::chrono::milliseconds kPatience{10000};
+
+  GuiDriver();
+  ~GuiDriver();
+
+  /// The widget found by XtNameToWidget under any shell of the application ("*" is put in front
+  /// unless `path` begins with a binding); a viewable match wins. Null when none.
+  [[nodiscard]] Widget find(const std::string& path) const;
+  /// True when `path` names a viewable widget.
+  [[nodiscard]] bool shown(const std::string& path) const;
+
+  /// Serves events until `condition` holds or `patience` runs out; false on timeout.
+  bool waitFor(const Condition& condition, std::chrono::milliseconds patience = kPatience);
+  /// Waits until `path` is viewable, then returns it (null after a timeout, which fails).
+  Widget waitForWidget(const std::string& path);
+
+  /// A real button click at the centre of `w` (or at x, y inside it).
+  void click(Widget w, int button = 1);
+  void clickAt(Widget w, int x, int y, int button = 1);
+  /// Presses on `from`, waits until `target()` is viewable (a menu that the press posts), moves
+  /// there and releases: how an option menu is used. False when the target never showed.
+  bool pressAndReleaseOn(Widget from, const std::function<Widget()>& target);
+  /// Types UTF-8 text into whatever has the focus.
+  void type(const std::string& text);
+  /// Presses and releases one key by keysym name ("Return", "Escape", "Tab").
+  void key(const char* keysym);
+
+  /// Queues a step; see the header comment.
+  void when(Condition condition, Action action);
+  /// Queues: once `path` is viewable, click it.
+  void clickWhenShown(const std::string& path);
+  /// True when every queued step has run.
+  [[nodiscard]] bool done() const { return steps_.empty(); }
+  /// Waits for the queued steps to run; fails the test on timeout.
+  void finish();
+
+  /// Captures the shell window of `w`.
+  [[nodiscard]] base::Result<qw::RgbImage> capture(Widget w) const;
+  /// Captures the shell of `w` to a PNG file.
+  [[nodiscard]] base::Result<void> screenshot(Widget w, const std::string& path) const;
+
+ private:
+  struct Step {
+    Condition condition;
+    Action action;
+    std::chrono::steady_clock::time_point deadline;
+  };
+  static void tick(XtPointer self, XtIntervalId*);
+  void arm();
+  void keysym(unsigned long sym);
+  void moveTo(Widget w);
+
+  std::deque<Step> steps_;
+  XtIntervalId timer_ = 0;
+  int finished_ = 0;
+};
+
+/// Writes an image as an 8-bit RGB PNG file.
+[[nodiscard]] base::Result<void> writePng(const qw::RgbImage& image, const std::string& path);
+
+}  // namespace testing_support

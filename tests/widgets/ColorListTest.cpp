@@ -1,0 +1,106 @@
+// The colour list editor: its value text, and editing swatches under Xvfb.
+
+#include <gtest/gtest.h>
+
+#include "platform/qwframe/Dialogs.h"
+#include "widgets/VdwColorList.h"
+#include "widgets/WidgetsFixture.h"
+
+namespace {
+
+struct ParseCase {
+  const char* text;
+  std::vector<std::string> items;
+};
+
+TEST(ColorListText, ParsesQuotedAndBareItems) {
+  const ParseCase cases[] = {
+      {"red, \"dark green\"  blue", {"red", "dark green", "blue"}},
+      {"", {}},
+      {"   ", {}},
+      {"red,,blue", {"red", "", "blue"}},           // an empty item between two commas
+      {"red \"dark green", {"red", "dark green"}},  // an unclosed quote takes the rest
+      {"#ff0000\tgray50", {"#ff0000", "gray50"}},
+  };
+  for (const ParseCase& c : cases) EXPECT_EQ(parseColorList(c.text), c.items) << c.text;
+}
+
+TEST(ColorListText, FormatsInEachStyle) {
+  std::vector<std::string> two{"red", "blue"};
+  EXPECT_EQ(formatColorList(two, true, false), "\"red\" \"blue\"");
+  EXPECT_EQ(formatColorList(two, false, true), "red, blue");
+  EXPECT_EQ(formatColorList(two, true, true), "\"red\", \"blue\"");
+  EXPECT_EQ(formatColorList({}, true, true), "");
+}
+
+class ColorList : public WidgetWindow {};
+
+TEST_F(ColorList, EditsSwatchesAndKeepsTheValueText) {
+  VdwColorList list("lineColors", form);
+  qw::set(list.baseWidget(), {{XmNleftAttachment, XmATTACH_FORM},
+                              {XmNrightAttachment, XmATTACH_FORM},
+                              {XmNtopAttachment, XmATTACH_FORM}});
+  list.setValue("red, \"dark green\"  blue");
+  EXPECT_EQ(list.getValue(), "\"red\" \"dark green\" \"blue\"");
+  list.show();
+  open(320, 60);
+  // A real click on the second swatch selects it and opens the chooser.
+  driver.click(list.swatch(1));
+  ASSERT_TRUE(driver.waitFor([&] { return getTheColorChooserDialog()->showing() > 0; }));
+  EXPECT_EQ(list.selected(), 1);
+  int r = 0, g = 0, b = 0;
+  getTheColorChooserDialog()->getColor(r, g, b);
+  EXPECT_EQ(r, 0);
+  EXPECT_EQ(g, 100);  // dark green is #006400
+  shoot(list.baseWidget(), "colorlist.png");
+  shoot(getTheColorChooserDialog()->messageBox(), "colorchooser.png");
+  getTheColorChooserDialog()->unpostAll();
+
+  list.changeColor(1, 255, 128, 0);
+  EXPECT_EQ(list.getValue(), "\"red\" \"#ff8000\" \"blue\"");
+  list.rightColor();
+  EXPECT_EQ(list.selected(), 2);
+  EXPECT_EQ(list.getValue(), "\"red\" \"blue\" \"#ff8000\"");
+  list.deleteColor();
+  list.setQuoteResults(false);
+  list.setCommaResults(true);
+  EXPECT_EQ(list.getValue(), "red, blue");
+}
+
+TEST_F(ColorList, OneColourWithLimitsOfOneHidesTheButtons) {
+  VdwColorList list("background", form);
+  list.setMinColors(1);
+  list.setMaxColors(1);
+  list.setValue("white");
+  EXPECT_TRUE(list.singleColorMode());
+  list.setValue("white black");
+  EXPECT_FALSE(list.singleColorMode());
+  list.select(0, false);
+  list.deleteColor();
+  EXPECT_EQ(list.count(), 1);
+  list.deleteColor();  // at the minimum: kept
+  EXPECT_EQ(list.count(), 1);
+}
+
+TEST_F(ColorList, AnUnknownNameWarnsAndStaysInTheValue) {
+  VdwColorList list("colors", form);
+  list.setValue("red nosuchcolour");
+  ASSERT_EQ(open_dialogs.size(), 1u);
+  EXPECT_EQ(open_dialogs[0].type, DT_WARNING);
+  EXPECT_EQ(qw::getLabel(getTheWarningDialog()->lastPosted(), XmNmessageString),
+            "Unknown color \"nosuchcolour\"");
+  EXPECT_EQ(list.getValue(), "\"red\" \"nosuchcolour\"");
+}
+
+TEST_F(ColorList, ASecondListTakesTheChooserOver) {
+  VdwColorList first("first", form);
+  VdwColorList second("second", form);
+  first.setValue("red");
+  second.setValue("blue");
+  first.select(0, false);
+  second.select(0, false);
+  EXPECT_EQ(first.selected(), -1);
+  EXPECT_EQ(second.selected(), 0);
+}
+
+}  // namespace

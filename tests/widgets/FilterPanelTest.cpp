@@ -1,0 +1,231 @@
+// The filter panel: what its rows and value lists mean, checked by evaluating the expression on
+// a small table, and the panel itself driven under Xvfb.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+
+#include "platform/host/Regex.h"
+#include "platform/qwframe/Menus.h"
+#include "widgets/FilterLogic.h"
+#include "widgets/VdwFilterPanel.h"
+#include "widgets/WidgetsFixture.h"
+
+// clang-format off
+#include <Xm/List.h>
+// clang-format on
+
+namespace {
+
+/// A row of the test table: a null is an empty optional.
+using Row = std::map<std::string, std::optional<std::string>>;
+
+const std::vector<Row> kTable = {
+    {{"age", "31"}, {"colour", "Red"}, {"name", "Anna Berg"}},
+    {{"age", "45"}, {"colour", "blue"}, {"name", "Bo Ek"}},
+    {{"age", "22"}, {"colour", std::nullopt}, {"name", "Cleo"}},
+    {{"age", std::nullopt}, {"colour", "red"}, {"name", "Dan.Ek"}},
+    {{"age", "60"}, {"colour", "green"}, {"name", std::nullopt}},
+};
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+/// Reference meaning of a FilterExp: comparisons with a null are false.
+bool eval(const FilterExp& e, const Row& row) {
+  auto cell = [&]() -> std::optional<std::string> {
+    auto it = row.find(e.column);
+    return it == row.end() ? std::nullopt : it->second;
+  };
+  using Op = FilterExp::Op;
+  switch (e.op) {
+    case Op::IsNull:
+      return !cell();
+    case Op::Not:
+      return !eval(*e.left, row);
+    case Op::And:
+      return eval(*e.left, row) && eval(*e.right, row);
+    case Op::Or:
+      return eval(*e.left, row) || eval(*e.right, row);
+    default:
+      break;
+  }
+  std::optional<std::string> v = cell();
+  if (!v) return false;
+  std::string s = e.lowerCase ? lower(*v) : *v;
+  switch (e.op) {
+    case Op::Compare: {
+      double d = std::stod(*v);
+      switch (e.compare) {
+        case kEqual:
+          return d == e.number;
+        case kNotEqual:
+          return d != e.number;
+        case kGreater:
+          return d > e.number;
+        case kLess:
+          return d < e.number;
+        case kGreaterEqual:
+          return d >= e.number;
+        default:
+          return d <= e.number;
+      }
+    }
+    case Op::TextEquals:
+      return s == e.text;
+    case Op::Contains:
+      return s.find(e.text) != std::string::npos;
+    case Op::Regex: {
+      base::Result<host::Regex> re = host::Regex::compile(e.text);
+      return re && re->search(s);
+    }
+    default:
+      return false;
+  }
+}
+
+std::vector<int> selectedRows(const FilterExpPtr& e) {
+  std::vector<int> out;
+  for (std::size_t i = 0; i < kTable.size(); ++i)
+    if (!e || eval(*e, kTable[i])) out.push_back(static_cast<int>(i));
+  return out;
+}
+
+const FilterColumn kAge{"age", FilterKind::Number, {}, false};
+const FilterColumn kColour{"colour", FilterKind::Text, {}, true};
+const FilterColumn kName{"name", FilterKind::Text, {}, false};
+
+ConditionRow rowFor(const FilterColumn& c, int compare, std::string value) {
+  ConditionRow row = makeConditionRow(c);
+  row.compare = compare;
+  row.value = std::move(value);
+  return row;
+}
+
+struct RowCase {
+  FilterColumn column;
+  int compare;
+  const char* value;
+  std::vector<int> rows;
+};
+
+TEST(FilterLogic, EachConditionSelectsTheRightRows) {
+  const RowCase cases[] = {
+      {kAge, kGreater, "30", {0, 1, 4}},
+      {kAge, kLessEqual, " 31 ", {0, 2}},
+      {kAge, kIsNull, "", {3}},
+      {kAge, kEqual, "", {0, 1, 2, 3, 4}},  // empty: no condition
+      {kColour, kEqual, "RED", {0, 3}},     // case ignored
+      {kName, kContains, "ek", {1, 3}},
+      {kName, kMatches, "*.Ek", {3}},  // "." is a dot, "*" anything
+      {kName, kMatches, "c?eo", {2}},
+      {kName, kContains, "?", {}},  // a literal "?", never a null
+      {kName, kMatches, "*", {0, 1, 2, 3}},
+      {kName, kMatches, "[a", {0, 1, 2, 3, 4}},  // no pattern: no condition
+  };
+  SearchOptions options;
+  for (const RowCase& c : cases)
+    EXPECT_EQ(selectedRows(conditionExp(rowFor(c.column, c.compare, c.value), options)), c.rows)
+        << c.column.name << " " << c.compare << " " << c.value;
+}
+
+TEST(FilterLogic, ABadNumberWarnsButTheNumberStillCounts) {
+  std::string bad;
+  FilterExpPtr e = conditionExp(rowFor(kAge, kGreater, "40 years"), {}, &bad);
+  EXPECT_EQ(selectedRows(e), (std::vector<int>{1, 4}));
+  EXPECT_EQ(bad, "\"40 years\" is not a number: \" years\" follows the number.");
+  bad.clear();
+  EXPECT_FALSE(conditionExp(rowFor(kAge, kGreater, "many"), {}, &bad));
+}
+
+TEST(FilterLogic, ChainsJoinRowsAndAnEmptyRowEndsTheChain) {
+  ConditionRow row = rowFor(kAge, kLess, "25");
+  row.andOr = AndOr::Or;
+  row.sub = std::make_unique<ConditionRow>(rowFor(kAge, kGreater, "50"));
+  EXPECT_EQ(selectedRows(conditionExp(row, {})), (std::vector<int>{2, 4}));
+  row.andOr = AndOr::And;
+  EXPECT_EQ(selectedRows(conditionExp(row, {})), (std::vector<int>{}));
+  row.value.clear();  // the sub-row is not consulted
+  EXPECT_FALSE(conditionExp(row, {}));
+}
+
+TEST(FilterLogic, ValueListsAndTheCollection) {
+  FilterExpPtr reds = keySelectionExp("colour", {"Red", "?"}, 4);
+  ASSERT_TRUE(reds);
+  EXPECT_EQ(reds->op, FilterExp::Op::Or);
+  EXPECT_EQ(reds->left->op, FilterExp::Op::IsNull);  // the newest in front
+  EXPECT_EQ(selectedRows(reds), (std::vector<int>{0, 2}));
+  EXPECT_FALSE(keySelectionExp("colour", {}, 4));
+  EXPECT_FALSE(keySelectionExp("colour", {"a", "b"}, 2));  // all selected
+
+  FilterExpPtr a = conditionExp(rowFor(kAge, kGreater, "25"), {});
+  FilterExpPtr b = conditionExp(rowFor(kName, kContains, "e"), {});
+  FilterExpPtr all = andAll({a, nullptr, b, reds});
+  EXPECT_EQ(all->left->left, a);  // ((a AND b) AND reds)
+  EXPECT_EQ(selectedRows(all), (std::vector<int>{0}));
+  EXPECT_FALSE(andAll({nullptr, nullptr}));
+  EXPECT_EQ(anchoredPattern("a\\*b.c?*"), "^a\\*b\\.c..*$");
+}
+
+TEST(FilterLogic, OnlyNamedFirstSearchableColumnsGetRows) {
+  std::vector<FilterColumn> all = {kAge,
+                                   {"", FilterKind::Number, {}, false},
+                                   {"%rowid", FilterKind::Number, {}, false},
+                                   {"age", FilterKind::Text, {}, false},
+                                   {"when", FilterKind::Other, {}, false},
+                                   kName};
+  std::vector<FilterColumn> rows = searchableColumns(all);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].kind, FilterKind::Number);
+  EXPECT_EQ(rows[1].name, "name");
+  EXPECT_EQ(makeConditionRow(kName).compare, kContains);
+}
+
+class FilterPanel : public WidgetWindow {};
+
+TEST_F(FilterPanel, TypedConditionsAndPickedValuesSelectTheRightRows) {
+  VdwFilterPanel panel("filterPanel", form);
+  qw::set(panel.baseWidget(), {{XmNleftAttachment, XmATTACH_FORM},
+                               {XmNrightAttachment, XmATTACH_FORM},
+                               {XmNtopAttachment, XmATTACH_FORM},
+                               {XmNbottomAttachment, XmATTACH_FORM}});
+  panel.setTable({kAge, kColour, kName}, [](const FilterColumn&) {
+    return std::vector<std::string>{"?", "Red", "blue", "green", "red"};
+  });
+  std::optional<FilterResult> seen;
+  panel.addCallback(VdwFilterPanel::filterCallback,
+                    [&](void* data) { seen = *static_cast<FilterResult*>(data); });
+  panel.show();
+  open(560, 420);
+
+  // age > 25: the comparison entry is chosen as the menu would, the value typed for real.
+  XtCallCallbacks(panel.compareMenu("age")->item(2)->baseWidget(), XmNactivateCallback, nullptr);
+  driver.click(panel.valueField("age"));
+  driver.type("25");
+  // Pick "Red" and "blue" in the colour list with real clicks.
+  Widget list = panel.keyList("colour");
+  ASSERT_TRUE(list);
+  for (int position : {2, 3}) {
+    int x = 20, y = 0;
+    Position top = 0;
+    Dimension height = 0;
+    XmListPosToBounds(list, position, nullptr, &top, nullptr, &height);
+    y = top + height / 2;
+    driver.clickAt(list, x, y);
+    // Apart by more than the double-click time, or the second click is a double click.
+    driver.waitFor([] { return false; }, std::chrono::milliseconds(400));
+  }
+  driver.click(driver.find("filterPanel*vdwFilterButton"));
+  ASSERT_TRUE(driver.waitFor([&] { return seen.has_value(); }));
+  shoot(panel.baseWidget(), "filter.png");
+  EXPECT_EQ(selectedRows(seen->exp), (std::vector<int>{0, 1}));
+  EXPECT_FALSE(seen->scaleToFilter);
+
+  panel.clear();
+  EXPECT_FALSE(panel.currentExp());
+}
+
+}  // namespace

@@ -1,0 +1,237 @@
+// The dialog message layer and the open-dialog registry, driven under Xvfb with real clicks.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "base/Messages.h"
+#include "platform/qwframe/App.h"
+#include "platform/qwframe/Xt.h"
+#include "support/GuiDriver.h"
+#include "support/TestSupport.h"
+#include "widgets/DialogFrontend.h"
+#include "widgets/OpenDialogs.h"
+
+// clang-format off
+#include <Xm/MessageB.h>
+// clang-format on
+
+namespace {
+
+using testing_support::GuiDriver;
+
+class MessageDialogs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DialogFrontend::install();
+    open_dialogs.clear();
+  }
+  void TearDown() override {
+    driver.finish();
+    unpostAllDialogs();
+  }
+  /// The message text of the viewable box named `name`.
+  std::string message(const std::string& name) {
+    return qw::getLabel(driver.find(name), XmNmessageString);
+  }
+  void shoot(Widget w, const std::string& file) {
+    std::filesystem::create_directories(testing_support::helper("screenshots"));
+    ASSERT_TRUE(driver.screenshot(w, testing_support::helper("screenshots/" + file)));
+  }
+  GuiDriver driver;
+};
+
+TEST_F(MessageDialogs, ErrorWaitsForOkAndShowsTheTextUnchanged) {
+  std::string seen;
+  driver.when([&] { return driver.shown("errorDialog"); },
+              [&] {
+                seen = message("errorDialog");
+                EXPECT_EQ(open_dialogs.size(), 1u);
+                EXPECT_EQ(open_dialogs[0].type, DT_ERROR);
+                shoot(driver.find("errorDialog"), "error.png");
+              });
+  driver.clickWhenShown("errorDialog*OK");
+  reportError("Cannot open \"größe.dat\": 100% full");
+  EXPECT_EQ(seen, "Cannot open \"größe.dat\": 100% full");
+  EXPECT_TRUE(open_dialogs.empty());
+  EXPECT_FALSE(driver.shown("errorDialog"));
+}
+
+TEST_F(MessageDialogs, QuestionIsYesOnlyForOk) {
+  driver.clickWhenShown("questionDialog*OK");
+  EXPECT_TRUE(getResponseFromUser("Erase the later operations?"));
+  driver.clickWhenShown("questionDialog*Cancel");
+  EXPECT_FALSE(getResponseFromUser("Erase the later operations?"));
+  // Escape cancels, as does any way of closing other than OK.
+  driver.when([&] { return driver.shown("questionDialog"); },
+              [&] {
+                driver.click(driver.find("questionDialog*OK"), 2);  // no effect: middle button
+                driver.key("Escape");
+              });
+  EXPECT_FALSE(getResponseFromUser("Really?"));
+}
+
+TEST_F(MessageDialogs, WrappedTextIsShownWrapped) {
+  std::string seen;
+  driver.when([&] { return driver.shown("warningDialog"); },
+              [&] {
+                seen = message("warningDialog");
+                driver.click(driver.find("warningDialog*OK"));
+              });
+  report_warning_wrapped("aaa bbb ccc", 5);
+  EXPECT_EQ(seen, "aaa\nbbb\nccc");
+}
+
+TEST_F(MessageDialogs, NestedPostingsOfOneDialogShareAnEntryAndKeepTheirTexts) {
+  // While the first question waits, a callback asks a second one on the same shared dialog.
+  std::vector<std::string> texts;
+  int inner = -1;
+  driver.when([&] { return driver.shown("questionDialog"); },
+              [&] {
+                texts.push_back(message("questionDialog"));
+                EXPECT_EQ(open_dialogs.size(), 1u);
+                driver.when([&] { return open_dialogs.size() == 1 && open_dialogs[0].count == 2; },
+                            [&] {
+                              // The newest box is the one with the inner text.
+                              Widget box = getTheQuestionDialog()->lastPosted();
+                              texts.push_back(qw::getLabel(box, XmNmessageString));
+                              driver.click(XmMessageBoxGetChild(box, XmDIALOG_CANCEL_BUTTON));
+                            });
+                inner = getResponseFromUser("inner") ? 1 : 0;
+                EXPECT_EQ(open_dialogs.size(), 1u);
+                EXPECT_EQ(open_dialogs[0].count, 1);
+                driver.clickWhenShown("questionDialog*OK");
+              });
+  bool outer = getResponseFromUser("outer");
+  EXPECT_TRUE(outer);
+  EXPECT_EQ(inner, 0);
+  EXPECT_EQ(texts, (std::vector<std::string>{"outer", "inner"}));
+  EXPECT_TRUE(open_dialogs.empty());
+}
+
+TEST_F(MessageDialogs, BusyStateNestsAndASurplusEndIsHarmless) {
+  QwApp& app = *theApplication;
+  reportBusy("Reading the table");
+  reportBusy("Still reading");
+  EXPECT_TRUE(driver.waitFor([&] { return driver.shown("busyDialog"); }));
+  EXPECT_EQ(message("busyDialog"), "Still reading");
+  reportNotBusy();
+  EXPECT_EQ(app.busyCount(), 1);
+  EXPECT_TRUE(driver.shown("busyDialog"));
+  reportNotBusy();
+  EXPECT_EQ(app.busyCount(), 0);
+  EXPECT_TRUE(driver.waitFor([&] { return !driver.shown("busyDialog"); }));
+  reportNotBusy();
+  EXPECT_EQ(app.busyCount(), 0);
+}
+
+TEST_F(MessageDialogs, CancelInTheBusyDialogEndsTheWait) {
+  EXPECT_EQ(busy_dialogs_exist(), 0);  // made, not posted
+  std::unique_ptr<CancellableWait> wait = frontend().beginWait("Waiting for the server");
+  ASSERT_TRUE(wait);
+  EXPECT_EQ(busy_dialogs_exist(), 1);
+  Widget cancel = driver.waitForWidget("BusyDialogWithCancel*Cancel");
+  ASSERT_TRUE(cancel);
+  shoot(cancel, "busy.png");
+  EXPECT_FALSE(wait->cancelled());
+  driver.click(cancel);
+  EXPECT_TRUE(driver.waitFor([&] { return wait->cancelled(); }));
+  wait.reset();
+  EXPECT_EQ(busy_dialogs_exist(), 0);
+  EXPECT_TRUE(open_dialogs.empty());
+}
+
+TEST_F(MessageDialogs, AWaitThatEndsNormallyTakesItsDialogDown) {
+  {
+    std::unique_ptr<CancellableWait> wait = frontend().beginWait("Working");
+    EXPECT_TRUE(driver.waitFor([&] { return driver.shown("BusyDialogWithCancel"); }));
+    EXPECT_FALSE(wait->cancelled());
+  }
+  EXPECT_EQ(busy_dialogs_exist(), 0);
+  EXPECT_TRUE(driver.waitFor([&] { return !driver.shown("BusyDialogWithCancel"); }));
+}
+
+TEST_F(MessageDialogs, RegistryProbesMatchTypeFlagAndName) {
+  Widget w = postNonBlockingDialog(getTheQuestionDialog(), DT_QUESTION, kDrillThroughDialogName, 0,
+                                   "A drill-through request arrived.");
+  EXPECT_TRUE(w);
+  EXPECT_EQ(drill_through_dialog_exist(), 1);
+  // The same text under another type, or without a name, is another entry.
+  postNonBlockingDialog(getTheQuestionDialog(), DT_WARNING, kDrillThroughDialogName, 0, "x");
+  postNonBlockingDialog(getTheQuestionDialog(), DT_QUESTION, nullptr, 0, "y");
+  EXPECT_EQ(open_dialogs.size(), 3u);
+  unpostDialog(DialogInfo(getTheQuestionDialog(), DT_QUESTION, 0, kDrillThroughDialogName));
+  EXPECT_EQ(drill_through_dialog_exist(), 0);
+  EXPECT_EQ(open_dialogs.size(), 2u);
+  unpostDialog(DialogInfo(getTheErrorDialog(), DT_ERROR, 0, nullptr));  // not registered
+  EXPECT_EQ(open_dialogs.size(), 2u);
+  postNonBlockingDialog(getTheBusyDialogWithCancel(), DT_BUSY_WITH_CANCEL, kBusyDialogName, 0,
+                        "busy");
+  EXPECT_EQ(busy_dialogs_exist(), 1);
+  unpostAllDialogs();
+  EXPECT_EQ(busy_dialogs_exist(), 0);
+  EXPECT_EQ(drill_through_dialog_exist(), 0);
+  EXPECT_TRUE(open_dialogs.empty());
+  EXPECT_EQ(getTheQuestionDialog()->showing(), 0);
+}
+
+TEST_F(MessageDialogs, UnpostAllReleasesAWaitingModalPosting) {
+  driver.when([&] { return driver.shown("warningDialog"); }, [] { unpostAllDialogs(); });
+  reportWarning("Taken down from outside");
+  EXPECT_TRUE(open_dialogs.empty());
+}
+
+TEST_F(MessageDialogs, ButtonLabelsAndFlags) {
+  QwDialogManager* q = getTheQuestionDialog();
+  q->setButtonLabels(nullptr, "No");
+  std::string cancelLabel;
+  bool applyShown = false;
+  driver.when([&] { return driver.shown("questionDialog"); },
+              [&] {
+                cancelLabel = qw::getLabel(driver.find("questionDialog*Cancel"));
+                applyShown = driver.shown("questionDialog*apply");
+                driver.click(driver.find("questionDialog*apply"));
+              });
+  EXPECT_EQ(postDialog(q, DT_QUESTION, nullptr, 0, "Keep?", -1, -1, 1), 2);
+  EXPECT_EQ(cancelLabel, "No");
+  EXPECT_TRUE(applyShown);
+  q->setButtonLabels(nullptr, nullptr);
+  driver.when([&] { return driver.shown("questionDialog"); },
+              [&] {
+                cancelLabel = qw::getLabel(driver.find("questionDialog*Cancel"));
+                applyShown = driver.shown("questionDialog*apply");
+                driver.click(driver.find("questionDialog*OK"));
+              });
+  EXPECT_EQ(postDialog(q, DT_QUESTION, nullptr, 0, "Keep?"), 1);
+  EXPECT_EQ(cancelLabel, "Cancel");
+  EXPECT_FALSE(applyShown);
+}
+
+TEST_F(MessageDialogs, ATextNamingAResourceShowsTheResource) {
+  std::string seen;
+  driver.when([&] { return driver.shown("errorDialog"); },
+              [&] {
+                seen = message("errorDialog");
+                driver.click(driver.find("errorDialog*OK"));
+              });
+  XrmDatabase db = XtScreenDatabase(XtScreen(theApplication->topShell()));
+  XrmPutLineResource(&db, "*errorDialog.saveAsCreateFailure: The file could not be created.");
+  reportError("saveAsCreateFailure");
+  EXPECT_EQ(seen, "The file could not be created.");
+}
+
+TEST_F(MessageDialogs, LoginDialogReturnsTheTypedTexts) {
+  LoginRequest request;
+  request.prompt = "Log in to the server";
+  request.login = "anna";
+  driver.when([&] { return driver.shown("passwordField"); },
+              [&] {
+                driver.click(driver.find("passwordField"));
+                driver.type("s3cr*t\n");  // Return accepts
+              });
+  ASSERT_TRUE(getLoginAndPassword(request));
+  EXPECT_EQ(request.login, "anna");
+  EXPECT_EQ(request.password, "s3cr*t");
+}
+
+}  // namespace

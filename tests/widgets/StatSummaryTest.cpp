@@ -1,0 +1,118 @@
+// The statistics summary view: its geometry as plain code, and its OpenGL drawing on screen.
+
+#include <gtest/gtest.h>
+
+#include "widgets/StatLayout.h"
+#include "widgets/VdwStatSummary.h"
+#include "widgets/WidgetsFixture.h"
+#include "widgets/WindowUtils.h"
+
+namespace {
+
+using namespace statlayout;
+
+TEST(StatLayout, EqualBoundariesShareOneValueLabelAndSpreadUpward) {
+  Frame f{200, 270};  // plot from 30 to 230: 20 pixels per unit over 0..10
+  std::array<double, 5> q{0, 1, 1, 1, 10};
+  std::array<float, 5> y = boundaryY(f, q, 0, 10);
+  EXPECT_FLOAT_EQ(y[0], 30);
+  EXPECT_FLOAT_EQ(y[1], 50);
+  EXPECT_FLOAT_EQ(y[3], 50);
+  EXPECT_FLOAT_EQ(y[4], 230);
+  EXPECT_EQ(valueLabels(q), (std::array<bool, 5>{true, true, false, false, true}));
+  std::array<float, 5> at = labelY(y);
+  EXPECT_FLOAT_EQ(at[1], 50);
+  EXPECT_FLOAT_EQ(at[2], 59);
+  EXPECT_FLOAT_EQ(at[3], 68);
+  EXPECT_FLOAT_EQ(at[4], 230);
+}
+
+TEST(StatLayout, ZeroRangeLevelsAndMiddleMean) {
+  EXPECT_EQ(rangeLevels(5, 5), (std::array<double, 5>{3, 4, 5, 6, 7}));
+  EXPECT_EQ(rangeLevels(0, 8), (std::array<double, 5>{0, 2, 4, 6, 8}));
+  Frame f{200, 270};
+  EXPECT_FLOAT_EQ(valueY(f, 5, 5, 5), 130);
+}
+
+TEST(StatLayout, CategoryBars) {
+  Frame f{200, 270};  // box from 93 to 107
+  std::vector<std::pair<std::string, double>> same{{"a", 10}, {"b", 10}, {"c", 10}};
+  float limit = barLimit(f, same);
+  EXPECT_FLOAT_EQ(limit, 110.5f);
+  EXPECT_FLOAT_EQ(barLength(f, 10, 10, limit), 17.5f);
+  std::vector<std::pair<std::string, double>> two{{"a", 10}, {"b", 5}};
+  limit = barLimit(f, two);
+  EXPECT_FLOAT_EQ(limit, 150);
+  EXPECT_FLOAT_EQ(barLength(f, 5, 10, limit), 28.5f);
+  EXPECT_FLOAT_EQ(barLength(f, 0, 10, limit), 1);
+  EXPECT_EQ(fitName("a long category", 93), "a long catego");  // 13 * 7 = 91 fits
+}
+
+class StatView : public WidgetWindow {
+ protected:
+  /// Counts pixels of the view that are mostly of one colour channel.
+  int count(const qw::RgbImage& image, int channel) {
+    int n = 0;
+    for (int y = 0; y < image.height; ++y)
+      for (int x = 0; x < image.width; ++x) {
+        const std::uint8_t* p = image.pixel(x, y);
+        int others = (p[0] + p[1] + p[2] - p[channel]) / 2;
+        if (p[channel] > 150 && others < 60) ++n;
+      }
+    return n;
+  }
+};
+
+TEST_F(StatView, NumericAndTextColumns) {
+  VdwStatSummary number("ageSummary", form);
+  VdwStatSummary text("colourSummary", form);
+  qw::set(number.baseWidget(), {{XmNleftAttachment, XmATTACH_FORM},
+                                {XmNtopAttachment, XmATTACH_FORM},
+                                {XmNbottomAttachment, XmATTACH_FORM}});
+  qw::set(text.baseWidget(), {{XmNleftAttachment, XmATTACH_WIDGET},
+                              {XmNleftWidget, number.baseWidget()},
+                              {XmNtopAttachment, XmATTACH_FORM},
+                              {XmNbottomAttachment, XmATTACH_FORM},
+                              {XmNrightAttachment, XmATTACH_FORM}});
+  ColumnStatistics ages;
+  ages.quartiles = std::array<double, 5>{18, 27, 35, 51, 90};
+  ages.minimum = 18;
+  ages.maximum = 90;
+  ages.mean = 39.5;
+  ages.deviation = 14.2;
+  ages.distinct = 61;
+  ages.known = 1000;
+  ages.nulls = 3;
+  number.setTitle("age");
+  number.setStatistics(ages);
+  text.setTitle("colour");
+  for (auto [name, n] : {std::pair{"red", 40.0}, {"green", 25.0}, {"blue", 20.0}, {"?", 5.0}})
+    text.addCategoricalBucket(name, n);
+  number.show();
+  text.show();
+  open(540, 320);
+  driver.waitFor([] { return false; }, std::chrono::milliseconds(300));
+  base::Result<qw::RgbImage> left = vdwCaptureWindow(number.baseWidget(), nullptr);
+  base::Result<qw::RgbImage> right = vdwCaptureWindow(text.baseWidget(), nullptr);
+  ASSERT_TRUE(left && right);
+  shoot(form, "statistics.png");
+  EXPECT_EQ(left->height, static_cast<int>(qw::get<Dimension>(number.baseWidget(), XmNheight)));
+  EXPECT_GT(count(*left, 1), 200);   // the green quartile bands
+  EXPECT_GT(count(*left, 0), 10);    // the red mean
+  EXPECT_EQ(count(*left, 2), 0);     // no category bars
+  EXPECT_GT(count(*right, 2), 300);  // the blue category bars
+  EXPECT_EQ(count(*right, 1), 0);
+}
+
+TEST_F(StatView, WithoutValuesItSaysSo) {
+  VdwStatSummary view("emptySummary", form);
+  view.setTitle("nothing");
+  view.show();
+  open(260, 300);
+  driver.waitFor([] { return false; }, std::chrono::milliseconds(200));
+  base::Result<qw::RgbImage> image = vdwCaptureWindow(view.baseWidget(), nullptr);
+  ASSERT_TRUE(image);
+  EXPECT_GT(count(*image, 2), 20);  // the blue notice
+}
+
+}  // namespace

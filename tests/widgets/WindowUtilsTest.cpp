@@ -1,0 +1,102 @@
+// Window utilities: the user guide entry and commands that a visualisation carries.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "platform/qwframe/Menus.h"
+#include "widgets/WidgetsFixture.h"
+#include "widgets/WindowUtils.h"
+
+namespace {
+
+class WindowUtils : public WidgetWindow {};
+
+TEST_F(WindowUtils, TheUserGuideEntryIsAddedOnceAtTheFirstMapping) {
+  QwWindow main("mainWindow");
+  vdwAddManualHelp(&main);
+  Widget view = qw::make(xmFormWidgetClass, "view", main.workArea(),
+                         {{XmNwidth, Dimension{200}}, {XmNheight, Dimension{100}}}, false);
+  main.addView(view);
+  EXPECT_EQ(main.menu("help"), nullptr);
+  main.show();
+  ASSERT_TRUE(driver.waitFor([&] { return main.menu("help") != nullptr; }));
+  main.hide();
+  main.show();
+  driver.waitFor([] { return false; }, std::chrono::milliseconds(200));
+  QwMenu* help = main.menu("help");
+  EXPECT_EQ(help->numItems(), 1);
+  ASSERT_TRUE(help->findNamedItem("vdwManualButton"));
+  if (access(kBookViewer, X_OK) == 0) GTEST_SKIP() << "a book viewer is installed";
+  XtCallCallbacks(help->findNamedItem("vdwManualButton")->baseWidget(), XmNactivateCallback,
+                  nullptr);
+  ASSERT_EQ(open_dialogs.size(), 1u);
+  EXPECT_EQ(qw::getLabel(getTheErrorDialog()->lastPosted(), XmNmessageString),
+            "The user guide is not installed on this computer.");
+}
+
+TEST_F(WindowUtils, ACommandRunsOnlyOnceItsSourceIsTrusted) {
+  testing_support::Scratch scratch;
+  std::string mark = scratch.file("ran it");
+  std::string command = "touch '" + mark + "'";
+  std::string question;
+  driver.when([&] { return driver.shown("warningDialog*Cancel"); },
+              [&] {
+                question = qw::getLabel(getTheWarningDialog()->lastPosted(), XmNmessageString);
+                driver.click(driver.find("warningDialog*Cancel"));
+              });
+  EXPECT_EQ(vdwExecuteCommand(command.c_str(), 7), 0);
+  EXPECT_NE(question.find(command), std::string::npos);
+  driver.waitFor([] { return false; }, std::chrono::milliseconds(200));
+  EXPECT_NE(access(mark.c_str(), F_OK), 0);  // refused: nothing ran
+
+  driver.clickWhenShown("warningDialog*OK");
+  EXPECT_EQ(vdwExecuteCommand(command.c_str(), 7), 0);
+  ASSERT_TRUE(driver.waitFor([&] { return access(mark.c_str(), F_OK) == 0; }));
+  unlink(mark.c_str());
+  EXPECT_EQ(vdwExecuteCommand(command.c_str(), 7), 0);  // trusted now: no question
+  EXPECT_TRUE(open_dialogs.empty());
+  ASSERT_TRUE(driver.waitFor([&] { return access(mark.c_str(), F_OK) == 0; }));
+}
+
+}  // namespace
+
+namespace {
+
+class Quiet : public WidgetWindow {};
+
+TEST_F(Quiet, TheCallbackComesAfterAQuietSpellAndNotOnceRemoved) {
+  struct Seen {
+    int calls = 0;
+    unsigned long id = 0;
+  } seen;
+  auto note = [](void* client, unsigned long* id) {
+    auto* s = static_cast<Seen*>(client);
+    ++s->calls;
+    s->id = *id;
+  };
+  auto start = std::chrono::steady_clock::now();
+  unsigned long id = vdwAddNoEventTimeOut(theApplication->context(), 300, note, &seen);
+  EXPECT_EQ(seen.calls, 0);  // returns at once
+  ASSERT_TRUE(driver.waitFor([&] { return seen.calls == 1; }));
+  EXPECT_EQ(seen.id, id);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+
+  unsigned long second = vdwAddNoEventTimeOut(theApplication->context(), 200, note, &seen);
+  vdwRemoveNoEventTimeOut(second);
+  driver.waitFor([] { return false; }, std::chrono::milliseconds(500));
+  EXPECT_EQ(seen.calls, 1);
+}
+
+TEST_F(Quiet, AnImpersonatingButtonGetsItsLookBack) {
+  Widget button = qw::make(xmPushButtonWidgetClass, "heading", form);
+  Dimension shadow = qw::get<Dimension>(button, XmNshadowThickness);
+  Pixel background = qw::get<Pixel>(button, XmNbackground);
+  vdwImpersonateLabels(button, true);
+  EXPECT_EQ(qw::get<Dimension>(button, XmNshadowThickness), 0);
+  EXPECT_FALSE(qw::get<Boolean>(button, XmNtraversalOn));
+  vdwImpersonateLabels(button, false);
+  EXPECT_EQ(qw::get<Dimension>(button, XmNshadowThickness), shadow);
+  EXPECT_EQ(qw::get<Pixel>(button, XmNbackground), background);
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -32,6 +33,8 @@ int leadingInt(const char* text) {
 }
 
 double leadingDouble(const char* text) { return std::strtod(text, nullptr); }
+
+void reportFileSizeLimitAsError() { std::signal(SIGXFSZ, SIG_IGN); }
 
 std::string systemError(std::string_view name) {
   std::string why = std::strerror(errno);

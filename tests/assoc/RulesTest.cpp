@@ -126,6 +126,9 @@ TEST(Rulemaker, BadCountsFilesAndOptions) {
       {good.substr(0, good.find("0 0 0 1")), {}, 1, "ends inside the section of size 2"},
       {good.substr(0, good.size() - 3), {}, 1, "cut pattern line"},
       {good.substr(0, good.size() - 3) + "0\n", {}, 1, "count outside 1 to the transactions"},
+      // Cut inside the last count ("40" to "4") or in the header: no line feed ends the file.
+      {good.substr(0, good.size() - 2), {}, 1, "its last line is cut"},
+      {"# transactions=200 prevalence=1.00", {}, 1, "its last line is cut"},
       {"# transactions=4 prevalence=1.0000\n", {}, 0, ""},
       {good, {"-lhs", "0"}, 1, "Maximum number of LHS items in [1, 31]%"},
       {good, {"-iters", "11"}, 1, "Maximum iterations expected in [1, 10]"},

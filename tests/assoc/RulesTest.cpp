@@ -188,4 +188,13 @@ TEST(Glossify, Failures) {
   EXPECT_NE(run.err.find("no record in the hierarchy map"), std::string::npos);
 }
 
+TEST(RulesPrograms, NameTheStandardInputWhenItCannotBeRead) {
+  // A directory on the standard input: reading it fails.
+  for (const char* name : {"rulemaker", "glossify"}) {
+    auto run = runProgram({"/bin/sh", "-c", "exec \"$0\" <\"$1\"", program(name), "/"});
+    EXPECT_EQ(run.status, 1) << name;
+    EXPECT_EQ(run.err, "standard input: Is a directory\n") << name;
+  }
+}
+
 }  // namespace

@@ -102,4 +102,20 @@ TEST(Pipeline, EveryStageReportsTheFileSizeLimitLikeAFullDisk) {
   }
 }
 
+TEST(Pipeline, AStageWhoseReaderQuitsFailsAndLeavesNoFile) {
+  // txbasket writes its name file beside the pipe; when the next stage goes away the write to
+  // the pipe fails, and the half-written name file must go too.
+  testing_support::Scratch s;
+  std::string flat;
+  for (int t = 0; t < 20000; ++t) flat += std::to_string(t) + "\titem" + std::to_string(t) + "\n";
+  s.write("flat", flat);
+  s.write("fmt", "sd\n2 6 10\n0 1 0\n");
+  auto run =
+      runProgram({"/bin/bash", "-c", "set -o pipefail; \"$0\" -ncopy \"$1\" \"$2\" <\"$3\" | true",
+                  program("txbasket"), s.file("fmt"), s.file("names"), s.file("flat")});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("Broken pipe"), std::string::npos) << run.err;
+  EXPECT_EQ(namesIn(s.path()), (std::vector<std::string>{"flat", "fmt"}));
+}
+
 }  // namespace

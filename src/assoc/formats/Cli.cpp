@@ -34,7 +34,10 @@ int leadingInt(const char* text) {
 
 double leadingDouble(const char* text) { return std::strtod(text, nullptr); }
 
-void reportFileSizeLimitAsError() { std::signal(SIGXFSZ, SIG_IGN); }
+void reportWriteSignalsAsErrors() {
+  std::signal(SIGXFSZ, SIG_IGN);
+  std::signal(SIGPIPE, SIG_IGN);
+}
 
 std::string systemError(std::string_view name) {
   std::string why = std::strerror(errno);

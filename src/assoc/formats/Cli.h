@@ -24,9 +24,10 @@ namespace assoc {
 /// The decimal floating-point number at the start of `text`; 0 when there is none.
 [[nodiscard]] double leadingDouble(const char* text);
 
-/// Makes a write past the file-size limit fail with EFBIG instead of killing the process, so that
-/// it is reported like a full disk and the half-written output is removed. Called first in main.
-void reportFileSizeLimitAsError();
+/// Makes a write past the file-size limit (EFBIG) or into a pipe whose reader has gone (EPIPE)
+/// fail instead of killing the process, so that it is reported like a full disk and the
+/// half-written output files are removed. Called first in main.
+void reportWriteSignalsAsErrors();
 
 /// "name: " and the system's text for the current errno, as `perror` prints it.
 [[nodiscard]] std::string systemError(std::string_view name);

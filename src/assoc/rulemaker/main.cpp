@@ -134,7 +134,7 @@ int failWith(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  assoc::reportFileSizeLimitAsError();
+  assoc::reportWriteSignalsAsErrors();
   base::setProgramVersion(base::VersionWords::Harbrook);
   Settings s;
   if (auto status = readCommandLine(argc, argv, s)) return *status;

@@ -126,6 +126,9 @@ TEST(Rulemaker, BadCountsFilesAndOptions) {
       {good.substr(0, good.find("0 0 0 1")), {}, 1, "ends inside the section of size 2"},
       {good.substr(0, good.size() - 3), {}, 1, "cut pattern line"},
       {good.substr(0, good.size() - 3) + "0\n", {}, 1, "count outside 1 to the transactions"},
+      // Cut inside the last count ("40" to "4") or in the header: no line feed ends the file.
+      {good.substr(0, good.size() - 2), {}, 1, "its last line is cut"},
+      {"# transactions=200 prevalence=1.00", {}, 1, "its last line is cut"},
       {"# transactions=4 prevalence=1.0000\n", {}, 0, ""},
       {good, {"-lhs", "0"}, 1, "Maximum number of LHS items in [1, 31]%"},
       {good, {"-iters", "11"}, 1, "Maximum iterations expected in [1, 10]"},
@@ -183,6 +186,15 @@ TEST(Glossify, Failures) {
                    "1\t1\t1.0\t1.0\t1.0\t{0 5}\t{0 6}\n");
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("no record in the hierarchy map"), std::string::npos);
+}
+
+TEST(RulesPrograms, NameTheStandardInputWhenItCannotBeRead) {
+  // A directory on the standard input: reading it fails.
+  for (const char* name : {"rulemaker", "glossify"}) {
+    auto run = runProgram({"/bin/sh", "-c", "exec \"$0\" <\"$1\"", program(name), "/"});
+    EXPECT_EQ(run.status, 1) << name;
+    EXPECT_EQ(run.err, "standard input: Is a directory\n") << name;
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -32,6 +33,11 @@ int leadingInt(const char* text) {
 }
 
 double leadingDouble(const char* text) { return std::strtod(text, nullptr); }
+
+void reportWriteSignalsAsErrors() {
+  std::signal(SIGXFSZ, SIG_IGN);
+  std::signal(SIGPIPE, SIG_IGN);
+}
 
 std::string systemError(std::string_view name) {
   std::string why = std::strerror(errno);

@@ -24,6 +24,11 @@ namespace assoc {
 /// The decimal floating-point number at the start of `text`; 0 when there is none.
 [[nodiscard]] double leadingDouble(const char* text);
 
+/// Makes a write past the file-size limit (EFBIG) or into a pipe whose reader has gone (EPIPE)
+/// fail instead of killing the process, so that it is reported like a full disk and the
+/// half-written output files are removed. Called first in main.
+void reportWriteSignalsAsErrors();
+
 /// "name: " and the system's text for the current errno, as `perror` prints it.
 [[nodiscard]] std::string systemError(std::string_view name);
 

@@ -123,6 +123,10 @@ base::Result<CountsFile> parseCountsFile(std::string_view text, int maxSize) {
       if (section) section->counts.push_back(a);
     }
   }
+  // Every line ends with a line feed, so a file without one at its end was cut, and a count or
+  // number cut short would otherwise read as a smaller one.
+  if (text.back() != '\n')
+    return base::fail("Counts file ends inside a line: its last line is cut\n");
   return file;
 }
 

@@ -36,7 +36,8 @@ struct CountsFile {
 };
 
 /// Parses a counts file. Sections larger than `maxSize` are read and dropped. An empty file, a
-/// file cut inside a section, a malformed line and an item index outside the map are errors.
+/// file cut inside a section or a line (its end lacks a line feed), a malformed line and an item
+/// index outside the map are errors.
 [[nodiscard]] base::Result<CountsFile> parseCountsFile(std::string_view text, int maxSize);
 
 }  // namespace assoc

@@ -104,11 +104,12 @@ int failWith(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  assoc::reportWriteSignalsAsErrors();
   base::setProgramVersion(base::VersionWords::Harbrook);
   Settings s;
   if (auto status = readCommandLine(argc, argv, s)) return *status;
   auto rules = base::readFile(s.input.empty() ? "-" : s.input);
-  if (!rules) return failWith(assoc::systemError(s.input));
+  if (!rules) return failWith(assoc::systemError(s.input.empty() ? "standard input" : s.input));
   auto out = assoc::OutputFile::open(s.output);
   if (!out) return failWith(out.message());
   if (!s.mapFile.empty()) {

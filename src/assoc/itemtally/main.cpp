@@ -103,6 +103,7 @@ base::Status run(Tally& t, int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  assoc::reportWriteSignalsAsErrors();
   base::setProgramVersion(base::VersionWords::Harbrook);
   Tally tally;
   if (auto status = itemtally::readCommandLine(argc, argv, tally.settings)) return *status;

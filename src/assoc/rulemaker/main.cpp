@@ -134,11 +134,13 @@ int failWith(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  assoc::reportWriteSignalsAsErrors();
   base::setProgramVersion(base::VersionWords::Harbrook);
   Settings s;
   if (auto status = readCommandLine(argc, argv, s)) return *status;
   auto text = base::readFile(s.countsFile.empty() ? "-" : s.countsFile);
-  if (!text) return failWith(assoc::systemError(s.countsFile));
+  if (!text)
+    return failWith(assoc::systemError(s.countsFile.empty() ? "standard input" : s.countsFile));
   auto out = assoc::OutputFile::open(s.ruleFile);
   if (!out) return failWith(out.message());
   auto counts = assoc::parseCountsFile(*text, rulemaker::kMaxSize);

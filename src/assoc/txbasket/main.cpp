@@ -147,6 +147,7 @@ int run(const Settings& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  assoc::reportWriteSignalsAsErrors();
   base::setProgramVersion(base::VersionWords::Stilvane);
   Settings settings;
   if (int status = readCommandLine(argc, argv, settings); status != 0) return status;

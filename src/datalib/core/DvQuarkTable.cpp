@@ -327,6 +327,8 @@ int DvQuarkTable::load(std::span<const std::uint8_t> section, bool withHashTable
   }
   if (found != count) return DV_CORRUPT_BINARY;
 
+  // Texts handed out before the load ("?", the empty text) stay valid: callers hold them.
+  for (Pool& old : pools_) retired_.push_back(std::move(old.data));
   pools_.clear();
   order_.clear();
   Pool pool;

@@ -35,7 +35,9 @@ std::uint32_t entrySize(std::size_t length) {
 }
 
 bool sameText(const char* stored, std::string_view text) {
-  return std::memcmp(stored, text.data(), text.size()) == 0 && stored[text.size()] == '\0';
+  // The stored text may end, with its pool, before text.size() bytes.
+  return ::strnlen(stored, text.size() + 1) == text.size() &&
+         std::memcmp(stored, text.data(), text.size()) == 0;
 }
 
 }  // namespace

@@ -145,3 +145,20 @@ TEST(QuarkTable, LookupsStopAtTheEndOfAStoredText) {
   EXPECT_EQ(std::string_view(stored), longer);
   EXPECT_EQ(std::string_view(loaded.add("ab")), "ab");
 }
+
+TEST(QuarkTable, ATextEndsAtItsFirstNul) {
+  // Stored texts are read back up to their NUL, so a text with a NUL inside is stored up to it:
+  // otherwise the entry's size and its text disagree and the walk over the entries goes astray.
+  DvQuarkTable t;
+  const char* cut = t.add(std::string_view("a\0bcdefghij", 11));
+  EXPECT_STREQ(cut, "a");
+  EXPECT_EQ(t.add("a"), cut);
+  for (int i = 0; i < 20; ++i) t.add("text" + std::to_string(i));  // rebuilds the chains
+  std::string section;
+  t.save(section, DvQuarkTable::RawPools);
+  DvQuarkTable loaded;
+  EXPECT_EQ(
+      loaded.load({reinterpret_cast<const std::uint8_t*>(section.data()), section.size()}, true),
+      0);
+  EXPECT_EQ(loaded.numEntries(), t.numEntries());
+}

@@ -127,7 +127,16 @@ void DvQuarkTable::link(std::uint32_t entryQuark, std::string_view text) {
   head = entryQuark;
 }
 
+namespace {
+/// Stored texts are C texts: one with a NUL inside is the part before it.
+std::string_view cText(std::string_view text) {
+  std::size_t nul = text.find('\0');
+  return nul == std::string_view::npos ? text : text.substr(0, nul);
+}
+}  // namespace
+
 const char* DvQuarkTable::find(std::string_view text) const {
+  text = cText(text);
   if (text.empty()) return pools_[0].data.get() + 3;
   if (buckets_.empty()) {
     const char* found = nullptr;
@@ -146,6 +155,7 @@ const char* DvQuarkTable::find(std::string_view text) const {
 }
 
 const char* DvQuarkTable::add(std::string_view text) {
+  text = cText(text);
   if (text.empty()) return pools_[0].data.get() + 3;
   if (buckets_.empty()) constructTable();
   if (const char* stored = find(text)) return stored;

@@ -14,7 +14,7 @@ long long at(int year, int month, int day, int hour = 0, int minute = 0, int sec
   t.minute = minute;
   t.second = second;
   long long v;
-  mkDateTime(t, v);
+  EXPECT_TRUE(mkDateTime(t, v));
   return v;
 }
 }  // namespace
@@ -28,7 +28,7 @@ TEST(DateTime, CalendarArithmetic) {
     dtm t;
     readableDateTime(v, t);
     long long back;
-    mkDateTime(t, back);
+    ASSERT_TRUE(mkDateTime(t, back));
     ASSERT_EQ(back, v);
   }
 }
@@ -41,7 +41,7 @@ TEST(DateTime, ExtremeValuesPrintAtOnce) {
     readableDateTime(v, t);
     long long back;
     if (v >= 0) {
-      mkDateTime(t, back);
+      EXPECT_TRUE(mkDateTime(t, back));
       EXPECT_EQ(back, v);
     }
     EXPECT_NE(type.stringValue(&v), nullptr);
@@ -83,6 +83,7 @@ TEST(DateTime, Parsing) {
       {"02/29/1900", "%M/%D/%Y", -2, 0},
       {"02/29/2000", "%M/%D/%Y", 0, at(2000, 2, 29)},
       {"01/01/1700", "%M/%D/%Y", -7, 0},
+      {"999999999999", "%12Y", -7, 0},
       {"sept 09", "%N %D", 0, at(1996, 9, 9)},
       {"ju 09", "%N %D", -2, 0},
       {"sept 9", "%N %D", -2, 0},
@@ -125,6 +126,9 @@ TEST(DateTime, AddQuantity) {
       {at(2000, 1, 1), "-1D", -2, 0},
       {at(2000, 1, 1), "1x", -2, 0},
       {at(2000, 1, 1), "3 fortnights", -2, 0},
+      // A sum past the last representable second is out of range, not a wrapped value.
+      {LLONG_MAX - 86400, "1 year", -7, 0},
+      {LLONG_MAX - 86400, "2 days", -7, 0},
   };
   for (const Case& c : cases) {
     long long out = 0;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -561,4 +563,25 @@ TEST(TextSinks, FixedWidthDates) {
   EXPECT_EQ(writeWith(dvMake<DvFixedFileSink>(), t.get(), dir.file("d.txt"), &status),
             "01/02/1999\n?         \n");
   EXPECT_EQ(status, 0);
+}
+
+TEST(DataFiles, ABinaryReadKeepsTextsTheTypeHandedOutBefore) {
+  // Empty texts and "?" add no entry, so the type's table still counts as fresh and takes the
+  // file's quark section; the texts the text read took from it must stay valid.
+  Scratch dir;
+  std::vector<Column> columns = {{"i", dvMake<DvIntType>()}, {"u", dvMake<DvUniqueStringType>()}};
+  DvPtr<DvTable> source = readFile(dir.write("a.txt", "1\t\n2\t?\n"), columns);
+  ASSERT_TRUE(source);
+  int status;
+  writeWith(dvMake<DvBinaryFileSink>(dir.path()), source.get(), dir.file("a.bin"), &status);
+  ASSERT_EQ(status, 0);
+  DvPtr<DvTable> back = readFile(dir.file("a.bin"), columns);
+  ASSERT_TRUE(back);
+  std::vector<std::unique_ptr<char[]>> churn;  // reuses whatever the binary read freed
+  for (int i = 0; i < 64; ++i) {
+    churn.push_back(std::make_unique<char[]>(256));
+    std::memset(churn.back().get(), 'x', 255);
+  }
+  EXPECT_EQ(texts(source->column(1)), (std::vector<std::string>{"", "?"}));
+  EXPECT_EQ(texts(back->column(1)), (std::vector<std::string>{"", "?"}));
 }

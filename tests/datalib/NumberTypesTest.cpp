@@ -34,6 +34,8 @@ TEST(IntType, Parsing) {
       {"4x", -8, 0},
       {"", -8, 0},
       {"- 5", -8, 0},
+      {"--5", -8, 0},  // one sign only
+      {"+-5", -8, 0},
       {"2147483647", 0, 2147483647},
       {"2147483648", -14, 0},
       {"-2147483648", -14, 0},
@@ -115,6 +117,13 @@ TEST(IntType, LookupAndInterpolation) {
     EXPECT_EQ(t.lookupFunc()(&t, &c.v, p, 3, &f), c.bin) << c.v;
     EXPECT_DOUBLE_EQ(f, c.fraction) << c.v;
   }
+  // Thresholds far apart: the differences do not fit in 32 bits.
+  std::int32_t wide[2] = {-2000000000, 2000000000};
+  const void* w[2] = {&wide[0], &wide[1]};
+  std::int32_t v = 1000000000;
+  double f = 99;
+  EXPECT_EQ(t.lookupFunc()(&t, &v, w, 2, &f), 0);
+  EXPECT_DOUBLE_EQ(f, 0.75);
   std::int32_t out;
   t.linearInterpFunc()(&t, p, 3, 3, 0.5, &out, false, false);
   EXPECT_EQ(out, 25);

@@ -121,3 +121,44 @@ TEST(Names, CompareByHandle) {
   EXPECT_TRUE(DvName().isNull());
   EXPECT_EQ(DvName::getUniqueString(nullptr), nullptr);
 }
+
+TEST(QuarkTable, LookupsStopAtTheEndOfAStoredText) {
+  // A loaded pool ends right after its last text: comparing a longer text in the same chain must
+  // not read past it (the sanitizer build sees such a read).
+  DvQuarkTable t;
+  t.add("ab");
+  std::string section;
+  t.save(section, DvQuarkTable::RawPools);
+  DvQuarkTable loaded;
+  ASSERT_EQ(
+      loaded.load({reinterpret_cast<const std::uint8_t*>(section.data()), section.size()}, true),
+      0);
+  auto bucket = [&](std::string_view s) {
+    return DvQuarkTable::hash(s) % static_cast<std::uint32_t>(loaded.bucketCount());
+  };
+  std::string longer;
+  for (int i = 0; longer.empty(); ++i) {
+    std::string candidate = "ab" + std::string(60, 'x') + std::to_string(i);
+    if (bucket(candidate) == bucket("ab")) longer = candidate;
+  }
+  const char* stored = loaded.add(longer);
+  EXPECT_EQ(std::string_view(stored), longer);
+  EXPECT_EQ(std::string_view(loaded.add("ab")), "ab");
+}
+
+TEST(QuarkTable, ATextEndsAtItsFirstNul) {
+  // Stored texts are read back up to their NUL, so a text with a NUL inside is stored up to it:
+  // otherwise the entry's size and its text disagree and the walk over the entries goes astray.
+  DvQuarkTable t;
+  const char* cut = t.add(std::string_view("a\0bcdefghij", 11));
+  EXPECT_STREQ(cut, "a");
+  EXPECT_EQ(t.add("a"), cut);
+  for (int i = 0; i < 20; ++i) t.add("text" + std::to_string(i));  // rebuilds the chains
+  std::string section;
+  t.save(section, DvQuarkTable::RawPools);
+  DvQuarkTable loaded;
+  EXPECT_EQ(
+      loaded.load({reinterpret_cast<const std::uint8_t*>(section.data()), section.size()}, true),
+      0);
+  EXPECT_EQ(loaded.numEntries(), t.numEntries());
+}

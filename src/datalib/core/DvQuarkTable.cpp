@@ -35,11 +35,10 @@ std::uint32_t entrySize(std::size_t length) {
 }
 
 /// True when the stored text equals `text`. Reads the stored text only up to its end, which
-/// may come before `text.size()` bytes.
+/// may come, with its pool, before `text.size()` bytes.
 bool sameText(const char* stored, std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i)
-    if (stored[i] == '\0' || stored[i] != text[i]) return false;
-  return stored[text.size()] == '\0';
+  return ::strnlen(stored, text.size() + 1) == text.size() &&
+         std::memcmp(stored, text.data(), text.size()) == 0;
 }
 
 }  // namespace
@@ -129,7 +128,16 @@ void DvQuarkTable::link(std::uint32_t entryQuark, std::string_view text) {
   head = entryQuark;
 }
 
+namespace {
+/// Stored texts are C texts: one with a NUL inside is the part before it.
+std::string_view cText(std::string_view text) {
+  std::size_t nul = text.find('\0');
+  return nul == std::string_view::npos ? text : text.substr(0, nul);
+}
+}  // namespace
+
 const char* DvQuarkTable::find(std::string_view text) const {
+  text = cText(text);
   if (text.empty()) return pools_[0].data.get() + 3;
   if (buckets_.empty()) {
     const char* found = nullptr;
@@ -148,6 +156,7 @@ const char* DvQuarkTable::find(std::string_view text) const {
 }
 
 const char* DvQuarkTable::add(std::string_view text) {
+  text = cText(text);
   if (text.empty()) return pools_[0].data.get() + 3;
   if (buckets_.empty()) constructTable();
   if (const char* stored = find(text)) return stored;
@@ -331,6 +340,8 @@ int DvQuarkTable::load(std::span<const std::uint8_t> section, bool withHashTable
   }
   if (found != count) return DV_CORRUPT_BINARY;
 
+  // Texts handed out before the load ("?", the empty text) stay valid: callers hold them.
+  for (Pool& old : pools_) retired_.push_back(std::move(old.data));
   pools_.clear();
   order_.clear();
   Pool pool;

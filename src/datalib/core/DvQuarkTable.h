@@ -54,7 +54,8 @@ class DvQuarkTable {
 
   /// Appends one section (big-endian words) to `out`; returns its length in bytes.
   std::uint32_t save(std::string& out, SaveFormat format);
-  /// Reads one section into a table that holds nothing but "?". Returns 0; -4 when the table
+  /// Reads one section into a table that holds nothing but "?"; texts it handed out before stay
+  /// readable but are no longer its own (string2quark gives 0). Returns 0; -4 when the table
   /// already holds more; -35 when the section is inconsistent or shorter than it claims.
   /// `sectionLength`, when given, receives the section's length word.
   [[nodiscard]] int load(std::span<const std::uint8_t> section, bool withHashTable,
@@ -87,7 +88,8 @@ class DvQuarkTable {
   int bucketCount_ = 5;
   int entries_ = 0;
   int poolShift_ = 8;
-  std::vector<Pool> pools_;               // creation order, ascending bases
-  std::vector<std::uint32_t> order_;      // pool indices by ascending address
-  std::vector<std::uint8_t> textStarts_;  // one bit per quark: a stored text starts here
+  std::vector<Pool> pools_;                       // creation order, ascending bases
+  std::vector<std::uint32_t> order_;              // pool indices by ascending address
+  std::vector<std::uint8_t> textStarts_;          // one bit per quark: a stored text starts here
+  std::vector<std::unique_ptr<char[]>> retired_;  // pools replaced by a load, kept for their texts
 };

@@ -433,7 +433,10 @@ int DvBinaryFileSink::accept(void* const* values) {
         const char* text = DvStringType::textOf(in);
         if (!text) text = "";
         std::size_t n = std::strlen(text) + 1;
-        if (spoolLength_ + n > 0xFFFFFFFFull) return DV_TOO_MUCH_DATA;
+        if (spoolLength_ + n > 0xFFFFFFFFull) {
+          block_.resize(at);  // the row is not written
+          return DV_TOO_MUCH_DATA;
+        }
         if (std::fwrite(text, 1, n, spool_) != n) {
           block_.resize(at);
           failed_ = true;

@@ -62,7 +62,7 @@ bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
-void mkDateTime(dtm& t, long long& out) {
+bool mkDateTime(dtm& t, long long& out) {
   t.minute += t.second / 60;
   t.second %= 60;
   t.hour += t.minute / 60;
@@ -82,8 +82,13 @@ void mkDateTime(dtm& t, long long& out) {
   }
   t.leap = isLeap(t.year);
   setMonthDay(t, static_cast<int>(doy));
-  LL days = daysBefore(t.year) + doy;
-  out = days * 86400 + t.hour * 3600LL + t.minute * 60LL + t.second;
+  // Years far beyond any calendar use still parse; past 2^63 seconds they are out of range.
+  LL days = daysBefore(t.year) + doy, seconds;
+  if (__builtin_mul_overflow(days, LL{86400}, &seconds) ||
+      __builtin_add_overflow(seconds, t.hour * 3600LL + t.minute * 60LL + t.second, &seconds))
+    return false;
+  out = seconds;
+  return true;
 }
 
 void readableDateTime(long long v, dtm& t) {
@@ -394,7 +399,7 @@ int DvDateTimeType::setTimeFromString(void* out, std::string_view text, std::str
   if (pm && t.hour >= 1 && t.hour <= 11) t.hour += 12;
   if (am && t.hour == 12) t.hour = 0;
   LL value;
-  mkDateTime(t, value);
+  if (!mkDateTime(t, value)) return DV_TIME_RANGE;
   store<LL>(out, value);
   return DV_OK;
 }
@@ -517,7 +522,7 @@ int DvDateTimeType::addQuantityToTime(const void* v, std::string_view quantity, 
       break;
   }
   LL result;
-  mkDateTime(t, result);
+  if (!mkDateTime(t, result)) return DV_TIME_RANGE;
   store<LL>(out, result);
   return DV_OK;
 }

@@ -24,8 +24,9 @@ struct dtm {
   int leap = 0;
 };
 
-/// Normalises `t` (carrying upward) and gives its value.
-void mkDateTime(dtm& t, long long& out);
+/// Normalises `t` (carrying upward) and gives its value; false, with `out` unchanged, when the
+/// value would not fit in 64-bit seconds.
+[[nodiscard]] bool mkDateTime(dtm& t, long long& out);
 /// The broken-down form of a value (not the null).
 void readableDateTime(long long v, dtm& t);
 

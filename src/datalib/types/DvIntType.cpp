@@ -192,7 +192,10 @@ int DvIntType::setFromString(void* out, std::string_view text, bool) const {
     digits.remove_prefix(1);
   }
   std::int64_t value = 0;
-  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  // from_chars would take a second minus sign; the digits must start at once.
+  bool digit = !digits.empty() && digits.front() >= '0' && digits.front() <= '9';
+  auto [end, ec] = digit ? std::from_chars(digits.data(), digits.data() + digits.size(), value)
+                         : std::from_chars_result{digits.data(), std::errc::invalid_argument};
   if (end == digits.data()) {
     if (!dvnum::isNullText(text)) return DV_BAD_INTEGER;
     setNull(out);

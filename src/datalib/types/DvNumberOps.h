@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 
 #include "datalib/types/DvDataType.h"
 
@@ -89,7 +90,12 @@ int lookup(const DvDataType*, const void* vp, const void* const* t, unsigned n, 
   auto at = [&](unsigned i) { return load<T>(t[i]); };
   auto frac = [&](T from, T a, T b) -> double {
     if (a == b) return 0.0;
-    return static_cast<double>(v - from) / static_cast<double>(b - a);
+    if constexpr (std::is_integral_v<T>) {
+      // Two 32-bit values can be further apart than 32 bits hold.
+      return static_cast<double>(std::int64_t{v} - from) / static_cast<double>(std::int64_t{b} - a);
+    } else {
+      return static_cast<double>(v - from) / static_cast<double>(b - a);
+    }
   };
   if (Traits<T>::isNull(v) || n == 0) {
     set(0);

@@ -2,59 +2,19 @@
 
 #include <sstream>
 
-#include "base/Messages.h"
+#include "Fixture.h"
 #include "tooloptions/PointfieldOptions.h"
 #include "tooloptions/ToolFile.h"
 
 namespace {
 
 using namespace tooloptions;
-using client::ColumnType;
-using client::VdTable;
-using client::VdTable_column;
 
-struct Shown : ConsoleFrontend {
-  std::vector<std::string> errors;
-  Frontend* previous;
-  Shown() : previous(setFrontend(this)) {}
-  ~Shown() override { setFrontend(previous); }
-  void showError(const std::string& text) override { errors.push_back(text); }
+using namespace tooltest;
+
+struct Pointfield : ::testing::Test, Writer<PointfieldOptions> {
+  PointfieldOptions& p = record;
 };
-
-const char* const kHeader =
-    "#\n# config file for data file out/run.data\n# automatically generated\n#\n\n"
-    "#\n# describe the input data file\n#\n\n"
-    "include \"out/run.schema\"\n\n"
-    "#\n# now describe the mapping to the tool\n#\n\n";
-
-VdTable_column plain(const char* name) {
-  return VdTable_column(name, ColumnType::doubleType, {0x7, 2});
-}
-VdTable_column array(const char* name, std::vector<std::string> indexes, bool nullKey = false) {
-  VdTable_column c(name, ColumnType::doubleType, {0x7, 2},
-                   std::vector<std::int32_t>(indexes.size(), 3));
-  c.set_index_names(std::move(indexes));
-  c.has_null_key = nullKey ? 1 : 0;
-  return c;
-}
-
-struct Fixture : ::testing::Test {
-  PointfieldOptions p;
-  VdTable table;
-  Shown shown;
-  void SetUp() override {
-    p.Init();
-    p.table = &table;
-    p.data_name = "out/run";
-  }
-  std::string write(int expected = 1) {
-    std::ostringstream out;
-    EXPECT_EQ(p.WriteOptions(out), expected);
-    return out.str();
-  }
-};
-
-using Pointfield = Fixture;
 
 TEST(ToolFile, NamesAreEscapedSoTheLexerReadsThemBack) {
   EXPECT_EQ(escapedName("a`b"), "`a\\`b`");

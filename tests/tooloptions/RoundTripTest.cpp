@@ -8,7 +8,11 @@
 #include <memory>
 
 #include "config/CfLex.h"
+#include "tooloptions/AntecedoOptions.h"
+#include "tooloptions/ArborlookOptions.h"
 #include "tooloptions/AssocOptions.h"
+#include "tooloptions/DensecloudOptions.h"
+#include "tooloptions/GeoshadeOptions.h"
 #include "tooloptions/PointfieldOptions.h"
 
 namespace {
@@ -31,8 +35,9 @@ Factory make() {
 
 const std::vector<std::pair<const char*, Factory>>& records() {
   static const std::vector<std::pair<const char*, Factory>> all = {
-      {"assoc", make<AssocOptions>()},
-      {"pointfield", make<PointfieldOptions>()},
+      {"assoc", make<AssocOptions>()},         {"pointfield", make<PointfieldOptions>()},
+      {"arborlook", make<ArborlookOptions>()}, {"antecedo", make<AntecedoOptions>()},
+      {"geoshade", make<GeoshadeOptions>()},   {"densecloud", make<DensecloudOptions>()},
   };
   return all;
 }

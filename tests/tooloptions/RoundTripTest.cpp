@@ -117,7 +117,9 @@ TEST(RoundTrip, SessionListsReadBackIntoEqualRecords) {
     EXPECT_EQ(second->GetOptions(kEsc), first->GetOptions(kEsc)) << name;
     EXPECT_EQ(second->GetMappings(kEsc), first->GetMappings(kEsc)) << name;
     // A record without slots reads its empty mapping string as one unmapped slot.
-    if (first->mapping_count > 0) EXPECT_EQ(second->mappings, first->mappings) << name;
+    if (first->mapping_count > 0) {
+      EXPECT_EQ(second->mappings, first->mappings) << name;
+    }
   }
 }
 

@@ -8,6 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "config/ExpressionParser.h"
+
+namespace config {
+class SchemaParser;
+}
+
 namespace client {
 
 /// The kind of a column's values.
@@ -63,10 +69,15 @@ class VdTable {
   VdTable() = default;
   VdTable(std::vector<VdTable_column> columns, std::optional<std::string> name)
       : columns(std::move(columns)), name(std::move(name)) {}
+  /// The schema of a parsed schema file: one column per variable, with the bin labels of key
+  /// columns and the dimensions, index names and value names of array columns. No name.
+  explicit VdTable(const config::SchemaParser& parser);
 
   std::vector<VdTable_column> columns;
   std::optional<std::string> name;
 
+  /// The columns as the expression grammar sees them.
+  [[nodiscard]] config::ColumnScope columnScope() const;
   /// The first column called `columnName`, or null; owned by the table.
   [[nodiscard]] VdTable_column* get_column(std::string_view columnName);
   /// Replaces the column at `index`; an index outside the table does nothing.

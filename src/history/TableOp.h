@@ -6,6 +6,7 @@
 // before it. A plain value: copies are deep.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "base/StringList.h"
 #include "client/VdTableDescript.h"
+#include "config/ExpressionParser.h"
 #include "history/BinningDescript.h"
 
 namespace history {
@@ -141,6 +143,13 @@ using OpParams =
     std::variant<SelectParams, RemoveParams, AddColumnParams, BinParams, AggregateParams,
                  ChangeTypesParams, ClassifierParams, SampleParams, RenameParams>;
 
+/// Asks the server for the input schema of the named classifier; none when no server session
+/// is up (nothing can be checked then), an empty table when the query failed.
+using ClassifierSchemaQuery = std::function<std::optional<VdTable>(const std::string& classifier)>;
+
+/// The columns of `table` as an expression sees them.
+[[nodiscard]] config::ColumnScope columnScope(const VdTable& table);
+
 class table_op {
  public:
   table_op(VdTable start, OpParams params)
@@ -177,6 +186,12 @@ class table_op {
   /// refills the aggregate names and made groups and marks index and distributing columns
   /// removed. An aggregation that cannot be computed is reported and gives the starting schema.
   [[nodiscard]] VdTable GetResultingTable();
+
+  /// Re-bases the step onto `new_start`: false when it no longer makes sense there (the step is
+  /// then unchanged and should be dropped); else `start_table` becomes `new_start`, the lists
+  /// of columns follow its order, and `result` receives the step's new schema.
+  [[nodiscard]] bool ApplyOpToNewStartingTable(const VdTable& new_start, VdTable& result,
+                                               const ClassifierSchemaQuery& classifierSchema = {});
 
   /// Appends the columns that break column `source` into one column per value of `distrib`
   /// (a null value first when nulls are included) and records them as one made group.

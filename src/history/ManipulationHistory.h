@@ -16,6 +16,17 @@
 
 namespace history {
 
+/// One column at one stage of a history: the column object in which it got its current form
+/// (null when that schema lacks it), whether a step used it, and the step that made or last
+/// changed it (null while it comes unchanged from the source). Borrowed from the history: valid
+/// until the history changes.
+struct history_column_info {
+  const VdTable_column* column = nullptr;
+  std::uint8_t used = 0;
+  const table_op* op = nullptr;
+};
+using HistoryStages = std::vector<std::vector<history_column_info>>;
+
 class manipulation_history {
  public:
   std::vector<table_op> ops;
@@ -65,6 +76,11 @@ class manipulation_history {
   /// The schema file name without a ".schema" ending; none unless the source is a file.
   [[nodiscard]] std::optional<std::string> get_source_file_prefix() const;
   [[nodiscard]] const std::string* get_source_SQL() const;
+
+  /// The columns at each stage (stage 0 the first step's starting table, stage k the schema
+  /// after step k - 1). Appends to `omitted`, once each, the source columns that no step needs
+  /// before a removal drops them, and marks those removals `source_omitted`.
+  [[nodiscard]] HistoryStages analyzeHistory(StringList& omitted);
 
   /// "Data source:", the source, "Transforms:" and each step's dump.
   void print(std::ostream& out) const;

@@ -27,6 +27,13 @@ struct history_column_info {
 };
 using HistoryStages = std::vector<std::vector<history_column_info>>;
 
+/// The visual tool a drill-through request came from: its tool name and mapping slots, whose
+/// slider columns tell which trailing steps its run appended.
+struct DrillThroughTool {
+  std::string tool_name;
+  std::vector<std::optional<std::string>> mappings;
+};
+
 class manipulation_history {
  public:
   std::vector<table_op> ops;
@@ -81,6 +88,11 @@ class manipulation_history {
   /// after step k - 1). Appends to `omitted`, once each, the source columns that no step needs
   /// before a removal drops them, and marks those removals `source_omitted`.
   [[nodiscard]] HistoryStages analyzeHistory(StringList& omitted);
+
+  /// Moves the last step, a drill-through selection, as near the source as it can go, rewriting
+  /// its filter for the binnings and type changes it passes, then removes the slider steps the
+  /// tool's run appended after it. -1 after reporting a failure; else the selection's index.
+  int pushBackSelection(const DrillThroughTool* tool);
 
   /// "Data source:", the source, "Transforms:" and each step's dump.
   void print(std::ostream& out) const;

@@ -124,11 +124,13 @@ bool rebaseTypes(ChangeTypesParams& p, const VdTable& start) {
 
 }  // namespace
 
-config::ColumnScope columnScope(const VdTable& table) {
+config::ColumnScope columnScope(const VdTable& table, bool binsAsText) {
   config::ColumnScope scope;
-  for (const VdTable_column& c : table.columns)
-    scope.push_back(
-        {c.name.value_or(""), c.compat.dv_type, static_cast<std::int32_t>(c.type), c.index_names});
+  for (const VdTable_column& c : table.columns) {
+    bool text = binsAsText && c.type == ColumnType::bin;
+    scope.push_back({c.name.value_or(""), text ? 3 : c.compat.dv_type,
+                     static_cast<std::int32_t>(c.type), c.index_names});
+  }
   return scope;
 }
 

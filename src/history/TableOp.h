@@ -147,8 +147,9 @@ using OpParams =
 /// is up (nothing can be checked then), an empty table when the query failed.
 using ClassifierSchemaQuery = std::function<std::optional<VdTable>(const std::string& classifier)>;
 
-/// The columns of `table` as an expression sees them.
-[[nodiscard]] config::ColumnScope columnScope(const VdTable& table);
+/// The columns of `table` as an expression sees them. With `binsAsText` a binned column is a
+/// text column, so a comparison with a bin label keeps the label as a text constant.
+[[nodiscard]] config::ColumnScope columnScope(const VdTable& table, bool binsAsText = false);
 
 class table_op {
  public:

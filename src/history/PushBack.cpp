@@ -214,11 +214,10 @@ int manipulation_history::pushBackSelection(const DrillThroughTool* tool) {
                 break;
               }
               if (bounds.is_first && bounds.is_last) {
-                // The only bin holds every non-null value: a test above the lowest double.
-                bounds.is_last = false;
+                // The only bin holds every non-null value: a test above the lowest bound the
+                // expression text can carry, not a test above 0.
                 bounds.is_first = false;
-                bounds.low = std::numeric_limits<double>::lowest();
-                bounds.high = std::numeric_limits<double>::max();
+                bounds.low = -1e308;
               }
               DvPtr<DvExp> root;
               DvBinPusher pusher;

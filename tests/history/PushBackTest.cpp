@@ -81,6 +81,9 @@ TEST(PushBack, TheOnlyBinIsANotNullTest) {
   std::string filter = filterAt(h, 0);
   EXPECT_EQ(filter.find("`a`>0)"), std::string::npos) << filter;
   EXPECT_NE(filter.find("`a`"), std::string::npos) << filter;
+  config::ExpressionParser parser;
+  parser.setCurrentTable(columnScope(h.ops[0].start_table));
+  EXPECT_TRUE(parser.parseString(filter)) << filter;
 }
 
 TEST(PushBack, BlockingStepsAndRenames) {

@@ -8,13 +8,7 @@
 #include <memory>
 
 #include "config/CfLex.h"
-#include "tooloptions/AntecedoOptions.h"
-#include "tooloptions/ArborlookOptions.h"
-#include "tooloptions/AssocOptions.h"
-#include "tooloptions/ClassifyOptions.h"
-#include "tooloptions/DensecloudOptions.h"
-#include "tooloptions/GeoshadeOptions.h"
-#include "tooloptions/PointfieldOptions.h"
+#include "tooloptions/ToolTable.h"
 
 namespace {
 
@@ -23,26 +17,8 @@ using namespace tooloptions;
 constexpr char kEsc = 27;
 constexpr char kTab = 9;
 
-using Factory = std::function<std::unique_ptr<ToolOptions>()>;
-
-template <class R>
-Factory make() {
-  return [] {
-    auto record = std::make_unique<R>();
-    record->Init();
-    return record;
-  };
-}
-
-const std::vector<std::pair<const char*, Factory>>& records() {
-  static const std::vector<std::pair<const char*, Factory>> all = {
-      {"Delvix", make<ClassifyOptions>()},       {"assoc", make<AssocOptions>()},
-      {"pointfield", make<PointfieldOptions>()}, {"arborlook", make<ArborlookOptions>()},
-      {"antecedo", make<AntecedoOptions>()},     {"geoshade", make<GeoshadeOptions>()},
-      {"densecloud", make<DensecloudOptions>()},
-  };
-  return all;
-}
+/// Every tool of the table, each record made fresh.
+const std::span<const ToolInfo> records() { return toolTable(); }
 
 bool isNumber(std::string_view text) {
   if (text.empty()) return false;
@@ -87,7 +63,9 @@ std::vector<std::string> readSessionList(const std::string& list) {
 }
 
 TEST(RoundTrip, OptionStringsComeBackUnchanged) {
-  for (const auto& [name, factory] : records()) {
+  for (const ToolInfo& tool : records()) {
+    const char* name = tool.name;
+    auto factory = tool.make;
     for (char separator : {kEsc, kTab}) {
       std::unique_ptr<ToolOptions> first = factory();
       std::string options = changedOptions(*first, separator);
@@ -102,7 +80,9 @@ TEST(RoundTrip, OptionStringsComeBackUnchanged) {
 }
 
 TEST(RoundTrip, SessionListsReadBackIntoEqualRecords) {
-  for (const auto& [name, factory] : records()) {
+  for (const ToolInfo& tool : records()) {
+    const char* name = tool.name;
+    auto factory = tool.make;
     std::unique_ptr<ToolOptions> first = factory();
     first->SetOptions(changedOptions(*first, kEsc), kEsc);
     for (auto& slot : first->mappings) slot = "a\"b\\c d\te\xc3\xa9";
@@ -121,6 +101,22 @@ TEST(RoundTrip, SessionListsReadBackIntoEqualRecords) {
       EXPECT_EQ(second->mappings, first->mappings) << name;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ToolTable, EveryToolNamesItselfAndItsInputs) {
+  for (const ToolInfo& tool : records()) {
+    std::unique_ptr<ToolOptions> record = tool.make();
+    EXPECT_STREQ(record->GetToolName(), tool.name);
+    EXPECT_EQ(static_cast<std::size_t>(record->mapping_count), tool.requirements.size())
+        << tool.name;
+    EXPECT_EQ(record->mappings.size(), tool.requirements.size()) << tool.name;
+  }
+  EXPECT_EQ(findTool("geoshade")->slider_slots, (std::array<int, 2>{3, 4}));
+  EXPECT_EQ(findTool("nothing"), nullptr);
 }
 
 }  // namespace

@@ -60,9 +60,11 @@ int get_thresholds_for_bin(const BinningDescript& bin, const client::VdTable_col
   bounds.is_last = b + 1 == names.size();
   if (bin.method == 1 || bin.method == 2) {
     const Text& text = bin.method == 1 ? bin.auto_thresholds : bin.custom_thresholds;
-    if (!text) return 1;
+    if (bounds.is_first && bounds.is_last) return 1;  // the only bin needs no bounds
+    // Without thresholds that parse there are no bounds to test against.
+    if (!text) return -1;
     config::BinListParse parse;
-    if (!parse.parseString(*text)) return 1;
+    if (!parse.parseString(*text)) return -1;
     // Every number of a list is among the reals, so 1, 2.5, 10 keeps its 2.5; dates and quoted
     // values are in neither list and give no bounds.
     const std::vector<double>& t = parse.numThresholds;

@@ -16,7 +16,8 @@ struct BinBounds {
 
 /// The bounds of the bin labelled `value` of `column`: the values above `low` and up to `high`.
 /// 0 after reporting a label that is not one of the column's bins; -1 when the thresholds give
-/// no numeric bounds (dates, quoted values), so the filter cannot pass the binning.
+/// no numeric bounds (dates, quoted values, thresholds that do not parse), so the filter cannot
+/// pass the binning.
 int get_thresholds_for_bin(const BinningDescript& bin, const client::VdTable_column& column,
                            const std::string& value, BinBounds& bounds);
 

@@ -108,6 +108,10 @@ TEST(PushBack, BlockingStepsAndRenames) {
   EXPECT_EQ(outside.pushBackSelection(nullptr), 1);
   EXPECT_EQ(filterAt(outside, 1), "((`a_bin`==\"1+\")||(`a_bin`!=`a_bin`))");
 
+  // Quoted (or date) thresholds give no numeric bounds: the binning blocks.
+  manipulation_history quoted = request({binA("\"x\", \"y\"")}, "a_bin == \"x-y\"");
+  EXPECT_EQ(quoted.pushBackSelection(nullptr), 1);
+
   Shown shown;
   manipulation_history none;
   EXPECT_EQ(none.pushBackSelection(nullptr), -1);

@@ -102,6 +102,12 @@ TEST_F(Classify, RefusesWhatWouldCorruptTheFile) {
   write(0);
   EXPECT_EQ(shown.errors.size(), 2U);
 
+  c.mode = 0;
+  std::ostringstream failed;
+  failed.setstate(std::ios::badbit);
+  EXPECT_EQ(c.WriteOptions(failed), 0);
+  EXPECT_EQ(shown.errors.size(), 3U);
+
   c.loss_labels = {"a", "b"};
   c.loss_rows = {{0, 1, 2}, {0, 1}};
   std::ostringstream out;

@@ -7,6 +7,7 @@
 // Invariants: the first step starts from the source's schema, each further step from the schema
 // of the one before, and `current_table` is the last step's schema (the source's without steps).
 
+#include <array>
 #include <optional>
 #include <ostream>
 #include <vector>
@@ -27,11 +28,13 @@ struct history_column_info {
 };
 using HistoryStages = std::vector<std::vector<history_column_info>>;
 
-/// The visual tool a drill-through request came from: its tool name and mapping slots, whose
-/// slider columns tell which trailing steps its run appended.
+/// The visual tool a drill-through request came from: its tool name, its mapping slots and the
+/// two slots that name slider columns (from the tool table; -1 for none). They tell which
+/// trailing steps its run appended.
 struct DrillThroughTool {
   std::string tool_name;
   std::vector<std::optional<std::string>> mappings;
+  std::array<int, 2> slider_slots{-1, -1};
 };
 
 class manipulation_history {

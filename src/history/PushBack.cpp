@@ -277,13 +277,16 @@ int manipulation_history::pushBackSelection(const DrillThroughTool* tool) {
           if (c.name == name) return &c;
       return nullptr;
     };
-    auto slotName = [&](std::size_t s) -> const std::string* {
-      return s < tool->mappings.size() && tool->mappings[s] ? &*tool->mappings[s] : nullptr;
+    auto slotName = [&](int s) -> const std::string* {
+      auto at = static_cast<std::size_t>(s);
+      return s >= 0 && at < tool->mappings.size() && tool->mappings[at] ? &*tool->mappings[at]
+                                                                        : nullptr;
     };
     if (tool->tool_name == "geoshade" || tool->tool_name == "pointfield") {
-      std::size_t first = tool->tool_name == "geoshade" ? 3 : 7;
+      // The aggregation that made the slider arrays and, for numeric sliders, the binning
+      // before it.
       bool numeric = false, any = false;
-      for (std::size_t s : {first, first + 1})
+      for (int s : tool->slider_slots)
         if (const std::string* name = slotName(s))
           if (const VdTable_column* c = find(*name)) {
             any = true;
@@ -291,7 +294,8 @@ int manipulation_history::pushBackSelection(const DrillThroughTool* tool) {
           }
       count = (numeric ? 1 : 0) + (any ? 1 : 0);
     } else if (tool->tool_name == "densecloud") {
-      for (std::size_t s : {0, 1, 2, 5, 6})
+      // The binning of its numeric axes and sliders.
+      for (int s : {0, 1, 2, tool->slider_slots[0], tool->slider_slots[1]})
         if (const std::string* name = slotName(s))
           for (const VdTable_column& c : current_table.columns)
             if (c.name == *name && isNumber(c)) count = 1;

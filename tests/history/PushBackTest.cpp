@@ -118,7 +118,7 @@ TEST(PushBack, BlockingStepsAndRenames) {
 }
 
 TEST(PushBack, SliderStepsGoButNeverTheSelection) {
-  DrillThroughTool tool{"pointfield", std::vector<std::optional<std::string>>(9)};
+  DrillThroughTool tool{"pointfield", std::vector<std::optional<std::string>>(9), {7, 8}};
   tool.mappings[7] = "b";
   // The two binnings stand for the steps a slider run appends; the filter on b passes them.
   BinningDescript b;

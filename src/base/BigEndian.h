@@ -9,6 +9,7 @@
 // BeWriter appends to a byte vector that it owns.
 
 #include <bit>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -130,7 +131,10 @@ class BeWriter {
   void zeros(std::size_t count) { out_.resize(out_.size() + count, 0); }
 
   /// Overwrites a 32-bit field written earlier, for sizes known only at the end.
-  void patchU32(std::size_t at, std::uint32_t v) { storeBig(out_.data() + at, v); }
+  void patchU32(std::size_t at, std::uint32_t v) {
+    assert(at + 4 <= out_.size());
+    storeBig(out_.data() + at, v);
+  }
 
   [[nodiscard]] std::size_t size() const { return out_.size(); }
   [[nodiscard]] const std::vector<std::uint8_t>& data() const { return out_; }

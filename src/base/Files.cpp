@@ -89,6 +89,11 @@ Status FileWriter::flush() {
   return {};
 }
 
+void FileWriter::abandon() {
+  buffer_.clear();
+  fd_.reset();
+}
+
 Status FileWriter::finish() {
   flushBuffer();
   if (error_.empty() && fd_) {
@@ -116,60 +121,89 @@ std::string uniqueSuffix() {
   return out;
 }
 
+/// The file that `target` names once its symbolic links are followed; the target itself when
+/// it is not a link.
+std::filesystem::path followLinks(const std::filesystem::path& target) {
+  namespace fs = std::filesystem;
+  fs::path p = target;
+  std::error_code error;
+  for (int hops = 0; hops < 40 && fs::is_symlink(p, error); ++hops) {
+    fs::path next = fs::read_symlink(p, error);
+    if (error) break;
+    p = next.is_absolute() ? next : p.parent_path() / next;
+  }
+  return p;
+}
+
+void syncDirectory(const std::filesystem::path& dir) {
+  UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd) (void)::fsync(fd.get());
+}
+
 }  // namespace
 
-ReplacingFile::ReplacingFile(FileWriter writer, std::string target)
-    : writer_(std::move(writer)), target_(std::move(target)) {}
+ReplacingFile::ReplacingFile(FileWriter writer, std::string target, std::string temp)
+    : writer_(std::move(writer)), target_(std::move(target)), temp_(std::move(temp)) {}
 
 ReplacingFile::ReplacingFile(ReplacingFile&& other) noexcept
     : writer_(std::move(other.writer_)),
       target_(std::move(other.target_)),
+      temp_(std::move(other.temp_)),
       done_(std::exchange(other.done_, true)) {}
 
 Result<ReplacingFile> ReplacingFile::open(const std::string& target) {
   namespace fs = std::filesystem;
-  fs::path t(target);
-  fs::path dir = t.has_parent_path() ? t.parent_path() : fs::path(".");
-  mode_t mode = 0666;
+  fs::path real = followLinks(target);
   struct stat st {};
-  bool exists = ::stat(target.c_str(), &st) == 0;
-  if (exists) {
-    if (S_ISDIR(st.st_mode)) return fail("cannot write \"", target, "\": it is a directory");
-    mode = st.st_mode & 07777;
+  bool exists = ::stat(real.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode))
+    return fail("cannot write \"", target, "\": it is a directory");
+  if (exists && !S_ISREG(st.st_mode)) {
+    UniqueFd fd(::open(real.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+    if (!fd) return fail("cannot write \"", target, "\": ", errnoText());
+    return ReplacingFile(FileWriter(std::move(fd), target), target, {});
   }
+  mode_t mode = exists ? (st.st_mode & 07777) : 0666;
+  fs::path dir = real.has_parent_path() ? real.parent_path() : fs::path(".");
+  // Keep the hidden name short enough for any file name the system allows.
+  std::string stem = real.filename().string().substr(0, 100);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string temp =
-        (dir / ("." + t.filename().string() + "." + uniqueSuffix() + ".new")).string();
+    std::string temp = (dir / ("." + stem + "." + uniqueSuffix() + ".new")).string();
     UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
     if (!fd) {
       if (errno == EEXIST) continue;
       return fail("cannot write \"", target, "\": ", errnoText());
     }
-    if (exists) (void)::fchmod(fd.get(), mode);
-    return ReplacingFile(FileWriter(std::move(fd), temp), target);
+    if (exists) {
+      (void)::fchmod(fd.get(), mode);
+      (void)::fchown(fd.get(), st.st_uid, st.st_gid);  // allowed only to root; fine either way
+    }
+    return ReplacingFile(FileWriter(std::move(fd), target), real.string(), temp);
   }
   return fail("cannot write \"", target, "\": no free temporary name beside it");
 }
 
 ReplacingFile::~ReplacingFile() {
-  if (!done_) {
-    (void)writer_.finish();
-    ::unlink(writer_.path().c_str());
-  }
+  if (done_) return;
+  writer_.abandon();
+  if (!temp_.empty()) ::unlink(temp_.c_str());
 }
 
 Status ReplacingFile::commit() {
   done_ = true;
-  std::string temp = writer_.path();
-  if (Status s = writer_.finish(); !s) {
-    ::unlink(temp.c_str());
-    return fail("cannot write \"", target_, "\": ", s.message());
+  Status written = writer_.finish();
+  if (temp_.empty()) return written;
+  if (!written) {
+    ::unlink(temp_.c_str());
+    return written;
   }
-  if (::rename(temp.c_str(), target_.c_str()) != 0) {
+  if (::rename(temp_.c_str(), target_.c_str()) != 0) {
     std::string why = errnoText();
-    ::unlink(temp.c_str());
-    return fail("cannot write \"", target_, "\": ", why);
+    ::unlink(temp_.c_str());
+    return fail("cannot write \"", writer_.path(), "\": ", why);
   }
+  std::filesystem::path dir = std::filesystem::path(target_).parent_path();
+  syncDirectory(dir.empty() ? std::filesystem::path(".") : dir);
   return {};
 }
 

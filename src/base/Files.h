@@ -41,8 +41,11 @@ class FileWriter {
   [[nodiscard]] Status flush();
   /// Flushes, syncs to disk and closes.
   [[nodiscard]] Status finish();
+  /// Drops what is buffered and closes, for a file that is about to be removed.
+  void abandon();
 
   [[nodiscard]] bool ok() const { return error_.empty(); }
+  /// The name that messages give the file.
   [[nodiscard]] const std::string& path() const { return path_; }
   [[nodiscard]] int fd() const { return fd_.get(); }
 
@@ -57,7 +60,9 @@ class FileWriter {
 };
 
 /// Writes a new version of `target` beside it and renames it into place on `commit()`.
-/// An existing target keeps its permission bits; a new one gets 0666 less the umask.
+/// An existing target keeps its permission bits and, where allowed, its owner; a new one gets
+/// 0666 less the umask. A symbolic link stays and the file it names is replaced. A target that
+/// is not a regular file (a FIFO, a terminal, /dev/stdout) is written directly instead.
 class ReplacingFile {
  public:
   [[nodiscard]] static Result<ReplacingFile> open(const std::string& target);
@@ -72,9 +77,10 @@ class ReplacingFile {
   [[nodiscard]] Status commit();
 
  private:
-  ReplacingFile(FileWriter writer, std::string target);
+  ReplacingFile(FileWriter writer, std::string target, std::string temp);
   FileWriter writer_;
   std::string target_;
+  std::string temp_;  // empty when the target is written directly
   bool done_ = false;
 };
 

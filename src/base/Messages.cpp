@@ -143,7 +143,7 @@ void reportStatusToWindow(std::string_view text) { installed->statusToWindow(std
 void ConsoleFrontend::showError(const std::string& text) { writeLine(stderr, text); }
 void ConsoleFrontend::showWarning(const std::string& text) { writeLine(stderr, text); }
 void ConsoleFrontend::showStatus(const std::string& text) { writeLine(stdout, text); }
-void ConsoleFrontend::showStatusNonBlocking(const std::string& text) { reportStatus(text); }
+void ConsoleFrontend::showStatusNonBlocking(const std::string& text) { showStatus(text); }
 
 bool ConsoleFrontend::askYesNo(const std::string& text) {
   std::fputs(text.c_str(), stderr);
@@ -165,6 +165,6 @@ bool ConsoleFrontend::askLogin(LoginRequest& request) {
   return true;
 }
 
-void ConsoleFrontend::statusToWindow(const std::string& text) { reportStatus(text); }
+void ConsoleFrontend::statusToWindow(const std::string& text) { showStatus(text); }
 
 std::unique_ptr<CancellableWait> ConsoleFrontend::beginWait(const std::string&) { return nullptr; }

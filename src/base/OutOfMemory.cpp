@@ -51,6 +51,8 @@ void base::installNotifierOutOfMemoryHandler(std::string_view applicationName,
   std::set_new_handler(onNewFailure);
 }
 
+extern "C" [[noreturn]] void veldrun_memory_exhausted() { memoryExhausted(); }
+
 void memoryExhausted() {
   if (style == Style::Batch) {
     writeAll("out of memory\n", 14);

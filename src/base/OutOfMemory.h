@@ -1,9 +1,10 @@
 #pragma once
 // What `veldrun` and `veldrun_batch` do when memory runs out.
 //
-// Their malloc, calloc, realloc and operator new go through wrappers (base/alloc, linked with
-// --wrap) that never return null: a failure calls `memoryExhausted()`, which writes a notice on
-// descriptor 2 with direct writes and ends the process. Nothing is saved and no destructor runs.
+// Their malloc, calloc, realloc and operator new (base/alloc) never return null: a failure calls
+// `memoryExhausted()`, which writes a notice on descriptor 2 with direct writes and ends the
+// process. Nothing is saved and no destructor runs. In ordinary builds the functions replace the
+// C library's for the whole program; under the sanitizers they wrap the program's own calls.
 
 #include <string_view>
 

@@ -58,6 +58,29 @@ TEST(ReplacingFile, FailuresAreReportedWithThePath) {
   EXPECT_NE(directory.message().find("directory"), std::string::npos);
 }
 
+TEST(ReplacingFile, ALinkStaysALinkAndAnOutputDeviceIsWrittenInPlace) {
+  Scratch dir;
+  std::string real = dir.write("real.txt", "old");
+  std::string link = dir.file("link.txt");
+  ASSERT_EQ(::symlink("real.txt", link.c_str()), 0);
+  ASSERT_TRUE(base::replaceFile(link, "through the link").ok());
+  struct stat st {};
+  ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(slurp(real), "through the link");
+
+  ASSERT_TRUE(base::replaceFile("/dev/null", "discarded").ok());
+  ASSERT_EQ(::stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode)) << "the device must not be replaced by a file";
+}
+
+TEST(ReplacingFile, LongNamesFitTheHiddenNameBesideThem) {
+  Scratch dir;
+  std::string target = dir.file(std::string(250, 'n'));
+  ASSERT_TRUE(base::replaceFile(target, "long").ok());
+  EXPECT_EQ(slurp(target), "long");
+}
+
 TEST(FileWriter, AFullDiskIsAFailureNotASilentLoss) {
   base::UniqueFd fd(::open("/dev/full", O_WRONLY | O_CLOEXEC));
   ASSERT_TRUE(fd.valid());

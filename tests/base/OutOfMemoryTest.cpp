@@ -5,6 +5,12 @@
 
 namespace {
 
+#ifdef VELDRUN_SANITIZED
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 /// The error stream without the lines that a sanitizer adds about the failed allocation.
 std::string withoutSanitizerNotes(const std::string& err) {
   std::string out;
@@ -32,10 +38,18 @@ TEST_P(BatchOutOfMemory, EndsWithTheFourteenByteNoticeAndStatusOne) {
 INSTANTIATE_TEST_SUITE_P(Allocators, BatchOutOfMemory,
                          ::testing::Values("malloc", "calloc", "realloc", "new"));
 
-TEST(OutOfMemory, AZeroByteRequestIsNotExhaustion) {
-  auto run = runProgram({testing_support::helper("oom_probe"), "zero", "batch"});
+TEST(OutOfMemory, ExhaustionInsideTheCLibraryGivesTheNoticeToo) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizer owns the C library's allocations";
+  auto run = runProgram({testing_support::helper("oom_probe"), "libc", "batch"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "out of memory\n");
+  EXPECT_EQ(run.out, "");
+}
+
+TEST(OutOfMemory, ReallocToZeroIsNotExhaustion) {
+  auto run = runProgram({testing_support::helper("oom_probe"), "shrink", "batch"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, "zero ok\n");
+  EXPECT_EQ(run.out, "shrink ok\n");
 }
 
 TEST(OutOfMemory, TheInteractiveFormStartsTheNotifierWithItsNotice) {

@@ -1,5 +1,6 @@
-// Wraps arbitrary text at an arbitrary width and checks what callers rely on: only blanks become
-// line ends, nothing else changes, and no line is longer than the width unless one word is.
+// Wraps arbitrary text at an arbitrary width and checks what callers rely on: the text comes back
+// with line ends in the place of some blanks and nothing else changed, and no line that could have
+// been broken is longer than the width.
 
 #include <cstdint>
 #include <cstdlib>
@@ -15,15 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (text.find('\0') != std::string::npos) return 0;
   std::string wrapped = wrap_message(text, width);
 
-  // Removing the blanks and line ends of both must give the same text: a break only ever
-  // replaces one blank, or is added beside one.
-  auto squeeze = [](std::string_view s) {
-    std::string out;
-    for (char c : s)
-      if (c != ' ' && c != '\n') out.push_back(c);
-    return out;
-  };
-  if (squeeze(text) != squeeze(wrapped)) std::abort();
+  // A break always takes the place of a blank: the wrapped text has the same length and differs
+  // only where a blank became a line end.
+  if (wrapped.size() != text.size()) std::abort();
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (wrapped[i] != text[i] && !(text[i] == ' ' && wrapped[i] == '\n')) std::abort();
 
   std::size_t start = 0;
   while (start <= wrapped.size()) {

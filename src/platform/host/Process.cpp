@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -134,97 +135,124 @@ void Child::kill(int signal) const {
   if (running()) ::kill(pid_, signal);
 }
 
-base::Result<Child> spawn(const SpawnOptions& options) {
+namespace {
+
+/// Everything posix_spawn needs, built before any process is made, so that starting the
+/// program itself allocates nothing.
+struct Launch {
+  std::string program;
+  Actions actions;
+  Attributes attr;
+  std::vector<std::string> env;
+  std::vector<char*> envp;
+  std::vector<char*> argv;
+
+  int start(pid_t& pid) {
+    return ::posix_spawn(&pid, program.c_str(), actions.get(), attr.get(), argv.data(),
+                         envp.data());
+  }
+};
+
+base::Status prepare(const SpawnOptions& options, Launch& launch) {
   if (options.argv.empty()) return base::fail("cannot start a program: no arguments");
-  std::string program = options.program.empty() ? options.argv[0] : options.program;
-  if (program.find('/') == std::string::npos) {
-    auto found = findOnPath(program);
-    if (!found) return base::fail("cannot start \"", program, "\": not found on PATH");
-    program = *found;
+  launch.program = options.program.empty() ? options.argv[0] : options.program;
+  if (launch.program.find('/') == std::string::npos) {
+    auto found = findOnPath(launch.program);
+    if (!found) return base::fail("cannot start \"", launch.program, "\": not found on PATH");
+    launch.program = *found;
+  }
+  auto refuse = [&](const std::string& why) {
+    return base::fail("cannot start \"", launch.program, "\": ", why);
+  };
+  for (auto [from, to] : options.fds) {
+    if (::fcntl(from, F_GETFD) < 0)
+      return refuse("descriptor " + std::to_string(from) + " to be its " + std::to_string(to) +
+                    " is not open");
+    if (to < 0) return refuse("bad target descriptor " + std::to_string(to));
+  }
+  if (!options.directory.empty()) {
+    struct stat st {};
+    if (::stat(options.directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+      return refuse("no directory \"" + options.directory + "\"");
   }
 
-  Actions actions;
   // Map through descriptors above every source and target, so that a mapping never overwrites
-  // the source of a later one.
+  // the source of a later one; then close every descriptor that is not mapped: those below the
+  // staging area one by one, the staging area and everything above it at once.
   int top = 3;
   for (auto [from, to] : options.fds) top = std::max({top, from + 1, to + 1});
+  posix_spawn_file_actions_t* actions = launch.actions.get();
+  int failed = 0;
   int staging = top;
   for (auto [from, to] : options.fds)
-    posix_spawn_file_actions_adddup2(actions.get(), from, staging++);
+    failed |= posix_spawn_file_actions_adddup2(actions, from, staging++);
   staging = top;
   for (auto [from, to] : options.fds)
-    posix_spawn_file_actions_adddup2(actions.get(), staging++, to);
+    failed |= posix_spawn_file_actions_adddup2(actions, staging++, to);
   if (options.nullInput)
-    posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  // Close every other descriptor: those below the staging area one by one, the staging area
-  // and everything above it at once.
+    failed |= posix_spawn_file_actions_addopen(actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   for (int fd = 3; fd < top; ++fd) {
     bool mapped = false;
     for (auto [from, to] : options.fds) mapped = mapped || to == fd;
-    if (!mapped) posix_spawn_file_actions_addclose(actions.get(), fd);
+    if (!mapped) failed |= posix_spawn_file_actions_addclose(actions, fd);
   }
-  posix_spawn_file_actions_addclosefrom_np(actions.get(), top);
+  failed |= posix_spawn_file_actions_addclosefrom_np(actions, top);
   if (!options.directory.empty())
-    posix_spawn_file_actions_addchdir_np(actions.get(), options.directory.c_str());
+    failed |= posix_spawn_file_actions_addchdir_np(actions, options.directory.c_str());
 
-  Attributes attr;
   sigset_t empty, all;
   sigemptyset(&empty);
   sigfillset(&all);
-  posix_spawnattr_setsigmask(attr.get(), &empty);
-  posix_spawnattr_setsigdefault(attr.get(), &all);
-  posix_spawnattr_setflags(attr.get(), POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  failed |= posix_spawnattr_setsigmask(launch.attr.get(), &empty);
+  failed |= posix_spawnattr_setsigdefault(launch.attr.get(), &all);
+  failed |=
+      posix_spawnattr_setflags(launch.attr.get(), POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  if (failed) return refuse("cannot set up its descriptors (too many open?)");
 
-  std::vector<std::string> env = childEnvironment(options.environment);
-  std::vector<char*> envp, argv;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  for (const std::string& a : options.argv) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
+  launch.env = childEnvironment(options.environment);
+  for (std::string& e : launch.env) launch.envp.push_back(e.data());
+  launch.envp.push_back(nullptr);
+  for (const std::string& a : options.argv) launch.argv.push_back(const_cast<char*>(a.c_str()));
+  launch.argv.push_back(nullptr);
+  return {};
+}
 
+}  // namespace
+
+base::Result<Child> spawn(const SpawnOptions& options) {
+  Launch launch;
+  if (base::Status ready = prepare(options, launch); !ready) return ready.error();
   pid_t pid = -1;
-  int error =
-      ::posix_spawn(&pid, program.c_str(), actions.get(), attr.get(), argv.data(), envp.data());
-  if (error != 0) return base::fail("cannot start \"", program, "\": ", base::errnoText(error));
+  if (int error = launch.start(pid); error != 0)
+    return base::fail("cannot start \"", launch.program, "\": ", base::errnoText(error));
   return Child(pid);
 }
 
 base::Status startDetached(const SpawnOptions& options) {
-  // A short-lived middle child starts the program and exits at once; the program is then
-  // reparented and reaped by the system, not by us.
-  int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) return base::fail("cannot start: ", base::errnoText());
-  base::UniqueFd readEnd(report[0]), writeEnd(report[1]);
+  // A short-lived middle process starts the program and exits at once; the program is then
+  // reparented and reaped by the system, not by us. The middle process only calls posix_spawn
+  // and _exit, so it is safe in a program with threads.
+  Launch launch;
+  if (base::Status ready = prepare(options, launch); !ready) return ready;
   pid_t middle = ::fork();
-  if (middle < 0) return base::fail("cannot start: ", base::errnoText());
+  if (middle < 0) return base::fail("cannot start \"", launch.program, "\": ", base::errnoText());
   if (middle == 0) {
-    readEnd.reset();
-    auto child = spawn(options);
-    std::string message = child ? std::string() : child.message();
-    if (child) {
-      // The program runs on without us; this process ends without waiting for it.
-      (void)child->release();
-      ::_exit(0);
-    }
-    ssize_t ignored = ::write(writeEnd.get(), message.data(), message.size());
-    (void)ignored;
-    ::_exit(1);
-  }
-  writeEnd.reset();
-  std::string message;
-  char buffer[512];
-  for (ssize_t n; (n = ::read(readEnd.get(), buffer, sizeof buffer)) != 0;) {
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    message.append(buffer, static_cast<std::size_t>(n));
+    pid_t pid = -1;
+    int error = launch.start(pid);
+    ::_exit(error == 0 ? 0 : 100 + std::min(error, 150));
   }
   int raw = 0;
-  while (::waitpid(middle, &raw, 0) < 0 && errno == EINTR) {
+  while (::waitpid(middle, &raw, 0) < 0) {
+    if (errno != EINTR)
+      return base::fail("cannot start \"", launch.program, "\": ", base::errnoText());
   }
-  if (!message.empty()) return base::Error{message};
-  return {};
+  ExitStatus status = decode(raw);
+  if (status.success()) return {};
+  if (status.signal == 0 && status.code > 100)
+    return base::fail("cannot start \"", launch.program,
+                      "\": ", base::errnoText(status.code - 100));
+  return base::fail("cannot start \"", launch.program, "\": its starter ended with ",
+                    status.describe());
 }
 
 base::Result<ExitStatus> run(const SpawnOptions& options) {

@@ -4,7 +4,8 @@
 // `spawn` starts a child and reports a failed exec as an error of its own, with the reason. The
 // child gets the descriptors that the caller maps and no others, an empty signal mask and the
 // default disposition of every signal. A Child that is dropped while still running is waited for,
-// so no zombie is left; `startDetached` is for programs the caller never waits for.
+// so no zombie is left: close the pipes to it first, or kill it, or the wait may never end.
+// `startDetached` is for programs the caller never waits for.
 
 #include <sys/types.h>
 

@@ -63,10 +63,13 @@ TEST(Spawn, ArgumentsReachTheProgramUnchangedWithoutAShell) {
 TEST(Spawn, TheChildGetsOnlyTheMappedDescriptorsAndAClearSignalState) {
   Scratch dir;
   std::string out = dir.file("state");
-  int stray = ::open("/dev/null", O_RDONLY);  // not close-on-exec: must still not leak
-  ASSERT_GE(stray, 0);
+  // Neither is close-on-exec, and both stand above the mapped 5 so that a leak is visible.
+  int stray = ::fcntl(::open("/dev/null", O_RDONLY), F_DUPFD, 20);
+  ASSERT_GE(stray, 20);
   int pipeFds[2];
   ASSERT_EQ(::pipe(pipeFds), 0);
+  pipeFds[0] = ::fcntl(pipeFds[0], F_DUPFD, 30);
+  pipeFds[1] = ::fcntl(pipeFds[1], F_DUPFD, 40);
   sigset_t block, old;
   sigemptyset(&block);
   sigaddset(&block, SIGINT);
@@ -92,8 +95,14 @@ TEST(Spawn, TheChildGetsOnlyTheMappedDescriptorsAndAClearSignalState) {
   EXPECT_STREQ(buffer, "through\n");
   ::close(pipeFds[0]);
 
+  // The shell's own descriptors: 0, 1, 2, the mapped 5, and what the shell opens for itself.
   std::string state = slurp(out);
-  EXPECT_TRUE(state.starts_with("0 1 2 5 ")) << state;  // plus the one ls itself opens
+  std::string fdList = " " + state.substr(0, state.find("Sig"));
+  EXPECT_TRUE(fdList.starts_with(" 0 1 2 ")) << state;
+  EXPECT_NE(fdList.find(" 5 "), std::string::npos) << state;
+  for (int leaked : {stray, pipeFds[0]})
+    EXPECT_EQ(fdList.find(" " + std::to_string(leaked) + " "), std::string::npos)
+        << "descriptor " << leaked << " leaked: " << state;
   EXPECT_NE(state.find("SigBlk:\t0000000000000000"), std::string::npos) << state;
   // The C library keeps two real-time signals of its own; SIGTERM must be back to default.
   auto ignored = std::stoull(state.substr(state.find("SigIgn:\t") + 8), nullptr, 16);

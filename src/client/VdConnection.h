@@ -14,6 +14,7 @@
 // ever logged or shown.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -72,6 +73,9 @@ class VdConnection {
   /// Descriptions; every failure gives the empty description (kind none, no schema).
   VdTableInfo GetDBMSTableInfo(VdDBTableNamePair pair);
   VdTableInfo GetTableForSQLQuery(VdDBTableNamePair pair, const std::string& sql);
+  VdTableInfo GetServerFileInfo(const std::string& name);
+  /// A schema file on this machine whose data file lies beside it.
+  VdTableInfo GetClientFileInfo(const std::string& path);
   /// The input schema of a stored classifier, with its target column, class names and the two
   /// further integers of its description.
   VdTable get_schema_for_classifier(const std::string& classifier,
@@ -114,6 +118,8 @@ class VdConnection {
 
  private:
   void dbmsReset();
+  void forgetDbmsTables();
+  [[nodiscard]] std::function<void(std::string_view)> schemaErrors() const;
   void partialDbmsReset();
   [[nodiscard]] bool connected() const { return (stateBits & kConnected) && netConn; }
   bool sendOrLose(const Message& message);

@@ -1,12 +1,14 @@
 // VdConnection: schemas of DBMS tables, SQL queries and stored classifiers.
 
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 
 #include "client/VdConnection.h"
+#include "config/SchemaParser.h"
 #include "fmt/format.h"
 
 namespace client {
@@ -69,7 +71,91 @@ std::optional<SchemaReply> schemaOf(const VdConnection& conn, const std::optiona
   return std::move(schema.value());
 }
 
+/// A schema file's name without a trailing ".schema" (a name that is only that stays).
+std::string tableNameOf(std::string_view name) {
+  constexpr std::string_view kSuffix = ".schema";
+  if (name.size() > kSuffix.size() && name.ends_with(kSuffix)) name.remove_suffix(kSuffix.size());
+  return std::string(name);
+}
+
+bool isRegularFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 }  // namespace
+
+void VdConnection::forgetDbmsTables() {
+  stateBits &= kConnected;
+  currentDatabase = -1;
+  databaseList.clear();
+  tableList.clear();
+}
+
+std::function<void(std::string_view)> VdConnection::schemaErrors() const {
+  if (!errorHook) return {};
+  MessageHook hook = errorHook;
+  return [hook](std::string_view text) { hook(text); };
+}
+
+VdTableInfo VdConnection::GetServerFileInfo(const std::string& name) {
+  forgetDbmsTables();
+  if (!connected()) {
+    postError("Error: no connection to server.");
+    return {};
+  }
+  if (!sendOrLose(makeTextMessage(kSchemaRequest, {1}, name))) return {};
+  std::optional<SchemaReply> schema =
+      schemaOf(*this, getReturnMessage("getting schema for server file"));
+  if (!schema) return {};
+  std::optional<std::string> text = schema->string(schema->schemaTextIndex);
+  if (schema->schemaTextIndex != -1 && text && !text->empty()) {
+    config::SchemaParser parser;
+    if (!parser.parseString(*text, schemaErrors())) return {};
+    VdTable table(parser);
+    table.name = tableNameOf(name);
+    VdTableInfo info(TableType::serverFile, std::move(table), name);
+    info.data_file_name = parser.dataFileName;
+    return info;
+  }
+  VdTable table = ConvertSchemaMsgToVdTable(*schema);
+  table.name = tableNameOf(name);
+  return VdTableInfo(TableType::serverFile, std::move(table), name);
+}
+
+VdTableInfo VdConnection::GetClientFileInfo(const std::string& path) {
+  forgetDbmsTables();
+  if (!isRegularFile(path)) {
+    postError("The .schema file \"" + path + "\"\ncould not be opened, or was not a regular file.");
+    return {};
+  }
+  config::SchemaParser parser;
+  if (!parser.parseFile(path, schemaErrors())) return {};
+  if (!parser.dataFileName) {
+    postError("Unable to find data file specification in schema file.");
+    return {};
+  }
+  const std::string& data = *parser.dataFileName;
+  if (data.find('/') != std::string::npos) {
+    postError("The client file specified \"" + path +
+              "\" refers to its data file using an explicit path.\nThis is not permitted.  Please "
+              "make sure the data file and schema files\nare in the same directory, and no "
+              "explicit path is specified.");
+    return {};
+  }
+  std::size_t slash = path.rfind('/');
+  std::string directory = slash == std::string::npos ? "." : path.substr(0, slash);
+  if (!isRegularFile(directory + "/" + data)) {
+    postError("The data file \n\n\"" + data + "\"\n\nspecified in the .schema file\n\n\"" + path +
+              "\"\n\ncould not be opened, or was not a regular file.");
+    return {};
+  }
+  VdTable table(parser);
+  table.name = tableNameOf(slash == std::string::npos ? path : path.substr(slash + 1));
+  VdTableInfo info(TableType::clientFile, std::move(table), path);
+  info.data_file_name = slash == std::string::npos ? data : path.substr(0, slash + 1) + data;
+  return info;
+}
 
 VdTable VdConnection::ConvertSchemaMsgToVdTable(const SchemaReply& reply) const {
   VdTable table;

@@ -8,6 +8,10 @@
 #include <string_view>
 #include <vector>
 
+namespace config {
+class SchemaParser;
+}
+
 namespace client {
 
 /// The kind of a column's values.
@@ -63,6 +67,9 @@ class VdTable {
   VdTable() = default;
   VdTable(std::vector<VdTable_column> columns, std::optional<std::string> name)
       : columns(std::move(columns)), name(std::move(name)) {}
+  /// The schema of a parsed schema file: one column per variable, with the bin labels of key
+  /// columns and the dimensions, index names and value names of array columns. No name.
+  explicit VdTable(const config::SchemaParser& parser);
 
   std::vector<VdTable_column> columns;
   std::optional<std::string> name;

@@ -145,8 +145,10 @@ int main(int argc, char** argv) {
         std::string text(m->text());
         log("schema " + std::to_string(m->field(16)) + " " + text);
         bool dup = text.find("dup") != std::string::npos;
-        std::vector<std::string> strings = {"a", "int",  dup ? "a" : "b", "NUMBER", "c", "date",
-                                            "d", "blob", "label",         "yes",    "no"};
+        std::vector<std::string> strings = {
+            "a", "int",  dup ? "a" : "b", "NUMBER", "c",  "date",
+            "d", "blob", "label",         "yes",    "no", "input { file \"d.txt\"; float x; };"};
+        bool withText = m->field(16) == 1 && text.size() > 7 && text.ends_with(".schema");
         std::vector<std::int32_t> types = {0, 13, 13, 9};
         base::BeWriter records;
         for (std::int32_t t : types) {
@@ -159,7 +161,8 @@ int main(int argc, char** argv) {
         auto data = records.take();
         auto packed = blob.serialize();
         data.insert(data.end(), packed.begin(), packed.end());
-        conn.send_message(makeMessage(kSchemaMsg, {0, 4, -1, 9, 2, 8, 11, 12, 48}, data));
+        conn.send_message(
+            makeMessage(kSchemaMsg, {0, 4, withText ? 11 : -1, 9, 2, 8, 11, 12, 48}, data));
         break;
       }
       default:

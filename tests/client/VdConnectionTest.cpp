@@ -253,6 +253,59 @@ TEST_F(Session, SchemasOfQueriesTablesAndClassifiers) {
   EXPECT_EQ(extra2, 12);
 }
 
+TEST_F(Session, SchemaFilesOnTheServerAndHere) {
+  ASSERT_EQ(conn.ConnectToServer("localhost", "", ""), 1);
+  ASSERT_EQ(conn.LogInToDBMS({"pg", "postgres"}, "scott", "right"), 1);
+  VdTableInfo info = conn.GetServerFileInfo("sales.schema");
+  EXPECT_EQ(conn.stateBits, kConnected);  // opening a file ends the DBMS session's lists
+  ASSERT_TRUE(info.schema);
+  EXPECT_EQ(info.table_type, TableType::serverFile);
+  EXPECT_EQ(info.schema->name, "sales");
+  EXPECT_EQ(info.data_file_name, "d.txt");
+  ASSERT_EQ(info.schema->columns.size(), 1u);
+  EXPECT_EQ(info.schema->columns[0].name, "x");
+  info = conn.GetServerFileInfo(".schema");  // no schema text: the message's columns
+  EXPECT_EQ(info.schema->name, ".schema");
+  EXPECT_EQ(info.schema->columns.size(), 4u);
+
+  testing_support::Scratch files;
+  files.write("data.txt", "1\n");
+  struct Case {
+    const char* schema;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"input { file \"data.txt\"; int a; };", nullptr},
+      {"input { int a; };", "Unable to find data file specification in schema file."},
+      {"input { file \"sub/data.txt\"; int a; };",
+       "refers to its data file using an explicit path"},
+      {"input { file \"missing.txt\"; int a; };",
+       "could not be opened, or was not a regular file."},
+      {"input { int a ; ", "End of input: syntax error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.schema);
+    errors.clear();
+    std::string path = files.write("t.schema", c.schema);
+    info = conn.GetClientFileInfo(path);
+    if (!c.error) {
+      ASSERT_TRUE(info.schema) << (errors.empty() ? "" : errors[0]);
+      EXPECT_EQ(info.table_type, TableType::clientFile);
+      EXPECT_EQ(info.schema->name, "t");
+      EXPECT_EQ(info.data_file_name, files.file("data.txt"));
+      EXPECT_EQ(info.source_text, path);
+      continue;
+    }
+    EXPECT_FALSE(info.schema);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors.back().find(c.error), std::string::npos) << errors.back();
+  }
+  errors.clear();
+  EXPECT_FALSE(conn.GetClientFileInfo(files.path()).schema);
+  EXPECT_EQ(errors.back(), "The .schema file \"" + files.path() +
+                               "\"\ncould not be opened, or was not a regular file.");
+}
+
 class CancellingFrontend : public ConsoleFrontend {
  public:
   int polls = 0;

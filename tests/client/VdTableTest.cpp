@@ -4,6 +4,7 @@
 
 #include "client/VdTableDescript.h"
 #include "client/VdTableInfo.h"
+#include "config/SchemaParser.h"
 
 namespace {
 
@@ -55,6 +56,48 @@ TEST(VdTable, LookupReplaceAndErase) {
   EXPECT_NE(VdTable({}, "t"), VdTable({}, std::nullopt));
   EXPECT_STREQ(columnTypeWord(ColumnType::fixedString), "fixedString");
   EXPECT_STREQ(columnTypeWord(static_cast<ColumnType>(9)), "unknown_type");
+}
+
+TEST(VdTable, FromAParsedSchema) {
+  config::SchemaParser parser;
+  ASSERT_TRUE(parser.parseString(
+      "input { float f; date d; fixedString(3) s; enum string Color { red, \"Unknown hue\", blue };"
+      " Color c; float v[Color]; date w[null Color]; enum string `#NULL#` { x }; int n[`#NULL#`];"
+      " };"));
+  VdTable t(parser);
+  ASSERT_EQ(t.columns.size(), 7u);
+  EXPECT_FALSE(t.name);
+  struct Expect {
+    ColumnType type;
+    std::uint32_t mask;
+    std::int32_t dv;
+  };
+  const Expect expected[] = {{ColumnType::floatType, 0x1F, 1},   {ColumnType::date, 0x58, 6},
+                             {ColumnType::fixedString, 0x20, 5}, {ColumnType::bin, 0x100, 8},
+                             {ColumnType::floatType, 0, 1},      {ColumnType::date, 0x08, 6},
+                             {ColumnType::intType, 0, 0}};
+  for (std::size_t i = 0; i < 7; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(t.columns[i].type, expected[i].type);
+    EXPECT_EQ(t.columns[i].compat.mask, expected[i].mask);
+    EXPECT_EQ(t.columns[i].compat.dv_type, expected[i].dv);
+    EXPECT_EQ(t.columns[i].description, "");
+  }
+  // Every label of the key, also one that reads like the text of an index past the end.
+  using Lists = std::vector<std::vector<std::string>>;
+  const Lists colors{{"red", "Unknown hue", "blue"}};
+  EXPECT_EQ(t.columns[3].bin_names, colors);
+  EXPECT_EQ(t.columns[4].dims, std::vector<std::int32_t>{3});
+  EXPECT_EQ(t.columns[4].index_names, std::vector<std::string>{"Color"});
+  EXPECT_EQ(t.columns[4].bin_names, colors);
+  EXPECT_EQ(t.columns[4].has_null_key, 0);
+  EXPECT_EQ(t.columns[5].dims, std::vector<std::int32_t>{3});
+  EXPECT_EQ(t.columns[5].index_names, std::vector<std::string>{"Color"});
+  EXPECT_EQ(t.columns[5].bin_names, colors);
+  EXPECT_EQ(t.columns[5].has_null_key, 1);
+  // A key named exactly "#NULL#" is an ordinary key.
+  EXPECT_EQ(t.columns[6].has_null_key, 0);
+  EXPECT_EQ(t.columns[6].index_names, std::vector<std::string>{"#NULL#"});
 }
 
 TEST(VdTableInfo, EqualityByKind) {

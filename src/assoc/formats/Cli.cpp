@@ -1,0 +1,86 @@
+// Command-line and descriptor routines: see Cli.h.
+
+#include "assoc/formats/Cli.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace assoc {
+
+bool sameWord(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+int leadingInt(const char* text) {
+  long long v = std::strtoll(text, nullptr, 10);
+  if (v > INT_MAX) return INT_MAX;
+  if (v < INT_MIN) return INT_MIN;
+  return static_cast<int>(v);
+}
+
+double leadingDouble(const char* text) { return std::strtod(text, nullptr); }
+
+std::string systemError(std::string_view name) {
+  std::string why = std::strerror(errno);
+  return std::string(name) + ": " + why;
+}
+
+base::Status readFull(int fd, void* buffer, std::size_t size, std::size_t& got,
+                      std::string_view name) {
+  auto* p = static_cast<char*>(buffer);
+  got = 0;
+  while (got < size) {
+    ssize_t n = ::read(fd, p + got, size - got);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return base::fail("Cannot read ", systemError(name));
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+base::Result<OutputFile> OutputFile::open(const std::string& path) {
+  OutputFile file;
+  if (path.empty()) {
+    file.name_ = "standard output";
+    file.direct_ = base::FileWriter(base::UniqueFd(::dup(STDOUT_FILENO)), file.name_);
+    return file;
+  }
+  file.name_ = path;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    base::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+    if (!fd) return base::fail(systemError(path));
+    file.direct_ = base::FileWriter(std::move(fd), path);
+    return file;
+  }
+  auto replacing = base::ReplacingFile::open(path);
+  if (!replacing) {
+    errno = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    return base::fail(replacing.message());
+  }
+  file.replacing_ = std::make_unique<base::ReplacingFile>(std::move(replacing.value()));
+  return file;
+}
+
+base::Status OutputFile::commit() {
+  if (replacing_) return replacing_->commit();
+  return direct_.finish();
+}
+
+}  // namespace assoc

@@ -1,0 +1,312 @@
+// Candidate passes of one size: the hash filter (optionally on a sample for pairs) and the
+// creation pass that counts the candidates in marked buckets, in the pair table as far as it
+// holds them and in a pattern file for the rest, or with "-sort" only in the pattern file.
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+
+#include "assoc/itemtally/Counting.h"
+#include "assoc/itemtally/Tally.h"
+#include "assoc/itemtally/Walk.h"
+
+namespace itemtally {
+
+namespace {
+
+/// The bucket count of the filter of size k.
+std::uint64_t filterSize(const Tally& t, int k) {
+  const Settings& s = t.settings;
+  const Stats& st = t.stats;
+  const auto kk = static_cast<std::size_t>(k);
+  std::uint64_t n =
+      std::min(static_cast<std::uint64_t>(0.25 * static_cast<double>(s.cacheMem) * 8192),
+               static_cast<std::uint64_t>(s.blockMem) * 8192);
+  const std::uint64_t events = k == 2 ? st.maxTuples[2] : st.maxTuples[kk - 1];
+  n = std::min(n, static_cast<std::uint64_t>(0.02f * static_cast<float>(events)));
+  n = std::min<std::uint64_t>(n, 1u << 20);
+  const std::uint64_t range = st.distinctPatterns[kk - 1];
+  if (range != 0 && st.uniqueItems <= ~std::uint64_t{0} / range)
+    n = std::min(n, range * st.uniqueItems);
+  if (n < 31) n = 30;
+  return powerOfTwoAtLeast(n);
+}
+
+/// Park-Miller minimal standard generator.
+std::uint32_t lrand(std::uint64_t& seed) {
+  seed = (16807 * seed) % 2147483647;
+  return static_cast<std::uint32_t>(seed);
+}
+
+struct Filter {
+  HashModulus modulus;
+  std::vector<std::uint32_t> bits;
+  [[nodiscard]] bool marked(std::uint32_t x, std::uint32_t y) const {
+    const std::uint32_t b = modulus.h1(x, y);
+    return (bits[b >> 5] >> (b & 31)) & 1u;
+  }
+};
+
+/// The candidates of one pass over the tuple relation of size k-1: calls f(a, span of later
+/// items) for every prevalent (k-1)-pattern a contained in a transaction, with the items of the
+/// transaction that are greater than a's last item.
+template <class F>
+base::Status forEachExtension(Tally& t, int k, F&& f) {
+  const CountRelation& below = t.countRelations[static_cast<std::size_t>(k - 1)];
+  TransactionCursor cursor(t.first);
+  return forEachRecord(t.tupleRelations[static_cast<std::size_t>(k - 1)],
+                       [&](std::span<const std::uint32_t> record) -> base::Status {
+                         auto tx = cursor.seek(record[0]);
+                         if (!tx) return tx.error();
+                         for (std::size_t r = 1; r < record.size(); ++r) {
+                           const std::uint32_t a = record[r];
+                           const std::uint32_t y = below.lastItem(a);
+                           auto from = std::upper_bound(tx->begin(), tx->end(), y);
+                           const std::span<const std::uint32_t> later(
+                               &*tx->begin() + (from - tx->begin()),
+                               static_cast<std::size_t>(tx->end() - from));
+                           if (auto s = f(a, later); !s) return s;
+                         }
+                         return {};
+                       });
+}
+
+base::Result<Filter> filterPass(Tally& t, int k) {
+  Stats& st = t.stats;
+  const Settings& s = t.settings;
+  const auto kk = static_cast<std::size_t>(k);
+  const std::uint64_t n = filterSize(t, k);
+  Filter filter{HashModulus::make(n, st.distinctPatterns[kk - 1], st.uniqueItems), {}};
+  auto counters = Mapped::zeroed(n * 4);
+  if (!counters) return counters.error();
+  std::uint32_t* bucket = counters->as<std::uint32_t>();
+  // The allowance is charged after every row of pairs and every extended pattern, which push
+  // at most the longest transaction each; so the reserve, and with it the buffers, stay small
+  // however long a transaction is.
+  const auto reserve = static_cast<std::int64_t>(std::max<std::uint64_t>(2 * st.maxTxLen, 2));
+  auto cache = ByteCounterCache::open(bucket, n, s.availMem * 256 - static_cast<std::int64_t>(n),
+                                      reserve, static_cast<std::uint64_t>(s.cacMem));
+  if (!cache) return cache.error();
+  std::int64_t allowance = reserve / 2;
+  auto afterRecord = [&](std::uint64_t pushed) {
+    allowance -= static_cast<std::int64_t>(pushed);
+    if (allowance < 0) {
+      cache->checkpoint();
+      allowance = reserve / 2;
+    }
+  };
+  double fraction = 1.0;
+  if (k == 2) {
+    if (s.sampling) {
+      fraction = 1.0 - 0.5 * std::min(static_cast<double>(t.first.records) / 3000000.0, 1.0);
+      if (fraction > 0.9) fraction = 1.0;
+      t.log.print("Sampling fraction = %d%%\n", static_cast<int>(std::floor(100 * fraction)));
+      t.log.flush();
+    }
+    const auto threshold = static_cast<std::uint64_t>(static_cast<float>(fraction) * 2147483648.0f);
+    std::uint64_t seed = 1;
+    const HashModulus& mod = filter.modulus;
+    auto status = forEachRecord(t.first, [&](std::span<const std::uint32_t> tx) -> base::Status {
+      if (fraction < 1.0 && lrand(seed) >= threshold) return {};
+      const std::size_t m = tx.size();
+      for (std::size_t i = 0; i + 1 < m; ++i) {
+        const std::uint32_t x = tx[i];
+        for (std::size_t j = i + 1; j < m; ++j) cache->push(mod.h1(x, tx[j]));
+        afterRecord(m - i - 1);
+      }
+      return {};
+    });
+    if (!status) return status.error();
+  } else {
+    const HashModulus& mod = filter.modulus;
+    auto status = forEachExtension(
+        t, k, [&](std::uint32_t a, std::span<const std::uint32_t> later) -> base::Status {
+          for (std::uint32_t z : later) cache->push(mod.h1(a, z));
+          afterRecord(later.size());
+          return {};
+        });
+    if (!status) return status.error();
+  }
+  cache->close();
+  const auto mark = static_cast<std::uint64_t>(
+      std::floor(static_cast<float>(fraction) * static_cast<float>(st.prevalenceCount)));
+  filter.bits.assign(n / 32 + 1, 0);
+  for (std::uint64_t b = 0; b < n; ++b)
+    if (bucket[b] >= mark) filter.bits[b >> 5] |= 1u << (b & 31);
+  return filter;
+}
+
+/// The candidates' counting: the table (hash counting) and the pattern file for the rest.
+/// Candidates wait in a small batch so that the table's slots can be fetched ahead; they are
+/// counted in the order they came.
+struct Sink {
+  static constexpr std::size_t kBatch = 32;
+  std::optional<PairTable> table;
+  PatternWriter patterns;
+  std::uint64_t occurrences = 0;
+  std::array<std::pair<std::uint32_t, std::uint32_t>, kBatch> batch{};
+  std::size_t waiting = 0;
+
+  base::Status put(std::uint32_t x, std::uint32_t y) {
+    ++occurrences;
+    if (!table) {
+      patterns.put(x, y);
+      return {};
+    }
+    table->prefetch(x, y);
+    batch[waiting++] = {x, y};
+    if (waiting == kBatch) return drain();
+    return {};
+  }
+  base::Status drain() {
+    for (std::size_t i = 0; i < waiting; ++i) {
+      auto counted = table->increment(batch[i].first, batch[i].second);
+      if (!counted) return counted.error();
+      if (!*counted) patterns.put(batch[i].first, batch[i].second);
+    }
+    waiting = 0;
+    return {};
+  }
+  base::Status spill() {
+    if (patterns.pending() + kBatch >= patterns.capacity()) return patterns.writeBlock();
+    return {};
+  }
+  base::Status finish() {
+    if (table)
+      if (auto s = drain(); !s) return s;
+    return {};
+  }
+};
+
+base::Result<Sink> openSink(Tally& t, int k) {
+  const Stats& st = t.stats;
+  const auto kk = static_cast<std::size_t>(k);
+  const std::uint64_t a = k == 2 ? st.uniqueItems : st.distinctPatterns[kk - 1];
+  auto patterns = PatternWriter::open(*t.temps, a <= 65536 && st.uniqueItems <= 65536,
+                                      static_cast<std::size_t>(t.patternBlock()));
+  if (!patterns) return patterns.error();
+  Sink sink{std::nullopt, std::move(patterns.value()), 0};
+  if (!t.settings.sortCounting) {
+    const auto o = static_cast<std::uint64_t>(
+        static_cast<float>(static_cast<std::uint64_t>(t.settings.availMem) * 1024 / 12) * 0.5f);
+    std::uint64_t m = o;
+    if (k == 2) {
+      if (a < (1ull << 32)) m = std::min(o, a * a);
+    } else if (st.distinctPatterns[kk - 2] < a) {
+      m = std::min(o, a * st.uniqueItems);
+    } else {
+      m = std::min(o, a);
+    }
+    auto table = PairTable::make(std::max<std::uint64_t>(m, 1), 0.5f);
+    if (!table) return table.error();
+    sink.table.emplace(std::move(table.value()));
+  }
+  return sink;
+}
+
+base::Status creationPass(Tally& t, int k, const Filter& filter, Sink& sink) {
+  Stats& st = t.stats;
+  const auto kk = static_cast<std::size_t>(k);
+  if (k >= 3) {
+    auto status = forEachExtension(
+        t, k, [&](std::uint32_t a, std::span<const std::uint32_t> later) -> base::Status {
+          for (std::uint32_t z : later)
+            if (filter.marked(a, z))
+              if (auto s = sink.put(a, z); !s) return s;
+          return sink.spill();
+        });
+    if (!status) return status;
+    st.maxTuples[kk] = sink.occurrences;
+    return {};
+  }
+  // Pairs: also rewrite the first relation with the items that take part in a marked pair.
+  auto writer = RelationWriter::open(*t.temps, t.first.width);
+  if (!writer) return writer.error();
+  const std::uint64_t block = t.transactionBlock();
+  std::vector<std::uint32_t> part, kept;
+  std::uint64_t transactions = 0, keptItems = 0;
+  auto status = forEachRecord(t.first, [&](std::span<const std::uint32_t> tx) -> base::Status {
+    const std::size_t m = tx.size();
+    part.assign(m, 0);
+    for (std::size_t i = 0; i + 1 < m; ++i) {
+      const std::uint32_t x = tx[i];
+      for (std::size_t j = i + 1; j < m; ++j) {
+        if (!filter.marked(x, tx[j])) continue;
+        ++part[i];
+        ++part[j];
+        if (auto s = sink.put(x, tx[j]); !s) return s;
+      }
+      if (auto s = sink.spill(); !s) return s;
+    }
+    kept.clear();
+    for (std::size_t i = 0; i < m; ++i)
+      if (part[i] > 0) kept.push_back(tx[i]);
+    if (kept.size() < 2) return {};
+    if (writer->pending() > 0 && writer->pending() + kept.size() > block)
+      if (auto s = writer->writeBlock(); !s) return s;
+    writer->append(kept.data(), static_cast<std::uint32_t>(kept.size()));
+    ++transactions;
+    keptItems += kept.size();
+    return {};
+  });
+  if (!status) return status;
+  auto relation = writer->close(t.log, "Trans");
+  if (!relation) return relation.error();
+  t.first = std::move(relation.value());
+  if (sink.occurrences > st.maxPatterns[2])
+    return base::fail(fmt::sprintf(
+        "!! Error in obtain_Two_Patterns: tot_pat_cnt = %d, "
+        "max_patterns[2] = %d\n",
+        static_cast<long long>(sink.occurrences), static_cast<long long>(st.maxPatterns[2])));
+  auto pct = [](std::uint64_t a, std::uint64_t b) { return b ? 100.0 * a / b : 0.0; };
+  t.log.print("Number of transactions: (old) %d, (new) %d (%.2f%%)\n",
+              static_cast<long long>(st.numTransactions), static_cast<long long>(transactions),
+              pct(transactions, st.numTransactions));
+  t.log.print("Number of items: (old) %d, (new) %d (%.2f%%)\n",
+              static_cast<long long>(st.maxTuples[1]), static_cast<long long>(keptItems),
+              pct(keptItems, st.numTransItems));
+  t.log.flush();
+  st.maxTuples[1] = keptItems;
+  st.maxTuples[2] = sink.occurrences;
+  return {};
+}
+
+}  // namespace
+
+base::Status countPatterns(Tally& t, int k) {
+  const auto kk = static_cast<std::size_t>(k);
+  if (t.countRelations.size() <= kk) t.countRelations.resize(kk + 1);
+  t.countRelations[kk] = CountRelation(k);
+  t.log.line("-->>Starting hash filtering");
+  auto filter = filterPass(t, k);
+  if (!filter) return filter.error();
+  t.log.line("-->>Finished hash filtering");
+  t.log.line("-->>Starting creation of patterns file");
+  auto sink = openSink(t, k);
+  if (!sink) return sink.error();
+  if (auto s = creationPass(t, k, *filter, *sink); !s) return s;
+  if (auto s = sink->finish(); !s) return s;
+  filter = Filter{};
+  auto file = sink->patterns.close();
+  if (!file) return file.error();
+  t.log.line("-->>Finished creation of patterns file");
+  if (sink->table) return countRemaining(t, k, sink->occurrences, *file, *sink->table);
+  if (file->count == 0) {
+    t.stats.distinctPatterns[kk] = 0;
+    return {};
+  }
+  const std::uint64_t bytes = file->count * (file->narrow ? 4 : 8);
+  const std::uint64_t avail = static_cast<std::uint64_t>(t.settings.availMem) * 1024;
+  if (bytes > avail)
+    return base::fail(
+        fmt::sprintf("Cannot mmap patterns file for sorting\nSort file = %d "
+                     "bytes, Avail mem = %d bytes\n",
+                     static_cast<long long>(bytes), static_cast<long long>(avail)));
+  t.log.line("-->>Starting sort-based counting");
+  if (auto s = countBySorting(t, k, *file); !s) return s;
+  t.log.line("-->>Finished sort-based counting");
+  return {};
+}
+
+}  // namespace itemtally

@@ -1,0 +1,137 @@
+#pragma once
+// Hashing pairs of numbers (two items, or a pattern number and an item). `HashModulus` holds the
+// parameters of the pair hash h1 for a power-of-two size and the value ranges of the two
+// components; it addresses the bucket counters of the hash filters and the bit vectors that
+// guard pattern lookups. `PairTable` is the open-addressing table of 12-byte slots (first,
+// second, count) in zero-filled anonymous memory that counts pairs or maps them to a value.
+//
+// The table addresses its slots with a multiplicative hash of the whole pair rather than h1:
+// h1 keeps only the low bits of each component in place, so the candidates of one pattern fill
+// runs of neighbouring slots and probes grow long. Five linear probes, then odd steps.
+//
+// A table holds at most `maxEntries` keys; once they are used up, `increment` refuses new keys
+// for the rest of the round but still counts the keys it holds, so a pair is either counted
+// completely in a round or not at all.
+
+#include <cstdint>
+
+#include "assoc/itemtally/Storage.h"
+#include "base/Result.h"
+
+namespace itemtally {
+
+/// The smallest power of two that is at least `n` and at least 4.
+[[nodiscard]] std::uint64_t powerOfTwoAtLeast(std::uint64_t n);
+
+struct HashModulus {
+  std::uint32_t s = 0, mask = 0;
+  std::uint32_t hA = 0, hB = 0, lA = 0, lB = 0, uA = 0, uB = 0;
+
+  /// Parameters for `size` (a power of two) and component ranges a and b.
+  [[nodiscard]] static HashModulus make(std::uint64_t size, std::uint64_t a, std::uint64_t b);
+  [[nodiscard]] std::uint32_t h1(std::uint32_t x, std::uint32_t y) const {
+    return mask & (x ^ (y << lB) ^ ((y >> hB) << uB));
+  }
+  [[nodiscard]] std::uint32_t h2(std::uint32_t x, std::uint32_t y) const {
+    std::uint32_t v = mask & (y ^ (x << lA) ^ ((x >> hA) << uA));
+    return (v & 1) ? v : v + 1;
+  }
+  [[nodiscard]] std::uint64_t size() const { return std::uint64_t{mask} + 1; }
+};
+
+class PairTable {
+ public:
+  /// A table for at most `maxEntries` keys at `loadFactor`: the smallest power of two of slots,
+  /// at least 4, that holds maxEntries / loadFactor.
+  [[nodiscard]] static base::Result<PairTable> make(std::uint64_t maxEntries, float loadFactor);
+  PairTable() = default;
+  PairTable(PairTable&&) noexcept = default;
+  PairTable& operator=(PairTable&&) noexcept = default;
+
+  /// Counts one occurrence. Returns false, leaving the table as it was, when the pair is new
+  /// and no entry is allowed any more. A table with no slot left is an error.
+  [[nodiscard]] base::Result<bool> increment(std::uint32_t x, std::uint32_t y);
+
+  /// Asks the memory system for the pair's first slot ahead of an operation on it.
+  void prefetch(std::uint32_t x, std::uint32_t y) const {
+    __builtin_prefetch(slots_.as<Slot>() + home(mix(x, y)), 1);
+  }
+  /// The value stored for the pair, or 0 when absent (values stored are never 0).
+  [[nodiscard]] std::uint32_t lookup(std::uint32_t x, std::uint32_t y) const;
+  /// Stores the pair with `value`; false when it is new and no entry is allowed.
+  [[nodiscard]] base::Result<bool> update(std::uint32_t x, std::uint32_t y, std::uint32_t value);
+
+  /// Calls f(first, second, count) for every stored key in slot order and empties the table.
+  template <class F>
+  void drain(F&& f) {
+    Slot* slots = slots_.as<Slot>();
+    for (std::uint64_t i = 0; i < n_; ++i) {
+      if (slots[i].count == 0) continue;
+      f(slots[i].x, slots[i].y, slots[i].count);
+      slots[i] = Slot{};
+    }
+  }
+  void resetAllowance() { allowed_ = maxEntries_; }
+  [[nodiscard]] std::uint64_t held() const { return maxEntries_ - allowed_; }
+  [[nodiscard]] std::uint64_t slotCount() const { return n_; }
+  [[nodiscard]] std::uint64_t maxEntries() const { return maxEntries_; }
+
+ private:
+  [[nodiscard]] static std::uint64_t mix(std::uint32_t x, std::uint32_t y) {
+    return (std::uint64_t{x} << 32 | y) * 0x9E3779B97F4A7C15ull;
+  }
+  [[nodiscard]] std::uint64_t home(std::uint64_t key) const { return key >> shift_; }
+  struct Slot {
+    std::uint32_t x = 0, y = 0, count = 0;
+  };
+  /// The slot of the pair or the empty slot where it belongs; null when every probe is taken.
+  [[nodiscard]] Slot* probe(std::uint32_t x, std::uint32_t y) const;
+  [[nodiscard]] base::Error exhausted(const char* prefix, std::uint32_t x, std::uint32_t y) const;
+  [[nodiscard]] std::uint64_t step(std::uint64_t key) const { return ((key >> 16) & (n_ - 1)) | 1; }
+
+  Mapped slots_;
+  std::uint64_t n_ = 0;
+  std::uint32_t shift_ = 62;
+  float load_ = 0.5f;
+  std::uint64_t maxEntries_ = 0, allowed_ = 0;
+};
+
+/// The byte-counter cache: increments of a large array of 32-bit counters are sorted into
+/// per-region buffers and applied region by region to 8-bit counters whose wraps carry into the
+/// 32-bit ones, so each batch of updates stays within one cache-sized region.
+class ByteCounterCache {
+ public:
+  /// Over `counters` (n, borrowed, zero at the start); `budgetWords` of memory, `reserve` the
+  /// free entries every region keeps after a checkpoint; `regionKb` is the region setting.
+  [[nodiscard]] static base::Result<ByteCounterCache> open(std::uint32_t* counters, std::uint64_t n,
+                                                           std::int64_t budgetWords,
+                                                           std::int64_t reserve,
+                                                           std::uint64_t regionKb);
+  ByteCounterCache(ByteCounterCache&&) noexcept = default;
+
+  void push(std::uint32_t i) { *regions_[i >> shift_].at++ = i; }
+  /// Applies the regions that have fewer than `reserve` free entries.
+  void checkpoint();
+  /// Applies everything; the 32-bit counters then hold the exact counts.
+  void close();
+  [[nodiscard]] std::int64_t reserve() const { return reserve_; }
+
+ private:
+  ByteCounterCache() = default;
+  struct Region {
+    std::uint32_t* start;
+    std::uint32_t* end;
+    std::uint32_t* at;
+  };
+  void apply(Region& r);
+
+  std::uint32_t* counters_ = nullptr;
+  std::uint64_t n_ = 0;
+  std::vector<std::uint8_t> bytes_;
+  std::vector<Region> regions_;
+  std::uint32_t shift_ = 1;
+  std::int64_t reserve_ = 0;
+  Mapped buffers_;
+};
+
+}  // namespace itemtally

@@ -1,0 +1,65 @@
+#pragma once
+// Walking the relations record by record: the records of a relation one block at a time, and
+// the first relation in step with a tuple relation (whose records name transactions by their
+// ordinal in the first relation).
+
+#include <cstdint>
+#include <span>
+
+#include "assoc/itemtally/Storage.h"
+
+namespace itemtally {
+
+/// Calls f(record) for every record of `relation`, in order.
+template <class F>
+[[nodiscard]] base::Status forEachRecord(const Relation& relation, F&& f) {
+  RelationReader reader(relation);
+  for (;;) {
+    auto more = reader.nextBlock();
+    if (!more) return more.error();
+    if (!*more) return {};
+    const std::uint32_t* e = reader.entries().data();
+    for (std::uint32_t len : reader.lengths()) {
+      if (auto s = f(std::span<const std::uint32_t>(e, len)); !s) return s;
+      e += len;
+    }
+  }
+}
+
+/// The transactions of the first relation, reached by ascending ordinal.
+class TransactionCursor {
+ public:
+  explicit TransactionCursor(const Relation& first) : reader_(first) {}
+  /// The transaction with ordinal `t` (at or after the last one asked for).
+  [[nodiscard]] base::Result<std::span<const std::uint32_t>> seek(std::uint64_t t) {
+    for (;;) {
+      if (loaded_ && index_ < reader_.lengths().size()) {
+        if (ordinal_ == t)
+          return std::span<const std::uint32_t>(reader_.entries().data() + at_,
+                                                reader_.lengths()[index_]);
+        if (ordinal_ < t) {
+          at_ += reader_.lengths()[index_++];
+          ++ordinal_;
+          continue;
+        }
+      }
+      if (loaded_ && ordinal_ > t) break;
+      auto more = reader_.nextBlock();
+      if (!more) return more.error();
+      if (!*more) break;
+      loaded_ = true;
+      index_ = 0;
+      at_ = 0;
+    }
+    return base::fail("A tuple record names a transaction that is not there\n");
+  }
+
+ private:
+  RelationReader reader_;
+  bool loaded_ = false;
+  std::size_t index_ = 0;
+  std::size_t at_ = 0;
+  std::uint64_t ordinal_ = 0;
+};
+
+}  // namespace itemtally

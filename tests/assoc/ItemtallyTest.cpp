@@ -1,0 +1,261 @@
+// itemtally: item sets and counts against a brute-force count, the counts file layout, the
+// building blocks of the counting method, and the failures.
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "AssocTestSupport.h"
+#include "assoc/itemtally/Hashing.h"
+#include "assoc/itemtally/Storage.h"
+#include "assoc/itemtally/Tally.h"
+#include "base/BigEndian.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using assoc_test::Basket;
+using testing_support::program;
+using testing_support::runProgram;
+using testing_support::Scratch;
+using testing_support::slurp;
+
+/// The names in a directory other than the ones a test put there.
+std::vector<std::string> entries(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.') names.emplace_back(e->d_name);
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+testing_support::ProgramRun tally(const Scratch& s, std::vector<std::string> args) {
+  std::vector<std::string> argv = {program("itemtally"), "-ncopy", "-dir", s.path(), "-msg",
+                                   s.file("msg")};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return runProgram(argv);
+}
+
+struct Case {
+  const char* name;
+  int baskets, items, length, width;
+  const char* prevalence;
+  std::uint64_t threshold;
+  std::vector<std::string> options;
+  bool spills;
+};
+
+class AgreesWithBruteForce : public ::testing::TestWithParam<Case> {};
+
+TEST_P(AgreesWithBruteForce, SameSetsAndCounts) {
+  const Case& c = GetParam();
+  std::mt19937 rng(7);
+  auto baskets = assoc_test::randomBaskets(rng, c.baskets, c.items, c.length);
+  Scratch s;
+  s.write("tx", assoc_test::transactionFile(baskets, c.width));
+  std::vector<std::string> args = {"-tran", s.file("tx"), "-counts", s.file("counts"),
+                                   "-prev", c.prevalence, "-iters",  "10"};
+  args.insert(args.end(), c.options.begin(), c.options.end());
+  auto run = tally(s, args);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto expected = assoc_test::bruteForce(baskets, c.threshold, 11);
+  ASSERT_GT(expected.size(), 20u);
+  EXPECT_EQ(assoc_test::readCounts(slurp(s.file("counts"))), expected);
+  EXPECT_EQ(slurp(s.file("msg")).find("-->>Starting iteration 2") != std::string::npos, c.spills);
+  EXPECT_EQ(entries(s.path()), (std::vector<std::string>{"counts", "msg", "tx"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Baskets, AgreesWithBruteForce,
+    ::testing::Values(
+        Case{"sparse", 4000, 1500, 8, 4, "0.5", 20, {}, false},
+        Case{"sparse16", 4000, 1500, 8, 2, "0.5", 20, {"-uniq", "1500"}, false},
+        Case{"dense", 300, 30, 14, 4, "20", 60, {}, false},
+        Case{"denseSort", 300, 30, 14, 2, "20", 60, {"-sort"}, false},
+        Case{"denseSample", 300, 30, 14, 4, "20", 60, {"-sample"}, false},
+        Case{"spilling", 3000, 700, 16, 4, "0.5", 15, {"-hmem", "1", "-bmem", "1"}, true},
+        Case{"smallCache", 2000, 400, 10, 4, "1", 20, {"-cmem", "1", "-cac", "1"}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Itemtally, CountsAncestorsAboveSixteenBits) {
+  // Items of a 16-bit file aggregated to level-1 ancestors that need more than 16 bits: two
+  // ancestors that share their low 16 bits must stay apart.
+  std::mt19937 rng(3);
+  auto baskets = assoc_test::randomBaskets(rng, 1500, 200, 8);
+  base::BeWriter map;
+  auto ancestor = [](std::uint32_t id) { return (id % 2 ? 0x10000u : 0u) + id / 4; };
+  for (std::uint32_t id = 0; id < 200; ++id) {
+    map.u32(ancestor(id));
+    map.u16(static_cast<std::uint16_t>(id / 50));
+  }
+  Scratch s;
+  s.write("tx", assoc_test::transactionFile(baskets, 2));
+  s.write("map", std::string(map.view()));
+  auto run = tally(s, {"-tran", s.file("tx"), "-counts", s.file("counts"), "-prev", "2", "-iters",
+                       "10", "-map", "3", "4", "2", s.file("map"), "-agg", "1"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (Basket& b : baskets)
+    for (auto& id : b) id = ancestor(id);
+  EXPECT_EQ(assoc_test::readCounts(slurp(s.file("counts"))),
+            assoc_test::bruteForce(baskets, 30, 11));
+}
+
+TEST(Itemtally, TransactionsLongerThanABlock) {
+  // One basket of 1,500 items among short ones, with blocks of 1,024 items.
+  std::mt19937 rng(5);
+  auto baskets = assoc_test::randomBaskets(rng, 400, 100, 6);
+  Basket longOne;
+  for (std::uint32_t id = 0; id < 1500; ++id) longOne.push_back(1499 - id);
+  baskets.insert(baskets.begin() + 200, longOne);
+  Scratch s;
+  s.write("tx", assoc_test::transactionFile(baskets));
+  auto run = tally(s, {"-tran", s.file("tx"), "-counts", s.file("counts"), "-prev", "1", "-iters",
+                       "10", "-bmem", "1"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(assoc_test::readCounts(slurp(s.file("counts"))),
+            assoc_test::bruteForce(baskets, 5, 11));
+}
+
+TEST(Itemtally, SamplesLargeRunsInThePairFilter) {
+  // 1,000,000 transactions: five sixths of them are hashed for the pair filter.
+  std::vector<Basket> baskets;
+  for (std::uint32_t i = 0; i < 1000000; ++i) baskets.push_back({i % 50, 50 + i % 7});
+  Scratch s;
+  s.write("tx", assoc_test::transactionFile(baskets, 2));
+  auto run = tally(s, {"-tran", s.file("tx"), "-counts", s.file("counts"), "-sample"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(slurp(s.file("msg")).find("Sampling fraction = 83%\n"), std::string::npos);
+  const auto counts = assoc_test::readCounts(slurp(s.file("counts")));
+  EXPECT_EQ(counts.at({0}), 20000u);
+  EXPECT_EQ(counts.at({56}), 142857u);
+}
+
+TEST(Itemtally, WritesTheCountsFileLayout) {
+  Scratch s;
+  const std::string tx = assoc_test::transactionFile({{3, 7}, {7, 3, 9, 3}, {3}, {5, 7}});
+  // Read through a pipe on the standard input.
+  auto run = runProgram({program("itemtally"), "-ncopy", "-prev", "50", "-msg", s.file("msg")}, tx);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "# transactions=4 prevalence=50.0000\n# map_card=2\n0 3\n1 7\n# size=1 card=2\n"
+            "0 0 3\n0 1 3\n# size=2 card=1\n0 0 0 1 2\n");
+  // A threshold that no item reaches leaves the header alone.
+  run = runProgram({program("itemtally"), "-ncopy", "-prev", "200", "-msg", s.file("msg")}, tx);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "# transactions=4 prevalence=200.0000\n");
+}
+
+TEST(Itemtally, PrevalenceCountIsTheExactCeiling) {
+  struct {
+    const char* percent;
+    std::uint64_t transactions, count;
+  } cases[] = {{"30", 100, 30},   {"0.1", 100000, 100}, {"25", 10, 3},  {"0.01", 1, 1},
+               {"1", 88162, 882}, {"0.1", 88162, 89},   {"200", 5, 10}, {"1e-1", 1000, 1},
+               {"0", 50, 1},      {"0.5", 4000, 20}};
+  for (const auto& c : cases)
+    EXPECT_EQ(itemtally::prevalenceCount(c.percent, c.transactions), c.count) << c.percent;
+}
+
+TEST(Itemtally, FailsCleanlyOnBadInput) {
+  Scratch s;
+  const std::string good = assoc_test::transactionFile({{1, 2}, {1, 2}, {2, 3}});
+  std::string badWidth = good;
+  badWidth[15] = 3;
+  std::string badMagic = good;
+  badMagic[0] = 'X';
+  struct {
+    const char* name;
+    std::string bytes;
+    const char* message;
+  } cases[] = {
+      {"cut", good.substr(0, good.size() - 3), "ends inside a record"},
+      {"short", good.substr(0, 40), "Incomplete header"},
+      {"magic", badMagic, "Corrupted header"},
+      {"width", badWidth, "not one of [2, 4]"},
+      {"huge id", assoc_test::transactionFile({{1, 4000000000u}, {1, 2}, {2, 3}}),
+       "Item id 4000000000 not below 99999999"},
+  };
+  for (const auto& c : cases) {
+    Scratch dir;
+    dir.write("tx", c.bytes);
+    auto run = tally(dir, {"-tran", dir.file("tx"), "-counts", dir.file("counts")});
+    EXPECT_EQ(run.status, 1) << c.name;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.name << ": " << run.err;
+    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"msg", "tx"})) << c.name;
+  }
+  auto run = tally(s, {"-tran", s.file("missing")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("missing: No such file"), std::string::npos) << run.err;
+  // A full disk while writing the counts file.
+  s.write("tx", good);
+  run = tally(s, {"-tran", s.file("tx"), "-counts", "/dev/full"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("No space"), std::string::npos) << run.err;
+  // An item outside the "-uniq" range.
+  run = tally(s, {"-tran", s.file("tx"), "-uniq", "2"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("-uniq"), std::string::npos) << run.err;
+}
+
+TEST(Itemtally, RejectsBadOptions) {
+  Scratch s;
+  struct {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {{{"-hmem", "0"}, "Memory for hash not in [1, 1000] MBytes"},
+               {{"-iters", "11"}, "Maximum iterations expected in [1, 10]%"},
+               {{"-map", "11", "1", "f"}, "cannot be greater than 10"},
+               {{"-agg", "1"}, "needs a hierarchy"},
+               {{"-cac"}, "needs a value"},
+               {{"-help"}, "Command Options:"}};
+  for (const auto& c : cases) {
+    auto run = tally(s, c.args);
+    EXPECT_EQ(run.status, 1) << c.message;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+  }
+}
+
+TEST(ItemtallyParts, ByteCountersCarryIntoFullCounters) {
+  std::vector<std::uint32_t> counters(5000, 0);
+  auto cache = itemtally::ByteCounterCache::open(counters.data(), counters.size(), 1 << 16, 64, 1);
+  ASSERT_TRUE(cache.ok());
+  for (int i = 0; i < 300; ++i) {
+    cache->push(4999);
+    cache->push(static_cast<std::uint32_t>(i));
+    if (i % 16 == 0) cache->checkpoint();
+  }
+  cache->close();
+  EXPECT_EQ(counters[4999], 300u);
+  EXPECT_EQ(counters[0], 1u);
+  EXPECT_EQ(counters[300], 0u);
+}
+
+TEST(ItemtallyParts, PairTableRefusesNewKeysOnlyWhenFull) {
+  auto t = itemtally::PairTable::make(1, 0.5f);
+  ASSERT_TRUE(t.ok());
+  EXPECT_EQ(t->slotCount(), 4u);
+  EXPECT_TRUE(*t->increment(1, 2));
+  EXPECT_TRUE(*t->increment(1, 2));   // a stored pair still counts
+  EXPECT_FALSE(*t->increment(2, 3));  // a new one is refused
+  EXPECT_EQ(t->lookup(1, 2), 2u);
+  EXPECT_EQ(t->lookup(2, 3), 0u);
+  auto big = itemtally::PairTable::make(100, 0.05f);
+  EXPECT_EQ(big->slotCount(), 2048u);
+  const auto m = itemtally::HashModulus::make(1024, 1000, 1000);
+  EXPECT_EQ(m.h1(3, 100), (3u ^ (100u << 5) ^ (100u >> 5)) & 1023u);
+  EXPECT_EQ(m.h2(3, 100) % 2, 1u);
+}
+
+TEST(ItemtallyParts, LengthCode) {
+  std::vector<std::uint8_t> out;
+  itemtally::putLength(out, 300);
+  itemtally::putLength(out, 254);
+  itemtally::putLength(out, 510);
+  EXPECT_EQ(out, (std::vector<std::uint8_t>{255, 45, 254, 255, 255, 0}));
+}
+
+}  // namespace

@@ -29,7 +29,9 @@ AbortState& state() {
   return s;
 }
 
-[[noreturn]] void stopNow() {
+/// The one way out of the process: whichever thread comes first stops the children, removes
+/// the scratch area and exits; a second caller waits for that.
+[[noreturn]] void stopNow(int status) {
   AbortState& s = state();
   {
     std::lock_guard lock(s.mutex);
@@ -40,7 +42,7 @@ AbortState& state() {
         ::kill(child, SIGKILL);
       }
       removeFlatDirectory(s.scratch);
-      ::_exit(1);
+      ::_exit(status);
     }
   }
   for (;;) ::pause();
@@ -50,7 +52,7 @@ void watchSignals(sigset_t set) {
   int signal = 0;
   while (::sigwait(&set, &signal) != 0) {
   }
-  stopNow();
+  stopNow(1);
 }
 
 void watchAuxiliary() {
@@ -63,7 +65,7 @@ void watchAuxiliary() {
     ssize_t got = ::read(2, &byte, 1);
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     // Any byte is an interrupt; a closed channel means the client is gone.
-    stopNow();
+    stopNow(1);
   }
 }
 
@@ -84,6 +86,8 @@ void startAbortWatch(std::string scratch) {
   struct stat st {};
   if (::fstat(2, &st) == 0 && S_ISSOCK(st.st_mode)) std::thread(watchAuxiliary).detach();
 }
+
+void exitServer(int status) { stopNow(status); }
 
 void addAbortChild(pid_t pid) {
   std::lock_guard lock(state().mutex);

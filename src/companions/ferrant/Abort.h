@@ -19,6 +19,9 @@ namespace ferrant {
 /// socket.
 void startAbortWatch(std::string scratch);
 
+/// Ends the process with `status` the same way, after the end of input.
+[[noreturn]] void exitServer(int status);
+
 /// Children to stop on abort (their process groups are killed).
 void addAbortChild(pid_t pid);
 void removeAbortChild(pid_t pid);

@@ -7,6 +7,7 @@
 #include "base/Files.h"
 #include "client/VdStringBlob.h"
 #include "companions/ferrant/Home.h"
+#include "companions/ferrant/JobRun.h"
 #include "config/SchemaParser.h"
 #include "fmt/format.h"
 
@@ -144,14 +145,20 @@ void Server::serverFileSchema(std::string_view name) {
 
 void Server::fileReceived(const Message& received) {
   std::string name(received.text());
-  std::string stored = scratch_ + name;
-  if (!name.starts_with("/")) stored = scratch_ + "/" + name;
+  std::string stored = scratch_ + (name.starts_with("/") ? "" : "/") + name;
   if (received.field(88) != static_cast<std::int32_t>(FileTransmitType::job)) {
     send(makeMessage(kAck));
     return;
   }
+  base::Result<JobOutcome> outcome = JobRun(home_, scratch_).run(stored);
   ::unlink(stored.c_str());
-  fatal("This server does not run jobs yet.");
+  if (!outcome) return fatal(outcome.message());
+  for (const std::string& warning : outcome->warnings)
+    send(makeTextMessage(kErrorMsg, {0}, warning));
+  if (!outcome->sendPath) return send(makeMessage(kAck));
+  if (conn_.send_file(*outcome->sendPath, FileTransmitType::data, outcome->sendName) != kMsgOk)
+    std::cerr << "ferrant: could not send " << outcome->sendName << "\n";
+  ::unlink(outcome->sendPath->c_str());
 }
 
 }  // namespace ferrant

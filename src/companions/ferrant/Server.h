@@ -9,8 +9,8 @@
 //
 // What is answered: the server lock (22, 21), the DBMS list (12), the file lists (7), the
 // schema of a server file (9, kind 1), data files (acknowledged) and job files. Requests that
-// need a DBMS or a stored classifier, and job runs, answer with a fatal error that says what
-// this server does not offer.
+// need a DBMS or a stored classifier answer with a fatal error that says what this server does
+// not offer. Jobs are run by JobRun.
 
 #include <string>
 

@@ -49,6 +49,8 @@ int main(int argc, char** argv) {
   ferrant::startAbortWatch(scratch->path());
   if (!writeLine("+Go\r\n")) return 1;
   client::NetConn conn{base::UniqueFd(::dup(0)), base::UniqueFd()};
+  // The scratch area is removed on the way out, by whichever thread ends the process.
+  scratch->keep();
   ferrant::Server server(conn, *home, scratch->path());
-  return server.run();
+  ferrant::exitServer(server.run());
 }

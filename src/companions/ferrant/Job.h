@@ -1,0 +1,50 @@
+#pragma once
+// Job: what one job file asks of the server, as the job grammar reads it.
+//
+// A job names its input (the rows of a schema file, or an SQL query), the statements of its
+// processing section in order, and its output: a data file sent back or kept on the server.
+// Names are plain texts here; whether they are allowed, and whether the columns exist, is
+// checked when the job runs.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "base/Result.h"
+
+namespace ferrant {
+
+struct DropColumns {
+  std::vector<std::string> names;
+};
+struct RenameColumn {
+  std::string from, to;
+};
+struct CastColumn {
+  std::string name;
+  std::string typeWord;  // "int", "float", "double", "dataString", "string", "date"
+};
+struct RandomSelect {
+  bool percent = false;
+  double amount = 0;
+  std::optional<std::int64_t> seed;
+};
+using Statement = std::variant<DropColumns, RenameColumn, CastColumn, RandomSelect>;
+
+struct Job {
+  std::optional<std::string> schemaFile;  // input { Veldrun_schema_file "x.schema"; }
+  std::optional<std::string> query;       // input { query "SQL"; }
+  std::vector<Statement> statements;
+  enum class Output { none, ascii, binary } output = Output::none;
+  std::string outputFile;
+  bool keep = false;
+};
+
+/// Reads a job text. Only the text itself is read: `include` and `sinclude` are refused, and so
+/// is every statement this server does not run, with a message that names it.
+[[nodiscard]] base::Result<Job> parseJob(std::string_view text);
+
+}  // namespace ferrant

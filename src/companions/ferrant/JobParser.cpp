@@ -1,0 +1,241 @@
+// The job grammar: input, processing and output sections over the configuration lexer.
+//
+// Keywords come back from the lexer as their own tokens; the grammar turns each into a word with
+// its text and tells keywords by position, so a keyword is as good a column name as a
+// back-quoted word wherever a name stands.
+
+#include <array>
+
+#include "companions/ferrant/Job.h"
+#include "config/CfParser.h"
+#include "fmt/format.h"
+
+namespace ferrant {
+
+namespace {
+
+enum : int { kWord = 257, kQuoted = 258, kInt = 259, kReal = 260, kChar = 261 };
+constexpr config::LexStdTokens kTokens{kWord, kQuoted, kChar, kInt, kReal, 262,
+                                       263,   264,     265,   266,  267};
+
+/// Statements of the job language that this server does not run (yet), by their first word.
+constexpr std::string_view kNotRun[] = {"select",    "eval",        "key",     "run_flat",
+                                        "run_assoc", "run_inducer", "Summary", "query"};
+
+constexpr std::string_view kKeywordTexts[] = {"input",       "query",    "Veldrun_schema_file",
+                                              "processing",  "output",   "date",
+                                              "format",      "drop",     "column",
+                                              "rename",      "to",       "be",
+                                              "cast",        "random",   "select",
+                                              "percent",     "seed",     "ascii",
+                                              "binary",      "file",     "keep_no_return",
+                                              "include",     "sinclude", "eval",
+                                              "key",         "run_flat", "run_assoc",
+                                              "run_inducer", "Summary",  "execute"};
+constexpr int kFirstKeyword = 300;
+constexpr auto kKeywords = [] {
+  std::array<config::LexKeyword, std::size(kKeywordTexts)> table{};
+  for (std::size_t i = 0; i < table.size(); ++i)
+    table[i] = {kKeywordTexts[i], kFirstKeyword + static_cast<int>(i)};
+  return table;
+}();
+
+class JobParser : public config::CfParser {
+ public:
+  JobParser() { Init(); }
+  base::Result<Job> run(std::string_view text) {
+    if (!parseString(text)) return base::fail(error_.empty() ? "syntax error in job" : error_);
+    return std::move(job_);
+  }
+
+ protected:
+  const config::LexStdTokens* getStandardTokens() const override { return &kTokens; }
+  std::span<const config::LexKeyword> getBaseKeywords() const override { return kKeywords; }
+  void reportParserError(std::string_view message) override {
+    if (error_.empty()) error_ = lexer()->expandError(message);
+  }
+  int yyparse() override { return parseJob() ? 0 : 1; }
+
+ private:
+  void advance() {
+    token_ = lexer()->_yylex();
+    if (token_ >= kFirstKeyword && token_ < kFirstKeyword + static_cast<int>(kKeywords.size())) {
+      text_ = kKeywordTexts[static_cast<std::size_t>(token_ - kFirstKeyword)];
+      token_ = kWord;
+    } else {
+      text_ = (token_ == kWord || token_ == kQuoted) ? lexer()->value().text : std::string();
+    }
+  }
+  bool fail(std::string_view message) {
+    lexer()->_yyerror(message);
+    return false;
+  }
+  bool isWord(std::string_view word) const { return token_ == kWord && text_ == word; }
+  bool expectWord(std::string_view word) {
+    if (!isWord(word)) return fail(fmt::format("\"{}\" expected", word));
+    advance();
+    return true;
+  }
+  bool expect(int token, std::string_view what) {
+    if (token_ != token) return fail(fmt::format("{} expected", what));
+    advance();
+    return true;
+  }
+  bool name(std::string& out) {
+    if (token_ != kWord) return fail("column name expected");
+    out = text_;
+    advance();
+    return true;
+  }
+  bool quoted(std::string& out) {
+    if (token_ != kQuoted) return fail("quoted text expected");
+    out = text_;
+    advance();
+    return true;
+  }
+  bool endSection() {
+    if (!expect('}', "\"}\"")) return false;
+    if (token_ == ';') advance();
+    return true;
+  }
+
+  bool parseJob() {
+    advance();
+    for (;;) {
+      if (token_ == 0) return true;
+      if (isWord("include") || isWord("sinclude"))
+        return fail(fmt::format("\"{}\" is not allowed in a job", text_));
+      if (isWord("input")) {
+        if (!input()) return false;
+      } else if (isWord("processing")) {
+        if (!processing()) return false;
+      } else if (isWord("output")) {
+        if (!output()) return false;
+      } else {
+        return notRun();
+      }
+    }
+  }
+  bool notRun() {
+    for (std::string_view word : kNotRun)
+      if (isWord(word))
+        return fail(fmt::format("the statement \"{}\" is not run by this server yet", word));
+    return fail("syntax error");
+  }
+
+  bool input() {
+    advance();
+    if (!expect('{', "\"{\"")) return false;
+    if (isWord("Veldrun_schema_file")) {
+      advance();
+      job_.schemaFile.emplace();
+      if (!quoted(*job_.schemaFile)) return false;
+    } else if (isWord("query")) {
+      advance();
+      job_.query.emplace();
+      if (!quoted(*job_.query)) return false;
+    } else {
+      return fail("the input section names no schema file and no query");
+    }
+    if (!expect(';', "\";\"")) return false;
+    return endSection();
+  }
+
+  bool processing() {
+    advance();
+    if (!expect('{', "\"{\"")) return false;
+    while (token_ != '}' && token_ != 0)
+      if (!statement()) return false;
+    return endSection();
+  }
+
+  bool statement() {
+    if (isWord("date")) {
+      advance();
+      std::string format;
+      if (!expectWord("format") || !expect('=', "\"=\"") || !quoted(format)) return false;
+      if (format != "%V1") return fail("only the date format \"%V1\" is known");
+    } else if (isWord("drop")) {
+      advance();
+      DropColumns drop;
+      if (!expectWord("column")) return false;
+      do {
+        if (token_ == ',') advance();
+        if (!name(drop.names.emplace_back())) return false;
+      } while (token_ == ',');
+      job_.statements.emplace_back(std::move(drop));
+    } else if (isWord("rename")) {
+      advance();
+      RenameColumn rename;
+      if (!expectWord("column") || !name(rename.from) || !expectWord("to") || !expectWord("be") ||
+          !name(rename.to))
+        return false;
+      job_.statements.emplace_back(std::move(rename));
+    } else if (isWord("cast")) {
+      advance();
+      CastColumn cast;
+      if (!name(cast.name) || !expectWord("to")) return false;
+      if (!name(cast.typeWord)) return false;
+      job_.statements.emplace_back(std::move(cast));
+    } else if (isWord("random")) {
+      advance();
+      if (!expectWord("select")) return false;
+      RandomSelect sample;
+      if (isWord("percent")) {
+        sample.percent = true;
+        advance();
+      }
+      if (token_ == kInt)
+        sample.amount = lexer()->value().integer;
+      else if (token_ == kReal && sample.percent)
+        sample.amount = lexer()->value().real;
+      else
+        return fail("the number of rows expected");
+      advance();
+      if (sample.amount < 0 || (sample.percent && sample.amount > 100))
+        return fail("the sample size lies outside its range");
+      if (isWord("seed")) {
+        advance();
+        if (token_ != kInt) return fail("an integer seed expected");
+        sample.seed = lexer()->value().integer;
+        advance();
+      }
+      job_.statements.emplace_back(sample);
+    } else {
+      return notRun();
+    }
+    return expect(';', "\";\"");
+  }
+
+  bool output() {
+    advance();
+    if (!expect('{', "\"{\"")) return false;
+    if (isWord("ascii") || isWord("binary")) {
+      job_.output = isWord("ascii") ? Job::Output::ascii : Job::Output::binary;
+      advance();
+      if (!expectWord("file") || !quoted(job_.outputFile) || !expect(';', "\";\"")) return false;
+    } else {
+      return notRun();
+    }
+    if (isWord("keep_no_return")) {
+      advance();
+      if (!expectWord("file") || !expect(';', "\";\"")) return false;
+      job_.keep = true;
+    }
+    return endSection();
+  }
+
+  int token_ = 0;
+  std::string text_;
+  std::string error_;
+  Job job_;
+};
+
+}  // namespace
+
+base::Result<Job> parseJob(std::string_view text) {
+  JobParser parser;
+  return parser.run(text);
+}
+
+}  // namespace ferrant

@@ -1,0 +1,34 @@
+#pragma once
+// JobRun: runs one received job file to its one ending.
+//
+// The job reads its input from the connection's scratch area (where the client's files were
+// stored) or, for a server file, from the server directory; every name in the job is taken as
+// a plain name inside those two. Its result goes back to the client as a file, or, with
+// keep_no_return, replaces the kept table of that name in the server directory (data file and
+// schema), each by a rename of a whole file, and only when the job has succeeded.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/Result.h"
+
+namespace ferrant {
+
+struct JobOutcome {
+  std::vector<std::string> warnings;
+  std::optional<std::string> sendPath;  // a file to send back, else an acknowledgement
+  std::string sendName;
+};
+
+class JobRun {
+ public:
+  JobRun(std::string home, std::string scratch)
+      : home_(std::move(home)), scratch_(std::move(scratch)) {}
+  [[nodiscard]] base::Result<JobOutcome> run(const std::string& jobPath);
+
+ private:
+  std::string home_, scratch_;
+};
+
+}  // namespace ferrant

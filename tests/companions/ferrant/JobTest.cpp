@@ -1,0 +1,199 @@
+// Jobs through the real client and server, with results checked against SQLite computing the
+// same from the same rows.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+#include "client/VdConnection.h"
+#include "fmt/format.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using namespace client;
+namespace fs = std::filesystem;
+using testing_support::slurp;
+
+std::vector<std::string> errors, warnings;
+void onError(std::string_view t) { errors.emplace_back(t); }
+void onWarning(std::string_view t) { warnings.emplace_back(t); }
+
+// Ints, reals and texts with nulls in each column, and rows out of any order.
+const char* kSchema =
+    "Veldrun 2.0\ninput { file \"sales.data\"; int units; double price; string region; "
+    "dataString note; };\n";
+const char* kRows =
+    "3\t2.5\teast\tfirst\n"
+    "?\t1.25\twest\t?\n"
+    "7\t?\t?\tthird one\n"
+    "-2\t-0.75\teast\tx\n"
+    "5\t9.875\tnorth\ty\n";
+const char* kCreate =
+    "CREATE TABLE t(units INTEGER, price REAL, region TEXT, note TEXT);\n"
+    ".mode tabs\n"
+    ".import '{}' t\n"
+    "UPDATE t SET units = NULL WHERE units = '?';\n"
+    "UPDATE t SET price = NULL WHERE price = '?';\n"
+    "UPDATE t SET region = NULL WHERE region = '?';\n"
+    "UPDATE t SET note = NULL WHERE note = '?';\n"
+    ".nullvalue ?\n";
+
+/// Numbers printed the shortest way, so that both sides' forms of one value compare equal.
+std::string normalized(const std::string& text) {
+  std::istringstream lines(text);
+  std::string out;
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    bool first = true;
+    for (std::string field; std::getline(fields, field, '\t'); first = false) {
+      char* end = nullptr;
+      double d = std::strtod(field.c_str(), &end);
+      out += (first ? "" : "\t");
+      out += (!field.empty() && *end == '\0') ? fmt::format("{}", d) : field;
+    }
+    out += "\n";
+  }
+  return out;
+}
+
+class FerrantJob : public ::testing::Test {
+ protected:
+  testing_support::Scratch home, receipt, local;
+  VdConnection conn;
+
+  void SetUp() override {
+    ::setenv("FERRANT_PATH", fs::path(testing_support::program("ferrant")).parent_path().c_str(),
+             1);
+    ::setenv("FERRANT_HOME", home.path().c_str(), 1);
+    errors.clear();
+    warnings.clear();
+    conn.errorHook = onError;
+    conn.warningHook = onWarning;
+    conn.setFileReceiptDirectory(receipt.path());
+    ASSERT_EQ(conn.ConnectToServer("localhost", "", ""), 1);
+    ASSERT_EQ(conn.send_data_file_to_server(local.write("sales.schema", kSchema), ""), 1);
+    ASSERT_EQ(conn.send_data_file_to_server(local.write("sales.data", kRows), ""), 1);
+  }
+  void TearDown() override {
+    ::unsetenv("FERRANT_PATH");
+    ::unsetenv("FERRANT_HOME");
+  }
+
+  /// Runs a job on sales.schema with `processing` and a result schema of `columns`; the result
+  /// file's text, or none when the run failed.
+  std::optional<std::string> run(const std::string& processing, const std::string& columns,
+                                 bool keep = false) {
+    std::string schema = "Veldrun 2.0\ninput { file \"out.data\"; " + columns + " };\n";
+    if (conn.send_data_file_to_server(local.write("out.schema", schema), "") != 1) return {};
+    std::string job =
+        "Veldrun 2.0\ninput {\n\tVeldrun_schema_file \"sales.schema\";\n}\n" +
+        (processing.empty() ? ""
+                            : "processing {\n    date format = \"%V1\";\n" + processing + "}\n") +
+        "output {\n\tascii file \"out.data\";\n" + (keep ? " keep_no_return file;\n" : "") + "}\n";
+    fs::remove(receipt.file("out.data"));
+    if (conn.send_config_file_to_server(local.write("out.server-query", job)) != 1) return {};
+    if (keep) return fs::exists(receipt.file("out.data")) ? std::nullopt : std::optional("");
+    return slurp(receipt.file("out.data"));
+  }
+  std::string sqlite(const std::string& select) {
+    std::string data = local.file("sales.data");
+    auto r = testing_support::runProgram({"/usr/bin/sqlite3", ":memory:"},
+                                         fmt::format(fmt::runtime(kCreate), data) + select);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.out;
+  }
+};
+
+TEST_F(FerrantJob, StatementsAndChainsEqualSqlite) {
+  struct Case {
+    std::string processing, columns, sql;
+  };
+  const Case cases[] = {
+      {"", "int units; double price; string region; dataString note;",
+       "SELECT units, price, region, note FROM t;"},
+      {"    drop column `price`, `note`;\n", "int units; string region;",
+       "SELECT units, region FROM t;"},
+      // Reals cast to int truncate toward zero; a null stays null.
+      {"\tcast `price` to int;\n", "int price; int units;",
+       "SELECT CAST(price AS INTEGER), units FROM t;"},
+      {"\tcast `units` to double;\n    rename column `units` to be `u`;\n"
+       "    drop column `note`;\n",
+       "double u; string region;", "SELECT units, region FROM t;"},
+  };
+  for (const Case& c : cases) {
+    errors.clear();
+    auto got = run(c.processing, c.columns);
+    ASSERT_TRUE(got) << c.processing << (errors.empty() ? "" : errors[0]);
+    EXPECT_EQ(normalized(*got), normalized(sqlite(c.sql))) << c.processing;
+  }
+}
+
+TEST_F(FerrantJob, ACountSampleIsExactOrderedAndFixedByItsSeed) {
+  auto a = run("    random select 3 seed 7;\n", "int units; dataString note;");
+  auto b = run("    random select 3 seed 7;\n", "int units; dataString note;");
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(*a, *b);
+  auto all = normalized(sqlite("SELECT units, note FROM t;"));
+  std::istringstream lines(*a);
+  std::size_t count = 0, from = 0;
+  for (std::string line; std::getline(lines, line); ++count) {
+    std::size_t at = all.find(line + "\n", from);
+    ASSERT_NE(at, std::string::npos) << line;  // a row of the input, in input order
+    from = at + line.size();
+  }
+  EXPECT_EQ(count, 3u);
+  auto none = run("    random select percent 0;\n", "int units;");
+  ASSERT_TRUE(none);
+  EXPECT_EQ(*none, "");
+  EXPECT_EQ(warnings.size(), 1u);
+}
+
+TEST_F(FerrantJob, AKeptTableIsReplacedOnlyBySuccessAndBadJobsFailAlone) {
+  ASSERT_EQ(run("", "int units;", true), "");
+  std::string kept = slurp(home.file("out.data"));
+  EXPECT_EQ(normalized(kept), normalized(sqlite("SELECT units FROM t;")));
+  EXPECT_TRUE(fs::exists(home.file("out.schema")));
+
+  const char* bad[] = {
+      "    drop column `nothere`;\n",
+      "    select if units > 2;\n",
+      "include \"/etc/passwd\";\n",
+      "    random select 2 seed;\n",
+  };
+  for (const char* processing : bad) {
+    errors.clear();
+    EXPECT_FALSE(run(processing, "int units;", true)) << processing;
+    ASSERT_EQ(errors.size(), 1u) << processing;
+    EXPECT_NE(errors[0].find("Fatal error"), std::string::npos) << errors[0];
+    EXPECT_EQ(slurp(home.file("out.data")), kept) << processing;
+  }
+  // A malformed row fails with the file, line and the library's text; the server stays up.
+  ASSERT_EQ(
+      conn.send_data_file_to_server(local.write("sales.data", "1\t2\tx\ty\nz\t1\tx\ty\n"), ""), 1);
+  errors.clear();
+  EXPECT_FALSE(run("", "int units;"));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("sales.data: line 2"), std::string::npos) << errors[0];
+  EXPECT_EQ(conn.GetServerFileList(), (std::vector<std::string>{"out.schema"}));
+}
+
+TEST_F(FerrantJob, ATextHoldingATabFailsRatherThanShiftItsColumns) {
+  ASSERT_EQ(conn.send_data_file_to_server(
+                local.write("sales.schema",
+                            "Veldrun 2.0\ninput { options separator ','; file \"sales.data\"; "
+                            "int units; double price; string region; dataString note; };\n"),
+                ""),
+            1);
+  ASSERT_EQ(conn.send_data_file_to_server(local.write("sales.data", "1,2,a\tb,c\n"), ""), 1);
+  EXPECT_FALSE(run("", "string region;"));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("tab"), std::string::npos) << errors[0];
+  auto plain = run("", "int units; dataString note;");
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(*plain, "1\tc\n");
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "base/Files.h"
+#include "companions/ferrant/Dbms.h"
 #include "companions/ferrant/Home.h"
 #include "companions/ferrant/Job.h"
 #include "companions/ferrant/Statements.h"
@@ -33,18 +34,23 @@ base::Result<JobOutcome> JobRun::run(const std::string& jobPath) {
   if (!text) return base::fail(text.message());
   auto job = parseJob(*text);
   if (!job) return base::fail(job.message());
-  if (job->query) return base::fail("Not logged in to a DBMS.");
-  if (!job->schemaFile) return base::fail("The job has no input section.");
-  auto schemaName = confinedName(*job->schemaFile);
-  if (!schemaName)
-    return base::fail(fmt::format("\"{}\" is not a file name of this server.", *job->schemaFile));
-  // A file the client sent for this job comes before a kept table of the same name.
-  std::string inputDir = scratch_;
-  if (::access((inputDir + "/" + *schemaName).c_str(), R_OK) != 0) inputDir = home_;
-  config::SchemaParser input;
-  if (auto s = parseSchemaFile(inputDir + "/" + *schemaName, input); !s)
-    return base::fail(s.message());
-  auto rows = readTextRows(inputDir, input);
+  base::Result<RowSet> rows = base::fail("The job has no input section.");
+  if (job->query) {
+    if (!dbms_) return base::fail("Not logged in to a DBMS.");
+    rows = dbms_->query(*job->query);
+    if (!rows) return base::fail(fmt::format("The query failed:\n{}", rows.message()));
+  } else if (job->schemaFile) {
+    auto schemaName = confinedName(*job->schemaFile);
+    if (!schemaName)
+      return base::fail(fmt::format("\"{}\" is not a file name of this server.", *job->schemaFile));
+    // A file the client sent for this job comes before a kept table of the same name.
+    std::string inputDir = scratch_;
+    if (::access((inputDir + "/" + *schemaName).c_str(), R_OK) != 0) inputDir = home_;
+    config::SchemaParser input;
+    if (auto s = parseSchemaFile(inputDir + "/" + *schemaName, input); !s)
+      return base::fail(s.message());
+    rows = readTextRows(inputDir, input);
+  }
   if (!rows) return base::fail(rows.message());
   for (const Statement& statement : job->statements) {
     base::Status done =

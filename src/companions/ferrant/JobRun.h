@@ -15,6 +15,8 @@
 
 namespace ferrant {
 
+class DbmsSession;
+
 struct JobOutcome {
   std::vector<std::string> warnings;
   std::optional<std::string> sendPath;  // a file to send back, else an acknowledgement
@@ -23,12 +25,14 @@ struct JobOutcome {
 
 class JobRun {
  public:
-  JobRun(std::string home, std::string scratch)
-      : home_(std::move(home)), scratch_(std::move(scratch)) {}
+  /// `dbms` is the connection's DBMS login, or null without one.
+  JobRun(std::string home, std::string scratch, DbmsSession* dbms)
+      : home_(std::move(home)), scratch_(std::move(scratch)), dbms_(dbms) {}
   [[nodiscard]] base::Result<JobOutcome> run(const std::string& jobPath);
 
  private:
   std::string home_, scratch_;
+  DbmsSession* dbms_;
 };
 
 }  // namespace ferrant

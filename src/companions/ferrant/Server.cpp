@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <iostream>
 
+#include "base/BigEndian.h"
 #include "base/Files.h"
 #include "client/VdStringBlob.h"
 #include "companions/ferrant/Home.h"
@@ -72,15 +74,11 @@ void Server::answer(const Message& request) {
     case kStopOtherServer:
       return stopOther();
     case kDbmsListRequest:
-      // The records are 128 bytes each; with no DBMS configured the list is empty.
-      return send(makeMessage(kDbmsList, {0}));
-    case kDbmsLogin: {
-      auto strings = StringBlob::strings(request.data);
-      std::string name = strings.size() == 3 ? strings[2] : std::string();
-      return fatal(fmt::format("No DBMS named \"{}\" is offered by this server.", name));
-    }
+      return dbmsList();
+    case kDbmsLogin:
+      return dbmsLogin(request);
     case kDatabaseSelect:
-      return fatal("Not logged in to a DBMS.");
+      return selectDatabase(request.text());
     case kFileListRequest:
       return fileList(request.field(16));
     case kSchemaRequest:
@@ -104,6 +102,65 @@ void Server::stopOther() {
   send(makeTextMessage(kErrorMsg, {3}, "The other ferrant process was stopped."));
 }
 
+void Server::dbmsList() {
+  std::vector<DbmsEntry> offered = offeredDbms();
+  std::vector<std::uint8_t> records(offered.size() * 128, 0);
+  for (std::size_t i = 0; i < offered.size(); ++i) {
+    // Each text ends within its 64 bytes.
+    std::copy_n(offered[i].name.begin(), std::min<std::size_t>(offered[i].name.size(), 63),
+                records.begin() + static_cast<std::ptrdiff_t>(i * 128));
+    std::copy_n(offered[i].vendor.begin(), std::min<std::size_t>(offered[i].vendor.size(), 63),
+                records.begin() + static_cast<std::ptrdiff_t>(i * 128 + 64));
+  }
+  send(makeMessage(kDbmsList, {static_cast<std::int32_t>(offered.size())}, records));
+}
+
+void Server::dbmsLogin(const Message& request) {
+  loggedIn_ = false;
+  auto strings = StringBlob::strings(request.data);
+  if (strings.size() != 3) return fatal("A DBMS login needs a login, a password and a DBMS.");
+  if (auto done = dbms_.login(home_, strings[2], strings[0], strings[1]); !done)
+    return fatal(fmt::format("Could not log in to \"{}\":\n{}", strings[2], done.message()));
+  loggedIn_ = true;
+  if (dbms_.hasDatabases()) return send(listMessage(kDatabaseList, dbms_.databases()));
+  sendTables();
+}
+
+void Server::selectDatabase(std::string_view name) {
+  if (!loggedIn_) return fatal("Not logged in to a DBMS.");
+  if (auto done = dbms_.selectDatabase(std::string(name)); !done) return fatal(done.message());
+  sendTables();
+}
+
+void Server::sendTables() {
+  auto tables = dbms_.tables();
+  if (!tables) return fatal(tables.message());
+  send(listMessage(kTableList, *tables));
+}
+
+void Server::sqlSchema(const std::string& sql) {
+  if (!loggedIn_) return fatal("Not logged in to a DBMS.");
+  auto columns = dbms_.describe(sql);
+  if (!columns) return fatal(fmt::format("The query failed:\n{}", columns.message()));
+  base::BeWriter records;
+  StringBlob names;
+  for (const SqlColumn& c : *columns) {
+    // The types the values convert to: every number and text type, or the date's own.
+    std::uint32_t mask = c.dvType == 6 ? (1u << 6) | 0x18u : (1u << c.dvType) | 0x1Fu;
+    records.u32(mask);
+    records.i32(c.dvType);
+    records.i32(0);
+    names.addString(c.name);
+    names.addString(c.typeName);
+  }
+  std::vector<std::uint8_t> data = records.take();
+  auto count = static_cast<std::int32_t>(columns->size());
+  auto listOffset = static_cast<std::int32_t>(data.size());
+  std::vector<std::uint8_t> list = names.serialize();
+  data.insert(data.end(), list.begin(), list.end());
+  send(makeMessage(kSchemaMsg, {0, count, -1, 0, 0, -1, 0, 0, listOffset}, data));
+}
+
 void Server::fileList(std::int32_t kind) {
   const char* suffix = listedSuffix(kind);
   if (suffix == nullptr) return fatal(fmt::format("Unknown kind of file list: {}.", kind));
@@ -114,7 +171,7 @@ void Server::schemaRequest(const Message& request) {
   std::string_view text = request.text();
   switch (request.field(16)) {
     case 0:
-      return fatal("Not logged in to a DBMS.");
+      return sqlSchema(std::string(text));
     case 1:
       return serverFileSchema(text);
     case 2:
@@ -150,7 +207,8 @@ void Server::fileReceived(const Message& received) {
     send(makeMessage(kAck));
     return;
   }
-  base::Result<JobOutcome> outcome = JobRun(home_, scratch_).run(stored);
+  base::Result<JobOutcome> outcome =
+      JobRun(home_, scratch_, loggedIn_ ? &dbms_ : nullptr).run(stored);
   ::unlink(stored.c_str());
   if (!outcome) return fatal(outcome.message());
   for (const std::string& warning : outcome->warnings)

@@ -8,13 +8,14 @@
 // connection.
 //
 // What is answered: the server lock (22, 21), the DBMS list (12), the file lists (7), the
-// schema of a server file (9, kind 1), data files (acknowledged) and job files. Requests that
-// need a DBMS or a stored classifier answer with a fatal error that says what this server does
-// not offer. Jobs are run by JobRun.
+// DBMS login (2), database selection (15), the schema of an SQL query or of a server file (9,
+// kinds 0 and 1), data files (acknowledged) and job files (run by JobRun). A stored classifier
+// is answered with a fatal error until the classifier utility is there.
 
 #include <string>
 
 #include "client/VdNetConn.h"
+#include "companions/ferrant/Dbms.h"
 #include "companions/ferrant/Lock.h"
 
 namespace ferrant {
@@ -34,6 +35,11 @@ class Server {
   void schemaRequest(const client::Message& request);
   void serverFileSchema(std::string_view name);
   void fileReceived(const client::Message& received);
+  void dbmsList();
+  void dbmsLogin(const client::Message& request);
+  void selectDatabase(std::string_view name);
+  void sendTables();
+  void sqlSchema(const std::string& sql);
   void fatal(std::string_view text);
   void send(const client::Message& message);
 
@@ -41,6 +47,8 @@ class Server {
   std::string home_;
   std::string scratch_;
   ServerLock lock_;
+  DbmsSession dbms_;
+  bool loggedIn_ = false;
 };
 
 }  // namespace ferrant

@@ -78,7 +78,8 @@ TEST_F(Ferrant, ConnectsListsFilesAndAnswersSchemasWhileBadRequestsLeaveItUp) {
   home.write(".hidden.bin", "");
   home.write("other.txt", "");
   ASSERT_EQ(conn.ConnectToServer("localhost", "", ""), 1) << (errors.empty() ? "" : errors[0]);
-  EXPECT_TRUE(conn.GetDBMSList().empty());
+  ASSERT_FALSE(conn.GetDBMSList().empty());
+  EXPECT_EQ(conn.GetDBMSList()[0].name, "local");
   EXPECT_EQ(conn.GetServerFileList(), (std::vector<std::string>{"broken.schema", "shop.schema"}));
   EXPECT_EQ(conn.get_assoc_bin_files_on_server(), (std::vector<std::string>{"a", "z"}));
   EXPECT_EQ(conn.GetServerClassifierList(), std::vector<std::string>{"tree.class"});

@@ -29,6 +29,14 @@ void VdTable::replace_column(int index, const VdTable_column& column) {
     columns[static_cast<std::size_t>(index)] = column;
 }
 
+config::ColumnScope VdTable::columnScope() const {
+  config::ColumnScope scope;
+  for (const VdTable_column& c : columns)
+    scope.push_back({c.name.value_or(""), c.compat.dv_type, static_cast<std::int32_t>(c.type),
+                     c.hasDims() ? c.index_names : std::vector<std::string>{}});
+  return scope;
+}
+
 void VdTable::erase_column(int index) {
   if (index >= 0 && static_cast<std::size_t>(index) < columns.size())
     columns.erase(columns.begin() + index);

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "config/ExpressionParser.h"
+
 namespace config {
 class SchemaParser;
 }
@@ -74,6 +76,8 @@ class VdTable {
   std::vector<VdTable_column> columns;
   std::optional<std::string> name;
 
+  /// The columns as the expression grammar sees them.
+  [[nodiscard]] config::ColumnScope columnScope() const;
   /// The first column called `columnName`, or null; owned by the table.
   [[nodiscard]] VdTable_column* get_column(std::string_view columnName);
   /// Replaces the column at `index`; an index outside the table does nothing.

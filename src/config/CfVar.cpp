@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "datalib/core/DvError.h"
+#include "datalib/io/DvTableReader.h"
 #include "datalib/tables/DvTableOps.h"
 
 namespace config {
@@ -73,6 +75,27 @@ std::vector<std::uint32_t> CfVarList::makeIndexList(const DvTable& table, const 
     out.push_back(table.findColumnIndex(source));
   }
   return out;
+}
+
+DvPtr<DvTable> CfInputSpec::readTableCommon(const char* name, std::FILE* file) {
+  auto reader = dvMake<DvFileTableReader>(static_cast<unsigned>(variables->count()));
+  reader->input.setFilePath(searchDirectories);
+  reader->input.backslashes = backslashes != 0;
+  for (std::size_t i = 0; i < variables->count(); ++i)
+    reader->addColumn(variables->at(i)->name().text(), variables->at(i)->type());
+  if (separator != 0) reader->input.separator = separator;
+  if (fileName) {
+    reader->input.setFile(*fileName);
+  } else if (name) {
+    reader->input.setFile(std::string(name));
+  } else if (file) {
+    reader->input.setFile(file);
+    reader->input.closeWhenDone = false;
+  } else {
+    dvReportError("No Data File Specified");
+    return {};
+  }
+  return reader->read(nullptr);
 }
 
 }  // namespace config

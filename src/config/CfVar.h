@@ -6,6 +6,7 @@
 // section of a schema). All but CfInputSpec are reference-counted data-library objects.
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -108,7 +109,6 @@ class CfArrayDimension : public DvBase {
 };
 
 /// The input section of a schema: separator, variables, data file and where to look for it.
-/// Reading the data file itself waits for the delimited-file reader of the data library.
 class CfInputSpec {
  public:
   char separator = 0;
@@ -121,6 +121,10 @@ class CfInputSpec {
   void addVar(CfVar* var) { variables->addVar(var); }
   void setFile(std::string name) { fileName = std::move(name); }
   void setFilePath(std::vector<std::string> dirs) { searchDirectories = std::move(dirs); }
+  /// Reads the data file into a new table with one column per variable: the spec's own file
+  /// name, else `fileName`, else the open `file`. Null after a reported failure (a missing name
+  /// reports "No Data File Specified").
+  [[nodiscard]] DvPtr<DvTable> readTableCommon(const char* fileName, std::FILE* file);
 };
 
 }  // namespace config

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/time.h>
 
 #include <chrono>
 #include <thread>
@@ -95,6 +97,24 @@ TEST(NetConn, NoWaitReturnsEmptyAfterHalfASecondThenTheMessage) {
   EXPECT_EQ(p.conn->receive_message_no_wait(m), kMsgOk);
   ASSERT_TRUE(m);
   EXPECT_EQ(m->tag, kTableList);
+}
+
+TEST(NetConn, ASignalDuringTheWaitIsNoDataYet) {
+  struct sigaction onAlarm {};
+  onAlarm.sa_handler = [](int) {};  // no SA_RESTART: the wait is cut short
+  struct sigaction previous {};
+  ::sigaction(SIGALRM, &onAlarm, &previous);
+  itimerval timer{};
+  timer.it_value.tv_usec = 100000;
+  ::setitimer(ITIMER_REAL, &timer, nullptr);
+  peer::Pair p;
+  std::optional<Message> m;
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(p.conn->receive_message_no_wait(m), kMsgOk);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(450));
+  EXPECT_FALSE(m);
+  EXPECT_EQ(p.conn->get_status(), kMsgOk);
+  ::sigaction(SIGALRM, &previous, nullptr);
 }
 
 TEST(StatusText, CoversEveryCode) {

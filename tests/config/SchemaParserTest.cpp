@@ -3,6 +3,8 @@
 #include <filesystem>
 
 #include "config/SchemaParser.h"
+#include "datalib/core/DvError.h"
+#include "datalib/tables/DvColumn.h"
 #include "datalib/types/DvVectorTypes.h"
 #include "support/TestSupport.h"
 
@@ -120,6 +122,34 @@ TEST(SchemaParser, FilesGiveLocationsAndSearchDirectories) {
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0], path + ": line 3 (near ^):\n\n      int x ^y;\n\nsyntax error");
   EXPECT_EQ(parser.inputSpec->searchDirectories, std::vector<std::string>{dir.file("inc/")});
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CfInputSpec, ReadsTheDataFileBesideTheSchema) {
+  testing_support::Scratch dir;
+  dir.write("d.txt", "1,hello,2.5\n2,world,-1\n");
+  std::string path =
+      dir.write("s.schema",
+                "input { options separator ','; file \"d.txt\"; int a; dataString s; double d; };");
+  config::SchemaParser parser;
+  ASSERT_TRUE(parser.parseFile(path));
+  // The spec's own file name wins over the argument.
+  DvPtr<DvTable> table = parser.inputSpec->readTableCommon("elsewhere.txt", nullptr);
+  ASSERT_TRUE(table);
+  ASSERT_EQ(table->nRows(), 2u);
+  DvColumnStorage* s = table->column(1)->storage();
+  EXPECT_STREQ(s->type()->stringValue(s->datap(1)), "world");
+  DvColumnStorage* d = table->column(2)->storage();
+  EXPECT_EQ(d->type()->doubleValue(d->datap(0)), 2.5);
+
+  std::vector<std::string> reported;
+  DvErrorHandlerScope keep([&](const char* text) { reported.emplace_back(text); });
+  config::CfInputSpec unnamed;
+  EXPECT_FALSE(unnamed.readTableCommon(nullptr, nullptr));
+  EXPECT_EQ(reported, std::vector<std::string>{"No Data File Specified"});
 }
 
 }  // namespace

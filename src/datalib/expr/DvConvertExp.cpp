@@ -5,12 +5,29 @@
 #include "datalib/types/DvNumberTypes.h"
 #include "datalib/types/DvStringTypes.h"
 
+namespace {
+
+/// A plain text value is a pointer to characters that someone else keeps; converting another
+/// text value to it shares the characters instead of copying them for every row.
+int shareText(const DvDataType*, const void* in, void* out, const DvDataType*) {
+  DvStringType::setText(out, DvStringType::textOf(in));
+  return 0;
+}
+
+}  // namespace
+
 DvConvertExp::DvConvertExp(DvExp* operand, DvDataType* target, DvConvertFunc conversion,
                            char implicit)
     : conversion_(conversion), implicit_(implicit) {
   setChild(operand_, operand);
   setType(target);
   if (!conversion_) conversion_ = type_->convertFunc(operand->resultType(), false);
+  if (conversion_ && type_->isExactly<DvStringType>()) {
+    if (operand->resultType()->is<DvStringType>())
+      conversion_ = shareText;
+    else
+      printTexts_ = true;
+  }
   if (!conversion_) setError(DV_INCOMPATIBLE_TYPE);
 }
 
@@ -21,8 +38,20 @@ DvBlock DvConvertExp::evaluateRows(DvEvalState& state, unsigned first, unsigned 
   const DvDataType* to = type_.get();
   const DvDataType* from = operand_->resultType();
   const unsigned size = to->size();
-  for (unsigned i = 0; i < values; ++i)
-    (void)conversion_(to, in.at(i), out + std::size_t{i} * size, from);
+  if (printTexts_) {
+    // As the type's own conversion does: the plain text form, "" for a type without one.
+    for (unsigned i = 0; i < values; ++i) {
+      const char* text = from->stringValue(in.at(i), SV_PLAIN, nullptr);
+      DvStringType::setText(out + std::size_t{i} * size, texts_.copy(text ? text : ""));
+    }
+    return ownBlock(out, values);
+  }
+  for (unsigned i = 0; i < values; ++i) {
+    void* value = out + std::size_t{i} * size;
+    // A value that does not convert (reported by the conversion) reads as null, not as what
+    // the buffer held before.
+    if (conversion_(to, in.at(i), value, from) != 0) to->setNull(value);
+  }
   return ownBlock(out, values);
 }
 

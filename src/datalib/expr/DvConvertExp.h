@@ -37,6 +37,9 @@ class DvConvertExp : public DvExp {
   DvPtr<DvExp> operand_;
   DvConvertFunc conversion_;
   char implicit_;
+  /// Values printed into plain texts go into the node's own chunks rather than into the type.
+  bool printTexts_ = false;
+  DvTextChunks texts_;
 };
 
 /// The constant under `e` and any implicit conversions between text types above it; null when

@@ -3,11 +3,13 @@
 
 #include "datalib/expr/DvExp.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "datalib/expr/DvConvertExp.h"
 #include "datalib/hierarchy/DvPath.h"
 #include "datalib/tables/DvTable.h"
+#include "datalib/types/DvDateTimeType.h"
 #include "datalib/types/DvNumberTypes.h"
 #include "datalib/types/DvStringTypes.h"
 
@@ -37,7 +39,8 @@ DvBlock DvExp::evaluateBlock(DvEvalState& state, unsigned first, unsigned n) {
   ++generation_;
   DvBlock block = evaluateRows(state, first, n);
   // Only the real types can overflow; the test is a bit test per value.
-  if (type_->is<DvFloatType>() || type_->is<DvDoubleType>()) {
+  const DvTypeInfo* id = type_->getTypeId();
+  if (id == &DvFloatType::_typeInfo || id == &DvDoubleType::_typeInfo) {
     unsigned values = block.stride == 0 ? 1 : n;
     for (unsigned i = 0; i < values; ++i)
       if (type_->isOverflow(block.at(i))) dvReportError(dvErrorString(DV_FLOAT_OVERFLOW));
@@ -86,6 +89,30 @@ void DvExp::makeTypesCompatible(DvExp*& a, DvExp*& b) {
   }
 }
 
+char* DvTextChunks::allocate(std::size_t n) {
+  if (generation_ != DvExp::generation()) {
+    generation_ = DvExp::generation();
+    chunk_ = used_ = 0;
+  }
+  while (chunk_ < chunks_.size() && chunks_[chunk_].size() - used_ < n) {
+    ++chunk_;
+    used_ = 0;
+  }
+  if (chunk_ == chunks_.size()) chunks_.emplace_back(std::max<std::size_t>(n, 16384));
+  char* p = chunks_[chunk_].data() + used_;
+  used_ += n;
+  return p;
+}
+
+const char* DvTextChunks::copy(std::string_view a, std::string_view b) {
+  const std::size_t n = a.size() + b.size() + 1;
+  char* p = allocate(n);
+  if (!a.empty()) std::memcpy(p, a.data(), a.size());
+  if (!b.empty()) std::memcpy(p + a.size(), b.data(), b.size());
+  p[n - 1] = '\0';
+  return p;
+}
+
 // --- one and two operands ------------------------------------------------------------------
 
 DvUniExp::DvUniExp(DvExp* operand) {
@@ -118,6 +145,8 @@ DvBinExp::DvBinExp(DvExp* left, DvExp* right) {
 void DvBinExp::setOperation(DvBinaryFunc op) {
   op_ = op;
   if (!op_) setError(DV_INCOMPATIBLE_TYPE);
+  // Of the operators only the sum is defined on plain texts: it joins them.
+  joinTexts_ = op_ && type_->isExactly<DvStringType>();
 }
 
 DvExp* DvBinExp::getChild(int i) const {
@@ -137,6 +166,16 @@ DvBlock DvBinExp::evaluateRows(DvEvalState& state, unsigned first, unsigned n) {
   std::byte* out = resultBuffer(values);
   const DvDataType* t = type_.get();
   const unsigned size = t->size();
+  if (joinTexts_) {
+    const char* null = DvStringType::textOf(t->nullp());
+    for (unsigned i = 0; i < values; ++i) {
+      const char* l = DvStringType::textOf(a.at(i));
+      const char* r = DvStringType::textOf(b.at(i));
+      bool isNull = !l || !r || std::strcmp(l, null) == 0 || std::strcmp(r, null) == 0;
+      DvStringType::setText(out + std::size_t{i} * size, isNull ? null : texts_.copy(l, r));
+    }
+    return ownBlock(out, values);
+  }
   for (unsigned i = 0; i < values; ++i) op_(t, a.at(i), b.at(i), out + std::size_t{i} * size);
   return ownBlock(out, values);
 }
@@ -191,6 +230,11 @@ const char* DvConstantExp::text() const {
 }
 
 std::string DvConstantExp::getString() const {
+  // The grammar has no date literal: a date reads back as a cast of its text.
+  if (type_->is<DvDateTimeType>()) {
+    const char* text = type_->stringValue(value_.data(), SV_PLAIN, DvDateTimeDefaultFormatString);
+    return std::string("((date)") + DvStringType::quoted(text ? text : "?") + ")";
+  }
   const char* text = type_->stringValue(value_.data(), SV_LITERAL, nullptr);
   return text ? text : "***ERROR***";
 }

@@ -35,6 +35,23 @@
 class DvTable;
 class DvPath;
 
+/// Texts that a node makes, kept in chunks that are reused from one evaluation from the top of
+/// a tree to the next; a text never moves while it is held. So a node that makes a text per row
+/// allocates nothing once its chunks have grown.
+class DvTextChunks {
+ public:
+  /// Room for n bytes, valid until the next evaluation from the top of a tree.
+  char* allocate(std::size_t n);
+  /// A copy of a followed by b, with a NUL, valid as long.
+  const char* copy(std::string_view a, std::string_view b = {});
+
+ private:
+  std::vector<std::vector<char>> chunks_;
+  std::size_t chunk_ = 0;
+  std::size_t used_ = 0;
+  std::uint64_t generation_ = 0;
+};
+
 /// The values a node computed for a block of consecutive rows.
 struct DvBlock {
   const std::byte* data = nullptr;
@@ -162,6 +179,9 @@ class DvBinExp : public DvExp {
   DvPtr<DvExp> left_;
   DvPtr<DvExp> right_;
   DvBinaryFunc op_ = nullptr;
+  /// Plain texts are joined into the node's own chunks rather than into the type.
+  bool joinTexts_ = false;
+  DvTextChunks texts_;
 };
 
 /// A value that does not depend on the row. It keeps its own copy of what the value owns.

@@ -19,30 +19,14 @@ DvStringExp::DvStringExp(DvExp* operand) {
   adoptType(dvMake<DvStringType>());
 }
 
-char* DvStringExp::Arena::allocate(std::size_t n) {
-  while (chunk < chunks.size() && chunks[chunk].size() - used < n) {
-    ++chunk;
-    used = 0;
-  }
-  if (chunk == chunks.size()) chunks.emplace_back(std::max<std::size_t>(n, 16384));
-  char* p = chunks[chunk].data() + used;
-  used += n;
-  return p;
-}
-
 DvBlock DvStringExp::evaluateRows(DvEvalState& state, unsigned first, unsigned n) {
   DvBlock in = operand_->evaluateRows(state, first, n);
   unsigned values = in.stride == 0 ? 1 : n;
-  // Texts of earlier calls in the same evaluation may still be held by a conditional above.
-  if (generation_ != generation()) {
-    generation_ = generation();
-    arena_.reset();
-  }
   std::byte* out = resultBuffer(values);
   for (unsigned i = 0; i < values; ++i) {
     const char* text = DvStringType::textOf(in.at(i));
     std::string_view from = text ? text : "";
-    char* to = arena_.allocate(from.size() + 1);
+    char* to = texts_.allocate(from.size() + 1);
     convertString(from, to);
     DvStringType::setText(out + std::size_t{i} * sizeof(char*), to);
   }
@@ -93,21 +77,38 @@ DvBlock DvQuestionExp::evaluateRows(DvEvalState& state, unsigned first, unsigned
   }
   // Each branch is evaluated only on the runs of rows that choose it, so that a guard such as
   // (b != 0 ? a / b : 0) never divides by zero.
-  const unsigned size = type_->size();
-  std::byte* out = resultBuffer(n);
-  for (unsigned i = 0; i < n;) {
-    int k = choice(i);
-    unsigned j = i + 1;
-    while (j < n && choice(j) == k) ++j;
-    if (k == 0) {
-      for (unsigned r = i; r < j; ++r) std::memcpy(out + std::size_t{r} * size, null, size);
-    } else {
-      DvBlock b = children_[k]->evaluateRows(state, first + i, j - i);
-      for (unsigned r = i; r < j; ++r) std::memcpy(out + std::size_t{r} * size, b.at(r - i), size);
+  for (;;) {
+    const unsigned size = type_->size();
+    std::byte* out = resultBuffer(n);
+    bool resized = false;
+    for (unsigned i = 0; i < n && !resized;) {
+      int k = choice(i);
+      unsigned j = i + 1;
+      while (j < n && choice(j) == k) ++j;
+      if (k == 0) {
+        for (unsigned r = i; r < j; ++r) std::memcpy(out + std::size_t{r} * size, null, size);
+      } else {
+        DvBlock b = children_[k]->evaluateRows(state, first + i, j - i);
+        // A fixed-width text column learns its width when it is first read: a wider value
+        // makes the node take on the wider type and start the block again; a narrower one is
+        // copied with its terminator and padded.
+        const unsigned width = children_[k]->resultType()->size();
+        if (width > size) {
+          adoptType(children_[k]->resultType());
+          null = type_->nullp() ? type_->nullp() : type_->zerop();
+          resized = true;
+          break;
+        }
+        for (unsigned r = i; r < j; ++r) {
+          std::byte* to = out + std::size_t{r} * size;
+          std::memcpy(to, b.at(r - i), width);
+          std::memset(to + width, 0, size - width);
+        }
+      }
+      i = j;
     }
-    i = j;
+    if (!resized) return ownBlock(out, n);
   }
-  return ownBlock(out, n);
 }
 
 // --- null test -----------------------------------------------------------------------------

@@ -43,17 +43,8 @@ class DvStringExp : public DvExp {
   explicit DvStringExp(DvExp* operand);
 
  private:
-  /// Chunks of text reused from one evaluation to the next; texts never move while held.
-  struct Arena {
-    std::vector<std::vector<char>> chunks;
-    std::size_t chunk = 0;
-    std::size_t used = 0;
-    char* allocate(std::size_t n);
-    void reset() { chunk = used = 0; }
-  };
   DvPtr<DvExp> operand_;
-  Arena arena_;
-  std::uint64_t generation_ = 0;
+  DvTextChunks texts_;
 };
 
 class DvDowncaseExp : public DvStringExp {

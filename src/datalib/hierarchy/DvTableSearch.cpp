@@ -21,8 +21,9 @@ bool isTrue(const DvDataType* t, const void* v) { return t->isntZero(v) && !t->i
 
 std::uint32_t DvTable::search(DvExp* expression, DvEvalState* state) {
   const std::uint32_t rows = nRows();
-  // Blocks start small, so a match near the start costs little.
-  for (unsigned block = 64; state->row < rows; block = std::min(block * 2, kBlockRows)) {
+  // Blocks start at one row and double, so that a caller that takes match after match from
+  // dense rows evaluates no row twice, and sparse rows are still read in large blocks.
+  for (unsigned block = 1; state->row < rows; block = std::min(block * 2, kBlockRows)) {
     const unsigned start = state->row;
     const unsigned n = std::min<std::uint32_t>(block, rows - start);
     DvBlock values = expression->evaluateBlock(*state, start, n);

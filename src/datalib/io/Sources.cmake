@@ -1,1 +1,6 @@
-list(APPEND DATALIB_SOURCES)
+list(APPEND DATALIB_SOURCES
+  io/DvBinaryFile.cpp
+  io/DvDataSink.cpp
+  io/DvTableReader.cpp
+  io/DvTextInput.cpp
+  io/DvTextSinks.cpp)

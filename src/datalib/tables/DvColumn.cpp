@@ -1,5 +1,6 @@
 #include "datalib/tables/DvColumn.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -85,7 +86,9 @@ void* DvArrayColumnStorage::datap(std::uint32_t i) {
 
 void DvArrayColumnStorage::grow(std::uint32_t n) {
   if (n <= count_) return;
-  array_.resize(std::size_t{n} * type()->size());
+  // Appending one item at a time must not copy the array each time.
+  std::size_t need = std::size_t{n} * type()->size();
+  if (array_.bytes() < need) array_.resize(std::max(need, array_.bytes() * 2));
   count_ = n;
   cache_.clear();
 }
@@ -128,8 +131,8 @@ const void* DvDataColumnStorage::max(dvCompareType kind) {
 
 DvRawArray DvDataColumnStorage::createArray() {
   if (refCount() == 1) {
+    // The spare room goes along: shrinking could move the block, and unused pages cost nothing.
     DvRawArray out = std::move(array_);
-    if (out.bytes() > std::size_t{count_} * size_) out.resize(std::size_t{count_} * size_);
     capacity_ = 0;
     count_ = 0;
     cache_.clear();

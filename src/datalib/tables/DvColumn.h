@@ -106,7 +106,7 @@ class DvArrayColumnStorage : public DvColumnStorage {
 
  private:
   std::uint32_t count_;
-  DvRawArray array_;
+  DvRawArray array_;  // room for at least count_ values; grows by doubling
   DvExtremeCache cache_;
 };
 

@@ -73,6 +73,9 @@ void mkDateTime(dtm& t, long long& out) {
   t.month %= 12;
   t.leap = isLeap(t.year);
   LL doy = kDaysBefore[t.leap][static_cast<std::size_t>(t.month)] + t.day - 1 + extraDays;
+  // Whole 400-year cycles (146097 days each) first, so that large counts cost no loop.
+  t.year += doy / 146097 * 400;
+  doy %= 146097;
   while (doy >= yearLength(t.year)) {
     doy -= yearLength(t.year);
     ++t.year;
@@ -93,7 +96,8 @@ void readableDateTime(long long v, dtm& t) {
   t.hour = static_cast<int>(rest / 3600);
   t.minute = static_cast<int>(rest / 60 % 60);
   t.second = static_cast<int>(rest % 60);
-  LL y = days / 365;
+  // 400 Gregorian years have 146097 days; the estimate is then off by a year at most.
+  LL y = days / 146097 * 400 + days % 146097 * 400 / 146097;
   LL doy = days - daysBefore(y);
   while (doy < 0) {
     --y;

@@ -69,6 +69,7 @@ const char* DvFixedStringType::stringValue(const void* v, StringValueFlag flag,
     out = DvStringType::quoted(text);
     return out.c_str();
   }
+  if (isNull(v)) text = "?";  // every type prints its null as "?"
   std::string copy(text);
   if (format && std::strcmp(format, "%s") != 0) {
     if (!dvformat::printText(out, format, copy.c_str())) return "***";

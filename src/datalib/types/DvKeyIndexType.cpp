@@ -60,6 +60,22 @@ const char* DvKeyIndexType::stringValue(const void* v, StringValueFlag flag,
 }
 
 std::int32_t DvKeyIndexType::lookup(const void* key) const {
+  DvColumn* keys = keyTable_->column(0);
+  DvDataType* type = keys->type();
+  if (type->is<DvStringType>() || type->isExactly<DvIntType>()) {
+    std::uint32_t rows = keys->nItems();
+    if (indexedRows_ != rows) {
+      index_.clear();
+      for (std::uint32_t r = 0; r < rows; ++r) {
+        const char* text = type->stringValue(keys->storage()->datap(r), SV_PLAIN, nullptr);
+        index_.emplace(text ? text : "", static_cast<std::int32_t>(r));
+      }
+      indexedRows_ = rows;
+    }
+    const char* text = type->stringValue(key, SV_PLAIN, nullptr);
+    auto it = index_.find(text ? text : "");
+    return it == index_.end() ? kNull : it->second;
+  }
   std::uint32_t column = 0;
   const void* values[1] = {key};
   std::uint32_t row = keyTable_->search(&column, values, 1, false, dvCompareEqual, dvAscending);

@@ -35,6 +35,17 @@ char* DvTextArena::allocate(std::size_t n) {
   return at;
 }
 
+void DvTextArena::rewind() {
+  if (blocks_.empty()) return;
+  if (blocks_.size() > 1) {
+    std::unique_ptr<char[]> last = std::move(blocks_.back());
+    blocks_.clear();
+    blocks_.push_back(std::move(last));
+    total_ = static_cast<std::size_t>(end_ - blocks_.back().get());
+  }
+  next_ = blocks_.back().get();
+}
+
 char* DvTextArena::copy(std::string_view text) {
   char* at = allocate(text.size() + 1);
   std::memcpy(at, text.data(), text.size());

@@ -32,6 +32,8 @@ class DvTextArena {
   /// Room for `n` bytes (the caller writes them and the terminator).
   char* allocate(std::size_t n);
   [[nodiscard]] std::size_t bytes() const { return total_; }
+  /// Forgets every text and keeps only the newest block, for texts that live one row.
+  void rewind();
 
  private:
   std::vector<std::unique_ptr<char[]>> blocks_;

@@ -11,6 +11,7 @@
 // Element-wise arithmetic fetches the element operation once per value, not per element.
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "datalib/core/DvLists.h"
@@ -156,4 +157,9 @@ class DvKeyIndexType : public DvIntType {
   DvPtr<DvTable> nullKeyTable_;
   int widest_ = -1;
   DvName name_;
+  // Text and integer keys are found through a hash of their texts (first row of each key),
+  // rebuilt when the key table's row count changes; other keys through the table's search.
+  mutable std::unordered_map<std::string, std::int32_t> index_;
+  mutable std::uint32_t indexedRows_ = kNotIndexed;
+  static constexpr std::uint32_t kNotIndexed = 0xFFFFFFFFu;
 };

@@ -62,6 +62,17 @@ TEST_F(ExpEval, DivisionByZeroReportsUnlessAZeroValueIsGiven) {
   EXPECT_TRUE(reports.texts.empty());
 }
 
+TEST_F(ExpEval, TextThatDoesNotConvertIsNull) {
+  Reports reports;
+  DvPtr<DvDataType> to(new DvIntType);
+  DvPtr<DvTable> numbers = table({texts("n", {"12", "x1", "?"})});
+  DvPtr<DvExp> e(new DvConvertExp(textRef("n"), to.get(), nullptr, 0));
+  EXPECT_EQ((std::vector<int>{intAt(e.get(), numbers.get(), 0), intAt(e.get(), numbers.get(), 1),
+                              intAt(e.get(), numbers.get(), 2)}),
+            (std::vector<int>{12, N, N}));
+  EXPECT_TRUE(reports.has(DV_BAD_INTEGER));
+}
+
 TEST_F(ExpEval, OverflowIsReported) {
   Reports reports;
   DvPtr<DvExp> big(new DvAddExp(new DvConstantExp(2147483647), new DvConstantExp(1)));
@@ -83,6 +94,17 @@ TEST_F(ExpEval, ComparisonsAndNullModes) {
   // Text equality is by bytes.
   EXPECT_EQ(intsOf(new DvEqExp(textRef("s"), new DvConstantExp("apple"))),
             (std::vector<int>{0, 0, N, 0, 1}));
+  // Interned and plain texts compare either way round.
+  DvPtr<DvTable> u = table({column("u", new DvUniqueStringType, {"x", "y", "?"})});
+  for (DvExp* e :
+       {static_cast<DvExp*>(new DvEqExp(new DvConstantExp("y"), ref("u", new DvUniqueStringType))),
+        static_cast<DvExp*>(
+            new DvEqExp(ref("u", new DvUniqueStringType), new DvConstantExp("y")))}) {
+    DvPtr<DvExp> hold(e);
+    EXPECT_EQ((std::vector<int>{intAt(e, u.get(), 0), intAt(e, u.get(), 1), intAt(e, u.get(), 2)}),
+              (std::vector<int>{0, 1, N}))
+        << e->getString();
+  }
   DvPtr<DvExp> vectors(new DvEqExp(textRef("s"), new DvConstantExp(1)));
   EXPECT_EQ(vectors->error(), DV_INCOMPATIBLE_TYPE);
 }
@@ -127,6 +149,44 @@ TEST_F(ExpEval, ConditionalEvaluatesOnlyTheChosenBranch) {
   // An int and a double branch give a double.
   EXPECT_EQ(realsOf(new DvQuestionExp(intRef("i"), doubleRef("d"), new DvConstantExp(7))),
             (std::vector<double>{0.5, 1.5, -999, -999, 7}));
+}
+
+TEST_F(ExpEval, FixedWidthTextsPassThroughAConditional) {
+  // The references learn their widths (8, 3 and 5) only when they are first read.
+  DvPtr<DvTable> w = table({ints("i", {"1", "0", "1"}),
+                            column("f", new DvFixedStringType(8), {"abc", "x", "hello"}),
+                            column("g", new DvFixedStringType(3), {"ab", "zz", "q"}),
+                            column("h", new DvFixedStringType(5), {"abc", "zz", "hello"})});
+  auto fixed = [](const char* name) { return ref(name, new DvFixedStringType(1)); };
+  DvPtr<DvExp> e(new DvEqExp(new DvQuestionExp(intRef("i"), fixed("f"), fixed("g")), fixed("h")));
+  ASSERT_EQ(e->error(), 0);
+  DvEvalState state;
+  state.table = w.get();
+  DvBlock b = e->evaluateBlock(state, 0, 3);
+  // "hello" is cut to "hello" in f and to "hell" in h.
+  EXPECT_EQ((std::vector<int>{*static_cast<const int*>(b.at(0)), *static_cast<const int*>(b.at(1)),
+                              *static_cast<const int*>(b.at(2))}),
+            (std::vector<int>{1, 1, 0}));
+}
+
+TEST_F(ExpEval, TextsMadePerRowStayValidThroughTheBlock) {
+  // i: 1 2 ? 4 0 chooses the joined text in runs; each run's texts must survive the next run.
+  DvPtr<DvExp> e(new DvQuestionExp(
+      intRef("i"),
+      new DvAddExp(textRef("s"), new DvConvertExp(intRef("i"), new DvStringType, nullptr, 0)),
+      new DvDowncaseExp(textRef("s"))));
+  DvEvalState state;
+  state.table = t.get();
+  for (int pass = 0; pass < 2; ++pass) {
+    DvBlock b = e->evaluateBlock(state, 0, 5);
+    std::vector<std::string> got;
+    for (unsigned r = 0; r < 5; ++r) got.emplace_back(DvStringType::textOf(b.at(r)));
+    EXPECT_EQ(got, (std::vector<std::string>{"Apple1", "b2", "?", "Dd4", "apple"}));
+  }
+  // A null operand gives the null text.
+  DvPtr<DvExp> join(new DvAddExp(textRef("s"), new DvConstantExp("!")));
+  EXPECT_STREQ(DvStringType::textOf(join->evaluate(t.get(), 2)), "?");
+  EXPECT_STREQ(DvStringType::textOf(join->evaluate(t.get(), 3)), "Dd!");
 }
 
 TEST_F(ExpEval, TextFunctionsAndMatching) {

@@ -11,6 +11,7 @@
 #include "datalib/expr/DvConvertExp.h"
 #include "datalib/expr/DvLogicExp.h"
 #include "datalib/expr/DvUnaryExp.h"
+#include "datalib/types/DvDateTimeType.h"
 
 using namespace exptest;
 
@@ -100,6 +101,14 @@ const Case kCases[] = {
        return cast(new DvDivideExp(new DvConstantExp(5), new DvConstantExp(2)), new DvDoubleType);
      },
      "((double)(5/2))"},
+    {"date constant reads back as a cast of its text",
+     [] {
+       DvPtr<DvDataType> date(new DvDateTimeType("%Y-%M-%D"));
+       std::int64_t day = 0;
+       (void)date->setFromString(&day, "1999-01-02", false);
+       return new DvConstantExp(date.get(), &day);
+     },
+     "((date)\"01/02/1999 00:00:00\")"},
     {"no printed form", [] { return new DvStrstrExp(textRef("s"), new DvConstantExp("x")); },
      "***ERROR***"},
 };

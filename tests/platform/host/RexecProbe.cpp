@@ -1,13 +1,16 @@
 // Runs one command through a remote execution service and prints what came back on the data
-// channel, then what came on the auxiliary channel after a line "--aux--".
+// channel, then what came on the auxiliary channel after a line "--aux--". With --server it
+// starts the mining server there as the client does and prints the start's status.
 //
 //   rexec_probe HOST PORT LOGIN PASSWORD COMMAND
+//   rexec_probe --server HOST LOGIN PASSWORD USER
 
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
 
+#include "client/VdNetConn.h"
 #include "platform/host/RemoteExec.h"
 
 static std::string drain(int fd) {
@@ -18,6 +21,11 @@ static std::string drain(int fd) {
 }
 
 int main(int argc, char** argv) {
+  if (argc == 6 && std::string(argv[1]) == "--server") {
+    client::NetConn conn(argv[2], argv[3], argv[4], argv[5]);
+    std::printf("status %d\n", conn.get_status());
+    return conn.get_status() == 0 ? 0 : 1;
+  }
   if (argc != 6) {
     std::fprintf(stderr, "usage: rexec_probe HOST PORT LOGIN PASSWORD COMMAND\n");
     return 2;

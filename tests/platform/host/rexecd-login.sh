@@ -33,6 +33,8 @@ unshare -n -m bash -euo pipefail -c '
     /etc/shadow > "$work/shadow"
   mount --bind "$work/shadow" /etc/shadow
   socat TCP4-LISTEN:512,bind=127.0.0.1,reuseaddr,fork EXEC:"$daemon",nofork 2>/dev/null &
+  socat_pid=$!
+  trap "kill \$socat_pid 2>/dev/null" EXIT
   for _ in $(seq 50); do
     (exec 3<>/dev/tcp/127.0.0.1/512) 2>/dev/null && break
     sleep 0.1
@@ -49,6 +51,17 @@ unshare -n -m bash -euo pipefail -c '
   if [ $(( $(date +%s) - start )) -gt 10 ]; then
     echo "wrong password took too long to fail"; exit 1
   fi
-  kill %1
-  echo "right and wrong password behave"
+  # The server start through the service: the directory and the user name reach the remote
+  # shell quoted, so neither can add a command of its own.
+  dir="$work/it'"'"'s here"
+  mkdir -p "$dir"
+  printf "#!/bin/sh\necho \"\$@\" > \"%s/args\"\nprintf \"+Go\\r\\n\"\nsleep 1\n" "$work" > "$dir/ferrant"
+  chmod 755 "$dir/ferrant"
+  user="x; touch $work/injected; '"'"'"
+  FERRANT_PATH="$dir" "$probe" --server 127.0.0.1 root right-password "$user" > "$work/status"
+  if [ "$(cat "$work/status")" != "status 0" ] || [ -e "$work/injected" ] ||
+     [ "$(cat "$work/args")" != "-s -remoteuser $user" ]; then
+    echo "server start: $(cat "$work/status"), args [$(cat "$work/args" 2>/dev/null)]"; exit 1
+  fi
+  echo "right and wrong password behave, and the server starts with quoted values"
 '

@@ -1,0 +1,166 @@
+#include "datalib/io/DvTextInput.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "datalib/io/DvBinaryFile.h"
+
+namespace {
+constexpr std::size_t kBlock = 1 << 20;
+constexpr std::size_t kFirstBlock = 1 << 16;
+}  // namespace
+
+DvTextInput::~DvTextInput() { finish(); }
+
+const char* DvTextInput::displayName() const { return name_.empty() ? "(stream)" : name_.c_str(); }
+
+int DvTextInput::open() {
+  if (name_.empty()) {
+    if (!stream_) {
+      reportError(DV_FILE_ERROR, nullptr);
+      return DV_FILE_ERROR;
+    }
+    return DV_OK;
+  }
+  std::FILE* f = nullptr;
+  errno = 0;
+  if (name_[0] == '/') {
+    f = std::fopen(name_.c_str(), "rb");
+  } else {
+    for (const std::string& dir : directories_) {
+      if (dir.empty()) continue;
+      std::string joined = dir.back() == '/' ? dir + name_ : dir + "/" + name_;
+      if ((f = std::fopen(joined.c_str(), "rb"))) break;
+    }
+    if (!f) f = std::fopen(name_.c_str(), "rb");
+  }
+  if (!f) {
+    int code = errno ? errno : DV_FILE_ERROR;
+    reportError(code, nullptr);
+    return code > 0 ? DV_FILE_ERROR : code;
+  }
+  stream_ = f;
+  opened_ = true;
+  return DV_OK;
+}
+
+bool DvTextInput::fill() {
+  if (eof_ || !stream_) return false;
+  if (begin_ > 0) {
+    std::memmove(buffer_.data(), buffer_.data() + begin_, filled_ - begin_);
+    filled_ -= begin_;
+    begin_ = 0;
+  }
+  // Small inputs get a small buffer; large ones are read 1 MiB at a time.
+  std::size_t block = buffer_.empty() ? kFirstBlock : kBlock;
+  if (buffer_.size() - filled_ < block) buffer_.resize(filled_ + block);
+  std::size_t got = std::fread(buffer_.data() + filled_, 1, buffer_.size() - filled_, stream_);
+  filled_ += got;
+  if (got == 0) eof_ = true;
+  return got > 0;
+}
+
+bool DvTextInput::atBinaryHeader() {
+  while (filled_ - begin_ < 64 && fill()) {
+  }
+  if (filled_ - begin_ < 64) return false;
+  return dvIsBinaryHeader(
+      std::span(reinterpret_cast<const std::uint8_t*>(buffer_.data() + begin_), 64));
+}
+
+long DvTextInput::logicalPosition() const {
+  long at = stream_ ? std::ftell(stream_) : -1;
+  if (at < 0) return -1;
+  return at - static_cast<long>(filled_ - begin_);
+}
+
+int DvTextInput::next(std::string_view& line) {
+  for (;;) {
+    if (stopped_) return 0;
+    std::size_t available = filled_ - begin_;
+    const char* start = buffer_.data() + begin_;
+    const void* lf =
+        available ? std::memchr(start, '\n', std::min(available, kDvMaxLine)) : nullptr;
+    if (!lf) {
+      if (available >= kDvMaxLine) return -1;
+      if (fill()) continue;
+      // fill() may have moved the buffer even when nothing more came.
+      start = buffer_.data() + begin_;
+      available = filled_ - begin_;
+      if (available == 0) return 0;
+      line = std::string_view(start, available);  // the last line, without a line feed
+      begin_ = filled_;
+    } else {
+      std::size_t n = static_cast<std::size_t>(static_cast<const char*>(lf) - start);
+      begin_ += n + 1;
+      if (n == 0) continue;  // empty lines are neither records nor counted
+      line = std::string_view(start, n);
+    }
+    if (hasEnd_ && line == end_) {
+      stopped_ = true;
+      return 0;
+    }
+    ++record_;
+    return 1;
+  }
+}
+
+void DvTextInput::finish() {
+  if (stream_ && (closeWhenDone || opened_)) std::fclose(stream_);
+  if (stream_ && (closeWhenDone || opened_)) stream_ = nullptr;
+  opened_ = false;
+  std::vector<char>().swap(buffer_);
+  begin_ = filled_ = 0;
+}
+
+std::string dvErrorExcerpt(std::string_view line, std::size_t position) {
+  std::string shown;
+  std::size_t caret = 0;
+  for (std::size_t i = 0; i <= line.size(); ++i) {
+    if (i == position) {
+      caret = shown.size();
+      shown.push_back('^');
+    }
+    if (i == line.size()) break;
+    if (line[i] == '\t') {
+      shown += "    ";
+    } else {
+      shown.push_back(line[i]);
+    }
+  }
+  if (shown.size() > 80) {
+    if (caret > 40) {
+      shown.erase(0, caret - 40);
+      shown.replace(0, 3, "...");
+    }
+    if (shown.size() > 80) {
+      shown.resize(80);
+      shown.replace(77, 3, "...");
+    }
+  }
+  return shown;
+}
+
+void DvTextInput::reportError(int code, const char* columnName) const {
+  if (columnName) {
+    dvReportErrorPrintf("{}: {} column {}\n", displayName(), dvErrorString(code), columnName);
+  } else {
+    dvReportErrorPrintf("{}: {}\n", displayName(), dvErrorString(code));
+  }
+}
+
+void DvTextInput::reportError(int code, int recordNumber) const {
+  dvReportErrorPrintf("{}: line {} {}\n", displayName(), recordNumber, dvErrorString(code));
+}
+
+void DvTextInput::reportError(int code, int recordNumber, std::size_t position,
+                              std::string_view line, const char* columnName) const {
+  std::string excerpt = dvErrorExcerpt(line, position);
+  if (columnName) {
+    dvReportErrorPrintf("{}: line {} around character {} {} column {} (near ^)\n{}", displayName(),
+                        recordNumber, position + 1, dvErrorString(code), columnName, excerpt);
+  } else {
+    dvReportErrorPrintf("{}: line {} around character {} {} (near ^)\n{}", displayName(),
+                        recordNumber, position + 1, dvErrorString(code), excerpt);
+  }
+}

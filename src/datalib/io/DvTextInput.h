@@ -1,0 +1,112 @@
+#pragma once
+// What the table reader and the stream reader share: finding and opening the data file, reading
+// it in large blocks and handing out one record (non-empty line) at a time, parsing a record's
+// fields into value slots, and the three message forms with their excerpt and caret.
+//
+// A line may be at most 1,048,576 bytes long including its line feed. Only the final line feed is
+// removed: a carriage return before it stays part of the last field. Empty lines are skipped and
+// not counted, so record numbers are the row numbers + 1.
+
+#include <cstdio>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "datalib/types/DvDataType.h"
+
+inline constexpr std::size_t kDvMaxLine = 1048576;
+
+/// Where a record failed: the code, the column (-1: none) and the offset in the line.
+struct DvFieldError {
+  int code = DV_OK;
+  int column = -1;
+  std::size_t position = 0;
+};
+
+/// Parses the fields of one record into slots (slot(i) gives the address for column i).
+template <class Slot>
+int dvParseRecord(std::string_view line, std::span<DvDataType* const> types, char separator,
+                  bool backslashes, Slot slot, DvFieldError& error) {
+  std::string_view rest = line;
+  std::size_t last = types.size() - 1;
+  auto fail = [&](int code, int column) {
+    error = {code, column, line.size() - rest.size()};
+    return code;
+  };
+  for (std::size_t i = 0; i < types.size(); ++i) {
+    if (rest.empty() && i != last) return fail(DV_INSUFFICIENT_DATA, static_cast<int>(i));
+    int status = types[i]->readFromString(slot(i), rest, separator, backslashes);
+    if (status != DV_OK) return fail(status, static_cast<int>(i));
+    if (!rest.empty()) {
+      if (rest.front() != separator) return fail(DV_BAD_FORMAT, static_cast<int>(i));
+      rest.remove_prefix(1);
+    } else if (i != last) {
+      return fail(DV_INSUFFICIENT_DATA, static_cast<int>(i + 1));
+    }
+  }
+  if (!rest.empty()) return fail(DV_TOO_MUCH_DATA, -1);
+  return DV_OK;
+}
+
+/// The excerpt of a message: TABs shown as 4 spaces, a caret before the error position, at most
+/// about 80 characters around it.
+std::string dvErrorExcerpt(std::string_view line, std::size_t position);
+
+class DvTextInput {
+ public:
+  DvTextInput() = default;
+  DvTextInput(const DvTextInput&) = delete;
+  DvTextInput& operator=(const DvTextInput&) = delete;
+  ~DvTextInput();
+
+  char separator = '\t';
+  bool closeWhenDone = true;
+  bool backslashes = false;
+
+  void setFile(std::string name) { name_ = std::move(name); }
+  void setFile(std::FILE* stream) { stream_ = stream; }
+  void setFilePath(const std::vector<std::string>& directories) { directories_ = directories; }
+  void setEndString(const char* text) {
+    hasEnd_ = text != nullptr;
+    end_ = text ? text : "";
+  }
+  [[nodiscard]] const std::string& fileName() const { return name_; }
+  [[nodiscard]] std::FILE* stream() const { return stream_; }
+
+  /// Opens the named file (absolute, else in each search directory, else relative); with no
+  /// name the stream given is used. Reports and returns the failure.
+  [[nodiscard]] int open();
+  /// True when the next bytes are the header of a binary data file. Reads nothing away.
+  [[nodiscard]] bool atBinaryHeader();
+  /// The next record: 1, 0 at the end (or the end string), -1 for a line that is too long.
+  [[nodiscard]] int next(std::string_view& line);
+  [[nodiscard]] int recordNumber() const { return record_; }
+  /// Closes the stream when closeWhenDone is set; frees the buffer.
+  void finish();
+  /// The stream's position where the unread bytes start (for handing it to the binary reader).
+  [[nodiscard]] long logicalPosition() const;
+
+  // The message forms; each reports through dvReportErrorPrintf.
+  void reportError(int code, const char* columnName) const;
+  void reportError(int code, int recordNumber) const;
+  void reportError(int code, int recordNumber, std::size_t position, std::string_view line,
+                   const char* columnName) const;
+
+ private:
+  bool fill();
+  [[nodiscard]] const char* displayName() const;
+
+  std::string name_;
+  std::FILE* stream_ = nullptr;
+  bool opened_ = false;
+  std::vector<std::string> directories_;
+  bool hasEnd_ = false;
+  std::string end_;
+  std::vector<char> buffer_;
+  std::size_t begin_ = 0;
+  std::size_t filled_ = 0;
+  bool eof_ = false;
+  bool stopped_ = false;
+  int record_ = 0;
+};

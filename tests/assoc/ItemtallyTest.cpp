@@ -47,6 +47,7 @@ struct Case {
   std::uint64_t threshold;
   std::vector<std::string> options;
   bool spills;
+  std::uint32_t scale = 1;  // ids are multiplied by it, to pass 16 bits
 };
 
 class AgreesWithBruteForce : public ::testing::TestWithParam<Case> {};
@@ -55,6 +56,8 @@ TEST_P(AgreesWithBruteForce, SameSetsAndCounts) {
   const Case& c = GetParam();
   std::mt19937 rng(7);
   auto baskets = assoc_test::randomBaskets(rng, c.baskets, c.items, c.length);
+  for (Basket& b : baskets)
+    for (auto& id : b) id *= c.scale;
   Scratch s;
   s.write("tx", assoc_test::transactionFile(baskets, c.width));
   std::vector<std::string> args = {"-tran", s.file("tx"), "-counts", s.file("counts"),
@@ -78,7 +81,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"denseSort", 300, 30, 14, 2, "20", 60, {"-sort"}, false},
         Case{"denseSample", 300, 30, 14, 4, "20", 60, {"-sample"}, false},
         Case{"spilling", 3000, 700, 16, 4, "0.5", 15, {"-hmem", "1", "-bmem", "1"}, true},
-        Case{"smallCache", 2000, 400, 10, 4, "1", 20, {"-cmem", "1", "-cac", "1"}, false}),
+        Case{"smallCache", 2000, 400, 10, 4, "1", 20, {"-cmem", "1", "-cac", "1"}, false},
+        Case{"wideIds", 2000, 400, 10, 4, "1", 20, {}, false, 997},
+        Case{"wideIdsSort", 2000, 400, 10, 4, "1", 20, {"-sort"}, false, 997}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Itemtally, CountsAncestorsAboveSixteenBits) {
@@ -248,6 +253,16 @@ TEST(ItemtallyParts, PairTableRefusesNewKeysOnlyWhenFull) {
   const auto m = itemtally::HashModulus::make(1024, 1000, 1000);
   EXPECT_EQ(m.h1(3, 100), (3u ^ (100u << 5) ^ (100u >> 5)) & 1023u);
   EXPECT_EQ(m.h2(3, 100) % 2, 1u);
+}
+
+TEST(ItemtallyParts, TemporaryFilesVanishAndAreCounted) {
+  Scratch s;
+  itemtally::TempFiles temps(s.file("A_"));
+  for (int i = 0; i < 100; ++i) ASSERT_TRUE(temps.open().ok()) << i;
+  EXPECT_TRUE(entries(s.path()).empty());  // unlinked at once
+  auto last = temps.open();
+  ASSERT_FALSE(last.ok());
+  EXPECT_NE(last.message().find("Too many temporary files"), std::string::npos);
 }
 
 TEST(ItemtallyParts, LengthCode) {

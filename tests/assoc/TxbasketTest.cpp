@@ -210,6 +210,19 @@ TEST(TxbasketParts, ItemTableGrowsThroughPrimeSizes) {
   EXPECT_EQ(txbasket::ItemTable::hash("ab"), (0x86u << 8) | 'b');
 }
 
+TEST(TxbasketParts, ItemTableHoldsTwentyBlocksOfNodes) {
+  base::FileWriter sink(base::UniqueFd(::open("/dev/null", O_WRONLY)), "/dev/null");
+  txbasket::ItemTable table(sink, 0.8f);
+  std::string key;
+  for (std::uint32_t i = 0; i < 1300220; ++i) {
+    key.assign(reinterpret_cast<const char*>(&i), sizeof i);
+    ASSERT_TRUE(table.insert(key, "n").ok());
+  }
+  auto more = table.insert("one more", {});
+  ASSERT_FALSE(more.ok());
+  EXPECT_EQ(more.message(), "Too many nodes in hash table!  Goodbye!\n");
+}
+
 TEST(TxbasketParts, Thresholds) {
   auto bins = txbasket::thresholdsOf({"5", "5", "5", "5", "6"}, 2, 9);
   EXPECT_EQ(bins.thresholds, (std::vector<double>{6, 6}));

@@ -141,7 +141,7 @@ base::Result<Filter> filterPass(Tally& t, int k) {
 /// Candidates wait in a small batch so that the table's slots can be fetched ahead; they are
 /// counted in the order they came.
 struct Sink {
-  static constexpr std::size_t kBatch = 32;
+  static constexpr std::size_t kBatch = 64;
   std::optional<PairTable> table;
   PatternWriter patterns;
   std::uint64_t occurrences = 0;

@@ -45,7 +45,7 @@ base::Status countRemaining(Tally& t, int k, std::uint64_t occurrences, const Pa
         if (!block) return block.error();
         if (block->empty()) break;
         // Slots are fetched a few occurrences ahead, for the occurrences still to count.
-        constexpr std::size_t kAhead = 16;
+        constexpr std::size_t kAhead = 48;
         const std::size_t n = block->size();
         const std::uint64_t* p = block->data();
         auto isDone = [&](std::uint64_t i) { return (done[i >> 6] >> (i & 63)) & 1u; };

@@ -45,10 +45,14 @@ base::Result<base::UniqueFd> TempFiles::open() {
 base::Result<Mapped> Mapped::zeroed(std::size_t bytes) {
   Mapped m;
   if (bytes == 0) return m;
+  // Large tables are read at random: huge pages spare the address translations, and the pages
+  // of small ones are made at once rather than fault by fault.
+  const bool large = bytes >= (std::size_t{4} << 20);
   void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
-                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+                   MAP_PRIVATE | MAP_ANONYMOUS | (large ? 0 : MAP_POPULATE), -1, 0);
   if (p == MAP_FAILED)
     return base::fail(assoc::systemError("open_mmap_RWS: Cannot mmap from file"), "\n");
+  if (large) (void)::madvise(p, bytes, MADV_HUGEPAGE);
   m.data_ = p;
   m.size_ = bytes;
   return m;

@@ -19,12 +19,17 @@ constexpr TypeWord kTypeWords[] = {
 
 }  // namespace
 
+DvPtr<DvDataType> typeOfWord(std::string_view word) {
+  DvPtr<DvDataType> type;
+  for (const TypeWord& t : kTypeWords)
+    if (t.word == word && dvToType(t.code, type) == 0) return type;
+  return nullptr;
+}
+
 base::Status applyStatement(const CastColumn& cast, RowSet& rows) {
   int at = rows.find(cast.name);
   if (at < 0) return base::fail(fmt::format("cast: no column \"{}\"", cast.name));
-  DvPtr<DvDataType> to;
-  for (const TypeWord& t : kTypeWords)
-    if (t.word == cast.typeWord && dvToType(t.code, to) != 0) to = nullptr;
+  DvPtr<DvDataType> to = typeOfWord(cast.typeWord);
   if (!to)
     return base::fail(fmt::format("cast: \"{}\" is not a type a column can take", cast.typeWord));
   RowColumn& column = rows.columns[static_cast<std::size_t>(at)];

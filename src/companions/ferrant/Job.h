@@ -32,7 +32,18 @@ struct RandomSelect {
   double amount = 0;
   std::optional<std::int64_t> seed;
 };
-using Statement = std::variant<DropColumns, RenameColumn, CastColumn, RandomSelect>;
+/// select if EXPR;  the expression text as the job wrote it.
+struct SelectIf {
+  std::string expression;
+};
+/// eval TYPE c = EXPR;
+struct EvalColumn {
+  std::string typeWord;
+  std::string name;
+  std::string expression;
+};
+using Statement =
+    std::variant<DropColumns, RenameColumn, CastColumn, RandomSelect, SelectIf, EvalColumn>;
 
 struct Job {
   std::optional<std::string> schemaFile;  // input { Veldrun_schema_file "x.schema"; }

@@ -19,8 +19,8 @@ constexpr config::LexStdTokens kTokens{kWord, kQuoted, kChar, kInt, kReal, 262,
                                        263,   264,     265,   266,  267};
 
 /// Statements of the job language that this server does not run (yet), by their first word.
-constexpr std::string_view kNotRun[] = {"select",    "eval",        "key",     "run_flat",
-                                        "run_assoc", "run_inducer", "Summary", "query"};
+constexpr std::string_view kNotRun[] = {"key",     "run_flat", "run_assoc", "run_inducer",
+                                        "Summary", "classify", "score"};
 
 constexpr std::string_view kKeywordTexts[] = {"input",       "query",    "Veldrun_schema_file",
                                               "processing",  "output",   "date",
@@ -31,7 +31,8 @@ constexpr std::string_view kKeywordTexts[] = {"input",       "query",    "Veldru
                                               "binary",      "file",     "keep_no_return",
                                               "include",     "sinclude", "eval",
                                               "key",         "run_flat", "run_assoc",
-                                              "run_inducer", "Summary",  "execute"};
+                                              "run_inducer", "Summary",  "execute",
+                                              "if",          "classify", "score"};
 constexpr int kFirstKeyword = 300;
 constexpr auto kKeywords = [] {
   std::array<config::LexKeyword, std::size(kKeywordTexts)> table{};
@@ -177,6 +178,19 @@ class JobParser : public config::CfParser {
       if (!name(cast.name) || !expectWord("to")) return false;
       if (!name(cast.typeWord)) return false;
       job_.statements.emplace_back(std::move(cast));
+    } else if (isWord("select")) {
+      advance();
+      if (!isWord("if")) return fail("\"if\" expected");
+      SelectIf select;
+      if (!expressionText(select.expression)) return false;
+      job_.statements.emplace_back(std::move(select));
+    } else if (isWord("eval")) {
+      advance();
+      EvalColumn eval;
+      if (!name(eval.typeWord) || !name(eval.name)) return false;
+      if (token_ != '=') return fail("\"=\" expected");
+      if (!expressionText(eval.expression)) return false;
+      job_.statements.emplace_back(std::move(eval));
     } else if (isWord("random")) {
       advance();
       if (!expectWord("select")) return false;
@@ -201,10 +215,33 @@ class JobParser : public config::CfParser {
         advance();
       }
       job_.statements.emplace_back(sample);
+    } else if (token_ == kWord && !isWord("key")) {
+      advance();
+      if (token_ == '=') return fail("the classifier statements are not run by this server yet");
+      return fail("syntax error");
     } else {
       return notRun();
     }
     return expect(';', "\";\"");
+  }
+
+  /// The text after the current token up to the statement's ";", kept as written for the
+  /// expression grammar; the ";" is left as the current token.
+  bool expressionText(std::string& out) {
+    lexer()->startCopy();
+    do {
+      advance();
+      if (token_ == 0) {
+        lexer()->cancelCopy();
+        return fail("unterminated expression");
+      }
+    } while (token_ != ';');
+    out = lexer()->endCopy();
+    while (!out.empty() &&
+           (out.back() == ';' || out.back() == ' ' || out.back() == '\n' || out.back() == '\t'))
+      out.pop_back();
+    if (out.find_first_not_of(" \t\n") == std::string::npos) return fail("expression expected");
+    return true;
   }
 
   bool output() {

@@ -1,7 +1,9 @@
 #include "companions/ferrant/Rows.h"
 
+#include <algorithm>
 #include <fstream>
 
+#include "config/ExpressionParser.h"
 #include "config/SchemaParser.h"
 #include "datalib/core/DvError.h"
 #include "datalib/types/DvVectorTypes.h"
@@ -13,6 +15,50 @@ int RowSet::find(std::string_view name) const {
   for (std::size_t i = 0; i < columns.size(); ++i)
     if (columns[i].name.view() == name) return static_cast<int>(i);
   return -1;
+}
+
+DvPtr<DvTable> asTable(const RowSet& rows) {
+  auto table = dvMake<DvTable>(DvName(), static_cast<unsigned>(rows.columns.size()));
+  for (const RowColumn& c : rows.columns)
+    table->addColumn(dvMake<DvColumn>(c.name, c.values.get()).get());
+  return table;
+}
+
+base::Result<DvPtr<DvExp>> parseExpression(const RowSet& rows, const std::string& text) {
+  config::ColumnScope scope;
+  for (const RowColumn& c : rows.columns) {
+    int dv = static_cast<int>(c.type->typeCode());
+    scope.push_back({std::string(c.name.view()), dv, dv <= 6 ? dv : 8, {}});
+  }
+  config::ExpressionParser parser;
+  parser.setCurrentTable(std::move(scope));
+  if (!parser.parseString(text) || !parser.result)
+    return base::fail(fmt::format("The expression \"{}\" is not valid:\n{}", text,
+                                  parser.errorText.value_or("syntax error")));
+  if (parser.result->error() != 0)
+    return base::fail(fmt::format("The expression \"{}\" cannot be computed: {}", text,
+                                  dvErrorString(parser.result->error())));
+  return parser.result;
+}
+
+base::Status evaluateRows(
+    const RowSet& rows, DvExp& tree,
+    const std::function<base::Status(std::uint32_t, const DvBlock&, unsigned)>& use) {
+  constexpr unsigned kBlock = 1024;
+  DvPtr<DvTable> table = asTable(rows);
+  std::string error;
+  DvErrorHandlerScope handler([&](const char* text) {
+    if (error.empty()) error = text;
+  });
+  DvEvalState state;
+  state.table = table.get();
+  for (std::uint32_t first = 0; first < rows.rows; first += kBlock) {
+    unsigned n = std::min<std::uint32_t>(kBlock, rows.rows - first);
+    DvBlock block = tree.evaluateBlock(state, first, n);
+    if (!error.empty()) return base::fail(fmt::format("row {} or after: {}", first + 1, error));
+    if (auto s = use(first, block, n); !s) return s;
+  }
+  return {};
 }
 
 base::Result<RowSet> readTextRows(const std::string& directory,

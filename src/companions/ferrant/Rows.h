@@ -7,12 +7,14 @@
 // in place; the column order is the table's.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/Result.h"
 #include "datalib/core/DvName.h"
+#include "datalib/expr/DvExp.h"
 #include "datalib/tables/DvColumn.h"
 
 namespace config {
@@ -34,6 +36,20 @@ struct RowSet {
   /// The index of the column called `name`, or -1.
   [[nodiscard]] int find(std::string_view name) const;
 };
+
+/// A data-library table over the set's own column storages (no copy), for expressions.
+[[nodiscard]] DvPtr<DvTable> asTable(const RowSet& rows);
+
+/// Parses `text` as a column expression over the set's columns; fails with the grammar's text.
+[[nodiscard]] base::Result<DvPtr<DvExp>> parseExpression(const RowSet& rows,
+                                                         const std::string& text);
+
+/// Evaluates `tree` over every row in blocks, calling `use(first, block, n)` for each block.
+/// Fails with the library's text when the evaluation reports an error (division by zero,
+/// overflow, a value that does not convert).
+[[nodiscard]] base::Status evaluateRows(
+    const RowSet& rows, DvExp& tree,
+    const std::function<base::Status(std::uint32_t first, const DvBlock& block, unsigned n)>& use);
 
 /// Reads the data file of a parsed schema from `directory`. Each line is one row, fields
 /// separated by the schema's separator (a tab unless it names another); a malformed line fails

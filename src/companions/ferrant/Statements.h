@@ -13,6 +13,12 @@ namespace ferrant {
 [[nodiscard]] base::Status applyStatement(const RenameColumn& rename, RowSet& rows);
 [[nodiscard]] base::Status applyStatement(const CastColumn& cast, RowSet& rows);
 [[nodiscard]] base::Status applyStatement(const RandomSelect& sample, RowSet& rows);
+[[nodiscard]] base::Status applyStatement(const SelectIf& select, RowSet& rows);
+[[nodiscard]] base::Status applyStatement(const EvalColumn& eval, RowSet& rows);
+
+/// The value type a column type word names ("int", "float", "double", "dataString", "string",
+/// "date"), or null.
+[[nodiscard]] DvPtr<DvDataType> typeOfWord(std::string_view word);
 
 /// Keeps the rows whose flag is set, in their order.
 void keepRows(RowSet& rows, const std::vector<bool>& keep);

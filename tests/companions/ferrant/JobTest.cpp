@@ -119,6 +119,19 @@ TEST_F(FerrantJob, StatementsAndChainsEqualSqlite) {
       // Reals cast to int truncate toward zero; a null stays null.
       {"\tcast `price` to int;\n", "int price; int units;",
        "SELECT CAST(price AS INTEGER), units FROM t;"},
+      // A null filter result drops the row, as SQL's WHERE does.
+      {"    select if units > 2;\n", "int units; double price;",
+       "SELECT units, price FROM t WHERE units > 2;"},
+      {"    eval double`revenue` = units * price;\n",
+       "int units; double price; string region; dataString note; double revenue;",
+       "SELECT units, price, region, note, units * price FROM t;"},
+      // Integer division truncates toward zero on both sides.
+      {"    eval int`half` = units / 2;\n    select if price < 5 || units == 7;\n",
+       "int half; double price;", "SELECT units / 2, price FROM t WHERE price < 5 OR units = 7;"},
+      {"    select if units > 2;\n    eval double`revenue` = units * price;\n"
+       "    drop column `note`, `price`;\n    rename column `revenue` to be `r`;\n",
+       "int units; string region; double r;",
+       "SELECT units, region, units * price FROM t WHERE units > 2;"},
       {"\tcast `units` to double;\n    rename column `units` to be `u`;\n"
        "    drop column `note`;\n",
        "double u; string region;", "SELECT units, region FROM t;"},
@@ -158,10 +171,9 @@ TEST_F(FerrantJob, AKeptTableIsReplacedOnlyBySuccessAndBadJobsFailAlone) {
   EXPECT_TRUE(fs::exists(home.file("out.schema")));
 
   const char* bad[] = {
-      "    drop column `nothere`;\n",
-      "    select if units > 2;\n",
-      "include \"/etc/passwd\";\n",
-      "    random select 2 seed;\n",
+      "    drop column `nothere`;\n",    "include \"/etc/passwd\";\n",
+      "    random select 2 seed;\n",     "    eval int`x` = units / 0;\n",
+      "    eval int`x` = nosuch + 1;\n", "    `c` = classify(\"tree.class\");\n",
   };
   for (const char* processing : bad) {
     errors.clear();

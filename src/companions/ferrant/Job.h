@@ -42,8 +42,19 @@ struct EvalColumn {
   std::string name;
   std::string expression;
 };
-using Statement =
-    std::variant<DropColumns, RenameColumn, CastColumn, RandomSelect, SelectIf, EvalColumn>;
+/// { (o) = aggregate `a`sum ... distribute } group by (k, ...) | TRUE;
+struct Aggregate {
+  enum class Kind { sum, average, min, max, count };
+  struct Output {
+    std::vector<std::string> names;  // the result columns; one unless distributed
+    std::string source;
+    Kind kind = Kind::sum;
+  };
+  std::vector<Output> outputs;
+  std::vector<std::string> keys;  // empty: group by TRUE
+};
+using Statement = std::variant<DropColumns, RenameColumn, CastColumn, RandomSelect, SelectIf,
+                               EvalColumn, Aggregate>;
 
 struct Job {
   std::optional<std::string> schemaFile;  // input { Veldrun_schema_file "x.schema"; }

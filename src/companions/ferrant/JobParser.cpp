@@ -215,6 +215,8 @@ class JobParser : public config::CfParser {
         advance();
       }
       job_.statements.emplace_back(sample);
+    } else if (token_ == '{') {
+      if (!aggregate()) return false;
     } else if (token_ == kWord && !isWord("key")) {
       advance();
       if (token_ == '=') return fail("the classifier statements are not run by this server yet");
@@ -223,6 +225,54 @@ class JobParser : public config::CfParser {
       return notRun();
     }
     return expect(';', "\";\"");
+  }
+
+  bool aggregate() {
+    advance();
+    Aggregate aggregate;
+    while (token_ == '(') {
+      Aggregate::Output output;
+      do {
+        advance();
+        if (!name(output.names.emplace_back())) return false;
+      } while (token_ == ',');
+      if (!expect(')', "\")\"") || !expect('=', "\"=\"") || !expectWord("aggregate") ||
+          !name(output.source))
+        return false;
+      static constexpr std::pair<std::string_view, Aggregate::Kind> kKinds[] = {
+          {"sum", Aggregate::Kind::sum},
+          {"average", Aggregate::Kind::average},
+          {"min", Aggregate::Kind::min},
+          {"max", Aggregate::Kind::max},
+          {"count", Aggregate::Kind::count}};
+      bool known = false;
+      for (auto [word, kind] : kKinds)
+        if (isWord(word)) {
+          output.kind = kind;
+          known = true;
+        }
+      if (!known) return fail("sum, average, min, max or count expected");
+      advance();
+      if (output.names.size() != 1)
+        return fail("distributed aggregates are not run by this server yet");
+      aggregate.outputs.push_back(std::move(output));
+    }
+    if (!expectWord("distribute")) return false;
+    if (isWord("columns") || isWord("index"))
+      return fail("distributed aggregates are not run by this server yet");
+    if (!expect('}', "\"}\"") || !expectWord("group") || !expectWord("by")) return false;
+    if (isWord("TRUE")) {
+      advance();
+    } else {
+      if (token_ != '(') return fail("\"(\" or TRUE expected");
+      do {
+        advance();
+        if (!name(aggregate.keys.emplace_back())) return false;
+      } while (token_ == ',');
+      if (!expect(')', "\")\"")) return false;
+    }
+    job_.statements.emplace_back(std::move(aggregate));
+    return true;
   }
 
   /// The text after the current token up to the statement's ";", kept as written for the

@@ -15,6 +15,7 @@ namespace ferrant {
 [[nodiscard]] base::Status applyStatement(const RandomSelect& sample, RowSet& rows);
 [[nodiscard]] base::Status applyStatement(const SelectIf& select, RowSet& rows);
 [[nodiscard]] base::Status applyStatement(const EvalColumn& eval, RowSet& rows);
+[[nodiscard]] base::Status applyStatement(const Aggregate& aggregate, RowSet& rows);
 
 /// The value type a column type word names ("int", "float", "double", "dataString", "string",
 /// "date"), or null.

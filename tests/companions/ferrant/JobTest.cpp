@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -141,6 +142,50 @@ TEST_F(FerrantJob, StatementsAndChainsEqualSqlite) {
     auto got = run(c.processing, c.columns);
     ASSERT_TRUE(got) << c.processing << (errors.empty() ? "" : errors[0]);
     EXPECT_EQ(normalized(*got), normalized(sqlite(c.sql))) << c.processing;
+  }
+}
+
+/// The lines of a text in order, for results whose row order SQL leaves open.
+std::string sortedLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  std::string out;
+  for (const std::string& l : lines) out += l + "\n";
+  return out;
+}
+
+TEST_F(FerrantJob, AggregatesEqualSqliteNullsIncluded) {
+  struct Case {
+    std::string processing, columns, sql;
+  };
+  const Case cases[] = {
+      // A null key is a group; an integer average truncates; a group without values gives
+      // null, and 0 for count.
+      {"    {\n    ( `s`) = aggregate `units`sum\n    ( `n`) = aggregate `units`count\n"
+       "    ( `a`) = aggregate `units`average\n    ( `lo`) = aggregate `price`min\n"
+       "    ( `hi`) = aggregate `price`max\n    ( `ap`) = aggregate `price`average\n"
+       "    distribute\n\t}\n\tgroup by (`region`);\n",
+       "string region; int s; int n; int a; double lo; double hi; double ap;",
+       "SELECT region, SUM(units), COUNT(units), CAST(AVG(units) AS INTEGER), MIN(price), "
+       "MAX(price), AVG(price) FROM t GROUP BY region;"},
+      {"    {\n    ( `s`) = aggregate `units`sum\n    ( `n`) = aggregate `note`count\n"
+       "    distribute\n\t}\n\tgroup by TRUE;\n",
+       "int s; int n;", "SELECT SUM(units), COUNT(note) FROM t;"},
+      {"    select if units > 2;\n    eval double`revenue` = units * price;\n"
+       "    {\n    ( `r`) = aggregate `revenue`sum\n    ( `n`) = aggregate `revenue`count\n"
+       "    distribute\n\t}\n\tgroup by (`region`, `note`);\n",
+       "string region; dataString note; double r; int n;",
+       "SELECT region, note, SUM(units * price), COUNT(units * price) FROM t WHERE units > 2 "
+       "GROUP BY region, note;"},
+  };
+  for (const Case& c : cases) {
+    errors.clear();
+    auto got = run(c.processing, c.columns);
+    ASSERT_TRUE(got) << c.processing << (errors.empty() ? "" : errors[0]);
+    EXPECT_EQ(sortedLines(normalized(*got)), sortedLines(normalized(sqlite(c.sql))))
+        << c.processing;
   }
 }
 

@@ -60,7 +60,8 @@ struct Job {
   std::optional<std::string> schemaFile;  // input { Veldrun_schema_file "x.schema"; }
   std::optional<std::string> query;       // input { query "SQL"; }
   std::vector<Statement> statements;
-  enum class Output { none, ascii, binary } output = Output::none;
+  enum class Output { none, ascii, binary, summary } output = Output::none;
+  std::int32_t valueLimit = 10;  // summary: the most distinct values listed per column
   std::string outputFile;
   bool keep = false;
 };

@@ -19,8 +19,8 @@ constexpr config::LexStdTokens kTokens{kWord, kQuoted, kChar, kInt, kReal, 262,
                                        263,   264,     265,   266,  267};
 
 /// Statements of the job language that this server does not run (yet), by their first word.
-constexpr std::string_view kNotRun[] = {"key",     "run_flat", "run_assoc", "run_inducer",
-                                        "Summary", "classify", "score"};
+constexpr std::string_view kNotRun[] = {"key",         "run_flat", "run_assoc",
+                                        "run_inducer", "classify", "score"};
 
 constexpr std::string_view kKeywordTexts[] = {"input",       "query",    "Veldrun_schema_file",
                                               "processing",  "output",   "date",
@@ -299,6 +299,15 @@ class JobParser : public config::CfParser {
     if (!expect('{', "\"{\"")) return false;
     if (isWord("ascii") || isWord("binary")) {
       job_.output = isWord("ascii") ? Job::Output::ascii : Job::Output::binary;
+      advance();
+      if (!expectWord("file") || !quoted(job_.outputFile) || !expect(';', "\";\"")) return false;
+    } else if (isWord("Summary")) {
+      advance();
+      job_.output = Job::Output::summary;
+      if (!expectWord("ValueLimit") || !expect('=', "\"=\"")) return false;
+      if (token_ != kInt || lexer()->value().integer < 1)
+        return fail("a positive value limit expected");
+      job_.valueLimit = lexer()->value().integer;
       advance();
       if (!expectWord("file") || !quoted(job_.outputFile) || !expect(';', "\";\"")) return false;
     } else {

@@ -9,6 +9,7 @@
 #include "companions/ferrant/Home.h"
 #include "companions/ferrant/Job.h"
 #include "companions/ferrant/Statements.h"
+#include "companions/ferrant/Summary.h"
 #include "companions/ferrant/TextOutput.h"
 #include "config/SchemaParser.h"
 #include "fmt/format.h"
@@ -28,6 +29,21 @@ base::Status parseSchemaFile(const std::string& path, config::SchemaParser& pars
 }
 
 }  // namespace
+
+base::Result<JobOutcome> JobRun::summaryOutput(const Job& job, const RowSet& rows) {
+  auto name = confinedName(job.outputFile);
+  if (!name || !name->ends_with(".tmptallyview"))
+    return base::fail(
+        fmt::format("\"{}\" is not a summary file name of this server.", job.outputFile));
+  std::string target = (job.keep ? home_ : scratch_) + "/" + *name;
+  if (auto s = writeSummary(rows, job.valueLimit, target); !s) return base::fail(s.message());
+  JobOutcome outcome;
+  if (!job.keep) {
+    outcome.sendPath = target;
+    outcome.sendName = *name;
+  }
+  return outcome;
+}
 
 base::Result<JobOutcome> JobRun::run(const std::string& jobPath) {
   auto text = base::readFile(jobPath);
@@ -58,6 +74,7 @@ base::Result<JobOutcome> JobRun::run(const std::string& jobPath) {
     if (!done) return base::fail(done.message());
   }
   if (job->output == Job::Output::none) return base::fail("The job has no output section.");
+  if (job->output == Job::Output::summary) return summaryOutput(*job, *rows);
   if (job->output == Job::Output::binary)
     return base::fail("Binary data files are not written by this server yet.");
   auto outputName = confinedName(job->outputFile);

@@ -16,6 +16,8 @@
 namespace ferrant {
 
 class DbmsSession;
+struct Job;
+struct RowSet;
 
 struct JobOutcome {
   std::vector<std::string> warnings;
@@ -31,6 +33,7 @@ class JobRun {
   [[nodiscard]] base::Result<JobOutcome> run(const std::string& jobPath);
 
  private:
+  [[nodiscard]] base::Result<JobOutcome> summaryOutput(const Job& job, const RowSet& rows);
   std::string home_, scratch_;
   DbmsSession* dbms_;
 };

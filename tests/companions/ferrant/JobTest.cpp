@@ -189,6 +189,40 @@ TEST_F(FerrantJob, AggregatesEqualSqliteNullsIncluded) {
   }
 }
 
+TEST_F(FerrantJob, ASummaryEqualsSqliteAndCutsItsListsAtTheLimit) {
+  auto runSummary = [&](int limit) -> std::optional<std::string> {
+    std::string job = fmt::format(
+        "Veldrun 2.0\ninput {{ Veldrun_schema_file \"sales.schema\"; }}\n"
+        "output {{\n\tSummary ValueLimit={} file \"s.tmptallyview\";\n}}\n",
+        limit);
+    if (conn.send_config_file_to_server(local.write("s.server-query", job)) != 1) return {};
+    return slurp(receipt.file("s.tmptallyview"));
+  };
+  // One row per column from SQLite: the null first among the distinct values, then ascending.
+  auto expected = [&](const char* column, int type, bool numeric, int limit) {
+    std::string c = column;
+    std::string lists = fmt::format(
+        "(SELECT group_concat(n, ',') FROM (SELECT COUNT(*) n FROM t GROUP BY {0} ORDER BY {0} "
+        "LIMIT {1})), (SELECT group_concat(COALESCE({0}, '?'), ',') FROM (SELECT {0} FROM t "
+        "GROUP BY {0} ORDER BY {0} LIMIT {1}))",
+        c, limit);
+    std::string stats =
+        numeric ? fmt::format("MIN({0}), MAX({0}), COUNT({0}), SUM({0}), SUM({0} * {0})", c)
+                : fmt::format("'?', '?', COUNT({0}), '?', '?'", c);
+    return sqlite(
+        fmt::format("SELECT '{0}', {1}, COUNT(*), {2}, COUNT(DISTINCT {0}) + "
+                    "(COUNT(*) > COUNT({0})), {3} FROM t;",
+                    c, type, stats, lists));
+  };
+  for (int limit : {10, 2}) {
+    auto got = runSummary(limit);
+    ASSERT_TRUE(got) << (errors.empty() ? "" : errors[0]);
+    std::string want = expected("units", 0, true, limit) + expected("price", 2, true, limit) +
+                       expected("region", 4, false, limit) + expected("note", 3, false, limit);
+    EXPECT_EQ(normalized(*got), normalized(want)) << limit;
+  }
+}
+
 TEST_F(FerrantJob, ACountSampleIsExactOrderedAndFixedByItsSeed) {
   auto a = run("    random select 3 seed 7;\n", "int units; dataString note;");
   auto b = run("    random select 3 seed 7;\n", "int units; dataString note;");

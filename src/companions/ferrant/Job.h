@@ -53,8 +53,16 @@ struct Aggregate {
   std::vector<Output> outputs;
   std::vector<std::string> keys;  // empty: group by TRUE
 };
+/// key K c = bin a thresholds ( LIST );  or  key c = bin a start S end E binsize B labels {...};
+struct BinColumn {
+  std::string name, source;
+  std::vector<double> thresholds;  // ascending; empty with `even`
+  bool even = false;
+  double start = 0, end = 0, size = 0;
+  std::vector<std::string> labels;
+};
 using Statement = std::variant<DropColumns, RenameColumn, CastColumn, RandomSelect, SelectIf,
-                               EvalColumn, Aggregate>;
+                               EvalColumn, Aggregate, BinColumn>;
 
 struct Job {
   std::optional<std::string> schemaFile;  // input { Veldrun_schema_file "x.schema"; }

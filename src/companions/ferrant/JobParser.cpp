@@ -5,8 +5,10 @@
 // back-quoted word wherever a name stands.
 
 #include <array>
+#include <map>
 
 #include "companions/ferrant/Job.h"
+#include "config/BinListParse.h"
 #include "config/CfParser.h"
 #include "fmt/format.h"
 
@@ -19,8 +21,8 @@ constexpr config::LexStdTokens kTokens{kWord, kQuoted, kChar, kInt, kReal, 262,
                                        263,   264,     265,   266,  267};
 
 /// Statements of the job language that this server does not run (yet), by their first word.
-constexpr std::string_view kNotRun[] = {"key",         "run_flat", "run_assoc",
-                                        "run_inducer", "classify", "score"};
+constexpr std::string_view kNotRun[] = {"run_flat", "run_assoc", "run_inducer", "classify",
+                                        "score"};
 
 constexpr std::string_view kKeywordTexts[] = {"input",       "query",    "Veldrun_schema_file",
                                               "processing",  "output",   "date",
@@ -215,9 +217,11 @@ class JobParser : public config::CfParser {
         advance();
       }
       job_.statements.emplace_back(sample);
+    } else if (isWord("key")) {
+      if (!keyStatement()) return false;
     } else if (token_ == '{') {
       if (!aggregate()) return false;
-    } else if (token_ == kWord && !isWord("key")) {
+    } else if (token_ == kWord) {
       advance();
       if (token_ == '=') return fail("the classifier statements are not run by this server yet");
       return fail("syntax error");
@@ -225,6 +229,95 @@ class JobParser : public config::CfParser {
       return notRun();
     }
     return expect(';', "\";\"");
+  }
+
+  bool number(double& out) {
+    double sign = 1;
+    if (token_ == '-') {
+      sign = -1;
+      advance();
+    }
+    if (token_ == kInt)
+      out = sign * lexer()->value().integer;
+    else if (token_ == kReal)
+      out = sign * lexer()->value().real;
+    else
+      return fail("a number expected");
+    advance();
+    return true;
+  }
+
+  bool labelList(std::vector<std::string>& out) {
+    if (!expect('{', "\"{\"")) return false;
+    while (token_ != '}') {
+      if (!quoted(out.emplace_back())) return false;
+      if (token_ == ',') advance();
+    }
+    advance();
+    return true;
+  }
+
+  /// A key declaration, or a bin statement that fills a key.
+  bool keyStatement() {
+    advance();
+    if (isWord("string")) {
+      advance();
+      std::string key;
+      if (!name(key) || !labelList(keys_[key])) return false;
+      return true;
+    }
+    BinColumn bin;
+    std::string first;
+    if (!name(first)) return false;
+    std::string key;
+    if (token_ == kWord) {
+      key = first;
+      if (!name(bin.name)) return false;
+    } else {
+      bin.name = first;
+    }
+    if (!expect('=', "\"=\"") || !expectWord("bin") || !name(bin.source)) return false;
+    if (isWord("thresholds")) {
+      auto found = keys_.find(key);
+      if (found == keys_.end()) return fail(fmt::format("no key \"{}\" declared", key));
+      bin.labels = found->second;
+      if (token_ = lexer()->_yylex(); token_ != '(') return fail("\"(\" expected");
+      lexer()->startCopy();
+      do {
+        advance();
+        if (token_ == 0) {
+          lexer()->cancelCopy();
+          return fail("unterminated threshold list");
+        }
+      } while (token_ != ')');
+      std::string list = lexer()->endCopy();
+      // The copy runs from the "(" to the ")"; the list is what lies between.
+      list.erase(0, list.find_first_not_of(" \t\n("));
+      while (!list.empty() && (list.back() == ')' || list.back() == ' ' || list.back() == '\n' ||
+                               list.back() == '\t'))
+        list.pop_back();
+      config::BinListParse thresholds;
+      if (list.find_first_not_of(" \t\n") != std::string::npos) {
+        if (!thresholds.parseString(list)) return fail("the thresholds are not valid");
+        if (!thresholds.dateText.empty())
+          return fail("date thresholds are not run by this server yet");
+        bin.thresholds = thresholds.numThresholds;
+      }
+      if (bin.labels.size() != bin.thresholds.size() + 1)
+        return fail("a key needs one label more than its thresholds");
+      advance();
+    } else {
+      bin.even = true;
+      if (!expectWord("start") || !number(bin.start) || !expectWord("end") || !number(bin.end) ||
+          !expectWord("binsize") || !number(bin.size))
+        return false;
+      if (token_ == kWord && !isWord("labels"))
+        return fail("date bins are not run by this server yet");
+      if (!expectWord("labels") || !labelList(bin.labels)) return false;
+      if (!(bin.size > 0) || !(bin.end > bin.start)) return fail("the bins are empty");
+    }
+    job_.statements.emplace_back(std::move(bin));
+    return true;
   }
 
   bool aggregate() {
@@ -325,6 +418,7 @@ class JobParser : public config::CfParser {
   std::string text_;
   std::string error_;
   Job job_;
+  std::map<std::string, std::vector<std::string>> keys_;
 };
 
 }  // namespace

@@ -16,6 +16,7 @@ namespace ferrant {
 [[nodiscard]] base::Status applyStatement(const SelectIf& select, RowSet& rows);
 [[nodiscard]] base::Status applyStatement(const EvalColumn& eval, RowSet& rows);
 [[nodiscard]] base::Status applyStatement(const Aggregate& aggregate, RowSet& rows);
+[[nodiscard]] base::Status applyStatement(const BinColumn& bin, RowSet& rows);
 
 /// The value type a column type word names ("int", "float", "double", "dataString", "string",
 /// "date"), or null.

@@ -11,11 +11,14 @@ TEST(JobParser, ReadsTheSectionsTheClientWrites) {
       "Veldrun 2.0\n# input section\ninput {\n\tVeldrun_schema_file \"s.schema\";\n}\n"
       "# end of input section\n\nprocessing {\n    date format = \"%V1\";\n"
       "    drop column `a`, `b c`;\n\tcast `d` to int;\n    rename column `d` to be `e`;\n"
-      "    random select percent 12.5 seed 7;\n    random select 10;\n}\n\n"
+      "    random select percent 12.5 seed 7;\n    random select 10;\n"
+      "    key string `K` {\"lo\", \"hi\"};\n    key `K` `b` = bin `a` thresholds ( 2.5 );\n}\n\n"
       "# output section\n\noutput {\n\tascii file \"o.data\";\n keep_no_return file;\n}\n\n");
   ASSERT_TRUE(job) << job.message();
   EXPECT_EQ(job->schemaFile, "s.schema");
-  ASSERT_EQ(job->statements.size(), 5u);
+  ASSERT_EQ(job->statements.size(), 6u);
+  EXPECT_EQ(std::get<BinColumn>(job->statements[5]).thresholds, std::vector<double>{2.5});
+  EXPECT_EQ(std::get<BinColumn>(job->statements[5]).labels.size(), 2u);
   EXPECT_EQ(std::get<DropColumns>(job->statements[0]).names,
             (std::vector<std::string>{"a", "b c"}));
   EXPECT_EQ(std::get<CastColumn>(job->statements[1]).typeWord, "int");
@@ -39,7 +42,12 @@ TEST(JobParser, RefusesWhatItDoesNotRun) {
       {"sinclude \"x\";", "sinclude"},
       {"input { }", "no schema file"},
       {"processing { execute \"rm\"; }", "syntax error"},
-      {"processing { key string `K` {\"a\"}; }", "key"},
+      {"processing { key string `K` {\"a\", \"b\"}; key `K` `c` = bin `a` thresholds ( "
+       "\"1/1/2000\" ); }",
+       "date thresholds"},
+      {"processing { key string `K` {\"a\"}; key `K` `c` = bin `a` thresholds ( 1 ); }",
+       "one label more"},
+      {"processing { key `c` = bin `a` start 1 end 0 binsize 1 labels { \"a\" }; }", "empty"},
       {"processing { select if ; }", "expression expected"},
       {"processing { eval int`x` = 1 }", "unterminated"},
       {"processing { random select percent 101; }", "range"},

@@ -133,6 +133,18 @@ TEST_F(FerrantJob, StatementsAndChainsEqualSqlite) {
        "    drop column `note`, `price`;\n    rename column `revenue` to be `r`;\n",
        "int units; string region; double r;",
        "SELECT units, region, units * price FROM t WHERE units > 2;"},
+      // A bin holds its upper threshold; a null stays null.
+      {"    key string `units_b` {\"low\", \"mid\", \"high\"};\n"
+       "    key `units_b` `ub` = bin `units` thresholds ( -2, 5 );\n",
+       "int units; int ub;",
+       "SELECT units, CASE WHEN units IS NULL THEN NULL WHEN units <= -2 THEN 0 "
+       "WHEN units <= 5 THEN 1 ELSE 2 END FROM t;"},
+      // Even bins of 2.5 from -1 to 9, cut at the end: the last bin takes what lies above.
+      {"    key `pb` = bin `price` start -1 end 9 binsize 2.5 labels { \"a\", \"b\", "
+       "\"c\", \"d\"};\n",
+       "double price; int pb;",
+       "SELECT price, CASE WHEN price IS NULL THEN NULL WHEN price <= 1.5 THEN 0 "
+       "WHEN price <= 4 THEN 1 WHEN price <= 6.5 THEN 2 ELSE 3 END FROM t;"},
       {"\tcast `units` to double;\n    rename column `units` to be `u`;\n"
        "    drop column `note`;\n",
        "double u; string region;", "SELECT units, region FROM t;"},

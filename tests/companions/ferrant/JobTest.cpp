@@ -283,6 +283,41 @@ TEST_F(FerrantJob, AKeptTableIsReplacedOnlyBySuccessAndBadJobsFailAlone) {
   EXPECT_EQ(conn.GetServerFileList(), (std::vector<std::string>{"out.schema"}));
 }
 
+TEST_F(FerrantJob, AnAbortMidJobLeavesKeptTablesWholeAndNoScratchBehind) {
+  ASSERT_EQ(run("", "int units;", true), "");
+  std::string kept = slurp(home.file("out.data"));
+  // A query that streams rows for far longer than the test waits, so the abort arrives while
+  // the job runs.
+  ASSERT_EQ(
+      testing_support::runProgram({"/usr/bin/sqlite3", home.file("x.db")}, "CREATE TABLE z(a);\n")
+          .status,
+      0);
+  ASSERT_EQ(conn.LogInToDBMS(conn.GetDBMSList()[0], "", ""), 1);
+  ASSERT_FALSE(conn.GetDBtableList(std::string("x.db")).empty());
+  std::string job = local.write(
+      "out.server-query",
+      "Veldrun 2.0\ninput { query \"WITH RECURSIVE c(units) AS (SELECT 1 UNION ALL SELECT "
+      "units + 1 FROM c WHERE units < 1000000000) SELECT units FROM c\"; }\n"
+      "output { ascii file \"out.data\"; keep_no_return file; }\n");
+  ASSERT_EQ(conn.runConfigFileNonBlocking(job), kPollRunning);
+  EXPECT_EQ(conn.checkConfigReturnMessages(), kPollRunning);
+  ASSERT_EQ(conn.Abort(), 1) << (errors.empty() ? "" : errors[0]);
+  EXPECT_EQ(slurp(home.file("out.data")), kept);
+  // Only the new server's scratch area is left, and it is empty.
+  std::size_t areas = 0;
+  for (const auto& e : fs::directory_iterator(home.path()))
+    if (e.path().filename().string().starts_with(".scratch")) {
+      ++areas;
+      EXPECT_TRUE(fs::is_empty(e.path())) << e.path();
+    }
+  EXPECT_EQ(areas, 1u);
+  ASSERT_EQ(conn.send_data_file_to_server(local.write("sales.data", kRows), ""), 1);
+  ASSERT_EQ(conn.send_data_file_to_server(local.write("sales.schema", kSchema), ""), 1);
+  auto again = run("", "int units;");
+  ASSERT_TRUE(again) << (errors.empty() ? "" : errors[0]);
+  EXPECT_EQ(normalized(*again), normalized(sqlite("SELECT units FROM t;")));
+}
+
 TEST_F(FerrantJob, ATextHoldingATabFailsRatherThanShiftItsColumns) {
   ASSERT_EQ(conn.send_data_file_to_server(
                 local.write("sales.schema",

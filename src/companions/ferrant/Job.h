@@ -64,6 +64,17 @@ struct BinColumn {
 using Statement = std::variant<DropColumns, RenameColumn, CastColumn, RandomSelect, SelectIf,
                                EvalColumn, Aggregate, BinColumn>;
 
+/// run_flat ...: the rows as transactions for the association-rule tools, one per row.
+struct RunFlat {
+  std::string binFile, namesFile;
+  int idSize = 4;
+  struct Item {
+    std::string name;
+    std::vector<std::string> columns;
+  };
+  std::vector<Item> items;
+};
+
 struct Job {
   std::optional<std::string> schemaFile;  // input { Veldrun_schema_file "x.schema"; }
   std::optional<std::string> query;       // input { query "SQL"; }
@@ -72,6 +83,7 @@ struct Job {
   std::int32_t valueLimit = 10;  // summary: the most distinct values listed per column
   std::string outputFile;
   bool keep = false;
+  std::optional<RunFlat> runFlat;
 };
 
 /// Reads a job text. Only the text itself is read: `include` and `sinclude` are refused, and so

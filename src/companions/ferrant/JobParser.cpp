@@ -21,8 +21,7 @@ constexpr config::LexStdTokens kTokens{kWord, kQuoted, kChar, kInt, kReal, 262,
                                        263,   264,     265,   266,  267};
 
 /// Statements of the job language that this server does not run (yet), by their first word.
-constexpr std::string_view kNotRun[] = {"run_flat", "run_assoc", "run_inducer", "classify",
-                                        "score"};
+constexpr std::string_view kNotRun[] = {"run_assoc", "run_inducer", "classify", "score"};
 
 constexpr std::string_view kKeywordTexts[] = {"input",       "query",    "Veldrun_schema_file",
                                               "processing",  "output",   "date",
@@ -114,6 +113,8 @@ class JobParser : public config::CfParser {
         if (!processing()) return false;
       } else if (isWord("output")) {
         if (!output()) return false;
+      } else if (isWord("run_flat")) {
+        if (!runFlat()) return false;
       } else {
         return notRun();
       }
@@ -317,6 +318,50 @@ class JobParser : public config::CfParser {
       if (!(bin.size > 0) || !(bin.end > bin.start)) return fail("the bins are empty");
     }
     job_.statements.emplace_back(std::move(bin));
+    return true;
+  }
+
+  bool runFlat() {
+    advance();
+    RunFlat flat;
+    while (token_ != '{') {
+      std::string key;
+      if (!name(key) || !expect('=', "\"=\"")) return false;
+      if (key == "ifile" || key == "fmtfile") {
+        if (!expectWord("tmpfile")) return false;
+      } else if (key == "ofile" || key == "namesfile") {
+        if (!quoted(key == "ofile" ? flat.binFile : flat.namesFile)) return false;
+      } else if (key == "isize") {
+        if (token_ != kInt || (lexer()->value().integer != 2 && lexer()->value().integer != 4))
+          return fail("isize is 2 or 4");
+        flat.idSize = lexer()->value().integer;
+        advance();
+      } else {
+        return fail(fmt::format("run_flat has no setting \"{}\"", key));
+      }
+      if (token_ == ',') advance();
+    }
+    advance();
+    while (isWord("item")) {
+      advance();
+      RunFlat::Item item;
+      if (!name(item.name) || !expect('(', "\"(\"") || !expectWord("bins") || !expect('=', "\"=\""))
+        return false;
+      if (token_ != kInt || lexer()->value().integer != 0)
+        return fail("only categorical items (bins=0) are made here");
+      advance();
+      if (!expect(')', "\")\"") || !expect('=', "\"=\"")) return false;
+      do {
+        if (token_ == ',') advance();
+        if (!name(item.columns.emplace_back())) return false;
+      } while (token_ == ',');
+      if (!expect(';', "\";\"")) return false;
+      flat.items.push_back(std::move(item));
+    }
+    if (!expect('}', "\"}\"")) return false;
+    if (flat.binFile.empty() || flat.namesFile.empty() || flat.items.empty())
+      return fail("run_flat needs ofile, namesfile and at least one item");
+    job_.runFlat = std::move(flat);
     return true;
   }
 

@@ -8,6 +8,7 @@
 #include "companions/ferrant/Dbms.h"
 #include "companions/ferrant/Home.h"
 #include "companions/ferrant/Job.h"
+#include "companions/ferrant/RunFlat.h"
 #include "companions/ferrant/Statements.h"
 #include "companions/ferrant/Summary.h"
 #include "companions/ferrant/TextOutput.h"
@@ -72,6 +73,12 @@ base::Result<JobOutcome> JobRun::run(const std::string& jobPath) {
     base::Status done =
         std::visit([&](const auto& s) { return applyStatement(s, *rows); }, statement);
     if (!done) return base::fail(done.message());
+  }
+  if (job->runFlat) {
+    if (job->output != Job::Output::none)
+      return base::fail("A run_flat job has no output section of its own.");
+    if (auto s = runFlat(*job->runFlat, *rows, scratch_, home_); !s) return base::fail(s.message());
+    return JobOutcome{};
   }
   if (job->output == Job::Output::none) return base::fail("The job has no output section.");
   if (job->output == Job::Output::summary) return summaryOutput(*job, *rows);

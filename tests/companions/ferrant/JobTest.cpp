@@ -318,6 +318,42 @@ TEST_F(FerrantJob, AnAbortMidJobLeavesKeptTablesWholeAndNoScratchBehind) {
   EXPECT_EQ(normalized(*again), normalized(sqlite("SELECT units FROM t;")));
 }
 
+TEST_F(FerrantJob, RunFlatKeepsOneTransactionPerRowWithNamedItems) {
+  std::string job = local.write(
+      "f.server-query",
+      "Veldrun 2.0\ninput { Veldrun_schema_file \"sales.schema\"; }\n"
+      "processing { date format = \"%V1\"; select if units > -5; }\n"
+      "run_flat ifile = tmpfile, ofile = \"B.bin\", fmtfile = tmpfile, namesfile = \"B.names\", "
+      "isize = 4 {\n    item `where` (bins=0) = `region`;\n    item `u` (bins=0) = `units`;\n}\n");
+  ASSERT_EQ(conn.send_config_file_to_server(job), 1) << (errors.empty() ? "" : errors[0]);
+  EXPECT_EQ(conn.get_assoc_bin_files_on_server(), std::vector<std::string>{"B"});
+  std::vector<std::string> names;
+  std::istringstream lines(slurp(home.file("B.names")));
+  for (std::string line; std::getline(lines, line);) names.push_back(line);
+  // Each transaction as the sorted names of its items.
+  std::string bin = slurp(home.file("B.bin"));
+  ASSERT_GE(bin.size(), 64u);
+  auto word = [&](std::size_t at) {
+    return static_cast<std::uint32_t>(
+        static_cast<unsigned char>(bin[at]) << 24 | static_cast<unsigned char>(bin[at + 1]) << 16 |
+        static_cast<unsigned char>(bin[at + 2]) << 8 | static_cast<unsigned char>(bin[at + 3]));
+  };
+  std::string got;
+  for (std::size_t at = 64; at + 4 <= bin.size();) {
+    std::uint32_t count = word(at);
+    at += 4;
+    std::vector<std::string> items;
+    for (std::uint32_t i = 0; i < count; ++i, at += 4) items.push_back(names.at(word(at)));
+    std::sort(items.begin(), items.end());
+    for (const std::string& item : items) got += item + " ";
+    got += "\n";
+  }
+  std::string want = sqlite(
+      "SELECT trim(COALESCE('u=' || units || ' ', '') || COALESCE('where=' || region || ' ', '')) "
+      "|| ' ' FROM t WHERE units > -5;");
+  EXPECT_EQ(got, want);
+}
+
 TEST_F(FerrantJob, ATextHoldingATabFailsRatherThanShiftItsColumns) {
   ASSERT_EQ(conn.send_data_file_to_server(
                 local.write("sales.schema",

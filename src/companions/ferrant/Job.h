@@ -75,6 +75,13 @@ struct RunFlat {
   std::vector<Item> items;
 };
 
+/// run_assoc { input_binary = ...; input_names = ...; prevalence = ...; ... }
+struct RunAssoc {
+  std::string binFile, namesFile, ruleFile;
+  double prevalence = 1, predictability = 50;  // percentages
+  std::vector<std::string> sortOrder;          // of RHS, Pred, Prev, LHS
+};
+
 struct Job {
   std::optional<std::string> schemaFile;  // input { Veldrun_schema_file "x.schema"; }
   std::optional<std::string> query;       // input { query "SQL"; }
@@ -84,6 +91,7 @@ struct Job {
   std::string outputFile;
   bool keep = false;
   std::optional<RunFlat> runFlat;
+  std::optional<RunAssoc> runAssoc;
 };
 
 /// Reads a job text. Only the text itself is read: `include` and `sinclude` are refused, and so

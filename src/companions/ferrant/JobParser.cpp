@@ -6,6 +6,7 @@
 
 #include <array>
 #include <map>
+#include <sstream>
 
 #include "companions/ferrant/Job.h"
 #include "config/BinListParse.h"
@@ -21,7 +22,7 @@ constexpr config::LexStdTokens kTokens{kWord, kQuoted, kChar, kInt, kReal, 262,
                                        263,   264,     265,   266,  267};
 
 /// Statements of the job language that this server does not run (yet), by their first word.
-constexpr std::string_view kNotRun[] = {"run_assoc", "run_inducer", "classify", "score"};
+constexpr std::string_view kNotRun[] = {"run_inducer", "classify", "score"};
 
 constexpr std::string_view kKeywordTexts[] = {"input",       "query",    "Veldrun_schema_file",
                                               "processing",  "output",   "date",
@@ -115,6 +116,8 @@ class JobParser : public config::CfParser {
         if (!output()) return false;
       } else if (isWord("run_flat")) {
         if (!runFlat()) return false;
+      } else if (isWord("run_assoc")) {
+        if (!runAssoc()) return false;
       } else {
         return notRun();
       }
@@ -362,6 +365,46 @@ class JobParser : public config::CfParser {
     if (flat.binFile.empty() || flat.namesFile.empty() || flat.items.empty())
       return fail("run_flat needs ofile, namesfile and at least one item");
     job_.runFlat = std::move(flat);
+    return true;
+  }
+
+  bool runAssoc() {
+    advance();
+    if (!expect('{', "\"{\"")) return false;
+    RunAssoc assoc;
+    while (token_ != '}') {
+      std::string key;
+      if (!name(key) || !expect('=', "\"=\"")) return false;
+      if (key == "input_binary" || key == "input_names" || key == "output_rule_file") {
+        std::string& to = key == "input_binary"  ? assoc.binFile
+                          : key == "input_names" ? assoc.namesFile
+                                                 : assoc.ruleFile;
+        if (!quoted(to)) return false;
+      } else if (key == "prevalence" || key == "predictability") {
+        if (!number(key == "prevalence" ? assoc.prevalence : assoc.predictability)) return false;
+      } else if (key == "sort_order") {
+        std::string order;
+        if (!quoted(order)) return false;
+        std::istringstream words(order);
+        std::string count;
+        words >> count;
+        for (std::string w; words >> w;) {
+          if (w != "RHS" && w != "Pred" && w != "Prev" && w != "LHS")
+            return fail(fmt::format("\"{}\" is not a rule field to sort by", w));
+          assoc.sortOrder.push_back(w);
+        }
+      } else {
+        return fail(fmt::format("run_assoc has no setting \"{}\"", key));
+      }
+      if (!expect(';', "\";\"")) return false;
+    }
+    advance();
+    if (assoc.binFile.empty() || assoc.namesFile.empty() || assoc.ruleFile.empty())
+      return fail("run_assoc needs input_binary, input_names and output_rule_file");
+    if (!(assoc.prevalence > 0 && assoc.prevalence <= 100) ||
+        !(assoc.predictability > 0 && assoc.predictability <= 100))
+      return fail("prevalence and predictability are percentages above 0");
+    job_.runAssoc = std::move(assoc);
     return true;
   }
 

@@ -51,6 +51,14 @@ base::Result<JobOutcome> JobRun::run(const std::string& jobPath) {
   if (!text) return base::fail(text.message());
   auto job = parseJob(*text);
   if (!job) return base::fail(job.message());
+  if (job->runAssoc) {
+    auto rules = runAssoc(*job->runAssoc, scratch_, home_);
+    if (!rules) return base::fail(rules.message());
+    JobOutcome outcome;
+    outcome.sendPath = *rules;
+    outcome.sendName = job->runAssoc->ruleFile;
+    return outcome;
+  }
   base::Result<RowSet> rows = base::fail("The job has no input section.");
   if (job->query) {
     if (!dbms_) return base::fail("Not logged in to a DBMS.");

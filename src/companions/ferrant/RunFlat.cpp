@@ -4,11 +4,9 @@
 #include <cstring>
 
 #include "base/Files.h"
-#include "companions/ferrant/Abort.h"
+#include "companions/ferrant/Companion.h"
 #include "companions/ferrant/Home.h"
 #include "fmt/format.h"
-#include "platform/host/PathSearch.h"
-#include "platform/host/Process.h"
 
 namespace ferrant {
 
@@ -78,31 +76,13 @@ base::Status runFlat(const RunFlat& flat, const RowSet& rows, const std::string&
   }
   if (auto s = base::replaceFile(scratch + "/.flat-format", format); !s) return s;
 
-  auto program = host::findCompanion("txbasket");
-  if (!program) return base::fail("run_flat: the program txbasket is not installed beside ferrant");
-  host::SpawnOptions options;
-  options.argv = {"txbasket",
-                  "-ncopy",
-                  "-isize",
-                  std::to_string(flat.idSize),
-                  "-ifile",
-                  scratch + "/.flat-records",
-                  "-ofile",
-                  scratch + "/" + *bin,
-                  scratch + "/.flat-format",
-                  scratch + "/" + *names};
-  options.program = *program;
-  options.nullInput = true;
-  options.fds = {{2, 1}, {2, 2}};  // its messages go to the error stream, never the data channel
-  auto child = host::spawn(options);
-  if (!child) return base::fail(child.message());
-  addAbortChild(child->pid());
-  host::ExitStatus status = child->wait();
-  removeAbortChild(child->pid());
+  base::Status ran =
+      runCompanion("txbasket", {"-ncopy", "-isize", std::to_string(flat.idSize), "-ifile",
+                                scratch + "/.flat-records", "-ofile", scratch + "/" + *bin,
+                                scratch + "/.flat-format", scratch + "/" + *names});
   std::remove((scratch + "/.flat-records").c_str());
   std::remove((scratch + "/.flat-format").c_str());
-  if (!status.success())
-    return base::fail(fmt::format("run_flat: txbasket ended with {}", status.describe()));
+  if (!ran) return base::fail("run_flat: " + ran.message());
   for (const std::string* file : {&*bin, &*names})
     if (std::rename((scratch + "/" + *file).c_str(), (home + "/" + *file).c_str()) != 0)
       return base::fail(fmt::format("run_flat: \"{}\" could not be kept", *file));

@@ -15,4 +15,9 @@ namespace ferrant {
 [[nodiscard]] base::Status runFlat(const RunFlat& flat, const RowSet& rows,
                                    const std::string& scratch, const std::string& home);
 
+/// Runs the rule search of `assoc` over kept files of `home`; the path of the rule file made in
+/// `scratch`.
+[[nodiscard]] base::Result<std::string> runAssoc(const RunAssoc& assoc, const std::string& scratch,
+                                                 const std::string& home);
+
 }  // namespace ferrant

@@ -52,7 +52,11 @@ TEST(JobParser, RefusesWhatItDoesNotRun) {
       {"processing { eval int`x` = 1 }", "unterminated"},
       {"processing { random select percent 101; }", "range"},
       {"output { ascii file \"o.data\" }", "\";\""},
-      {"run_flat ifile = tmpfile;", "run_flat"},
+      {"run_flat ifile = tmpfile;", "column name expected"},
+      {"run_flat ofile = \"b.bin\" { }", "needs"},
+      {"run_assoc { prevalence = 0; input_binary = \"b\"; }", "needs"},
+      {"run_assoc { sort_order = \"4 RHS Nope\"; }", "Nope"},
+      {"run_inducer Veldrun_schema_file = \"o.schema\";", "run_inducer"},
   };
   for (const Case& c : cases) {
     auto job = parseJob(c.text);

@@ -354,6 +354,38 @@ TEST_F(FerrantJob, RunFlatKeepsOneTransactionPerRowWithNamedItems) {
   EXPECT_EQ(got, want);
 }
 
+TEST_F(FerrantJob, RunAssocSendsTheRulesOfAKeptTransactionFile) {
+  // Every east row has units 3 or -2, each once: "u=3 -> where=east" holds always.
+  std::string job = local.write(
+      "f.server-query",
+      "Veldrun 2.0\ninput { Veldrun_schema_file \"sales.schema\"; }\n"
+      "run_flat ifile = tmpfile, ofile = \"B.bin\", fmtfile = tmpfile, namesfile = \"B.names\", "
+      "isize = 4 {\n    item `where` (bins=0) = `region`;\n    item `u` (bins=0) = `units`;\n}\n");
+  ASSERT_EQ(conn.send_config_file_to_server(job), 1) << (errors.empty() ? "" : errors[0]);
+  std::string rules = local.write(
+      "B.server-query",
+      "Veldrun 2.0\nrun_assoc {\n    input_binary = \"B.bin\";\n    input_names = \"B.names\";\n"
+      "    prevalence = 10;\n    predictability = 50;\n"
+      "    sort_order = \"4 RHS Pred Prev LHS \";\n    output_rule_file = \"R.rules\";\n}\n");
+  ASSERT_EQ(conn.send_config_file_to_server(rules), 1) << (errors.empty() ? "" : errors[0]);
+  // The same rules from SQLite: every pair of items of a row, kept at 10% prevalence and 50%
+  // confidence when the confidence is at least the right side's own prevalence.
+  std::string want = sqlite(
+      "CREATE TABLE items AS SELECT rowid tid, 'u=' || units item FROM t WHERE units IS NOT NULL "
+      "UNION ALL SELECT rowid, 'where=' || region FROM t WHERE region IS NOT NULL;\n"
+      "CREATE TABLE one AS SELECT item, COUNT(*) c FROM items GROUP BY item;\n"
+      "CREATE TABLE n AS SELECT COUNT(DISTINCT tid) n FROM items;\n"
+      "SELECT 1, 1, printf('%.4f', 100.0 * p.c / n), printf('%6.2f', 100.0 * p.c / l.c), "
+      "printf('%6.2f', 100.0 * r.c / n), p.lhs, p.rhs FROM (SELECT a.item lhs, b.item rhs, "
+      "COUNT(*) c FROM items a JOIN items b ON a.tid = b.tid AND a.item <> b.item "
+      "GROUP BY lhs, rhs) p JOIN one l ON l.item = p.lhs JOIN one r ON r.item = p.rhs, n "
+      "WHERE 100.0 * p.c / n >= 10 AND 100.0 * p.c / l.c >= 50 AND p.c * n >= l.c * r.c;");
+  EXPECT_EQ(sortedLines(slurp(receipt.file("R.rules"))), sortedLines(want));
+  EXPECT_FALSE(want.empty());
+  // Only the rule file went anywhere; the scratch area is clean again.
+  EXPECT_FALSE(fs::exists(home.file("R.rules")));
+}
+
 TEST_F(FerrantJob, ATextHoldingATabFailsRatherThanShiftItsColumns) {
   ASSERT_EQ(conn.send_data_file_to_server(
                 local.write("sales.schema",

@@ -89,6 +89,28 @@ TEST_F(FerrantDbms, LocalSqliteListsLogsInDescribesAndRunsQueries) {
   EXPECT_FALSE(conn.GetDBtableList(std::string("shop.db")).empty());
 }
 
+TEST(FerrantExample, TheExampleDatabaseOpensAsATableOfTheLocalDbms) {
+  testing_support::Scratch home, receipt;
+  ::setenv("FERRANT_PATH", fs::path(testing_support::program("ferrant")).parent_path().c_str(), 1);
+  ::setenv("FERRANT_HOME", home.path().c_str(), 1);
+  auto made = testing_support::runProgram(
+      {testing_support::sourceDir() + "/examples/ferrant/make-shop-db.sh"}, "",
+      {"FERRANT_HOME=" + home.path()});
+  ASSERT_EQ(made.status, 0) << made.err;
+  VdConnection conn;
+  conn.errorHook = onError;
+  conn.setFileReceiptDirectory(receipt.path());
+  ASSERT_EQ(conn.ConnectToServer("localhost", "", ""), 1);
+  ASSERT_EQ(conn.LogInToDBMS(conn.GetDBMSList()[0], "", ""), 1);
+  auto tables = conn.GetDBtableList(std::string("shop.db"));
+  ASSERT_EQ(tables.size(), 1u);
+  VdTableInfo info = conn.GetDBMSTableInfo(tables[0]);
+  ASSERT_TRUE(info.schema);
+  EXPECT_EQ(info.schema->columns.size(), 5u);
+  ::unsetenv("FERRANT_PATH");
+  ::unsetenv("FERRANT_HOME");
+}
+
 TEST_F(FerrantDbms, ALoginCannotAddToTheConnectionStringAndNamesStayInside) {
   for (const char* login : {"x;Database=/etc/passwd", "{x}"}) {
     errors.clear();

@@ -93,9 +93,9 @@ TEST(FerrantExample, TheExampleDatabaseOpensAsATableOfTheLocalDbms) {
   testing_support::Scratch home, receipt;
   ::setenv("FERRANT_PATH", fs::path(testing_support::program("ferrant")).parent_path().c_str(), 1);
   ::setenv("FERRANT_HOME", home.path().c_str(), 1);
-  auto made = testing_support::runProgram(
-      {testing_support::sourceDir() + "/examples/ferrant/make-shop-db.sh"}, "",
-      {"FERRANT_HOME=" + home.path()});
+  auto made =
+      testing_support::runProgram({std::string(FERRANT_EXAMPLES) + "/ferrant/make-shop-db.sh"}, "",
+                                  {"FERRANT_HOME=" + home.path()});
   ASSERT_EQ(made.status, 0) << made.err;
   VdConnection conn;
   conn.errorHook = onError;

@@ -14,7 +14,10 @@ base::Status runFlat(const RunFlat& flat, const RowSet& rows, const std::string&
                      const std::string& home) {
   auto bin = confinedName(flat.binFile);
   auto names = confinedName(flat.namesFile);
-  if (!bin || !names) return base::fail("run_flat: its files must be plain names of this server");
+  // Only files of their own kinds are replaced, never a kept table, schema or database.
+  if (!bin || !names || !bin->ends_with(".bin") || !names->ends_with(".names"))
+    return base::fail(
+        "run_flat: ofile must be a plain name ending in .bin, namesfile one in .names");
   // The columns the items use, each once, in order of first use.
   std::vector<int> columns;
   std::vector<std::vector<std::size_t>> itemColumns;

@@ -13,6 +13,7 @@
 #include "companions/ferrant/Summary.h"
 #include "companions/ferrant/TextOutput.h"
 #include "config/SchemaParser.h"
+#include "datalib/core/DvError.h"
 #include "fmt/format.h"
 
 namespace ferrant {
@@ -47,6 +48,18 @@ base::Result<JobOutcome> JobRun::summaryOutput(const Job& job, const RowSet& row
 }
 
 base::Result<JobOutcome> JobRun::run(const std::string& jobPath) {
+  // Without a handler the data library ends the process on an error; here an error ends only
+  // the job, with the library's text.
+  std::string libraryError;
+  DvErrorHandlerScope handler([&](const char* text) {
+    if (libraryError.empty()) libraryError = text;
+  });
+  auto result = runJob(jobPath);
+  if (result && !libraryError.empty()) return base::fail(libraryError);
+  return result;
+}
+
+base::Result<JobOutcome> JobRun::runJob(const std::string& jobPath) {
   auto text = base::readFile(jobPath);
   if (!text) return base::fail(text.message());
   auto job = parseJob(*text);

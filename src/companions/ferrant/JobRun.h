@@ -33,6 +33,7 @@ class JobRun {
   [[nodiscard]] base::Result<JobOutcome> run(const std::string& jobPath);
 
  private:
+  [[nodiscard]] base::Result<JobOutcome> runJob(const std::string& jobPath);
   [[nodiscard]] base::Result<JobOutcome> summaryOutput(const Job& job, const RowSet& rows);
   std::string home_, scratch_;
   DbmsSession* dbms_;

@@ -14,6 +14,7 @@
 #include "companions/ferrant/Abort.h"
 #include "companions/ferrant/Home.h"
 #include "companions/ferrant/Server.h"
+#include "datalib/core/DvError.h"
 
 namespace {
 
@@ -42,6 +43,8 @@ int main(int argc, char** argv) {
       return refuse("Usage: ferrant -s -remoteuser NAME");
   }
   if (!serve) return refuse("Usage: ferrant -s -remoteuser NAME");
+  // An error of the data library outside a job is shown, never the end of the server.
+  dvSetErrorHandler([](const char* text) { std::cerr << "ferrant: " << text << "\n"; });
   auto home = ferrant::serverHome();
   if (!home) return refuse("No Service: " + home.message());
   auto scratch = base::TempDir::create(".scratch-", *home);

@@ -265,6 +265,8 @@ TEST_F(FerrantJob, AKeptTableIsReplacedOnlyBySuccessAndBadJobsFailAlone) {
       "    drop column `nothere`;\n",    "include \"/etc/passwd\";\n",
       "    random select 2 seed;\n",     "    eval int`x` = units / 0;\n",
       "    eval int`x` = nosuch + 1;\n", "    `c` = classify(\"tree.class\");\n",
+      // A text that is not a number fails the cast rather than become a null.
+      "\tcast `region` to int;\n",
   };
   for (const char* processing : bad) {
     errors.clear();

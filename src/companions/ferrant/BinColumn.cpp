@@ -1,0 +1,50 @@
+// key K c = bin a thresholds ( t1, ..., tn );   key c = bin a start S end E binsize B labels {...};
+// Adds c, the bin number of each value counted from 0. A bin includes its upper threshold:
+// with thresholds, bin i holds t(i) < v <= t(i+1), bin 0 everything up to t1 and bin n
+// everything above tn. Even bins of width B start at S and are cut at E: values at or below S
+// fall in the first bin, values above E in the last. A null stays null.
+
+#include <algorithm>
+#include <cmath>
+
+#include "companions/ferrant/Statements.h"
+#include "fmt/format.h"
+
+namespace ferrant {
+
+base::Status applyStatement(const BinColumn& bin, RowSet& rows) {
+  int at = rows.find(bin.source);
+  if (at < 0) return base::fail(fmt::format("bin: no column \"{}\"", bin.source));
+  const RowColumn& source = rows.columns[static_cast<std::size_t>(at)];
+  if (!source.type->supportsDoubleValue())
+    return base::fail(fmt::format("bin: \"{}\" is not a number", bin.source));
+  DvPtr<DvDataType> type = typeOfWord("int");
+  auto values = dvMake<DvDataColumnStorage>(type.get(), rows.rows + 1);
+  values->setCount(rows.rows);
+  auto* out = static_cast<std::int32_t*>(values->base());
+  double evenBins = bin.even ? std::ceil((bin.end - bin.start) / bin.size) : 0;
+  for (std::uint32_t r = 0; r < rows.rows; ++r) {
+    const void* v = source.at(r);
+    if (source.type->isNull(v)) {
+      type->setNull(&out[r]);
+      continue;
+    }
+    double d = source.type->doubleValue(v);
+    if (bin.even) {
+      double i = d <= bin.start ? 0 : std::ceil((d - bin.start) / bin.size) - 1;
+      out[r] = static_cast<std::int32_t>(std::clamp(i, 0.0, evenBins - 1));
+    } else {
+      out[r] = static_cast<std::int32_t>(
+          std::lower_bound(bin.thresholds.begin(), bin.thresholds.end(), d) -
+          bin.thresholds.begin());
+    }
+  }
+  RowColumn column{DvName(std::string_view(bin.name)), type, values};
+  if (int old = rows.find(bin.name); old >= 0)
+    rows.columns[static_cast<std::size_t>(old)] = column;
+  else
+    rows.columns.push_back(column);
+  return {};
+}
+
+}  // namespace ferrant

@@ -1,0 +1,32 @@
+#pragma once
+// The server's private directory and the names allowed inside it.
+//
+// Every file the server reads or writes for a client lies directly in one directory per user:
+// $FERRANT_HOME, else "veldrun/server" under the XDG data directory ($XDG_DATA_HOME, else
+// ~/.local/share), made with mode 0700 on first use. Names that come from a client are taken
+// only as plain names inside it: no directory part, no leading dot (the server's own files,
+// such as the lock and the scratch areas, begin with one).
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/Result.h"
+
+namespace ferrant {
+
+/// The server directory, made when missing; fails with a text when it cannot be made.
+[[nodiscard]] base::Result<std::string> serverHome();
+
+/// `name` when it is a plain name a client may use inside the server directory, else none.
+[[nodiscard]] std::optional<std::string> confinedName(std::string_view name);
+
+/// The plain names of regular files in `directory` that end in `suffix`, in byte order.
+[[nodiscard]] std::vector<std::string> filesEndingIn(const std::string& directory,
+                                                     std::string_view suffix);
+
+/// Removes `directory` and the files directly inside it; gives up quietly on failure.
+void removeFlatDirectory(const std::string& directory);
+
+}  // namespace ferrant

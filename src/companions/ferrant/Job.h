@@ -1,0 +1,101 @@
+#pragma once
+// Job: what one job file asks of the server, as the job grammar reads it.
+//
+// A job names its input (the rows of a schema file, or an SQL query), the statements of its
+// processing section in order, and its output: a data file sent back or kept on the server.
+// Names are plain texts here; whether they are allowed, and whether the columns exist, is
+// checked when the job runs.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "base/Result.h"
+
+namespace ferrant {
+
+struct DropColumns {
+  std::vector<std::string> names;
+};
+struct RenameColumn {
+  std::string from, to;
+};
+struct CastColumn {
+  std::string name;
+  std::string typeWord;  // "int", "float", "double", "dataString", "string", "date"
+};
+struct RandomSelect {
+  bool percent = false;
+  double amount = 0;
+  std::optional<std::int64_t> seed;
+};
+/// select if EXPR;  the expression text as the job wrote it.
+struct SelectIf {
+  std::string expression;
+};
+/// eval TYPE c = EXPR;
+struct EvalColumn {
+  std::string typeWord;
+  std::string name;
+  std::string expression;
+};
+/// { (o) = aggregate `a`sum ... distribute } group by (k, ...) | TRUE;
+struct Aggregate {
+  enum class Kind { sum, average, min, max, count };
+  struct Output {
+    std::vector<std::string> names;  // the result columns; one unless distributed
+    std::string source;
+    Kind kind = Kind::sum;
+  };
+  std::vector<Output> outputs;
+  std::vector<std::string> keys;  // empty: group by TRUE
+};
+/// key K c = bin a thresholds ( LIST );  or  key c = bin a start S end E binsize B labels {...};
+struct BinColumn {
+  std::string name, source;
+  std::vector<double> thresholds;  // ascending; empty with `even`
+  bool even = false;
+  double start = 0, end = 0, size = 0;
+  std::vector<std::string> labels;
+};
+using Statement = std::variant<DropColumns, RenameColumn, CastColumn, RandomSelect, SelectIf,
+                               EvalColumn, Aggregate, BinColumn>;
+
+/// run_flat ...: the rows as transactions for the association-rule tools, one per row.
+struct RunFlat {
+  std::string binFile, namesFile;
+  int idSize = 4;
+  struct Item {
+    std::string name;
+    std::vector<std::string> columns;
+  };
+  std::vector<Item> items;
+};
+
+/// run_assoc { input_binary = ...; input_names = ...; prevalence = ...; ... }
+struct RunAssoc {
+  std::string binFile, namesFile, ruleFile;
+  double prevalence = 1, predictability = 50;  // percentages
+  std::vector<std::string> sortOrder;          // of RHS, Pred, Prev, LHS
+};
+
+struct Job {
+  std::optional<std::string> schemaFile;  // input { Veldrun_schema_file "x.schema"; }
+  std::optional<std::string> query;       // input { query "SQL"; }
+  std::vector<Statement> statements;
+  enum class Output { none, ascii, binary, summary } output = Output::none;
+  std::int32_t valueLimit = 10;  // summary: the most distinct values listed per column
+  std::string outputFile;
+  bool keep = false;
+  std::optional<RunFlat> runFlat;
+  std::optional<RunAssoc> runAssoc;
+};
+
+/// Reads a job text. Only the text itself is read: `include` and `sinclude` are refused, and so
+/// is every statement this server does not run, with a message that names it.
+[[nodiscard]] base::Result<Job> parseJob(std::string_view text);
+
+}  // namespace ferrant

@@ -1,0 +1,24 @@
+#pragma once
+// The summary table of a job's result: one text row per column, the eleven fields that the
+// client's summary schema reads (name, column type, rows, minimum, maximum, value count, sum,
+// sum of squares, number of distinct values, their counts and the values themselves).
+//
+// Fields are tab-separated and written with backslash escapes (the client reads the file with
+// them on), list items separated by ",". The type is the column type code (0 int ... 6 date);
+// the value count leaves out nulls; the null value, when there is one, is listed first as "?"
+// and counts as a distinct value; numbers ascend by value, texts by their bytes. A column with
+// more distinct values than the limit reports the true number and lists only the first ones.
+// Memory grows with the distinct values of one column at a time.
+
+#include <cstdint>
+#include <string>
+
+#include "base/Result.h"
+#include "companions/ferrant/Rows.h"
+
+namespace ferrant {
+
+[[nodiscard]] base::Status writeSummary(const RowSet& rows, std::int32_t valueLimit,
+                                        const std::string& path);
+
+}  // namespace ferrant

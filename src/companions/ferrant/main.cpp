@@ -1,0 +1,59 @@
+// ferrant: the mining server. Started by the client (directly, or by the host's remote
+// execution service) as "ferrant -s -remoteuser NAME", with the data channel on descriptors 0
+// and 1 and the auxiliary channel on descriptor 2. NAME is only shown; it grants nothing.
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "base/Files.h"
+#include "client/VdNetConn.h"
+#include "companions/ferrant/Abort.h"
+#include "companions/ferrant/Home.h"
+#include "companions/ferrant/Server.h"
+#include "datalib/core/DvError.h"
+
+namespace {
+
+bool writeLine(std::string_view line) {
+  return ::write(1, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+}
+
+int refuse(std::string_view why) {
+  std::cerr << "ferrant: " << why << "\n";
+  writeLine("-" + std::string(why) + "\r\n");
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::signal(SIGPIPE, SIG_IGN);
+  bool serve = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg == "-s")
+      serve = true;
+    else if (arg == "-remoteuser" && i + 1 < argc)
+      ++i;
+    else
+      return refuse("Usage: ferrant -s -remoteuser NAME");
+  }
+  if (!serve) return refuse("Usage: ferrant -s -remoteuser NAME");
+  // An error of the data library outside a job is shown, never the end of the server.
+  dvSetErrorHandler([](const char* text) { std::cerr << "ferrant: " << text << "\n"; });
+  auto home = ferrant::serverHome();
+  if (!home) return refuse("No Service: " + home.message());
+  auto scratch = base::TempDir::create(".scratch-", *home);
+  if (!scratch) return refuse("No Service: " + scratch.message());
+  ferrant::startAbortWatch(scratch->path());
+  if (!writeLine("+Go\r\n")) return 1;
+  client::NetConn conn{base::UniqueFd(::dup(0)), base::UniqueFd()};
+  // The scratch area is removed on the way out, by whichever thread ends the process.
+  scratch->keep();
+  ferrant::Server server(conn, *home, scratch->path());
+  ferrant::exitServer(server.run());
+}

@@ -1,0 +1,129 @@
+// The DBMS path through unixODBC: SQLite files of the server directory as the "local" DBMS.
+// Results are checked against the SQLite shell on the same database.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "client/VdConnection.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using namespace client;
+namespace fs = std::filesystem;
+
+std::vector<std::string> errors;
+void onError(std::string_view t) { errors.emplace_back(t); }
+void onWarning(std::string_view) {}
+
+class FerrantDbms : public ::testing::Test {
+ protected:
+  testing_support::Scratch home, receipt, local;
+  VdConnection conn;
+
+  void SetUp() override {
+    ::setenv("FERRANT_PATH", fs::path(testing_support::program("ferrant")).parent_path().c_str(),
+             1);
+    ::setenv("FERRANT_HOME", home.path().c_str(), 1);
+    errors.clear();
+    conn.errorHook = onError;
+    conn.warningHook = onWarning;
+    conn.setFileReceiptDirectory(receipt.path());
+    ASSERT_EQ(shell("CREATE TABLE sales(units INTEGER, price REAL, region TEXT, sold TIMESTAMP);\n"
+                    "INSERT INTO sales VALUES (3, 2.5, 'east', '2024-02-29 13:05:09'),\n"
+                    " (NULL, 1.25, 'west', NULL), (7, NULL, NULL, '1999-12-31 23:59:59'),\n"
+                    " (-2, -0.75, 'east', '2001-01-01 00:00:00');\n")
+                  .status,
+              0);
+    ASSERT_EQ(conn.ConnectToServer("localhost", "", ""), 1);
+  }
+  void TearDown() override {
+    ::unsetenv("FERRANT_PATH");
+    ::unsetenv("FERRANT_HOME");
+  }
+  testing_support::ProgramRun shell(const std::string& sql) {
+    return testing_support::runProgram({"/usr/bin/sqlite3", home.file("shop.db")},
+                                       ".mode tabs\n.nullvalue ?\n" + sql);
+  }
+};
+
+TEST_F(FerrantDbms, LocalSqliteListsLogsInDescribesAndRunsQueries) {
+  ASSERT_EQ(conn.GetDBMSList()[0].vendor, "sqlite");
+  ASSERT_EQ(conn.LogInToDBMS(conn.GetDBMSList()[0], "anyone", ""), 1);
+  EXPECT_EQ(conn.databaseList, std::vector<std::string>{"shop.db"});
+  auto tables = conn.GetDBtableList(std::string("shop.db"));
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(tables[0].table, "sales");
+
+  VdTableInfo info = conn.GetDBMSTableInfo(tables[0]);
+  ASSERT_TRUE(info.schema) << (errors.empty() ? "" : errors[0]);
+  ASSERT_EQ(info.schema->columns.size(), 4u);
+  EXPECT_EQ(info.schema->columns[0].type, ColumnType::intType);
+  EXPECT_EQ(info.schema->columns[1].type, ColumnType::doubleType);
+  EXPECT_EQ(info.schema->columns[3].type, ColumnType::date);
+
+  std::string select = "select units, price, region, sold from sales";
+  std::string schema = local.write(
+      "q.schema",
+      "Veldrun 2.0\ninput { file \"q.data\"; int units; double price; dataString region; "
+      "date sold; };\n");
+  ASSERT_EQ(conn.send_data_file_to_server(schema, ""), 1);
+  std::string job =
+      local.write("q.server-query", "Veldrun 2.0\ninput {\n\tquery \"" + select +
+                                        "\";\n}\noutput {\n\tascii file \"q.data\";\n}\n");
+  ASSERT_EQ(conn.send_config_file_to_server(job), 1) << (errors.empty() ? "" : errors[0]);
+  auto expected = shell(
+      "SELECT units, price, region, CASE WHEN sold IS NULL THEN NULL ELSE "
+      "strftime('%m/%d/%Y %H:%M:%S', sold) END FROM sales;");
+  EXPECT_EQ(testing_support::slurp(receipt.file("q.data")), expected.out);
+
+  // A failing query is a fatal error of that job alone.
+  errors.clear();
+  std::string bad = local.write("q.server-query",
+                                "Veldrun 2.0\ninput { query \"select nothing from sales\"; }\n"
+                                "output { ascii file \"q.data\"; }\n");
+  EXPECT_EQ(conn.send_config_file_to_server(bad), 0);
+  EXPECT_EQ(errors.size(), 1u);
+  EXPECT_FALSE(conn.GetDBtableList(std::string("shop.db")).empty());
+}
+
+TEST(FerrantExample, TheExampleDatabaseOpensAsATableOfTheLocalDbms) {
+  testing_support::Scratch home, receipt;
+  ::setenv("FERRANT_PATH", fs::path(testing_support::program("ferrant")).parent_path().c_str(), 1);
+  ::setenv("FERRANT_HOME", home.path().c_str(), 1);
+  auto made =
+      testing_support::runProgram({std::string(FERRANT_EXAMPLES) + "/ferrant/make-shop-db.sh"}, "",
+                                  {"FERRANT_HOME=" + home.path()});
+  ASSERT_EQ(made.status, 0) << made.err;
+  VdConnection conn;
+  conn.errorHook = onError;
+  conn.setFileReceiptDirectory(receipt.path());
+  ASSERT_EQ(conn.ConnectToServer("localhost", "", ""), 1);
+  ASSERT_EQ(conn.LogInToDBMS(conn.GetDBMSList()[0], "", ""), 1);
+  auto tables = conn.GetDBtableList(std::string("shop.db"));
+  ASSERT_EQ(tables.size(), 1u);
+  VdTableInfo info = conn.GetDBMSTableInfo(tables[0]);
+  ASSERT_TRUE(info.schema);
+  EXPECT_EQ(info.schema->columns.size(), 5u);
+  ::unsetenv("FERRANT_PATH");
+  ::unsetenv("FERRANT_HOME");
+}
+
+TEST_F(FerrantDbms, ALoginCannotAddToTheConnectionStringAndNamesStayInside) {
+  for (const char* login : {"x;Database=/etc/passwd", "{x}"}) {
+    errors.clear();
+    EXPECT_EQ(conn.LogInToDBMS(conn.GetDBMSList()[0], login, ""), 0) << login;
+    EXPECT_EQ(errors.size(), 1u) << login;
+  }
+  ASSERT_EQ(conn.LogInToDBMS(conn.GetDBMSList()[0], "", ""), 1);
+  for (const char* name : {"../shop.db", "shop.db;NoCreat=0", "missing.db"}) {
+    errors.clear();
+    EXPECT_TRUE(conn.GetDBtableList(std::string(name)).empty()) << name;
+    EXPECT_FALSE(errors.empty()) << name;
+  }
+  EXPECT_FALSE(fs::exists(home.file("missing.db")));
+}
+
+}  // namespace

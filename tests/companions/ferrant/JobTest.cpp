@@ -1,0 +1,407 @@
+// Jobs through the real client and server, with results checked against SQLite computing the
+// same from the same rows.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+#include "client/VdConnection.h"
+#include "fmt/format.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using namespace client;
+namespace fs = std::filesystem;
+using testing_support::slurp;
+
+std::vector<std::string> errors, warnings;
+void onError(std::string_view t) { errors.emplace_back(t); }
+void onWarning(std::string_view t) { warnings.emplace_back(t); }
+
+// Ints, reals and texts with nulls in each column, and rows out of any order.
+const char* kSchema =
+    "Veldrun 2.0\ninput { file \"sales.data\"; int units; double price; string region; "
+    "dataString note; };\n";
+const char* kRows =
+    "3\t2.5\teast\tfirst\n"
+    "?\t1.25\twest\t?\n"
+    "7\t?\t?\tthird one\n"
+    "-2\t-0.75\teast\tx\n"
+    "5\t9.875\tnorth\ty\n";
+const char* kCreate =
+    "CREATE TABLE t(units INTEGER, price REAL, region TEXT, note TEXT);\n"
+    ".mode tabs\n"
+    ".import '{}' t\n"
+    "UPDATE t SET units = NULL WHERE units = '?';\n"
+    "UPDATE t SET price = NULL WHERE price = '?';\n"
+    "UPDATE t SET region = NULL WHERE region = '?';\n"
+    "UPDATE t SET note = NULL WHERE note = '?';\n"
+    ".nullvalue ?\n";
+
+/// Numbers printed the shortest way, so that both sides' forms of one value compare equal.
+std::string normalized(const std::string& text) {
+  std::istringstream lines(text);
+  std::string out;
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    bool first = true;
+    for (std::string field; std::getline(fields, field, '\t'); first = false) {
+      char* end = nullptr;
+      double d = std::strtod(field.c_str(), &end);
+      out += (first ? "" : "\t");
+      out += (!field.empty() && *end == '\0') ? fmt::format("{}", d) : field;
+    }
+    out += "\n";
+  }
+  return out;
+}
+
+class FerrantJob : public ::testing::Test {
+ protected:
+  testing_support::Scratch home, receipt, local;
+  VdConnection conn;
+
+  void SetUp() override {
+    ::setenv("FERRANT_PATH", fs::path(testing_support::program("ferrant")).parent_path().c_str(),
+             1);
+    ::setenv("FERRANT_HOME", home.path().c_str(), 1);
+    errors.clear();
+    warnings.clear();
+    conn.errorHook = onError;
+    conn.warningHook = onWarning;
+    conn.setFileReceiptDirectory(receipt.path());
+    ASSERT_EQ(conn.ConnectToServer("localhost", "", ""), 1);
+    ASSERT_EQ(conn.send_data_file_to_server(local.write("sales.schema", kSchema), ""), 1);
+    ASSERT_EQ(conn.send_data_file_to_server(local.write("sales.data", kRows), ""), 1);
+  }
+  void TearDown() override {
+    ::unsetenv("FERRANT_PATH");
+    ::unsetenv("FERRANT_HOME");
+  }
+
+  /// Runs a job on sales.schema with `processing` and a result schema of `columns`; the result
+  /// file's text, or none when the run failed.
+  std::optional<std::string> run(const std::string& processing, const std::string& columns,
+                                 bool keep = false) {
+    std::string schema = "Veldrun 2.0\ninput { file \"out.data\"; " + columns + " };\n";
+    if (conn.send_data_file_to_server(local.write("out.schema", schema), "") != 1) return {};
+    std::string job =
+        "Veldrun 2.0\ninput {\n\tVeldrun_schema_file \"sales.schema\";\n}\n" +
+        (processing.empty() ? ""
+                            : "processing {\n    date format = \"%V1\";\n" + processing + "}\n") +
+        "output {\n\tascii file \"out.data\";\n" + (keep ? " keep_no_return file;\n" : "") + "}\n";
+    fs::remove(receipt.file("out.data"));
+    if (conn.send_config_file_to_server(local.write("out.server-query", job)) != 1) return {};
+    if (keep) return fs::exists(receipt.file("out.data")) ? std::nullopt : std::optional("");
+    return slurp(receipt.file("out.data"));
+  }
+  std::string sqlite(const std::string& select) {
+    std::string data = local.file("sales.data");
+    auto r = testing_support::runProgram({"/usr/bin/sqlite3", ":memory:"},
+                                         fmt::format(fmt::runtime(kCreate), data) + select);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.out;
+  }
+};
+
+TEST_F(FerrantJob, StatementsAndChainsEqualSqlite) {
+  struct Case {
+    std::string processing, columns, sql;
+  };
+  const Case cases[] = {
+      {"", "int units; double price; string region; dataString note;",
+       "SELECT units, price, region, note FROM t;"},
+      {"    drop column `price`, `note`;\n", "int units; string region;",
+       "SELECT units, region FROM t;"},
+      // Reals cast to int truncate toward zero; a null stays null.
+      {"\tcast `price` to int;\n", "int price; int units;",
+       "SELECT CAST(price AS INTEGER), units FROM t;"},
+      // A null filter result drops the row, as SQL's WHERE does.
+      {"    select if units > 2;\n", "int units; double price;",
+       "SELECT units, price FROM t WHERE units > 2;"},
+      {"    eval double`revenue` = units * price;\n",
+       "int units; double price; string region; dataString note; double revenue;",
+       "SELECT units, price, region, note, units * price FROM t;"},
+      // Integer division truncates toward zero on both sides.
+      {"    eval int`half` = units / 2;\n    select if price < 5 || units == 7;\n",
+       "int half; double price;", "SELECT units / 2, price FROM t WHERE price < 5 OR units = 7;"},
+      {"    select if units > 2;\n    eval double`revenue` = units * price;\n"
+       "    drop column `note`, `price`;\n    rename column `revenue` to be `r`;\n",
+       "int units; string region; double r;",
+       "SELECT units, region, units * price FROM t WHERE units > 2;"},
+      // A bin holds its upper threshold; a null stays null.
+      {"    key string `units_b` {\"low\", \"mid\", \"high\"};\n"
+       "    key `units_b` `ub` = bin `units` thresholds ( -2, 5 );\n",
+       "int units; int ub;",
+       "SELECT units, CASE WHEN units IS NULL THEN NULL WHEN units <= -2 THEN 0 "
+       "WHEN units <= 5 THEN 1 ELSE 2 END FROM t;"},
+      // Even bins of 2.5 from -1 to 9, cut at the end: the last bin takes what lies above.
+      {"    key `pb` = bin `price` start -1 end 9 binsize 2.5 labels { \"a\", \"b\", "
+       "\"c\", \"d\"};\n",
+       "double price; int pb;",
+       "SELECT price, CASE WHEN price IS NULL THEN NULL WHEN price <= 1.5 THEN 0 "
+       "WHEN price <= 4 THEN 1 WHEN price <= 6.5 THEN 2 ELSE 3 END FROM t;"},
+      {"\tcast `units` to double;\n    rename column `units` to be `u`;\n"
+       "    drop column `note`;\n",
+       "double u; string region;", "SELECT units, region FROM t;"},
+  };
+  for (const Case& c : cases) {
+    errors.clear();
+    auto got = run(c.processing, c.columns);
+    ASSERT_TRUE(got) << c.processing << (errors.empty() ? "" : errors[0]);
+    EXPECT_EQ(normalized(*got), normalized(sqlite(c.sql))) << c.processing;
+  }
+}
+
+/// The lines of a text in order, for results whose row order SQL leaves open.
+std::string sortedLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  std::string out;
+  for (const std::string& l : lines) out += l + "\n";
+  return out;
+}
+
+TEST_F(FerrantJob, AggregatesEqualSqliteNullsIncluded) {
+  struct Case {
+    std::string processing, columns, sql;
+  };
+  const Case cases[] = {
+      // A null key is a group; an integer average truncates; a group without values gives
+      // null, and 0 for count.
+      {"    {\n    ( `s`) = aggregate `units`sum\n    ( `n`) = aggregate `units`count\n"
+       "    ( `a`) = aggregate `units`average\n    ( `lo`) = aggregate `price`min\n"
+       "    ( `hi`) = aggregate `price`max\n    ( `ap`) = aggregate `price`average\n"
+       "    distribute\n\t}\n\tgroup by (`region`);\n",
+       "string region; int s; int n; int a; double lo; double hi; double ap;",
+       "SELECT region, SUM(units), COUNT(units), CAST(AVG(units) AS INTEGER), MIN(price), "
+       "MAX(price), AVG(price) FROM t GROUP BY region;"},
+      {"    {\n    ( `s`) = aggregate `units`sum\n    ( `n`) = aggregate `note`count\n"
+       "    distribute\n\t}\n\tgroup by TRUE;\n",
+       "int s; int n;", "SELECT SUM(units), COUNT(note) FROM t;"},
+      {"    select if units > 2;\n    eval double`revenue` = units * price;\n"
+       "    {\n    ( `r`) = aggregate `revenue`sum\n    ( `n`) = aggregate `revenue`count\n"
+       "    distribute\n\t}\n\tgroup by (`region`, `note`);\n",
+       "string region; dataString note; double r; int n;",
+       "SELECT region, note, SUM(units * price), COUNT(units * price) FROM t WHERE units > 2 "
+       "GROUP BY region, note;"},
+  };
+  for (const Case& c : cases) {
+    errors.clear();
+    auto got = run(c.processing, c.columns);
+    ASSERT_TRUE(got) << c.processing << (errors.empty() ? "" : errors[0]);
+    EXPECT_EQ(sortedLines(normalized(*got)), sortedLines(normalized(sqlite(c.sql))))
+        << c.processing;
+  }
+}
+
+TEST_F(FerrantJob, ASummaryEqualsSqliteAndCutsItsListsAtTheLimit) {
+  auto runSummary = [&](int limit) -> std::optional<std::string> {
+    std::string job = fmt::format(
+        "Veldrun 2.0\ninput {{ Veldrun_schema_file \"sales.schema\"; }}\n"
+        "output {{\n\tSummary ValueLimit={} file \"s.tmptallyview\";\n}}\n",
+        limit);
+    if (conn.send_config_file_to_server(local.write("s.server-query", job)) != 1) return {};
+    return slurp(receipt.file("s.tmptallyview"));
+  };
+  // One row per column from SQLite: the null first among the distinct values, then ascending.
+  auto expected = [&](const char* column, int type, bool numeric, int limit) {
+    std::string c = column;
+    std::string lists = fmt::format(
+        "(SELECT group_concat(n, ',') FROM (SELECT COUNT(*) n FROM t GROUP BY {0} ORDER BY {0} "
+        "LIMIT {1})), (SELECT group_concat(COALESCE({0}, '?'), ',') FROM (SELECT {0} FROM t "
+        "GROUP BY {0} ORDER BY {0} LIMIT {1}))",
+        c, limit);
+    std::string stats =
+        numeric ? fmt::format("MIN({0}), MAX({0}), COUNT({0}), SUM({0}), SUM({0} * {0})", c)
+                : fmt::format("'?', '?', COUNT({0}), '?', '?'", c);
+    return sqlite(
+        fmt::format("SELECT '{0}', {1}, COUNT(*), {2}, COUNT(DISTINCT {0}) + "
+                    "(COUNT(*) > COUNT({0})), {3} FROM t;",
+                    c, type, stats, lists));
+  };
+  for (int limit : {10, 2}) {
+    auto got = runSummary(limit);
+    ASSERT_TRUE(got) << (errors.empty() ? "" : errors[0]);
+    std::string want = expected("units", 0, true, limit) + expected("price", 2, true, limit) +
+                       expected("region", 4, false, limit) + expected("note", 3, false, limit);
+    EXPECT_EQ(normalized(*got), normalized(want)) << limit;
+  }
+}
+
+TEST_F(FerrantJob, ACountSampleIsExactOrderedAndFixedByItsSeed) {
+  auto a = run("    random select 3 seed 7;\n", "int units; dataString note;");
+  auto b = run("    random select 3 seed 7;\n", "int units; dataString note;");
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(*a, *b);
+  auto all = normalized(sqlite("SELECT units, note FROM t;"));
+  std::istringstream lines(*a);
+  std::size_t count = 0, from = 0;
+  for (std::string line; std::getline(lines, line); ++count) {
+    std::size_t at = all.find(line + "\n", from);
+    ASSERT_NE(at, std::string::npos) << line;  // a row of the input, in input order
+    from = at + line.size();
+  }
+  EXPECT_EQ(count, 3u);
+  auto none = run("    random select percent 0;\n", "int units;");
+  ASSERT_TRUE(none);
+  EXPECT_EQ(*none, "");
+  EXPECT_EQ(warnings.size(), 1u);
+}
+
+TEST_F(FerrantJob, AKeptTableIsReplacedOnlyBySuccessAndBadJobsFailAlone) {
+  ASSERT_EQ(run("", "int units;", true), "");
+  std::string kept = slurp(home.file("out.data"));
+  EXPECT_EQ(normalized(kept), normalized(sqlite("SELECT units FROM t;")));
+  EXPECT_TRUE(fs::exists(home.file("out.schema")));
+
+  const char* bad[] = {
+      "    drop column `nothere`;\n",    "include \"/etc/passwd\";\n",
+      "    random select 2 seed;\n",     "    eval int`x` = units / 0;\n",
+      "    eval int`x` = nosuch + 1;\n", "    `c` = classify(\"tree.class\");\n",
+      // A text that is not a number fails the cast rather than become a null.
+      "\tcast `region` to int;\n",
+  };
+  for (const char* processing : bad) {
+    errors.clear();
+    EXPECT_FALSE(run(processing, "int units;", true)) << processing;
+    ASSERT_EQ(errors.size(), 1u) << processing;
+    EXPECT_NE(errors[0].find("Fatal error"), std::string::npos) << errors[0];
+    EXPECT_EQ(slurp(home.file("out.data")), kept) << processing;
+  }
+  // A malformed row fails with the file, line and the library's text; the server stays up.
+  ASSERT_EQ(
+      conn.send_data_file_to_server(local.write("sales.data", "1\t2\tx\ty\nz\t1\tx\ty\n"), ""), 1);
+  errors.clear();
+  EXPECT_FALSE(run("", "int units;"));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("sales.data: line 2"), std::string::npos) << errors[0];
+  EXPECT_EQ(conn.GetServerFileList(), (std::vector<std::string>{"out.schema"}));
+}
+
+TEST_F(FerrantJob, AnAbortMidJobLeavesKeptTablesWholeAndNoScratchBehind) {
+  ASSERT_EQ(run("", "int units;", true), "");
+  std::string kept = slurp(home.file("out.data"));
+  // A query that streams rows for far longer than the test waits, so the abort arrives while
+  // the job runs.
+  ASSERT_EQ(
+      testing_support::runProgram({"/usr/bin/sqlite3", home.file("x.db")}, "CREATE TABLE z(a);\n")
+          .status,
+      0);
+  ASSERT_EQ(conn.LogInToDBMS(conn.GetDBMSList()[0], "", ""), 1);
+  ASSERT_FALSE(conn.GetDBtableList(std::string("x.db")).empty());
+  std::string job = local.write(
+      "out.server-query",
+      "Veldrun 2.0\ninput { query \"WITH RECURSIVE c(units) AS (SELECT 1 UNION ALL SELECT "
+      "units + 1 FROM c WHERE units < 1000000000) SELECT units FROM c\"; }\n"
+      "output { ascii file \"out.data\"; keep_no_return file; }\n");
+  ASSERT_EQ(conn.runConfigFileNonBlocking(job), kPollRunning);
+  EXPECT_EQ(conn.checkConfigReturnMessages(), kPollRunning);
+  ASSERT_EQ(conn.Abort(), 1) << (errors.empty() ? "" : errors[0]);
+  EXPECT_EQ(slurp(home.file("out.data")), kept);
+  // Only the new server's scratch area is left, and it is empty.
+  std::size_t areas = 0;
+  for (const auto& e : fs::directory_iterator(home.path()))
+    if (e.path().filename().string().starts_with(".scratch")) {
+      ++areas;
+      EXPECT_TRUE(fs::is_empty(e.path())) << e.path();
+    }
+  EXPECT_EQ(areas, 1u);
+  ASSERT_EQ(conn.send_data_file_to_server(local.write("sales.data", kRows), ""), 1);
+  ASSERT_EQ(conn.send_data_file_to_server(local.write("sales.schema", kSchema), ""), 1);
+  auto again = run("", "int units;");
+  ASSERT_TRUE(again) << (errors.empty() ? "" : errors[0]);
+  EXPECT_EQ(normalized(*again), normalized(sqlite("SELECT units FROM t;")));
+}
+
+TEST_F(FerrantJob, RunFlatKeepsOneTransactionPerRowWithNamedItems) {
+  std::string job = local.write(
+      "f.server-query",
+      "Veldrun 2.0\ninput { Veldrun_schema_file \"sales.schema\"; }\n"
+      "processing { date format = \"%V1\"; select if units > -5; }\n"
+      "run_flat ifile = tmpfile, ofile = \"B.bin\", fmtfile = tmpfile, namesfile = \"B.names\", "
+      "isize = 4 {\n    item `where` (bins=0) = `region`;\n    item `u` (bins=0) = `units`;\n}\n");
+  ASSERT_EQ(conn.send_config_file_to_server(job), 1) << (errors.empty() ? "" : errors[0]);
+  EXPECT_EQ(conn.get_assoc_bin_files_on_server(), std::vector<std::string>{"B"});
+  std::vector<std::string> names;
+  std::istringstream lines(slurp(home.file("B.names")));
+  for (std::string line; std::getline(lines, line);) names.push_back(line);
+  // Each transaction as the sorted names of its items.
+  std::string bin = slurp(home.file("B.bin"));
+  ASSERT_GE(bin.size(), 64u);
+  auto word = [&](std::size_t at) {
+    return static_cast<std::uint32_t>(
+        static_cast<unsigned char>(bin[at]) << 24 | static_cast<unsigned char>(bin[at + 1]) << 16 |
+        static_cast<unsigned char>(bin[at + 2]) << 8 | static_cast<unsigned char>(bin[at + 3]));
+  };
+  std::string got;
+  for (std::size_t at = 64; at + 4 <= bin.size();) {
+    std::uint32_t count = word(at);
+    at += 4;
+    std::vector<std::string> items;
+    for (std::uint32_t i = 0; i < count; ++i, at += 4) items.push_back(names.at(word(at)));
+    std::sort(items.begin(), items.end());
+    for (const std::string& item : items) got += item + " ";
+    got += "\n";
+  }
+  std::string want = sqlite(
+      "SELECT trim(COALESCE('u=' || units || ' ', '') || COALESCE('where=' || region || ' ', '')) "
+      "|| ' ' FROM t WHERE units > -5;");
+  EXPECT_EQ(got, want);
+}
+
+TEST_F(FerrantJob, RunAssocSendsTheRulesOfAKeptTransactionFile) {
+  // Every east row has units 3 or -2, each once: "u=3 -> where=east" holds always.
+  std::string job = local.write(
+      "f.server-query",
+      "Veldrun 2.0\ninput { Veldrun_schema_file \"sales.schema\"; }\n"
+      "run_flat ifile = tmpfile, ofile = \"B.bin\", fmtfile = tmpfile, namesfile = \"B.names\", "
+      "isize = 4 {\n    item `where` (bins=0) = `region`;\n    item `u` (bins=0) = `units`;\n}\n");
+  ASSERT_EQ(conn.send_config_file_to_server(job), 1) << (errors.empty() ? "" : errors[0]);
+  std::string rules = local.write(
+      "B.server-query",
+      "Veldrun 2.0\nrun_assoc {\n    input_binary = \"B.bin\";\n    input_names = \"B.names\";\n"
+      "    prevalence = 10;\n    predictability = 50;\n"
+      "    sort_order = \"4 RHS Pred Prev LHS \";\n    output_rule_file = \"R.rules\";\n}\n");
+  ASSERT_EQ(conn.send_config_file_to_server(rules), 1) << (errors.empty() ? "" : errors[0]);
+  // The same rules from SQLite: every pair of items of a row, kept at 10% prevalence and 50%
+  // confidence when the confidence is at least the right side's own prevalence.
+  std::string want = sqlite(
+      "CREATE TABLE items AS SELECT rowid tid, 'u=' || units item FROM t WHERE units IS NOT NULL "
+      "UNION ALL SELECT rowid, 'where=' || region FROM t WHERE region IS NOT NULL;\n"
+      "CREATE TABLE one AS SELECT item, COUNT(*) c FROM items GROUP BY item;\n"
+      "CREATE TABLE n AS SELECT COUNT(DISTINCT tid) n FROM items;\n"
+      "SELECT 1, 1, printf('%.4f', 100.0 * p.c / n), printf('%6.2f', 100.0 * p.c / l.c), "
+      "printf('%6.2f', 100.0 * r.c / n), p.lhs, p.rhs FROM (SELECT a.item lhs, b.item rhs, "
+      "COUNT(*) c FROM items a JOIN items b ON a.tid = b.tid AND a.item <> b.item "
+      "GROUP BY lhs, rhs) p JOIN one l ON l.item = p.lhs JOIN one r ON r.item = p.rhs, n "
+      "WHERE 100.0 * p.c / n >= 10 AND 100.0 * p.c / l.c >= 50 AND p.c * n >= l.c * r.c;");
+  EXPECT_EQ(sortedLines(slurp(receipt.file("R.rules"))), sortedLines(want));
+  EXPECT_FALSE(want.empty());
+  // Only the rule file went anywhere; the scratch area is clean again.
+  EXPECT_FALSE(fs::exists(home.file("R.rules")));
+}
+
+TEST_F(FerrantJob, ATextHoldingATabFailsRatherThanShiftItsColumns) {
+  ASSERT_EQ(conn.send_data_file_to_server(
+                local.write("sales.schema",
+                            "Veldrun 2.0\ninput { options separator ','; file \"sales.data\"; "
+                            "int units; double price; string region; dataString note; };\n"),
+                ""),
+            1);
+  ASSERT_EQ(conn.send_data_file_to_server(local.write("sales.data", "1,2,a\tb,c\n"), ""), 1);
+  EXPECT_FALSE(run("", "string region;"));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("tab"), std::string::npos) << errors[0];
+  auto plain = run("", "int units; dataString note;");
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(*plain, "1\tc\n");
+}
+
+}  // namespace

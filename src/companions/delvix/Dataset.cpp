@@ -1,0 +1,229 @@
+#include "companions/delvix/Dataset.h"
+
+#include <algorithm>
+#include <charconv>
+#include <map>
+#include <unordered_map>
+
+#include <fmt/format.h>
+
+#include "base/BigEndian.h"
+#include "base/Files.h"
+#include "config/SchemaParser.h"
+
+namespace delvix {
+
+int Dataset::find(std::string_view name) const {
+  for (std::size_t i = 0; i < columns.size(); ++i)
+    if (columns[i].name == name) return static_cast<int>(i);
+  return -1;
+}
+
+void Dataset::makeNominal(std::size_t c) {
+  Attribute& a = columns[c];
+  if (!a.numeric) return;
+  std::map<double, int> codes;
+  for (double v : values[c])
+    if (!std::isnan(v)) codes.emplace(v, 0);
+  a.numeric = false;
+  a.values.clear();
+  for (auto& [v, code] : codes) {
+    code = static_cast<int>(a.values.size());
+    a.values.push_back(fmt::format("{}", v));
+  }
+  for (double& v : values[c])
+    if (!std::isnan(v)) v = codes[v];
+}
+
+namespace {
+
+// Gives each distinct text of a nominal column its code.
+struct Coder {
+  std::unordered_map<std::string, int> codes;
+  double code(Attribute& a, std::string_view text) {
+    if (text == "?" || text.empty()) return kMissing;
+    auto [it, fresh] = codes.try_emplace(std::string(text), static_cast<int>(a.values.size()));
+    if (fresh) a.values.emplace_back(text);
+    return it->second;
+  }
+};
+
+base::Error corrupt() { return base::fail("Error: corrupt binary data file"); }
+
+}  // namespace
+
+base::Result<Dataset> decodeBinary(std::string_view bytes, const std::vector<std::string>& names) {
+  base::BeReader r(bytes);
+  if (r.text(20) != "$Veldrun Binary Data" || r.u32() != 0x0D0A0000 || r.u32() != 0xA43C3E14)
+    return base::fail("Error: bad data format");
+  if (r.u32() != 0x01020304) return base::fail("Error: binary data file is little endian");
+  if (r.u32() != 0) return base::fail("Error: binary data file of a newer version");
+  r.u32();  // total length
+  std::uint32_t nColumns = r.u32(), columnTable = r.u32(), nSections = r.u32(),
+                sectionTable = r.u32(), nBlocks = r.u32(), blockTable = r.u32();
+  if (!r.ok() || nColumns != names.size())
+    return base::fail("Error: binary data file does not match the schema");
+  if (nBlocks != 1 || columnTable >= bytes.size() || sectionTable >= bytes.size() ||
+      blockTable >= bytes.size())
+    return corrupt();
+  base::BeReader ct(bytes.substr(columnTable));
+  if (!ct.has(std::uint64_t{nColumns} * 8)) return corrupt();
+  std::vector<std::uint32_t> type(nColumns), section(nColumns);
+  for (std::uint32_t c = 0; c < nColumns; ++c) type[c] = ct.u32(), section[c] = ct.u32();
+  base::BeReader st(bytes.substr(sectionTable));
+  if (!st.has(std::uint64_t{nSections} * 12)) return corrupt();
+  struct Section {
+    std::uint32_t kind, offset, length;
+  };
+  std::vector<Section> sections(nSections);
+  for (auto& s : sections) {
+    s.kind = st.u32(), s.offset = st.u32(), s.length = st.u32();
+    if (std::uint64_t{s.offset} + s.length > bytes.size()) return corrupt();
+  }
+  base::BeReader bt(bytes.substr(blockTable));
+  std::uint32_t rowOffset = bt.u32(), first = bt.u32(), perRow = bt.u32(), rowSize = bt.u32(),
+                nRows = bt.u32();
+  if (!bt.ok() || first != 0 || perRow != nColumns) return corrupt();
+  if (rowOffset > bytes.size() || (rowSize && nRows > (bytes.size() - rowOffset) / rowSize))
+    return corrupt();
+  Dataset d;
+  d.rows = nRows;
+  d.columns.resize(nColumns);
+  d.values.assign(nColumns, std::vector<double>(nRows));
+  std::vector<std::uint32_t> offset(nColumns), width(nColumns);
+  std::uint32_t at = 0;
+  for (std::uint32_t c = 0; c < nColumns; ++c) {
+    d.columns[c].name = names[c];
+    std::uint32_t size = 4, align = 4;
+    switch (type[c]) {
+      case 0: case 1: case 3: case 4: case 8: break;
+      case 2: case 6: size = align = 8; break;
+      case 5: return base::fail("Error: fixed-width text columns are not read yet");
+      default: return base::fail("Error: column ", names[c], " holds vectors, which delvix cannot use");
+    }
+    at = (at + align - 1) / align * align;
+    offset[c] = at;
+    width[c] = size;
+    at += size;
+    d.columns[c].numeric = type[c] <= 2 || type[c] == 6;
+  }
+  if ((at + 7) / 8 * 8 != rowSize) return base::fail("Error: binary data file does not match the schema");
+  for (std::uint32_t c = 0; c < nColumns; ++c) {
+    Coder coder;
+    std::unordered_map<std::uint32_t, double> byNumber;  // quark, text offset or key row
+    std::string_view pool;
+    if (type[c] == 3 || type[c] == 4) {
+      if (section[c] >= nSections) return corrupt();
+      const Section& s = sections[section[c]];
+      pool = bytes.substr(s.offset, s.length);
+    }
+    auto& out = d.values[c];
+    for (std::uint32_t row = 0; row < nRows; ++row) {
+      const char* p = bytes.data() + rowOffset + std::size_t{row} * rowSize + offset[c];
+      base::BeReader v(std::string_view(p, width[c]));
+      switch (type[c]) {
+        case 0: { std::int32_t x = v.i32(); out[row] = x == INT32_MIN ? kMissing : x; break; }
+        case 1: out[row] = v.f32(); break;
+        case 2: out[row] = v.f64(); break;
+        case 6: { std::int64_t x = v.i64(); out[row] = x == INT64_MIN ? kMissing : double(x); break; }
+        default: {
+          std::uint32_t n = v.u32();
+          if (type[c] == 8 && n == 0x80000000u) { out[row] = kMissing; break; }
+          auto [it, fresh] = byNumber.try_emplace(n, 0.0);
+          if (fresh) {
+            std::string text;
+            if (type[c] == 8) {
+              text = fmt::format("{}", n);
+            } else {
+              if (n >= pool.size()) return corrupt();
+              auto end = pool.find('\0', n);
+              if (end == std::string_view::npos) return corrupt();
+              text = pool.substr(n, end - n);
+            }
+            it->second = coder.code(d.columns[c], text);
+          }
+          out[row] = it->second;
+        }
+      }
+    }
+  }
+  return d;
+}
+
+namespace {
+
+base::Result<Dataset> decodeText(std::string_view text, char separator,
+                                 const std::vector<std::string>& names,
+                                 const std::vector<bool>& numeric) {
+  Dataset d;
+  const std::size_t n = names.size();
+  d.columns.resize(n);
+  d.values.resize(n);
+  for (std::size_t c = 0; c < n; ++c) d.columns[c].name = names[c], d.columns[c].numeric = numeric[c];
+  std::vector<Coder> coders(n);
+  std::size_t pos = 0, line = 0;
+  while (pos < text.size()) {
+    auto end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view l = text.substr(pos, end - pos);
+    pos = end + 1;
+    ++line;
+    if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+    if (l.empty()) continue;
+    for (std::size_t c = 0; c < n; ++c) {
+      auto cut = c + 1 < n ? l.find(separator) : l.size();
+      if (cut == std::string_view::npos)
+        return base::fail(fmt::format("Error: data line {} has too few fields", line));
+      std::string_view field = l.substr(0, cut);
+      l.remove_prefix(std::min(l.size(), cut + 1));
+      while (!field.empty() && field.front() == ' ') field.remove_prefix(1);
+      while (!field.empty() && field.back() == ' ') field.remove_suffix(1);
+      if (numeric[c]) {
+        double v = kMissing;
+        if (!field.empty() && field != "?") {
+          auto [p, ec] = std::from_chars(field.data(), field.data() + field.size(), v);
+          if (ec != std::errc() || p != field.data() + field.size())
+            return base::fail(fmt::format("Error: data line {}: \"{}\" is not a number", line,
+                                          field));
+        }
+        d.values[c].push_back(v);
+      } else {
+        d.values[c].push_back(coders[c].code(d.columns[c], field));
+      }
+    }
+    ++d.rows;
+  }
+  return d;
+}
+
+}  // namespace
+
+base::Result<Dataset> loadDataset(const std::string& schemaPath) {
+  config::SchemaParser parser;
+  std::string errors;
+  if (!parser.parseFile(schemaPath, [&](std::string_view e) { errors.append(e).append("\n"); }) ||
+      !parser.inputSpec || !parser.table)
+    return base::fail("Error: cannot read schema file ", schemaPath, "\n", errors);
+  std::vector<std::string> names;
+  std::vector<bool> numeric;
+  for (unsigned c = 0; c < parser.table->nColumns(); ++c) {
+    DvColumn* col = parser.table->column(c);
+    names.emplace_back(col->name().view());
+    auto code = col->type() ? col->type()->typeCode() : dvNoneTE;
+    numeric.push_back(code == dvIntTE || code == dvFloatTE || code == dvDoubleTE ||
+                      code == dvDateTimeTE);
+  }
+  std::string file = parser.inputSpec->fileName.value_or(parser.dataFileName.value_or(""));
+  if (file.empty()) return base::fail("Error: schema file ", schemaPath, " names no data file");
+  if (file.front() != '/') {
+    auto slash = schemaPath.rfind('/');
+    if (slash != std::string::npos) file = schemaPath.substr(0, slash + 1) + file;
+  }
+  auto bytes = base::readFile(file);
+  if (!bytes) return base::fail("Error: cannot read data file ", file, ": ", bytes.message());
+  if (bytes->starts_with("$Veldrun Binary Data")) return decodeBinary(*bytes, names);
+  char sep = parser.inputSpec->separator ? parser.inputSpec->separator : '\t';
+  return decodeText(*bytes, sep, names, numeric);
+}
+
+}  // namespace delvix

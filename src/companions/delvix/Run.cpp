@@ -1,0 +1,336 @@
+// A delvix run: setting up the problem from the options, and the discretisation, importance,
+// test and fit modes.
+
+#include "companions/delvix/Run.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include <fmt/format.h>
+#include <fmt/ostream.h>
+
+#include "base/Files.h"
+#include "companions/delvix/Context.h"
+
+namespace delvix {
+namespace {
+
+constexpr std::string_view kModes[] = {"classify-and-error", "classify-only", "estimate-error",
+                                       "learning-curve",     "discretize",    "compute-importance",
+                                       "auto-select",        "test-classifier", "fit-data"};
+
+// The fixed columns ATTR_0, ATTR_1, ... (escaped in mode 4, raw in modes 5 and 6).
+std::vector<std::string> listed(const Options& o, bool escaped) {
+  std::vector<std::string> out;
+  for (int j = 0;; ++j) {
+    auto v = o.raw(fmt::format("ATTR_{}", j));
+    if (!v) return out;
+    out.push_back(escaped ? unescapeOption(*v) : *v);
+  }
+}
+
+base::Status setUp(Context& cx, bool needLabel, bool weightIsInput) {
+  Options& o = cx.options;
+  Dataset& d = cx.data;
+  Problem& p = cx.problem;
+  p.data = &d;
+  p.weight.assign(d.rows, 1.0);
+  int weight = -1;
+  if (auto w = o.raw("WEIGHT"); w && !w->empty()) {
+    weight = d.find(unescapeOption(*w));
+    if (weight < 0 || !d.columns[weight].numeric)
+      return base::fail("Error: weight column \"", unescapeOption(*w), "\" is not a numeric column");
+    for (std::size_t r = 0; r < d.rows; ++r) {
+      double v = d.values[weight][r];
+      p.weight[r] = std::isnan(v) || v < 0 ? 0 : v;
+    }
+  }
+  auto isAttr = o.flag("WEIGHT_IS_ATTRIBUTE", true);
+  if (!isAttr) return isAttr.error();
+  std::string label = o.text("LABEL");
+  if (!label.empty()) {
+    p.label = d.find(label);
+    if (p.label < 0) return base::fail("Error: unknown label column \"", label, "\"");
+    d.makeNominal(static_cast<std::size_t>(p.label));
+  } else if (needLabel) {
+    return base::fail("Error: no LABEL given");
+  }
+  for (std::size_t c = 0; c < d.columns.size(); ++c)
+    if (static_cast<int>(c) != p.label && (static_cast<int>(c) != weight || (*isAttr && weightIsInput)))
+      p.inputs.push_back(static_cast<int>(c));
+  if (auto lossFile = o.raw("LOSS_FILE"); lossFile && !lossFile->empty() && p.label >= 0) {
+    auto text = base::readFile(*lossFile);
+    if (!text) return base::fail("Error: cannot read loss file ", *lossFile, ": ", text.message());
+    auto loss = parseLossFile(*text, d.columns[p.label].values);
+    if (!loss) return loss.error();
+    cx.loss = std::move(*loss);
+  }
+  return {};
+}
+
+// The rows of a run that learns on a training part only (DISC_TRAIN_ONLY).
+base::Result<std::vector<std::size_t>> trainingRows(Context& cx) {
+  std::vector<std::size_t> rows(cx.data.rows);
+  for (std::size_t r = 0; r < rows.size(); ++r) rows[r] = r;
+  auto only = cx.options.flag("DISC_TRAIN_ONLY", false);
+  if (!only) return only.error();
+  if (!*only) return rows;
+  auto share = cx.options.number("HOLDOUT_PERCENT", 0.6666667);
+  auto seed = cx.options.integer("RANDOM_SEED", 7258789);
+  if (!share) return share.error();
+  if (!seed) return seed.error();
+  shuffle(rows, static_cast<std::uint32_t>(*seed));
+  rows.resize(static_cast<std::size_t>(std::clamp(*share, 0.0, 1.0) * rows.size()));
+  return rows;
+}
+
+base::Status writeLines(const std::string& path, const std::string& text) {
+  if (path.empty()) return base::fail("Error: no OUTPUT_FILE given");
+  if (auto s = base::replaceFile(path, text); !s)
+    return base::fail("Error: cannot write ", path, ": ", s.message());
+  return {};
+}
+
+}  // namespace
+
+base::Status discretise(Context& cx) {
+  const Options& o = cx.options;
+  std::string type = o.raw("DISC_TYPE").value_or("entropy");
+  if (type != "entropy" && type != "uniform-range" && type != "uniform-weight")
+    return base::fail("Error: unknown DISC_TYPE \"", type, "\"");
+  if (type == "entropy" && cx.problem.label < 0)
+    return base::fail("Error: entropy discretisation needs a LABEL");
+  auto rows = trainingRows(cx);
+  if (!rows) return rows.error();
+  if (type == "entropy") {  // rows without a label teach nothing
+    std::erase_if(*rows, [&](std::size_t r) { return cx.problem.classOf(r) < 0; });
+  }
+  auto minSplit = o.number("DISC_MIN_SPLIT", 0);
+  auto trim = o.number("DISC_TRIM_FRACTION", 0.05);
+  if (!minSplit) return minSplit.error();
+  if (!trim) return trim.error();
+  std::string text;
+  auto names = listed(o, true);
+  for (std::size_t j = 0; j < names.size(); ++j) {
+    int c = cx.data.find(names[j]);
+    if (c < 0 || !cx.data.columns[c].numeric)
+      return base::fail("Error: \"", names[j], "\" is not a numeric column");
+    auto bins = o.integer(fmt::format("BINS_{}", j), 0);
+    if (!bins) return bins.error();
+    if (*bins < 0) return base::fail("Error: BINS_", std::to_string(j), " is negative");
+    auto cuts = type == "entropy"
+                    ? entropyCuts(cx.problem, c, *rows, static_cast<int>(*bins), *minSplit)
+                    : uniformCuts(cx.problem, c, *rows, static_cast<int>(*bins), *trim,
+                                  type == "uniform-weight");
+    text += names[j] + ":";
+    for (std::size_t i = 0; i < cuts.size(); ++i) text += fmt::format("{} {}", i ? "," : "", cuts[i]);
+    text += "\n";
+    fmt::print(cx.out(), "{}: {} bins\n", names[j], cuts.size() + 1);
+  }
+  return writeLines(o.text("OUTPUT_FILE"), text);
+}
+
+namespace {
+
+// How much of the label's entropy the joint value of `columns` (discretised codes) removes,
+// in percent of the label's entropy.
+double purity(const Problem& p, const std::vector<std::vector<int>>& codes,
+              const std::vector<std::size_t>& columns, std::span<const std::size_t> rows) {
+  const std::size_t k = p.classCount();
+  std::map<std::vector<int>, std::vector<double>> groups;
+  std::vector<double> all(k, 0.0);
+  double total = 0;
+  std::vector<int> key(columns.size());
+  for (std::size_t r : rows) {
+    int c = p.classOf(r);
+    for (std::size_t i = 0; i < columns.size(); ++i) key[i] = codes[columns[i]][r];
+    auto& g = groups[key];
+    g.resize(k, 0.0);
+    g[c] += p.weight[r];
+    all[c] += p.weight[r];
+    total += p.weight[r];
+  }
+  double before = entropy(all);
+  if (before <= 0 || total <= 0) return 100;
+  double after = 0;
+  for (auto& [_, g] : groups) {
+    double w = 0;
+    for (double x : g) w += x;
+    after += w / total * entropy(g);
+  }
+  return 100 * (1 - after / before);
+}
+
+}  // namespace
+
+base::Status importance(Context& cx, bool select) {
+  const Options& o = cx.options;
+  const Problem& p = cx.problem;
+  std::vector<std::size_t> rows = cx.labelledRows();
+  if (rows.empty()) return base::fail("Error: no rows with a label value");
+  auto minSplit = o.number("DISC_MIN_SPLIT", 0);
+  if (!minSplit) return minSplit.error();
+  // every column as codes: nominal values as they are, numbers by entropy bins; -1 missing
+  std::vector<std::vector<int>> codes(cx.data.columns.size());
+  for (int c : p.inputs) {
+    auto& out = codes[c];
+    out.resize(cx.data.rows);
+    std::vector<double> cuts;
+    if (cx.data.columns[c].numeric) cuts = entropyCuts(p, c, rows, 0, *minSplit);
+    for (std::size_t r = 0; r < cx.data.rows; ++r) {
+      double v = cx.data.values[c][r];
+      out[r] = std::isnan(v) ? -1
+               : cx.data.columns[c].numeric
+                   ? static_cast<int>(std::lower_bound(cuts.begin(), cuts.end(), v) - cuts.begin())
+                   : static_cast<int>(v);
+    }
+  }
+  std::vector<std::size_t> fixed;
+  for (const auto& name : listed(o, false)) {
+    int c = cx.data.find(name);
+    if (c < 0 || c == p.label) return base::fail("Error: \"", name, "\" is not an input column");
+    fixed.push_back(static_cast<std::size_t>(c));
+  }
+  std::vector<std::size_t> candidates;
+  for (int c : p.inputs)
+    if (std::find(fixed.begin(), fixed.end(), static_cast<std::size_t>(c)) == fixed.end())
+      candidates.push_back(static_cast<std::size_t>(c));
+  std::string text;
+  auto line = [&](const std::string& name, double value) {
+    std::string l = fmt::format("{}: {:.4f}", name, value);
+    if (l.size() > 254) l = fmt::format("{}: {:.4f}", name.substr(0, 240), value);
+    text += l + "\n";
+    cx.out() << l << "\n";
+  };
+  std::vector<std::size_t> chosen;
+  for (std::size_t f : fixed) {
+    chosen.push_back(f);
+    line(cx.data.columns[f].name, purity(p, codes, chosen, rows));
+  }
+  if (!select) {
+    std::vector<std::pair<double, std::size_t>> ranked;
+    for (std::size_t c : candidates) {
+      auto with = fixed;
+      with.push_back(c);
+      ranked.push_back({purity(p, codes, with, rows), c});
+    }
+    std::stable_sort(ranked.begin(), ranked.end(), [](auto& a, auto& b) { return a.first > b.first; });
+    for (auto& [v, c] : ranked) line(cx.data.columns[c].name, v);
+  } else {
+    auto n = o.integer("SELECT_N", 3);
+    if (!n) return n.error();
+    for (long i = 0; i < *n && !candidates.empty(); ++i) {
+      double best = -1;
+      std::size_t which = 0;
+      for (std::size_t j = 0; j < candidates.size(); ++j) {
+        auto with = chosen;
+        with.push_back(candidates[j]);
+        double v = purity(p, codes, with, rows);
+        if (v > best + 1e-12) best = v, which = j;
+      }
+      chosen.push_back(candidates[which]);
+      line(cx.data.columns[candidates[which]].name, best);
+      candidates.erase(candidates.begin() + static_cast<long>(which));
+    }
+  }
+  return writeLines(o.text("OUTPUT_FILE"), text);
+}
+
+base::Status testOrFit(Context& cx, bool fit) {
+  const Options& o = cx.options;
+  std::string in = o.text("TEST_CLASSIFIER_IN");
+  auto text = base::readFile(in);
+  if (!text) return base::fail("Error: cannot read classifier ", in, ": ", text.message());
+  auto read = readClassifier(*text);
+  if (!read) return base::fail("Error: ", in, ": ", read.message());
+  Classifier c = std::move(*read);
+  // the problem as the classifier sees it: its own columns and value codes
+  Problem& p = cx.problem;
+  p.label = cx.data.find(c.label);
+  if (p.label < 0) return base::fail("Error: the data have no label column \"", c.label, "\"");
+  cx.data.makeNominal(static_cast<std::size_t>(p.label));
+  Attribute labelAttr{c.label, false, c.classes, {}};
+  p.labelRecode.clear();
+  for (const auto& v : cx.data.columns[p.label].values) p.labelRecode.push_back(labelAttr.valueIndex(v));
+  p.inputs.clear();
+  p.recode.clear();
+  for (const Attribute& a : c.attributes) {
+    int col = cx.data.find(a.name);
+    if (col < 0) return base::fail("Error: the data have no column \"", a.name, "\"");
+    if (cx.data.columns[col].numeric != a.numeric)
+      return base::fail("Error: column \"", a.name, "\" has another type than when learnt");
+    p.inputs.push_back(col);
+    std::vector<double> map;
+    for (const auto& v : cx.data.columns[col].values) map.push_back(a.valueIndex(v));
+    p.recode.push_back(std::move(map));
+  }
+  std::vector<std::size_t> rows = cx.labelledRows();
+  if (!cx.loss.empty() && cx.loss.size() == c.classes.size()) c.loss = cx.loss;
+  if (fit) {
+    refit(c, p, rows);
+    std::string out = o.text("TEST_CLASSIFIER_OUT");
+    if (out.empty()) return base::fail("Error: no TEST_CLASSIFIER_OUT given");
+    if (auto s = base::replaceFile(out, writeClassifier(c)); !s)
+      return base::fail("Error: cannot write classifier ", out, ": ", s.message());
+    fmt::print(cx.out(), "Classifier fitted to {} rows and stored in {}\n", rows.size(), out);
+  } else {
+    auto showLift = o.flag("DISP_LIFT_CURVE", false);
+    auto showMatrix = o.flag("DISP_CONFUSION_MAT", false);
+    if (!showLift) return showLift.error();
+    if (!showMatrix) return showMatrix.error();
+    int liftClass = -1;
+    if (*showLift) {
+      std::string value = o.raw("LIFT_CURVE_LABEL_VALUE").value_or("");
+      liftClass = static_cast<int>(std::isnan(labelAttr.valueIndex(value)) ? -1 : labelAttr.valueIndex(value));
+      if (liftClass < 0) return base::fail("Error: lift curve value \"", value, "\" is not a class");
+    }
+    Tally t = apply(c, p, rows, liftClass);
+    double e = t.all > 0 ? t.wrong / t.all : 0;
+    fmt::print(cx.out(), "Tested on {} rows\nError: {:.2f}% +- {:.2f}%\n", rows.size(), 100 * e,
+               t.all > 0 ? 100 * std::sqrt(e * (1 - e) / t.all) : 0.0);
+    if (*showMatrix)
+      if (auto s = writeConfusion(c, t, o.text("CONFUSION_MAT_POINTFIELD_NAME")); !s) return s;
+    if (*showLift)
+      if (auto s = writeLift(t, o.text("LIFT_CURVE_POINTFIELD_NAME")); !s) return s;
+  }
+  auto show = o.flag("TEST_SHOW_VIZ", false);
+  if (!show) return show.error();
+  if (*show && !o.text("VIZ_NAME").empty()) return writeView(c, o.text("VIZ_NAME"));
+  return {};
+}
+
+int run(const RunFiles& files, std::ostream& report) {
+  Context cx;
+  cx.report = &report;
+  cx.classifierPath = files.classifier;
+  auto fail = [&](const base::Error& e) {
+    report << e.message << (e.message.ends_with('\n') ? "" : "\n");
+    return 1;
+  };
+  auto text = base::readFile(files.options);
+  if (!text) return fail(base::fail("Error: cannot read option file ", files.options, ": ", text.message()));
+  auto options = Options::parse(*text);
+  if (!options) return fail(options.error());
+  cx.options = std::move(*options);
+  std::string modeWord = cx.options.raw("MODE").value_or("");
+  auto mode = std::find(std::begin(kModes), std::end(kModes), modeWord) - std::begin(kModes);
+  if (mode == static_cast<long>(std::size(kModes))) return fail(base::fail("Error: unknown MODE \"", modeWord, "\""));
+  report << "Delvix: " << modeWord << "\n";
+  auto data = loadDataset(files.schema);
+  if (!data) return fail(data.error());
+  cx.data = std::move(*data);
+  fmt::print(report, "Data: {} rows, {} columns\n", cx.data.rows, cx.data.columns.size());
+  bool needLabel = mode <= 3 || mode == 5 || mode == 6;
+  if (auto s = setUp(cx, needLabel, mode <= 3); !s) return fail(s.error());
+  base::Status s;
+  if (mode <= 3) s = classifierModes(cx, static_cast<int>(mode));
+  else if (mode == 4) s = discretise(cx);
+  else if (mode <= 6) s = importance(cx, mode == 6);
+  else s = testOrFit(cx, mode == 8);
+  if (!s) return fail(s.error());
+  report << "Done.\n";
+  return 0;
+}
+
+}  // namespace delvix

@@ -5,8 +5,11 @@
 
 #include <fmt/format.h>
 
+#include <array>
+#include <cmath>
 #include <random>
 
+#include "base/BigEndian.h"
 #include "base/Files.h"
 #include "companions/delvix/Classifier.h"
 #include "support/TestSupport.h"
@@ -156,6 +159,66 @@ TEST_F(Delvix, BadInputGivesAnErrorAndTheFailureLine) {
   auto r = run("MODE=classify-only\nLABEL=label\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("no rows"), std::string::npos) << r.out;
+}
+
+// The binary data file that the server hands over: a double column and two text columns.
+std::string binaryData(int rows) {
+  std::string strings;
+  std::vector<std::uint32_t> offsets;
+  auto text = [&](const std::string& t) {
+    offsets.push_back(static_cast<std::uint32_t>(strings.size()));
+    strings += t;
+    strings += '\0';
+    return offsets.back();
+  };
+  const std::uint32_t rowStart = 64 + 3 * 8 + 12 + 20, rowSize = 16;
+  base::BeWriter w;
+  w.text("$Veldrun Binary Data");
+  for (std::uint32_t v : {0x0D0A0000u, 0xA43C3E14u, 0x01020304u, 0u, 0u, 3u, 64u, 1u, 88u, 1u, 100u})
+    w.u32(v);
+  for (std::uint32_t v : {2u, 0u, 3u, 0u, 3u, 0u}) w.u32(v);
+  std::uint32_t stringsAt = rowStart + rowSize * rows;
+  std::vector<std::pair<double, std::array<std::uint32_t, 2>>> body;
+  for (int i = 0; i < rows; ++i) {
+    double x = i % 10;
+    body.push_back({i % 13 == 0 ? std::nan("") : x,
+                    {text(i % 3 ? "blue" : "red"), text(x > 4 || i % 3 == 0 ? "hi" : "lo")}});
+  }
+  std::vector<std::uint32_t> section = {2, stringsAt, static_cast<std::uint32_t>(strings.size())};
+  for (auto v : section) w.u32(v);
+  for (std::uint32_t v : {rowStart, 0u, 3u, rowSize, static_cast<std::uint32_t>(rows)}) w.u32(v);
+  for (auto& [x, t] : body) {
+    if (std::isnan(x)) w.u64(~0ull); else w.f64(x);
+    w.u32(t[0]);
+    w.u32(t[1]);
+  }
+  w.text(strings);
+  w.patchU32(36, static_cast<std::uint32_t>(w.size()));
+  return std::string(w.view());
+}
+
+TEST_F(Delvix, ReadsTheBinaryDataFile) {
+  dir.write("b.bin", binaryData(300));
+  dir.write("d.schema", "Veldrun 2.0\ninput {\n file \"b.bin\";\n double x;\n string colour;\n"
+                        " string `label`;\n};\n");
+  auto r = run("MODE=classify-only\nLABEL=label\nALGORITHM=decision-tree\nCLASSIFIER_NAME=b.class\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("Data: 300 rows, 3 columns"), std::string::npos) << r.out;
+  auto c = delvix::readClassifier(slurp(dir.file("b.class")));
+  ASSERT_TRUE(c) << c.message();
+  auto predict = [&](double x, const char* colour) {
+    std::vector<double> row{x, c->attributes[1].valueIndex(colour)};
+    return c->classes[c->classify(row)];
+  };
+  EXPECT_EQ(predict(7, "blue"), "hi");
+  EXPECT_EQ(predict(1, "red"), "hi");
+  EXPECT_EQ(predict(1, "blue"), "lo");
+  // a file cut short is refused, not read past its end
+  std::string cut = binaryData(300);
+  dir.write("b.bin", cut.substr(0, cut.size() / 2));
+  r = run("MODE=classify-only\nLABEL=label\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("Error: corrupt binary data file"), std::string::npos) << r.out;
 }
 
 TEST(DelvixClassifier, TextFormRoundTripsAndRejectsDamage) {

@@ -53,6 +53,10 @@ void treeScores(const Classifier& c, std::span<const double> row, std::vector<do
     auto [n, share] = todo.back();
     todo.pop_back();
     const TreeNode& node = c.nodes[n];
+    if (node.attribute == TreeNode::kOption) {
+      for (int child : node.children) todo.push_back({child, share / node.children.size()});
+      continue;
+    }
     if (node.attribute < 0) {
       double sum = total(n);
       for (std::size_t k = 0; k < out.size(); ++k)
@@ -120,7 +124,7 @@ int Classifier::classify(std::span<const double> row) const { return decide(scor
 
 std::size_t Classifier::leafCount() const {
   return static_cast<std::size_t>(
-      std::count_if(nodes.begin(), nodes.end(), [](const TreeNode& n) { return n.attribute < 0; }));
+      std::count_if(nodes.begin(), nodes.end(), [](const TreeNode& n) { return n.attribute == TreeNode::kLeaf; }));
 }
 
 // ---- text form: one record a line, tokens separated by blanks, texts escaped ----
@@ -171,7 +175,9 @@ std::string writeClassifier(const Classifier& c) {
   if (c.kind == Kind::Tree) {
     out += fmt::format("nodes {}\n", c.nodes.size());
     for (const TreeNode& n : c.nodes) {
-      if (n.attribute < 0)
+      if (n.attribute == TreeNode::kOption)
+        out += fmt::format("option {}", n.children.size());
+      else if (n.attribute < 0)
         out += "leaf";
       else if (c.attributes[n.attribute].numeric)
         out += fmt::format("split {} {}", n.attribute, number(n.threshold));

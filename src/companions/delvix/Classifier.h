@@ -39,10 +39,11 @@ struct Attribute {
   [[nodiscard]] int bin(double value) const;
 };
 
-/// A tree node: a leaf, a numeric test "value <= threshold" (children 0 and 1) or a nominal test
-/// with one child per value. `weights` holds the training weight of each class that reached it.
+/// A tree node: a leaf, a numeric test "value <= threshold" (children 0 and 1), a nominal test
+/// with one child per value, or an option node whose children's predictions are averaged. `weights` holds the training weight of each class that reached it.
 struct TreeNode {
-  int attribute = -1;  // -1 for a leaf
+  static constexpr int kLeaf = -1, kOption = -2;
+  int attribute = kLeaf;  // else the attribute tested, or kOption
   double threshold = 0;
   std::vector<int> children;
   std::vector<double> weights;

@@ -133,6 +133,13 @@ bool Reader::tree() {
       if (children == 0 || children > n - nextChild) return false;
       for (std::size_t j = 0; j < children; ++j)
         node.children.push_back(static_cast<int>(nextChild++));
+    } else if (t[0] == "option") {
+      if (t.size() < 2 || !toSize(t[1], children) || children < 2 || children > n - nextChild)
+        return false;
+      node.attribute = TreeNode::kOption;
+      from = 2;
+      for (std::size_t j = 0; j < children; ++j)
+        node.children.push_back(static_cast<int>(nextChild++));
     } else if (t[0] != "leaf") {
       return false;
     }

@@ -41,18 +41,25 @@ base::Result<Learner> makeLearner(Context& cx) {
     auto lb = o.number(p + "LBOUND_MIN_SPLIT", 2);
     auto pf = o.number(p + "PRUNING_FACTOR", 0.7);
     auto ml = o.integer(p + "MAX_LEVEL", 0);
-    auto mb = o.integer("ODT_MULTI_SPLIT_MAX_SIZE", 0);
-    for (const auto* r : {&lb, &pf})
+    auto mb = o.integer("ODT_MULTI_SPLIT_MAX_SIZE", 5);
+    auto wc = o.integer("ODT_MULTI_SPLIT_WIDTH_CHANGE", -2);
+    auto ratio = o.number("ODT_FITNESS_INITIAL_RATIO", 0.9);
+    for (const auto* r : {&lb, &pf, &ratio})
       if (!*r) return r->error();
     if (!c) return c.error();
     if (!ml) return ml.error();
     if (!mb) return mb.error();
+    if (!wc) return wc.error();
     if (*lb < 1 || *pf < 0 || *ml < 0) return base::fail("Error: tree option out of range");
     t.criterion = *c;
     t.lowerBoundMinSplit = *lb;
     t.pruningFactor = *pf;
     t.maxLevel = static_cast<int>(*ml);
-    if (p == "ODT_") t.maxBranches = static_cast<int>(std::max(0L, *mb));
+    if (p == "ODT_") {
+      t.optionWidth = static_cast<int>(std::clamp(*mb, 1L, 20L));
+      t.optionWidthChange = static_cast<int>(std::clamp(*wc, -20L, 0L));
+      t.optionRatio = *ratio;
+    }
     const Problem* problem = &cx.problem;
     return Learner([problem, t](std::span<const std::size_t> rows) {
       return learnTree(*problem, rows, t);

@@ -264,18 +264,26 @@ void refit(Classifier& c, const Problem& p, std::span<const std::size_t> rows) {
   }
   for (auto& n : c.nodes) std::fill(n.weights.begin(), n.weights.end(), 0.0);
   std::vector<double> row;
+  std::vector<int> todo;
   for (std::size_t r : rows) {
     int cls = p.classOf(r);
     if (cls < 0 || p.weight[r] <= 0) continue;
     p.encode(r, row);
-    int n = 0;
-    for (;;) {  // a missing value stops at the node that tests it
+    todo.assign(1, 0);
+    while (!todo.empty()) {  // a missing value stops at the node that tests it
+      int n = todo.back();
+      todo.pop_back();
       c.nodes[n].weights[cls] += p.weight[r];
       const TreeNode& node = c.nodes[n];
-      if (node.attribute < 0 || std::isnan(row[node.attribute])) break;
+      if (node.attribute == TreeNode::kOption) {
+        todo.insert(todo.end(), node.children.begin(), node.children.end());
+        continue;
+      }
+      if (node.attribute < 0 || std::isnan(row[node.attribute])) continue;
       double v = row[node.attribute];
-      n = c.attributes[node.attribute].numeric ? node.children[v <= node.threshold ? 0 : 1]
-                                               : node.children[static_cast<std::size_t>(v)];
+      todo.push_back(c.attributes[node.attribute].numeric
+                         ? node.children[v <= node.threshold ? 0 : 1]
+                         : node.children[static_cast<std::size_t>(v)]);
     }
   }
 }

@@ -2,7 +2,8 @@
 // The learners of delvix, from the textbook: a weighted decision tree grown by information
 // gain (mutual information, the same normalised by the log of the branch count, or gain ratio)
 // with numeric thresholds, one branch per nominal value and fractional rows for missing values,
-// pruned by a pessimistic error bound whose width in standard deviations is the pruning factor;
+// pruned by a pessimistic error bound whose width in standard deviations is the pruning factor,
+// optionally with option nodes that average alternative splits;
 // naive Bayes over entropy-discretised columns with optional Laplace or m-estimate correction
 // and greedy forward or backward column selection by inner cross-validation; and the three
 // discretisers. Every learner sees only the rows it is given, so estimates stay honest.
@@ -41,7 +42,12 @@ struct TreeParams {
   double lowerBoundMinSplit = 2;
   double pruningFactor = 0.7;
   int maxLevel = 0;      // 0: no limit
-  int maxBranches = 0;   // 0: no limit on the values of a nominal split
+  // Option nodes: where other splits score at least `optionRatio` of the best one, up to
+  // `optionWidth` of them (changing by `optionWidthChange` each level) are grown side by side
+  // and their predictions averaged. A width below 2 grows a plain tree.
+  int optionWidth = 1;
+  int optionWidthChange = 0;
+  double optionRatio = 1;
 };
 
 struct EvidenceParams {

@@ -100,6 +100,10 @@ base::Status writeView(const Classifier& c, const std::string& name) {
         int ch = node.children[j];
         parent[ch] = static_cast<int>(n);
         depth[ch] = depth[n] + 1;
+        if (node.attribute == TreeNode::kOption) {
+          test[ch] = fmt::format("option {}", j + 1);
+          continue;
+        }
         const Attribute& a = c.attributes[node.attribute];
         test[ch] = a.numeric ? fmt::format("{} {} {}", a.name, j == 0 ? "<=" : ">", node.threshold)
                              : a.name + " = " + a.values[j];

@@ -51,6 +51,8 @@ struct Item {
   double w;
 };
 
+constexpr int kOption = -2;
+
 struct GNode {
   int attribute = -1;
   double threshold = 0;
@@ -93,8 +95,30 @@ class Grower {
     numericMin_ = std::clamp(0.1 * total / k_, t_.lowerBoundMinSplit, 25.0);
     if (top >= total - 1e-9 || total < 2 * minSplit_ || (t_.maxLevel > 0 && depth >= t_.maxLevel))
       return node;
-    Candidate best = choose(items, total);
-    if (best.input < 0) return node;
+    std::vector<Candidate> ranked = choose(items, total);
+    if (ranked.empty()) return node;
+    const int width = t_.optionWidth + t_.optionWidthChange * depth;
+    std::size_t options = 1;
+    while (width >= 2 && options < ranked.size() && options < static_cast<std::size_t>(width) &&
+           ranked[options].score >= t_.optionRatio * ranked[0].score)
+      ++options;
+    if (options == 1) {
+      split(*node, items, ranked[0], depth);
+      return node;
+    }
+    node->attribute = kOption;
+    for (std::size_t i = 0; i < options; ++i) {
+      auto child = std::make_unique<GNode>();
+      child->weights = node->weights;
+      std::vector<Item> copy = items;
+      split(*child, copy, ranked[i], depth);
+      node->children.push_back(std::move(child));
+    }
+    return node;
+  }
+
+ private:
+  void split(GNode& node, std::vector<Item>& items, const Candidate& best, int depth) {
     const int column = p_.inputs[best.input];
     const bool numeric = p_.data->columns[column].numeric;
     std::size_t branches = numeric ? 2 : p_.data->columns[column].values.size();
@@ -117,30 +141,28 @@ class Grower {
       for (const Item& it : unknown) parts[b].push_back({it.row, it.w * known[b] / knownTotal});
     items.clear();
     items.shrink_to_fit();
-    node->attribute = best.input;
-    node->threshold = best.threshold;
-    for (auto& part : parts) node->children.push_back(grow(part, depth + 1));
-    return node;
+    node.attribute = best.input;
+    node.threshold = best.threshold;
+    for (auto& part : parts) node.children.push_back(grow(part, depth + 1));
   }
 
- private:
-  Candidate choose(const std::vector<Item>& items, double total) {
+  // The splits worth making, best first.
+  std::vector<Candidate> choose(const std::vector<Item>& items, double total) {
     std::vector<Candidate> all;
     for (std::size_t i = 0; i < p_.inputs.size(); ++i) {
       Candidate c = p_.data->columns[p_.inputs[i]].numeric ? numeric(items, i, total)
                                                            : nominal(items, i, total);
       if (c.input >= 0 && c.gain > 1e-9) all.push_back(c);
     }
-    if (all.empty()) return {};
+    if (all.empty()) return all;
     double mean = 0;
     for (auto& c : all) mean += c.gain;
-    mean /= all.size();
-    Candidate best;
-    for (auto& c : all) {
-      if (t_.criterion == Criterion::GainRatio && c.gain < mean - 1e-3) continue;
-      if (best.input < 0 || c.score > best.score) best = c;
-    }
-    return best;
+    mean /= static_cast<double>(all.size());
+    if (t_.criterion == Criterion::GainRatio)
+      std::erase_if(all, [&](const Candidate& c) { return c.gain < mean - 1e-3; });
+    std::stable_sort(all.begin(), all.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
+    return all;
   }
 
   double score(double gain, const std::vector<double>& branchWeights) const {
@@ -192,7 +214,7 @@ class Grower {
     const int column = p_.inputs[input];
     const auto& col = p_.data->values[column];
     std::size_t m = p_.data->columns[column].values.size();
-    if (m < 2 || (t_.maxBranches > 0 && m > static_cast<std::size_t>(t_.maxBranches))) return {};
+    if (m < 2) return {};
     std::vector<double> counts(m * k_, 0.0), branch(m, 0.0), all(k_, 0.0);
     double knownTotal = 0;
     for (const Item& it : items) {
@@ -236,6 +258,7 @@ double prune(GNode& n, double z) {
   if (n.children.empty()) return leaf;
   double sub = 0;
   for (auto& child : n.children) sub += prune(*child, z);
+  if (n.attribute == kOption) sub /= static_cast<double>(n.children.size());
   if (z > 0 && leaf <= sub + 0.1) {
     n.children.clear();
     n.attribute = -1;

@@ -125,6 +125,26 @@ TEST_F(Delvix, EvidenceCrossValidationAndOtherModes) {
   EXPECT_EQ(std::count(lc.begin(), lc.end(), '\n'), 3) << lc;
 }
 
+TEST_F(Delvix, OptionTreeAveragesCloseSplits) {
+  // y copies x, so two splits score alike at every level and both are kept as options
+  std::string rows;
+  for (int i = 0; i < 200; ++i)
+    rows += fmt::format("{},{},{},{}\n", i % 20, i % 20, i % 2 ? "red" : "blue", i % 20 < 9 ? "lo" : "hi");
+  data(rows);
+  auto r = run("MODE=classify-only\nLABEL=label\nALGORITHM=option-tree\nCLASSIFIER_NAME=o.class\n"
+               "ODT_MULTI_SPLIT_MAX_SIZE=5\nODT_MULTI_SPLIT_WIDTH_CHANGE=-2\n"
+               "ODT_FITNESS_INITIAL_RATIO=0.9\nVIZ_NAME=o.arborlook\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  auto c = delvix::readClassifier(slurp(dir.file("o.class")));
+  ASSERT_TRUE(c) << c.message();
+  ASSERT_EQ(c->nodes[0].attribute, delvix::TreeNode::kOption) << slurp(dir.file("o.class"));
+  EXPECT_EQ(c->nodes[0].children.size(), 2u);
+  std::vector<double> row{3.0, 15.0, 0.0};  // the two options disagree: an even split
+  auto s = c->scores(row);
+  EXPECT_NEAR(s[0], 0.5, 0.01);
+  EXPECT_EQ(c->classes[c->classify(std::vector<double>{15.0, 15.0, 0.0})], "hi");
+}
+
 TEST_F(Delvix, ShuffledLabelsEstimateNoBetterThanChance) {
   data(makeData(400, true));
   auto r = run("MODE=estimate-error\nLABEL=label\nALGORITHM=evidence\n"

@@ -2,10 +2,10 @@
 
 #include "companions/delvix/Classifier.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <charconv>
-
-#include <fmt/format.h>
 
 namespace delvix {
 
@@ -123,8 +123,9 @@ int Classifier::decide(std::span<const double> d) const {
 int Classifier::classify(std::span<const double> row) const { return decide(scores(row)); }
 
 std::size_t Classifier::leafCount() const {
-  return static_cast<std::size_t>(
-      std::count_if(nodes.begin(), nodes.end(), [](const TreeNode& n) { return n.attribute == TreeNode::kLeaf; }));
+  return static_cast<std::size_t>(std::count_if(nodes.begin(), nodes.end(), [](const TreeNode& n) {
+    return n.attribute == TreeNode::kLeaf;
+  }));
 }
 
 // ---- text form: one record a line, tokens separated by blanks, texts escaped ----
@@ -136,12 +137,23 @@ std::string escape(std::string_view text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case ' ': out += "\\s"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\\': out += "\\\\"; break;
-      default: out += c;
+      case ' ':
+        out += "\\s";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      default:
+        out += c;
     }
   }
   return out;

@@ -40,7 +40,8 @@ struct Attribute {
 };
 
 /// A tree node: a leaf, a numeric test "value <= threshold" (children 0 and 1), a nominal test
-/// with one child per value, or an option node whose children's predictions are averaged. `weights` holds the training weight of each class that reached it.
+/// with one child per value, or an option node whose children's predictions are averaged. `weights`
+/// holds the training weight of each class that reached it.
 struct TreeNode {
   static constexpr int kLeaf = -1, kOption = -2;
   int attribute = kLeaf;  // else the attribute tested, or kOption

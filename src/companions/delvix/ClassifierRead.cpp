@@ -1,11 +1,11 @@
 // Reading the text form of a stored classifier. Every count is checked against what the text
 // can still hold before anything is sized by it, and every index against what it indexes.
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-
-#include <fmt/format.h>
 
 #include "companions/delvix/Classifier.h"
 
@@ -34,7 +34,9 @@ class Lines {
     }
     return true;
   }
-  [[nodiscard]] std::size_t remaining() const { return text_.size() - std::min(pos_, text_.size()); }
+  [[nodiscard]] std::size_t remaining() const {
+    return text_.size() - std::min(pos_, text_.size());
+  }
   [[nodiscard]] int number() const { return number_; }
   std::vector<std::string_view> tokens_;
 
@@ -54,12 +56,23 @@ bool unescape(std::string_view token, std::string& out) {
     }
     if (++i == token.size()) return false;
     switch (token[i]) {
-      case 's': out += ' '; break;
-      case 't': out += '\t'; break;
-      case 'n': out += '\n'; break;
-      case 'r': out += '\r'; break;
-      case '\\': out += '\\'; break;
-      default: return false;
+      case 's':
+        out += ' ';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case '\\':
+        out += '\\';
+        break;
+      default:
+        return false;
     }
   }
   return true;
@@ -185,8 +198,7 @@ base::Result<Classifier> Reader::run() {
   if (!line("label", 2) || lines.tokens_.size() != 2 || !unescape(lines.tokens_[1], c.label))
     return bad("no label");
   std::size_t n = 0;
-  if (!line("classes", 2) || !count(lines.tokens_[1], n) || n == 0 ||
-      lines.tokens_.size() != n + 2)
+  if (!line("classes", 2) || !count(lines.tokens_[1], n) || n == 0 || lines.tokens_.size() != n + 2)
     return bad("bad class list");
   c.classes.resize(n);
   for (std::size_t i = 0; i < n; ++i)

@@ -2,8 +2,8 @@
 // What the parts of a run share: the options, the data, the problem built from LABEL and
 // WEIGHT, the report stream, and the writers of result files. Internal to delvix.
 
-#include <ostream>
 #include <functional>
+#include <ostream>
 #include <random>
 
 #include "base/Result.h"
@@ -54,9 +54,9 @@ void shuffle(std::vector<std::size_t>& rows, std::uint32_t seed);
                                            const std::vector<std::vector<double>>& rows);
 [[nodiscard]] std::string quoteName(std::string_view name);
 
-[[nodiscard]] base::Status classifierModes(Context& cx, int mode);   // 0 to 3
-[[nodiscard]] base::Status discretise(Context& cx);                  // 4
-[[nodiscard]] base::Status importance(Context& cx, bool select);     // 5, 6
-[[nodiscard]] base::Status testOrFit(Context& cx, bool fit);         // 7, 8
+[[nodiscard]] base::Status classifierModes(Context& cx, int mode);  // 0 to 3
+[[nodiscard]] base::Status discretise(Context& cx);                 // 4
+[[nodiscard]] base::Status importance(Context& cx, bool select);    // 5, 6
+[[nodiscard]] base::Status testOrFit(Context& cx, bool fit);        // 7, 8
 
 }  // namespace delvix

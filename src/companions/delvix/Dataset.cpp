@@ -1,15 +1,17 @@
 #include "companions/delvix/Dataset.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <charconv>
 #include <map>
 #include <unordered_map>
 
-#include <fmt/format.h>
-
 #include "base/BigEndian.h"
 #include "base/Files.h"
 #include "config/SchemaParser.h"
+#include "datalib/core/DvError.h"
+#include "datalib/types/DvVectorTypes.h"
 
 namespace delvix {
 
@@ -52,7 +54,19 @@ base::Error corrupt() { return base::fail("Error: corrupt binary data file"); }
 
 }  // namespace
 
-base::Result<Dataset> decodeBinary(std::string_view bytes, const std::vector<std::string>& names) {
+bool Dataset::isDate(std::size_t c) const {
+  return c < types.size() && types[c] && types[c]->typeCode() == dvDateTimeTE;
+}
+
+std::string Dataset::dateText(std::size_t c, double value) const {
+  auto seconds = static_cast<std::int64_t>(value);
+  const char* text = types[c]->stringValue(&seconds);
+  std::string out = text ? text : fmt::format("{}", value);
+  return out.substr(0, out.find(' '));
+}
+
+base::Result<Dataset> decodeBinary(std::string_view bytes, const std::vector<std::string>& names,
+                                   const std::vector<std::vector<std::string>>& keys) {
   base::BeReader r(bytes);
   if (r.text(20) != "$Veldrun Binary Data" || r.u32() != 0x0D0A0000 || r.u32() != 0xA43C3E14)
     return base::fail("Error: bad data format");
@@ -96,18 +110,30 @@ base::Result<Dataset> decodeBinary(std::string_view bytes, const std::vector<std
     d.columns[c].name = names[c];
     std::uint32_t size = 4, align = 4;
     switch (type[c]) {
-      case 0: case 1: case 3: case 4: case 8: break;
-      case 2: case 6: size = align = 8; break;
-      case 5: return base::fail("Error: fixed-width text columns are not read yet");
-      default: return base::fail("Error: column ", names[c], " holds vectors, which delvix cannot use");
+      case 0:
+      case 1:
+      case 3:
+      case 4:
+      case 8:
+        break;
+      case 2:
+      case 6:
+        size = align = 8;
+        break;
+      case 5:
+        return base::fail("Error: fixed-width text columns are not read yet");
+      default:
+        return base::fail("Error: column ", names[c], " holds vectors, which delvix cannot use");
     }
     at = (at + align - 1) / align * align;
     offset[c] = at;
     width[c] = size;
     at += size;
     d.columns[c].numeric = type[c] <= 2 || type[c] == 6;
+    if (type[c] == 8 && c < keys.size()) d.columns[c].values = keys[c];
   }
-  if ((at + 7) / 8 * 8 != rowSize) return base::fail("Error: binary data file does not match the schema");
+  if ((at + 7) / 8 * 8 != rowSize)
+    return base::fail("Error: binary data file does not match the schema");
   for (std::uint32_t c = 0; c < nColumns; ++c) {
     Coder coder;
     std::unordered_map<std::uint32_t, double> byNumber;  // quark, text offset or key row
@@ -122,13 +148,33 @@ base::Result<Dataset> decodeBinary(std::string_view bytes, const std::vector<std
       const char* p = bytes.data() + rowOffset + std::size_t{row} * rowSize + offset[c];
       base::BeReader v(std::string_view(p, width[c]));
       switch (type[c]) {
-        case 0: { std::int32_t x = v.i32(); out[row] = x == INT32_MIN ? kMissing : x; break; }
-        case 1: out[row] = v.f32(); break;
-        case 2: out[row] = v.f64(); break;
-        case 6: { std::int64_t x = v.i64(); out[row] = x == INT64_MIN ? kMissing : double(x); break; }
+        case 0: {
+          std::int32_t x = v.i32();
+          out[row] = x == INT32_MIN ? kMissing : x;
+          break;
+        }
+        case 1:
+          out[row] = v.f32();
+          break;
+        case 2:
+          out[row] = v.f64();
+          break;
+        case 6: {
+          std::int64_t x = v.i64();
+          out[row] = x == INT64_MIN ? kMissing : double(x);
+          break;
+        }
         default: {
           std::uint32_t n = v.u32();
-          if (type[c] == 8 && n == 0x80000000u) { out[row] = kMissing; break; }
+          if (type[c] == 8 && n == 0x80000000u) {
+            out[row] = kMissing;
+            break;
+          }
+          if (type[c] == 8 && !d.columns[c].values.empty()) {  // a bin: its code is its number
+            if (n >= d.columns[c].values.size()) return corrupt();
+            out[row] = n;
+            break;
+          }
           auto [it, fresh] = byNumber.try_emplace(n, 0.0);
           if (fresh) {
             std::string text;
@@ -154,13 +200,18 @@ namespace {
 
 base::Result<Dataset> decodeText(std::string_view text, char separator,
                                  const std::vector<std::string>& names,
-                                 const std::vector<bool>& numeric) {
+                                 const std::vector<bool>& numeric,
+                                 const std::vector<std::vector<std::string>>& keys,
+                                 const std::vector<DvPtr<DvDataType>>& types) {
   Dataset d;
   const std::size_t n = names.size();
   d.columns.resize(n);
   d.values.resize(n);
-  for (std::size_t c = 0; c < n; ++c) d.columns[c].name = names[c], d.columns[c].numeric = numeric[c];
+  for (std::size_t c = 0; c < n; ++c)
+    d.columns[c].name = names[c], d.columns[c].numeric = numeric[c];
   std::vector<Coder> coders(n);
+  for (std::size_t c = 0; c < n; ++c)  // a bin column's values come in bin order
+    for (const auto& k : keys[c]) (void)coders[c].code(d.columns[c], k);
   std::size_t pos = 0, line = 0;
   while (pos < text.size()) {
     auto end = text.find('\n', pos);
@@ -180,11 +231,17 @@ base::Result<Dataset> decodeText(std::string_view text, char separator,
       while (!field.empty() && field.back() == ' ') field.remove_suffix(1);
       if (numeric[c]) {
         double v = kMissing;
-        if (!field.empty() && field != "?") {
+        if (types[c] && types[c]->typeCode() == dvDateTimeTE && !field.empty() && field != "?") {
+          std::int64_t seconds = 0;
+          if (types[c]->setFromString(&seconds, field, false) != DV_OK)
+            return base::fail(
+                fmt::format("Error: data line {}: \"{}\" is not a date", line, field));
+          if (seconds != INT64_MIN) v = static_cast<double>(seconds);
+        } else if (!field.empty() && field != "?") {
           auto [p, ec] = std::from_chars(field.data(), field.data() + field.size(), v);
           if (ec != std::errc() || p != field.data() + field.size())
-            return base::fail(fmt::format("Error: data line {}: \"{}\" is not a number", line,
-                                          field));
+            return base::fail(
+                fmt::format("Error: data line {}: \"{}\" is not a number", line, field));
         }
         d.values[c].push_back(v);
       } else {
@@ -206,12 +263,23 @@ base::Result<Dataset> loadDataset(const std::string& schemaPath) {
     return base::fail("Error: cannot read schema file ", schemaPath, "\n", errors);
   std::vector<std::string> names;
   std::vector<bool> numeric;
+  std::vector<std::vector<std::string>> keys;
+  std::vector<DvPtr<DvDataType>> types;
   for (unsigned c = 0; c < parser.table->nColumns(); ++c) {
     DvColumn* col = parser.table->column(c);
     names.emplace_back(col->name().view());
     auto code = col->type() ? col->type()->typeCode() : dvNoneTE;
     numeric.push_back(code == dvIntTE || code == dvFloatTE || code == dvDoubleTE ||
                       code == dvDateTimeTE);
+    types.emplace_back(col->type());
+    keys.emplace_back();
+    if (auto* key = dynamic_cast<DvKeyIndexType*>(col->type())) {
+      std::uint32_t count = key->keyTable() ? key->keyTable()->nRows() : 0;
+      for (std::int32_t i = 0; i < static_cast<std::int32_t>(count); ++i) {
+        const char* t = key->stringValue(&i);
+        keys.back().emplace_back(t ? t : fmt::format("{}", i));
+      }
+    }
   }
   std::string file = parser.inputSpec->fileName.value_or(parser.dataFileName.value_or(""));
   if (file.empty()) return base::fail("Error: schema file ", schemaPath, " names no data file");
@@ -221,9 +289,13 @@ base::Result<Dataset> loadDataset(const std::string& schemaPath) {
   }
   auto bytes = base::readFile(file);
   if (!bytes) return base::fail("Error: cannot read data file ", file, ": ", bytes.message());
-  if (bytes->starts_with("$Veldrun Binary Data")) return decodeBinary(*bytes, names);
-  char sep = parser.inputSpec->separator ? parser.inputSpec->separator : '\t';
-  return decodeText(*bytes, sep, names, numeric);
+  auto d =
+      bytes->starts_with("$Veldrun Binary Data")
+          ? decodeBinary(*bytes, names, keys)
+          : decodeText(*bytes, parser.inputSpec->separator ? parser.inputSpec->separator : '\t',
+                       names, numeric, keys, types);
+  if (d) d->types = std::move(types);
+  return d;
 }
 
 }  // namespace delvix

@@ -10,6 +10,7 @@
 
 #include "base/Result.h"
 #include "companions/delvix/Classifier.h"
+#include "datalib/types/DvDataType.h"
 
 namespace delvix {
 
@@ -17,6 +18,11 @@ struct Dataset {
   std::vector<Attribute> columns;
   std::vector<std::vector<double>> values;  // [column][row]
   std::size_t rows = 0;
+  std::vector<DvPtr<DvDataType>> types;  // from the schema, for printing dates; may be null
+
+  /// A value of a date column as the column's type prints it, without the time of day.
+  [[nodiscard]] std::string dateText(std::size_t column, double value) const;
+  [[nodiscard]] bool isDate(std::size_t column) const;
 
   [[nodiscard]] int find(std::string_view name) const;
   /// Turns a numeric column into a nominal one whose values are the numbers' texts.
@@ -25,7 +31,9 @@ struct Dataset {
 
 [[nodiscard]] base::Result<Dataset> loadDataset(const std::string& schemaPath);
 /// Decodes a binary data file for the given column names (checks against the file's own table).
+/// `keys` holds, for a bin column, its values in bin order (they become its codes), else nothing.
 [[nodiscard]] base::Result<Dataset> decodeBinary(std::string_view bytes,
-                                                 const std::vector<std::string>& names);
+                                                 const std::vector<std::string>& names,
+                                                 const std::vector<std::vector<std::string>>& keys);
 
 }  // namespace delvix

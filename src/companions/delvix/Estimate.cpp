@@ -1,10 +1,10 @@
 // The classifier runs: learning, holdout and cross-validation estimates, learning curves.
 
-#include <algorithm>
-#include <cmath>
-
 #include <fmt/format.h>
 #include <fmt/ostream.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include "base/Files.h"
 #include "companions/delvix/Context.h"
@@ -61,9 +61,8 @@ base::Result<Learner> makeLearner(Context& cx) {
       t.optionRatio = *ratio;
     }
     const Problem* problem = &cx.problem;
-    return Learner([problem, t](std::span<const std::size_t> rows) {
-      return learnTree(*problem, rows, t);
-    });
+    return Learner(
+        [problem, t](std::span<const std::size_t> rows) { return learnTree(*problem, rows, t); });
   }
   if (algorithm == "evidence") {
     EvidenceParams e;
@@ -237,14 +236,16 @@ base::Status classifierModes(Context& cx, int mode) {
     shuffle(order, static_cast<std::uint32_t>(*seed));
     std::size_t cut = std::clamp<std::size_t>(static_cast<std::size_t>(s * order.size()), 1,
                                               std::max<std::size_t>(1, order.size() - 1));
-    std::span<const std::size_t> train(order.data(), cut), test(order.data() + cut, order.size() - cut);
+    std::span<const std::size_t> train(order.data(), cut),
+        test(order.data() + cut, order.size() - cut);
     fmt::print(cx.out(), "Holdout: {} training rows, {} test rows\n", train.size(), test.size());
     Classifier c = (*learner)(train);
     int liftClass = -1;
     if (*showLift) {
       std::string value = o.text("LIFT_CURVE_LABEL_VALUE");
       liftClass = liftClassOf(cx, value);
-      if (liftClass < 0) return base::fail("Error: lift curve value \"", value, "\" is not a label value");
+      if (liftClass < 0)
+        return base::fail("Error: lift curve value \"", value, "\" is not a label value");
     }
     c.loss = cx.loss;
     Tally t = apply(c, cx.problem, test, liftClass);

@@ -52,8 +52,7 @@ Cut bestCut(const std::vector<Point>& pts, std::size_t from, std::size_t to, std
     if (pts[i].v >= pts[i + 1].v || leftW < minW || total - leftW < minW) continue;
     double el = entropy(left), er = entropy(right);
     double info = base - (leftW * el + (total - leftW) * er) / total;
-    if (info > best.info)
-      best = {i, info, el, er, present(left), present(right)};
+    if (info > best.info) best = {i, info, el, er, present(left), present(right)};
   }
   return best;
 }
@@ -66,8 +65,9 @@ void mdlSplit(const std::vector<Point>& pts, std::size_t from, std::size_t to, s
   double n = 0;
   for (std::size_t i = from; i < to; ++i) all[pts[i].c] += pts[i].w, n += pts[i].w;
   int kk = present(all);
-  double delta = std::log2(std::pow(3.0, kk) - 2) -
-                 (kk * entropy(all) - c.leftClasses * c.leftEntropy - c.rightClasses * c.rightEntropy);
+  double delta =
+      std::log2(std::pow(3.0, kk) - 2) -
+      (kk * entropy(all) - c.leftClasses * c.leftEntropy - c.rightClasses * c.rightEntropy);
   if (c.info <= (std::log2(std::max(n - 1, 1.0)) + delta) / n) return;
   cuts.push_back(pts[c.at].v);
   mdlSplit(pts, from, c.at + 1, k, minW, cuts);
@@ -210,7 +210,8 @@ double innerError(Classifier c, const Problem& p, std::span<const std::size_t> r
   std::vector<double> row;
   for (std::size_t f = 0; f < folds; ++f) {
     train.clear(), test.clear();
-    for (std::size_t i = 0; i < rows.size(); ++i) (i % folds == f ? test : train).push_back(rows[i]);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      (i % folds == f ? test : train).push_back(rows[i]);
     estimate(c, count(c, p, train), use, e.laplace, e.mEstimate);
     for (std::size_t r : test) {
       int cls = p.classOf(r);
@@ -229,7 +230,8 @@ Classifier learnEvidence(const Problem& p, std::span<const std::size_t> rows,
                          const EvidenceParams& e) {
   Classifier c = p.shell(Kind::Evidence);
   for (std::size_t a = 0; a < c.attributes.size(); ++a)
-    if (c.attributes[a].numeric) c.attributes[a].cuts = entropyCuts(p, p.inputs[a], rows, 0, e.minSplit);
+    if (c.attributes[a].numeric)
+      c.attributes[a].cuts = entropyCuts(p, p.inputs[a], rows, 0, e.minSplit);
   std::vector<bool> use(c.attributes.size(), true);
   if (e.featureSelection && !c.attributes.empty()) {
     // greedy: flip the one column that lowers the inner error most, while one does

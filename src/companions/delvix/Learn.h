@@ -41,7 +41,7 @@ struct TreeParams {
   Criterion criterion = Criterion::NormalizedMutualInfo;
   double lowerBoundMinSplit = 2;
   double pruningFactor = 0.7;
-  int maxLevel = 0;      // 0: no limit
+  int maxLevel = 0;  // 0: no limit
   // Option nodes: where other splits score at least `optionRatio` of the best one, up to
   // `optionWidth` of them (changing by `optionWidthChange` each level) are grown side by side
   // and their predictions averaged. A width below 2 grows a plain tree.

@@ -73,15 +73,17 @@ namespace {
 // Splits at the first separator that no backslash escapes.
 std::size_t findUnescaped(std::string_view text, char c) {
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\') ++i;
-    else if (text[i] == c) return i;
+    if (text[i] == '\\')
+      ++i;
+    else if (text[i] == c)
+      return i;
   }
   return std::string_view::npos;
 }
 }  // namespace
 
-base::Result<std::vector<std::vector<double>>> parseLossFile(std::string_view text,
-                                                             const std::vector<std::string>& classes) {
+base::Result<std::vector<std::vector<double>>> parseLossFile(
+    std::string_view text, const std::vector<std::string>& classes) {
   const std::size_t k = classes.size();
   std::vector<std::vector<double>> loss(k, std::vector<double>(k + 1, 1.0));
   for (std::size_t a = 0; a < k; ++a) loss[a][a + 1] = 0.0;

@@ -1,8 +1,8 @@
 // Result files: view files (a schema naming its data file beside it), point fields.
 
-#include <algorithm>
-
 #include <fmt/format.h>
+
+#include <algorithm>
 
 #include "base/Files.h"
 #include "companions/delvix/Context.h"
@@ -23,7 +23,8 @@ namespace {
 // A data field: the separator and line ends cannot occur in it.
 std::string field(std::string_view text) {
   std::string out(text);
-  std::replace_if(out.begin(), out.end(), [](char c) { return c == '|' || c == '\n' || c == '\r'; }, ' ');
+  std::replace_if(
+      out.begin(), out.end(), [](char c) { return c == '|' || c == '\n' || c == '\r'; }, ' ');
   return out.empty() ? "?" : out;
 }
 
@@ -35,9 +36,12 @@ std::string baseName(const std::string& path) {
 base::Status writeWithData(const std::string& name, const std::string& title,
                            const std::vector<std::pair<std::string, std::string>>& columns,
                            const std::string& data) {
-  std::string schema = "Veldrun 2.0\n#\n# " + title + "\n# written by delvix\n#\ninput {\n"
-                       "\toptions separator '|';\n\tfile \"" + baseName(name) + ".data\";\n";
-  for (const auto& [type, column] : columns) schema += "\t" + type + " " + quoteName(column) + ";\n";
+  std::string schema = "Veldrun 2.0\n#\n# " + title +
+                       "\n# written by delvix\n#\ninput {\n"
+                       "\toptions separator '|';\n\tfile \"" +
+                       baseName(name) + ".data\";\n";
+  for (const auto& [type, column] : columns)
+    schema += "\t" + type + " " + quoteName(column) + ";\n";
   schema += "};\n";
   if (auto s = base::replaceFile(name + ".data", data); !s)
     return base::fail("Error: cannot write ", name, ".data: ", s.message());
@@ -118,26 +122,33 @@ base::Status writeView(const Classifier& c, const std::string& name) {
                           field(c.classes[best]), total, total - w[best]);
     }
     return writeWithData(name, "decision tree predicting " + c.label,
-                         {{"int", "node"}, {"int", "parent"}, {"int", "depth"}, {"string", "test"},
-                          {"string", "prediction"}, {"double", "weight"}, {"double", "errors"}},
+                         {{"int", "node"},
+                          {"int", "parent"},
+                          {"int", "depth"},
+                          {"string", "test"},
+                          {"string", "prediction"},
+                          {"double", "weight"},
+                          {"double", "errors"}},
                          data);
   }
   // evidence: for each column, bin and class the log probability of the bin given the class
   for (std::size_t a = 0; a < c.attributes.size(); ++a) {
     const Attribute& at = c.attributes[a];
     for (std::size_t b = 0; b < c.logEvidence[a].size(); ++b) {
-      std::string bin = at.numeric ? (b < at.cuts.size() ? fmt::format("<= {}", at.cuts[b])
-                                                         : fmt::format("> {}", at.cuts.empty() ? 0.0 : at.cuts.back()))
-                                   : at.values[b];
+      std::string bin =
+          at.numeric
+              ? (b < at.cuts.size() ? fmt::format("<= {}", at.cuts[b])
+                                    : fmt::format("> {}", at.cuts.empty() ? 0.0 : at.cuts.back()))
+              : at.values[b];
       for (std::size_t k = 0; k < c.classes.size(); ++k)
         data += fmt::format("{}|{}|{}|{}\n", field(at.name), field(bin), field(c.classes[k]),
                             c.logEvidence[a][b][k]);
     }
   }
-  return writeWithData(name, "evidence for " + c.label,
-                       {{"string", "column"}, {"string", "bin"}, {"string", "class"},
-                        {"double", "log_probability"}},
-                       data);
+  return writeWithData(
+      name, "evidence for " + c.label,
+      {{"string", "column"}, {"string", "bin"}, {"string", "class"}, {"double", "log_probability"}},
+      data);
 }
 
 }  // namespace delvix

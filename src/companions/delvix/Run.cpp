@@ -3,12 +3,12 @@
 
 #include "companions/delvix/Run.h"
 
+#include <fmt/format.h>
+#include <fmt/ostream.h>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
-
-#include <fmt/format.h>
-#include <fmt/ostream.h>
 
 #include "base/Files.h"
 #include "companions/delvix/Context.h"
@@ -16,9 +16,9 @@
 namespace delvix {
 namespace {
 
-constexpr std::string_view kModes[] = {"classify-and-error", "classify-only", "estimate-error",
-                                       "learning-curve",     "discretize",    "compute-importance",
-                                       "auto-select",        "test-classifier", "fit-data"};
+constexpr std::string_view kModes[] = {
+    "classify-and-error", "classify-only", "estimate-error",  "learning-curve", "discretize",
+    "compute-importance", "auto-select",   "test-classifier", "fit-data"};
 
 // The fixed columns ATTR_0, ATTR_1, ... (escaped in mode 4, raw in modes 5 and 6).
 std::vector<std::string> listed(const Options& o, bool escaped) {
@@ -40,7 +40,8 @@ base::Status setUp(Context& cx, bool needLabel, bool weightIsInput) {
   if (auto w = o.raw("WEIGHT"); w && !w->empty()) {
     weight = d.find(unescapeOption(*w));
     if (weight < 0 || !d.columns[weight].numeric)
-      return base::fail("Error: weight column \"", unescapeOption(*w), "\" is not a numeric column");
+      return base::fail("Error: weight column \"", unescapeOption(*w),
+                        "\" is not a numeric column");
     for (std::size_t r = 0; r < d.rows; ++r) {
       double v = d.values[weight][r];
       p.weight[r] = std::isnan(v) || v < 0 ? 0 : v;
@@ -57,7 +58,8 @@ base::Status setUp(Context& cx, bool needLabel, bool weightIsInput) {
     return base::fail("Error: no LABEL given");
   }
   for (std::size_t c = 0; c < d.columns.size(); ++c)
-    if (static_cast<int>(c) != p.label && (static_cast<int>(c) != weight || (*isAttr && weightIsInput)))
+    if (static_cast<int>(c) != p.label &&
+        (static_cast<int>(c) != weight || (*isAttr && weightIsInput)))
       p.inputs.push_back(static_cast<int>(c));
   if (auto lossFile = o.raw("LOSS_FILE"); lossFile && !lossFile->empty() && p.label >= 0) {
     auto text = base::readFile(*lossFile);
@@ -124,7 +126,11 @@ base::Status discretise(Context& cx) {
                     : uniformCuts(cx.problem, c, *rows, static_cast<int>(*bins), *trim,
                                   type == "uniform-weight");
     text += names[j] + ":";
-    for (std::size_t i = 0; i < cuts.size(); ++i) text += fmt::format("{} {}", i ? "," : "", cuts[i]);
+    for (std::size_t i = 0; i < cuts.size(); ++i)
+      text += (i ? ", " : " ") +
+              (cx.data.isDate(static_cast<std::size_t>(c))
+                   ? "\"" + cx.data.dateText(static_cast<std::size_t>(c), cuts[i]) + "\""
+                   : fmt::format("{}", cuts[i]));
     text += "\n";
     fmt::print(cx.out(), "{}: {} bins\n", names[j], cuts.size() + 1);
   }
@@ -215,7 +221,8 @@ base::Status importance(Context& cx, bool select) {
       with.push_back(c);
       ranked.push_back({purity(p, codes, with, rows), c});
     }
-    std::stable_sort(ranked.begin(), ranked.end(), [](auto& a, auto& b) { return a.first > b.first; });
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](auto& a, auto& b) { return a.first > b.first; });
     for (auto& [v, c] : ranked) line(cx.data.columns[c].name, v);
   } else {
     auto n = o.integer("SELECT_N", 3);
@@ -252,7 +259,8 @@ base::Status testOrFit(Context& cx, bool fit) {
   cx.data.makeNominal(static_cast<std::size_t>(p.label));
   Attribute labelAttr{c.label, false, c.classes, {}};
   p.labelRecode.clear();
-  for (const auto& v : cx.data.columns[p.label].values) p.labelRecode.push_back(labelAttr.valueIndex(v));
+  for (const auto& v : cx.data.columns[p.label].values)
+    p.labelRecode.push_back(labelAttr.valueIndex(v));
   p.inputs.clear();
   p.recode.clear();
   for (const Attribute& a : c.attributes) {
@@ -282,8 +290,10 @@ base::Status testOrFit(Context& cx, bool fit) {
     int liftClass = -1;
     if (*showLift) {
       std::string value = o.raw("LIFT_CURVE_LABEL_VALUE").value_or("");
-      liftClass = static_cast<int>(std::isnan(labelAttr.valueIndex(value)) ? -1 : labelAttr.valueIndex(value));
-      if (liftClass < 0) return base::fail("Error: lift curve value \"", value, "\" is not a class");
+      liftClass = static_cast<int>(
+          std::isnan(labelAttr.valueIndex(value)) ? -1 : labelAttr.valueIndex(value));
+      if (liftClass < 0)
+        return base::fail("Error: lift curve value \"", value, "\" is not a class");
     }
     Tally t = apply(c, p, rows, liftClass);
     double e = t.all > 0 ? t.wrong / t.all : 0;
@@ -309,13 +319,15 @@ int run(const RunFiles& files, std::ostream& report) {
     return 1;
   };
   auto text = base::readFile(files.options);
-  if (!text) return fail(base::fail("Error: cannot read option file ", files.options, ": ", text.message()));
+  if (!text)
+    return fail(base::fail("Error: cannot read option file ", files.options, ": ", text.message()));
   auto options = Options::parse(*text);
   if (!options) return fail(options.error());
   cx.options = std::move(*options);
   std::string modeWord = cx.options.raw("MODE").value_or("");
   auto mode = std::find(std::begin(kModes), std::end(kModes), modeWord) - std::begin(kModes);
-  if (mode == static_cast<long>(std::size(kModes))) return fail(base::fail("Error: unknown MODE \"", modeWord, "\""));
+  if (mode == static_cast<long>(std::size(kModes)))
+    return fail(base::fail("Error: unknown MODE \"", modeWord, "\""));
   report << "Delvix: " << modeWord << "\n";
   auto data = loadDataset(files.schema);
   if (!data) return fail(data.error());
@@ -324,10 +336,14 @@ int run(const RunFiles& files, std::ostream& report) {
   bool needLabel = mode <= 3 || mode == 5 || mode == 6;
   if (auto s = setUp(cx, needLabel, mode <= 3); !s) return fail(s.error());
   base::Status s;
-  if (mode <= 3) s = classifierModes(cx, static_cast<int>(mode));
-  else if (mode == 4) s = discretise(cx);
-  else if (mode <= 6) s = importance(cx, mode == 6);
-  else s = testOrFit(cx, mode == 8);
+  if (mode <= 3)
+    s = classifierModes(cx, static_cast<int>(mode));
+  else if (mode == 4)
+    s = discretise(cx);
+  else if (mode <= 6)
+    s = importance(cx, mode == 6);
+  else
+    s = testOrFit(cx, mode == 8);
   if (!s) return fail(s.error());
   report << "Done.\n";
   return 0;

@@ -196,14 +196,14 @@ class Grower {
       if (sorted_[i].v >= sorted_[i + 1].v) continue;
       if (leftW < numericMin_ || knownTotal - leftW < numericMin_) continue;
       ++candidates;
-      double info = base - (leftW * entropy(left) + (knownTotal - leftW) * entropy(right)) /
-                               knownTotal;
+      double info =
+          base - (leftW * entropy(left) + (knownTotal - leftW) * entropy(right)) / knownTotal;
       if (info > bestInfo) bestInfo = info, bestThreshold = sorted_[i].v;
     }
     if (candidates == 0) return {};
     // the cost of choosing among the thresholds, and the share of rows with a known value
-    double gain = (bestInfo - std::log2(static_cast<double>(candidates)) / knownTotal) *
-                  knownTotal / total;
+    double gain =
+        (bestInfo - std::log2(static_cast<double>(candidates)) / knownTotal) * knownTotal / total;
     double lw = 0;
     for (const Point& s : sorted_)
       if (s.v <= bestThreshold) lw += s.w;

@@ -1,9 +1,8 @@
 // delvix end to end: runs the program on generated data, as the server does, and reads back
 // what it writes; and the stored classifier's text form.
 
-#include <gtest/gtest.h>
-
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
@@ -54,11 +53,12 @@ struct Delvix : ::testing::Test {
 };
 
 TEST_F(Delvix, TreeIsStoredTestedAndRefitted) {
-  auto r = run("MODE=classify-and-error\nLABEL=label\nALGORITHM=decision-tree\n"
-               "CLASSIFIER_NAME=p.class\nVIZ_NAME=p.arborlook\nHOLDOUT_PERCENT=0.666667\n"
-               "RANDOM_SEED=5\nBACKFIT_TEST_SET=No\nDISP_CONFUSION_MAT=Yes\n"
-               "CONFUSION_MAT_POINTFIELD_NAME=p.conf_matrix.pointfield\nDISP_LIFT_CURVE=Yes\n"
-               "LIFT_CURVE_POINTFIELD_NAME=p.lift_curve.pointfield\nLIFT_CURVE_LABEL_VALUE=hi\n");
+  auto r =
+      run("MODE=classify-and-error\nLABEL=label\nALGORITHM=decision-tree\n"
+          "CLASSIFIER_NAME=p.class\nVIZ_NAME=p.arborlook\nHOLDOUT_PERCENT=0.666667\n"
+          "RANDOM_SEED=5\nBACKFIT_TEST_SET=No\nDISP_CONFUSION_MAT=Yes\n"
+          "CONFUSION_MAT_POINTFIELD_NAME=p.conf_matrix.pointfield\nDISP_LIFT_CURVE=Yes\n"
+          "LIFT_CURVE_POINTFIELD_NAME=p.lift_curve.pointfield\nLIFT_CURVE_LABEL_VALUE=hi\n");
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("Data: 400 rows, 4 columns"), std::string::npos);
   auto at = r.out.find("Estimated error: ");
@@ -75,13 +75,15 @@ TEST_F(Delvix, TreeIsStoredTestedAndRefitted) {
   EXPECT_EQ(c->label, "label");
   // test the stored classifier on the same rows: the held-out error cannot be beaten by far,
   // and red always predicts "hi"
-  r = run("MODE=test-classifier\nLABEL=label\nTEST_CLASSIFIER_IN=p.class\nTEST_SHOW_VIZ=No\n"
+  r =
+      run("MODE=test-classifier\nLABEL=label\nTEST_CLASSIFIER_IN=p.class\nTEST_SHOW_VIZ=No\n"
           "DISP_CONFUSION_MAT=No\nDISP_LIFT_CURVE=No\n");
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("Error: "), std::string::npos);
   std::vector<double> row = {1.0, 1.0, c->attributes[2].valueIndex("red")};
   EXPECT_EQ(c->classes[c->classify(row)], "hi");
-  r = run("MODE=fit-data\nLABEL=label\nTEST_CLASSIFIER_IN=p.class\nTEST_CLASSIFIER_OUT=q.class\n"
+  r =
+      run("MODE=fit-data\nLABEL=label\nTEST_CLASSIFIER_IN=p.class\nTEST_CLASSIFIER_OUT=q.class\n"
           "TEST_SHOW_VIZ=Yes\nVIZ_NAME=q.arborlook\n");
   ASSERT_EQ(r.status, 0) << r.out;
   auto q = delvix::readClassifier(slurp(dir.file("q.class")));
@@ -93,9 +95,10 @@ TEST_F(Delvix, TreeIsStoredTestedAndRefitted) {
 }
 
 TEST_F(Delvix, EvidenceCrossValidationAndOtherModes) {
-  auto r = run("MODE=classify-and-error\nLABEL=label\nALGORITHM=evidence\n"
-               "EVI_AUTO_FEATURE_SELECTION=Yes\nEVI_LAPLACE_CORRECTION=Yes\n"
-               "CLASSIFIER_NAME=e.class\nVIZ_NAME=e.oddsboard\nCV_FOLDS=5\nCV_TIMES=1\n");
+  auto r =
+      run("MODE=classify-and-error\nLABEL=label\nALGORITHM=evidence\n"
+          "EVI_AUTO_FEATURE_SELECTION=Yes\nEVI_LAPLACE_CORRECTION=Yes\n"
+          "CLASSIFIER_NAME=e.class\nVIZ_NAME=e.oddsboard\nCV_FOLDS=5\nCV_TIMES=1\n");
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("Fold 5 of 5"), std::string::npos);
   auto c = delvix::readClassifier(slurp(dir.file("e.class")));
@@ -103,21 +106,24 @@ TEST_F(Delvix, EvidenceCrossValidationAndOtherModes) {
   EXPECT_EQ(c->kind, delvix::Kind::Evidence);
   EXPECT_TRUE(c->logEvidence[1].empty()) << "y carries no information and is not selected";
 
-  r = run("MODE=discretize\nATTR_0=x\nBINS_0=3\nATTR_1=y\nBINS_1=0\nDISC_TRAIN_ONLY=No\n"
+  r =
+      run("MODE=discretize\nATTR_0=x\nBINS_0=3\nATTR_1=y\nBINS_1=0\nDISC_TRAIN_ONLY=No\n"
           "DISC_TYPE=uniform-range\nDISC_TRIM_FRACTION=0\nOUTPUT_FILE=b.disc\n");
   ASSERT_EQ(r.status, 0) << r.out;
   auto disc = slurp(dir.file("b.disc"));
   EXPECT_EQ(disc.substr(0, disc.find('\n')).find("x: "), 0u) << disc;
   EXPECT_EQ(std::count(disc.begin(), disc.begin() + disc.find('\n'), ','), 1) << disc;
 
-  r = run("MODE=auto-select\nLABEL=label\nSELECT_N=2\nDISC_TYPE=entropy\nDISC_MIN_SPLIT=0\n"
+  r =
+      run("MODE=auto-select\nLABEL=label\nSELECT_N=2\nDISC_TYPE=entropy\nDISC_MIN_SPLIT=0\n"
           "OUTPUT_FILE=f.fss\n");
   ASSERT_EQ(r.status, 0) << r.out;
   auto fss = slurp(dir.file("f.fss"));
   EXPECT_EQ(fss.rfind("x: ", 0), 0u) << fss;  // x is the best single column
   EXPECT_NE(fss.find("\ncolour: "), std::string::npos) << fss;
 
-  r = run("MODE=learning-curve\nLABEL=label\nALGORITHM=decision-tree\nLEARN_CURVE_NUM_POINTS=3\n"
+  r =
+      run("MODE=learning-curve\nLABEL=label\nALGORITHM=decision-tree\nLEARN_CURVE_NUM_POINTS=3\n"
           "LEARN_CURVE_RUNS_PER_POINT=2\nLEARN_CURVE_MIN_RECORDS=-1\nLEARN_CURVE_MAX_RECORDS=-1\n"
           "LEARN_CURVE_POINTFIELD_NAME=p-lc.pointfield\nRANDOM_SEED=3\n");
   ASSERT_EQ(r.status, 0) << r.out;
@@ -129,11 +135,13 @@ TEST_F(Delvix, OptionTreeAveragesCloseSplits) {
   // y copies x, so two splits score alike at every level and both are kept as options
   std::string rows;
   for (int i = 0; i < 200; ++i)
-    rows += fmt::format("{},{},{},{}\n", i % 20, i % 20, i % 2 ? "red" : "blue", i % 20 < 9 ? "lo" : "hi");
+    rows += fmt::format("{},{},{},{}\n", i % 20, i % 20, i % 2 ? "red" : "blue",
+                        i % 20 < 9 ? "lo" : "hi");
   data(rows);
-  auto r = run("MODE=classify-only\nLABEL=label\nALGORITHM=option-tree\nCLASSIFIER_NAME=o.class\n"
-               "ODT_MULTI_SPLIT_MAX_SIZE=5\nODT_MULTI_SPLIT_WIDTH_CHANGE=-2\n"
-               "ODT_FITNESS_INITIAL_RATIO=0.9\nVIZ_NAME=o.arborlook\n");
+  auto r =
+      run("MODE=classify-only\nLABEL=label\nALGORITHM=option-tree\nCLASSIFIER_NAME=o.class\n"
+          "ODT_MULTI_SPLIT_MAX_SIZE=5\nODT_MULTI_SPLIT_WIDTH_CHANGE=-2\n"
+          "ODT_FITNESS_INITIAL_RATIO=0.9\nVIZ_NAME=o.arborlook\n");
   ASSERT_EQ(r.status, 0) << r.out;
   auto c = delvix::readClassifier(slurp(dir.file("o.class")));
   ASSERT_TRUE(c) << c.message();
@@ -145,10 +153,36 @@ TEST_F(Delvix, OptionTreeAveragesCloseSplits) {
   EXPECT_EQ(c->classes[c->classify(std::vector<double>{15.0, 15.0, 0.0})], "hi");
 }
 
+TEST_F(Delvix, BinLabelKeepsBinOrderAndDateBoundsArePrintedAsDates) {
+  std::string rows;
+  for (int i = 0; i < 60; ++i) {
+    int month = 12 - i % 12;  // the first row is "hi"
+    rows += fmt::format("{}/1/2020 00:00:00,{}\n", month,
+                        month > 8   ? "hi"
+                        : month > 4 ? "mid"
+                                    : "lo");
+  }
+  dir.write("d.txt", rows);
+  dir.write("d.schema",
+            "Veldrun 2.0\ninput {\n options separator ',';\n file \"d.txt\";\n"
+            " enum string Grade { lo, mid, hi };\n date when;\n Grade grade;\n};\n");
+  auto r = run("MODE=classify-only\nLABEL=grade\nCLASSIFIER_NAME=c.class\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  auto c = delvix::readClassifier(slurp(dir.file("c.class")));
+  ASSERT_TRUE(c) << c.message();
+  EXPECT_EQ(c->classes, (std::vector<std::string>{"lo", "mid", "hi"}));
+  r =
+      run("MODE=discretize\nLABEL=grade\nATTR_0=when\nBINS_0=0\nDISC_TYPE=entropy\n"
+          "DISC_MIN_SPLIT=0\nOUTPUT_FILE=o.disc\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(slurp(dir.file("o.disc")), "when: \"04/01/2020\", \"08/01/2020\"\n");
+}
+
 TEST_F(Delvix, ShuffledLabelsEstimateNoBetterThanChance) {
   data(makeData(400, true));
-  auto r = run("MODE=estimate-error\nLABEL=label\nALGORITHM=evidence\n"
-               "EVI_AUTO_FEATURE_SELECTION=Yes\nCV_FOLDS=10\n");
+  auto r =
+      run("MODE=estimate-error\nLABEL=label\nALGORITHM=evidence\n"
+          "EVI_AUTO_FEATURE_SELECTION=Yes\nCV_FOLDS=10\n");
   ASSERT_EQ(r.status, 0) << r.out;
   auto at = r.out.find("Estimated error: ");
   ASSERT_NE(at, std::string::npos);
@@ -194,7 +228,8 @@ std::string binaryData(int rows) {
   const std::uint32_t rowStart = 64 + 3 * 8 + 12 + 20, rowSize = 16;
   base::BeWriter w;
   w.text("$Veldrun Binary Data");
-  for (std::uint32_t v : {0x0D0A0000u, 0xA43C3E14u, 0x01020304u, 0u, 0u, 3u, 64u, 1u, 88u, 1u, 100u})
+  for (std::uint32_t v :
+       {0x0D0A0000u, 0xA43C3E14u, 0x01020304u, 0u, 0u, 3u, 64u, 1u, 88u, 1u, 100u})
     w.u32(v);
   for (std::uint32_t v : {2u, 0u, 3u, 0u, 3u, 0u}) w.u32(v);
   std::uint32_t stringsAt = rowStart + rowSize * rows;
@@ -208,7 +243,10 @@ std::string binaryData(int rows) {
   for (auto v : section) w.u32(v);
   for (std::uint32_t v : {rowStart, 0u, 3u, rowSize, static_cast<std::uint32_t>(rows)}) w.u32(v);
   for (auto& [x, t] : body) {
-    if (std::isnan(x)) w.u64(~0ull); else w.f64(x);
+    if (std::isnan(x))
+      w.u64(~0ull);
+    else
+      w.f64(x);
     w.u32(t[0]);
     w.u32(t[1]);
   }
@@ -219,9 +257,11 @@ std::string binaryData(int rows) {
 
 TEST_F(Delvix, ReadsTheBinaryDataFile) {
   dir.write("b.bin", binaryData(300));
-  dir.write("d.schema", "Veldrun 2.0\ninput {\n file \"b.bin\";\n double x;\n string colour;\n"
-                        " string `label`;\n};\n");
-  auto r = run("MODE=classify-only\nLABEL=label\nALGORITHM=decision-tree\nCLASSIFIER_NAME=b.class\n");
+  dir.write("d.schema",
+            "Veldrun 2.0\ninput {\n file \"b.bin\";\n double x;\n string colour;\n"
+            " string `label`;\n};\n");
+  auto r =
+      run("MODE=classify-only\nLABEL=label\nALGORITHM=decision-tree\nCLASSIFIER_NAME=b.class\n");
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("Data: 300 rows, 3 columns"), std::string::npos) << r.out;
   auto c = delvix::readClassifier(slurp(dir.file("b.class")));
@@ -246,8 +286,11 @@ TEST(DelvixClassifier, TextFormRoundTripsAndRejectsDamage) {
   c.label = "good deal";
   c.classes = {"no", "yes"};
   c.attributes = {{"price", true, {}, {}}, {"kind\\odd", false, {"a b", ""}, {}}};
-  c.nodes = {{0, 2.5, {1, 2}, {3, 4}}, {-1, 0, {}, {3, 0}}, {1, 0, {3, 4}, {0, 4}},
-             {-1, 0, {}, {0, 3}}, {-1, 0, {}, {0, 1}}};
+  c.nodes = {{0, 2.5, {1, 2}, {3, 4}},
+             {-1, 0, {}, {3, 0}},
+             {1, 0, {3, 4}, {0, 4}},
+             {-1, 0, {}, {0, 3}},
+             {-1, 0, {}, {0, 1}}};
   c.loss = {{1, 0, 2}, {1, 5, 0}};
   std::string text = delvix::writeClassifier(c);
   auto back = delvix::readClassifier(text);

@@ -142,6 +142,15 @@ base::Result<Dataset> decodeBinary(std::string_view bytes, const std::vector<std
       if (section[c] >= nSections) return corrupt();
       const Section& s = sections[section[c]];
       pool = bytes.substr(s.offset, s.length);
+      if (type[c] == 4) {  // five words, then the quark space; a quark is an offset in it
+        base::BeReader q(pool);
+        q.u32(), q.u32(), q.u32(), q.u32();
+        std::uint32_t space = q.u32();
+        if (s.kind != 1 || !q.ok() || space > pool.size() - 20) return corrupt();
+        pool = pool.substr(20, space);
+      } else if (s.kind != 2) {
+        return corrupt();
+      }
     }
     auto& out = d.values[c];
     for (std::uint32_t row = 0; row < nRows; ++row) {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cmath>
+#include <map>
 #include <random>
 
 #include "base/BigEndian.h"
@@ -215,41 +216,60 @@ TEST_F(Delvix, BadInputGivesAnErrorAndTheFailureLine) {
   EXPECT_NE(r.out.find("no rows"), std::string::npos) << r.out;
 }
 
-// The binary data file that the server hands over: a double column and two text columns.
+// The binary data file that the server hands over: a double column, an interned-text column
+// (its quark table) and a text column (the string section).
 std::string binaryData(int rows) {
-  std::string strings;
-  std::vector<std::uint32_t> offsets;
-  auto text = [&](const std::string& t) {
-    offsets.push_back(static_cast<std::uint32_t>(strings.size()));
-    strings += t;
-    strings += '\0';
-    return offsets.back();
+  std::string strings, space("EdK\0", 4);
+  std::map<std::string, std::uint32_t> quarks;
+  auto quark = [&](const std::string& t) {
+    auto [it, fresh] = quarks.try_emplace(t, 0);
+    if (fresh) {
+      space.append(4, '\0');
+      it->second = static_cast<std::uint32_t>(space.size());
+      space += t;
+      space += '\0';
+      while (space.size() % 4) space += '\0';
+    }
+    return it->second;
   };
-  const std::uint32_t rowStart = 64 + 3 * 8 + 12 + 20, rowSize = 16;
+  quark("?");
+  struct Row {
+    double x;
+    std::uint32_t colour, label;
+  };
+  std::vector<Row> body;
+  for (int i = 0; i < rows; ++i) {
+    double x = i % 10;
+    std::uint32_t label = static_cast<std::uint32_t>(strings.size());
+    strings += x > 4 || i % 3 == 0 ? "hi" : "lo";
+    strings += '\0';
+    body.push_back({i % 13 == 0 ? std::nan("") : x, quark(i % 3 ? "blue" : "red"), label});
+  }
+  const std::uint32_t rowStart = 64 + 3 * 8 + 2 * 12 + 20, rowSize = 16;
+  const std::uint32_t quarksAt = rowStart + rowSize * rows;
+  const auto quarkLength = static_cast<std::uint32_t>(20 + space.size());
   base::BeWriter w;
   w.text("$Veldrun Binary Data");
   for (std::uint32_t v :
-       {0x0D0A0000u, 0xA43C3E14u, 0x01020304u, 0u, 0u, 3u, 64u, 1u, 88u, 1u, 100u})
+       {0x0D0A0000u, 0xA43C3E14u, 0x01020304u, 0u, 0u, 3u, 64u, 2u, 88u, 1u, 112u})
     w.u32(v);
-  for (std::uint32_t v : {2u, 0u, 3u, 0u, 3u, 0u}) w.u32(v);
-  std::uint32_t stringsAt = rowStart + rowSize * rows;
-  std::vector<std::pair<double, std::array<std::uint32_t, 2>>> body;
-  for (int i = 0; i < rows; ++i) {
-    double x = i % 10;
-    body.push_back({i % 13 == 0 ? std::nan("") : x,
-                    {text(i % 3 ? "blue" : "red"), text(x > 4 || i % 3 == 0 ? "hi" : "lo")}});
-  }
-  std::vector<std::uint32_t> section = {2, stringsAt, static_cast<std::uint32_t>(strings.size())};
-  for (auto v : section) w.u32(v);
+  for (std::uint32_t v : {2u, 0u, 4u, 0u, 3u, 1u}) w.u32(v);
+  for (std::uint32_t v : {1u, quarksAt, quarkLength, 2u, quarksAt + quarkLength,
+                          static_cast<std::uint32_t>(strings.size())})
+    w.u32(v);
   for (std::uint32_t v : {rowStart, 0u, 3u, rowSize, static_cast<std::uint32_t>(rows)}) w.u32(v);
-  for (auto& [x, t] : body) {
-    if (std::isnan(x))
+  for (const Row& r : body) {
+    if (std::isnan(r.x))
       w.u64(~0ull);
     else
-      w.f64(x);
-    w.u32(t[0]);
-    w.u32(t[1]);
+      w.f64(r.x);
+    w.u32(r.colour);
+    w.u32(r.label);
   }
+  for (std::uint32_t v : {quarkLength, 2u, 1u, static_cast<std::uint32_t>(quarks.size()),
+                          static_cast<std::uint32_t>(space.size())})
+    w.u32(v);
+  w.text(space);
   w.text(strings);
   w.patchU32(36, static_cast<std::uint32_t>(w.size()));
   return std::string(w.view());

@@ -30,6 +30,19 @@ std::vector<std::string> listed(const Options& o, bool escaped) {
   }
 }
 
+// The loss file, when the options name one, against the given classes.
+base::Status readLoss(Context& cx, const std::vector<std::string>& classes) {
+  cx.loss.clear();
+  auto lossFile = cx.options.raw("LOSS_FILE");
+  if (!lossFile || lossFile->empty()) return {};
+  auto text = base::readFile(*lossFile);
+  if (!text) return base::fail("Error: cannot read loss file ", *lossFile, ": ", text.message());
+  auto loss = parseLossFile(*text, classes);
+  if (!loss) return loss.error();
+  cx.loss = std::move(*loss);
+  return {};
+}
+
 base::Status setUp(Context& cx, bool needLabel, bool weightIsInput) {
   Options& o = cx.options;
   Dataset& d = cx.data;
@@ -61,13 +74,7 @@ base::Status setUp(Context& cx, bool needLabel, bool weightIsInput) {
     if (static_cast<int>(c) != p.label &&
         (static_cast<int>(c) != weight || (*isAttr && weightIsInput)))
       p.inputs.push_back(static_cast<int>(c));
-  if (auto lossFile = o.raw("LOSS_FILE"); lossFile && !lossFile->empty() && p.label >= 0) {
-    auto text = base::readFile(*lossFile);
-    if (!text) return base::fail("Error: cannot read loss file ", *lossFile, ": ", text.message());
-    auto loss = parseLossFile(*text, d.columns[p.label].values);
-    if (!loss) return loss.error();
-    cx.loss = std::move(*loss);
-  }
+  if (p.label >= 0) return readLoss(cx, d.columns[p.label].values);
   return {};
 }
 
@@ -274,7 +281,11 @@ base::Status testOrFit(Context& cx, bool fit) {
     p.recode.push_back(std::move(map));
   }
   std::vector<std::size_t> rows = cx.labelledRows();
-  if (!cx.loss.empty() && cx.loss.size() == c.classes.size()) c.loss = cx.loss;
+  // a loss file given now replaces the stored one, in the classifier's class order
+  if (cx.options.raw("LOSS_FILE").value_or("").size()) {
+    if (auto s = readLoss(cx, c.classes); !s) return s;
+    c.loss = cx.loss;
+  }
   if (fit) {
     refit(c, p, rows);
     std::string out = o.text("TEST_CLASSIFIER_OUT");

@@ -52,6 +52,8 @@ struct Item {
 };
 
 constexpr int kOption = -2;
+// Growing recurses; no useful tree is this deep, and pathological data must not exhaust the stack.
+constexpr int kDepthGuard = 1000;
 
 struct GNode {
   int attribute = -1;
@@ -93,7 +95,8 @@ class Grower {
     // between the lower bound and 25; other splits only the lower bound
     minSplit_ = t_.lowerBoundMinSplit;
     numericMin_ = std::clamp(0.1 * total / k_, t_.lowerBoundMinSplit, 25.0);
-    if (top >= total - 1e-9 || total < 2 * minSplit_ || (t_.maxLevel > 0 && depth >= t_.maxLevel))
+    if (top >= total - 1e-9 || total < 2 * minSplit_ || (t_.maxLevel > 0 && depth >= t_.maxLevel) ||
+        depth >= kDepthGuard)
       return node;
     std::vector<Candidate> ranked = choose(items, total);
     if (ranked.empty()) return node;

@@ -301,6 +301,26 @@ TEST_F(Delvix, ReadsTheBinaryDataFile) {
   EXPECT_NE(r.out.find("Error: corrupt binary data file"), std::string::npos) << r.out;
 }
 
+TEST_F(Delvix, LossFileMakesTheLeastLossPrediction) {
+  // missing "hi" costs ten times more than a false "hi"; no prediction costs 0.2 everywhere
+  dir.write("l.loss",
+            "nodefault.\n ?,hi: 0.2\n lo,hi: 10\n hi,hi: 0\n ?,lo: 0.2\n lo,lo: 0\n"
+            " hi,lo: 1\nendloss\n");
+  auto r = run("MODE=classify-only\nLABEL=label\nLOSS_FILE=l.loss\nCLASSIFIER_NAME=l.class\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  auto c = delvix::readClassifier(slurp(dir.file("l.class")));
+  ASSERT_TRUE(c) << c.message();
+  ASSERT_EQ(c->loss.size(), 2u);
+  int hi = c->classes[0] == "hi" ? 0 : 1;
+  std::vector<double> sure(2), unsure(2);
+  sure[hi] = 0.01, sure[1 - hi] = 0.99;      // expected losses: lo 0.1, ? 0.2, hi 0.99
+  unsure[hi] = 0.05, unsure[1 - hi] = 0.95;  // lo 0.5, ? 0.2, hi 0.95
+  EXPECT_EQ(c->decide(sure), 1 - hi);
+  EXPECT_EQ(c->decide(unsure), -1);
+  c->loss.clear();
+  EXPECT_EQ(c->decide(unsure), 1 - hi);
+}
+
 TEST(DelvixClassifier, TextFormRoundTripsAndRejectsDamage) {
   delvix::Classifier c;
   c.label = "good deal";

@@ -19,6 +19,7 @@ struct Context {
   std::ostream* report = nullptr;
   std::vector<std::vector<double>> loss;
   std::string classifierPath;
+  std::size_t lineWidth = 80;
 
   std::ostream& out() { return *report; }
   [[nodiscard]] std::vector<std::size_t> labelledRows() const;
@@ -41,6 +42,9 @@ struct Tally {
 };
 [[nodiscard]] Tally apply(const Classifier& c, const Problem& p, std::span<const std::size_t> rows,
                           int liftClass);
+
+/// Prints the confusion matrix (rows actual, columns predicted, "?" none) within LINE_WIDTH.
+void printConfusion(Context& cx, const Classifier& c, const Tally& t);
 
 void shuffle(std::vector<std::size_t>& rows, std::uint32_t seed);
 

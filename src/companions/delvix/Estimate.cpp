@@ -107,6 +107,29 @@ Tally apply(const Classifier& c, const Problem& p, std::span<const std::size_t> 
   return t;
 }
 
+void printConfusion(Context& cx, const Classifier& c, const Tally& t) {
+  // columns of 10 characters; classes beyond the line width are summed into the last column
+  const std::size_t fit = std::max<std::size_t>(2, (cx.lineWidth - 12) / 10);
+  const std::size_t shown = std::min(c.classes.size() + 1, fit);
+  auto cell = [](std::string text) { return fmt::format("{:>10}", text.substr(0, 9)); };
+  cx.out() << "Confusion matrix (rows actual, columns predicted):\n" << fmt::format("{:12}", "");
+  for (std::size_t p = 0; p < shown; ++p)
+    cx.out() << cell(p + 1 == shown && shown < c.classes.size() + 1 ? "others"
+                     : p == 0                                       ? "?"
+                                                                    : c.classes[p - 1]);
+  cx.out() << "\n";
+  for (std::size_t a = 0; a < c.classes.size(); ++a) {
+    cx.out() << fmt::format("{:<12}", c.classes[a].substr(0, 11));
+    for (std::size_t p = 0; p < shown; ++p) {
+      double v = t.confusion[a][p];
+      if (p + 1 == shown)
+        for (std::size_t q = p + 1; q < t.confusion[a].size(); ++q) v += t.confusion[a][q];
+      cx.out() << cell(fmt::format("{:g}", v));
+    }
+    cx.out() << "\n";
+  }
+}
+
 namespace {
 
 void printEstimate(Context& cx, const Tally& t) {
@@ -250,6 +273,7 @@ base::Status classifierModes(Context& cx, int mode) {
     c.loss = cx.loss;
     Tally t = apply(c, cx.problem, test, liftClass);
     printEstimate(cx, t);
+    if (*showMatrix) printConfusion(cx, c, t);
     if (*showMatrix && o.raw("CONFUSION_MAT_POINTFIELD_NAME"))
       if (auto s2 = writeConfusion(c, t, o.text("CONFUSION_MAT_POINTFIELD_NAME")); !s2) return s2;
     if (*showLift && o.raw("LIFT_CURVE_POINTFIELD_NAME"))

@@ -310,6 +310,7 @@ base::Status testOrFit(Context& cx, bool fit) {
     double e = t.all > 0 ? t.wrong / t.all : 0;
     fmt::print(cx.out(), "Tested on {} rows\nError: {:.2f}% +- {:.2f}%\n", rows.size(), 100 * e,
                t.all > 0 ? 100 * std::sqrt(e * (1 - e) / t.all) : 0.0);
+    if (*showMatrix) printConfusion(cx, c, t);
     if (*showMatrix)
       if (auto s = writeConfusion(c, t, o.text("CONFUSION_MAT_POINTFIELD_NAME")); !s) return s;
     if (*showLift)
@@ -339,7 +340,10 @@ int run(const RunFiles& files, std::ostream& report) {
   auto mode = std::find(std::begin(kModes), std::end(kModes), modeWord) - std::begin(kModes);
   if (mode == static_cast<long>(std::size(kModes)))
     return fail(base::fail("Error: unknown MODE \"", modeWord, "\""));
-  report << "Delvix: " << modeWord << "\n";
+  auto width = cx.options.integer("LINE_WIDTH", 80);
+  if (!width) return fail(width.error());
+  cx.lineWidth = static_cast<std::size_t>(std::clamp(*width, 40L, 1000L));
+  report << "Delvix: " << modeWord << "\n" << std::string(cx.lineWidth, '-') << "\n";
   auto data = loadDataset(files.schema);
   if (!data) return fail(data.error());
   cx.data = std::move(*data);

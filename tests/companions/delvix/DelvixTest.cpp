@@ -62,6 +62,7 @@ TEST_F(Delvix, TreeIsStoredTestedAndRefitted) {
           "LIFT_CURVE_POINTFIELD_NAME=p.lift_curve.pointfield\nLIFT_CURVE_LABEL_VALUE=hi\n");
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("Data: 400 rows, 4 columns"), std::string::npos);
+  EXPECT_NE(r.out.find("Confusion matrix"), std::string::npos) << r.out;
   auto at = r.out.find("Estimated error: ");
   ASSERT_NE(at, std::string::npos) << r.out;
   double error = std::stod(r.out.substr(at + 17));

@@ -58,6 +58,11 @@ void shuffle(std::vector<std::size_t>& rows, std::uint32_t seed);
                                            const std::vector<std::vector<double>>& rows);
 [[nodiscard]] std::string quoteName(std::string_view name);
 
+/// The columns ATTR_0, ATTR_1, ... (escaped in mode 4, as they stand in modes 5 and 6).
+[[nodiscard]] std::vector<std::string> listed(const Options& o, bool escaped);
+/// Replaces OUTPUT_FILE's file with `text`.
+[[nodiscard]] base::Status writeLines(const std::string& path, const std::string& text);
+
 [[nodiscard]] base::Status classifierModes(Context& cx, int mode);  // 0 to 3
 [[nodiscard]] base::Status discretise(Context& cx);                 // 4
 [[nodiscard]] base::Status importance(Context& cx, bool select);    // 5, 6

@@ -66,7 +66,8 @@ std::string Dataset::dateText(std::size_t c, double value) const {
 }
 
 base::Result<Dataset> decodeBinary(std::string_view bytes, const std::vector<std::string>& names,
-                                   const std::vector<std::vector<std::string>>& keys) {
+                                   const std::vector<std::vector<std::string>>& keys,
+                                   const std::vector<unsigned>& widths) {
   base::BeReader r(bytes);
   if (r.text(20) != "$Veldrun Binary Data" || r.u32() != 0x0D0A0000 || r.u32() != 0xA43C3E14)
     return base::fail("Error: bad data format");
@@ -121,7 +122,9 @@ base::Result<Dataset> decodeBinary(std::string_view bytes, const std::vector<std
         size = align = 8;
         break;
       case 5:
-        return base::fail("Error: fixed-width text columns are not read yet");
+        size = c < widths.size() ? widths[c] : 0;
+        if (size == 0) return base::fail("Error: binary data file does not match the schema");
+        break;
       default:
         return base::fail("Error: column ", names[c], " holds vectors, which delvix cannot use");
     }
@@ -168,6 +171,13 @@ base::Result<Dataset> decodeBinary(std::string_view bytes, const std::vector<std
         case 2:
           out[row] = v.f64();
           break;
+        case 5: {  // up to its NUL; "?" and blanks is the missing value
+          std::string_view t(p, width[c]);
+          t = t.substr(0, t.find('\0'));
+          while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+          out[row] = coder.code(d.columns[c], t);
+          break;
+        }
         case 6: {
           std::int64_t x = v.i64();
           out[row] = x == INT64_MIN ? kMissing : double(x);
@@ -274,6 +284,7 @@ base::Result<Dataset> loadDataset(const std::string& schemaPath) {
   std::vector<bool> numeric;
   std::vector<std::vector<std::string>> keys;
   std::vector<DvPtr<DvDataType>> types;
+  std::vector<unsigned> widths;
   for (unsigned c = 0; c < parser.table->nColumns(); ++c) {
     DvColumn* col = parser.table->column(c);
     names.emplace_back(col->name().view());
@@ -281,6 +292,7 @@ base::Result<Dataset> loadDataset(const std::string& schemaPath) {
     numeric.push_back(code == dvIntTE || code == dvFloatTE || code == dvDoubleTE ||
                       code == dvDateTimeTE);
     types.emplace_back(col->type());
+    widths.push_back(code == dvFixedStringTE ? col->type()->size() : 0);
     keys.emplace_back();
     if (auto* key = dynamic_cast<DvKeyIndexType*>(col->type())) {
       std::uint32_t count = key->keyTable() ? key->keyTable()->nRows() : 0;
@@ -300,7 +312,7 @@ base::Result<Dataset> loadDataset(const std::string& schemaPath) {
   if (!bytes) return base::fail("Error: cannot read data file ", file, ": ", bytes.message());
   auto d =
       bytes->starts_with("$Veldrun Binary Data")
-          ? decodeBinary(*bytes, names, keys)
+          ? decodeBinary(*bytes, names, keys, widths)
           : decodeText(*bytes, parser.inputSpec->separator ? parser.inputSpec->separator : '\t',
                        names, numeric, keys, types);
   if (d) d->types = std::move(types);

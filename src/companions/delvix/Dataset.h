@@ -31,9 +31,11 @@ struct Dataset {
 
 [[nodiscard]] base::Result<Dataset> loadDataset(const std::string& schemaPath);
 /// Decodes a binary data file for the given column names (checks against the file's own table).
-/// `keys` holds, for a bin column, its values in bin order (they become its codes), else nothing.
+/// `keys` holds, for a bin column, its values in bin order (they become its codes), else nothing;
+/// `widths` the width of each fixed-width text column, else 0.
 [[nodiscard]] base::Result<Dataset> decodeBinary(std::string_view bytes,
                                                  const std::vector<std::string>& names,
-                                                 const std::vector<std::vector<std::string>>& keys);
+                                                 const std::vector<std::vector<std::string>>& keys,
+                                                 const std::vector<unsigned>& widths);
 
 }  // namespace delvix

@@ -218,7 +218,7 @@ TEST_F(Delvix, BadInputGivesAnErrorAndTheFailureLine) {
 }
 
 // The binary data file that the server hands over: a double column, an interned-text column
-// (its quark table) and a text column (the string section).
+// (its quark table), a text column (the string section) and a fixed-width text column.
 std::string binaryData(int rows) {
   std::string strings, space("EdK\0", 4);
   std::map<std::string, std::uint32_t> quarks;
@@ -246,19 +246,19 @@ std::string binaryData(int rows) {
     strings += '\0';
     body.push_back({i % 13 == 0 ? std::nan("") : x, quark(i % 3 ? "blue" : "red"), label});
   }
-  const std::uint32_t rowStart = 64 + 3 * 8 + 2 * 12 + 20, rowSize = 16;
+  const std::uint32_t rowStart = 64 + 4 * 8 + 2 * 12 + 20, rowSize = 24;
   const std::uint32_t quarksAt = rowStart + rowSize * rows;
   const auto quarkLength = static_cast<std::uint32_t>(20 + space.size());
   base::BeWriter w;
   w.text("$Veldrun Binary Data");
   for (std::uint32_t v :
-       {0x0D0A0000u, 0xA43C3E14u, 0x01020304u, 0u, 0u, 3u, 64u, 2u, 88u, 1u, 112u})
+       {0x0D0A0000u, 0xA43C3E14u, 0x01020304u, 0u, 0u, 4u, 64u, 2u, 96u, 1u, 120u})
     w.u32(v);
-  for (std::uint32_t v : {2u, 0u, 4u, 0u, 3u, 1u}) w.u32(v);
+  for (std::uint32_t v : {2u, 0u, 4u, 0u, 3u, 1u, 5u, 0u}) w.u32(v);
   for (std::uint32_t v : {1u, quarksAt, quarkLength, 2u, quarksAt + quarkLength,
                           static_cast<std::uint32_t>(strings.size())})
     w.u32(v);
-  for (std::uint32_t v : {rowStart, 0u, 3u, rowSize, static_cast<std::uint32_t>(rows)}) w.u32(v);
+  for (std::uint32_t v : {rowStart, 0u, 4u, rowSize, static_cast<std::uint32_t>(rows)}) w.u32(v);
   for (const Row& r : body) {
     if (std::isnan(r.x))
       w.u64(~0ull);
@@ -266,6 +266,8 @@ std::string binaryData(int rows) {
       w.f64(r.x);
     w.u32(r.colour);
     w.u32(r.label);
+    w.text(r.x > 7 ? std::string("big\0", 4) : std::string("?  \0", 4));
+    w.zeros(4);  // the row ends on a multiple of 8
   }
   for (std::uint32_t v : {quarkLength, 2u, 1u, static_cast<std::uint32_t>(quarks.size()),
                           static_cast<std::uint32_t>(space.size())})
@@ -280,15 +282,17 @@ TEST_F(Delvix, ReadsTheBinaryDataFile) {
   dir.write("b.bin", binaryData(300));
   dir.write("d.schema",
             "Veldrun 2.0\ninput {\n file \"b.bin\";\n double x;\n string colour;\n"
-            " string `label`;\n};\n");
+            " string `label`;\n fixedString(4) code;\n};\n");
   auto r =
       run("MODE=classify-only\nLABEL=label\nALGORITHM=decision-tree\nCLASSIFIER_NAME=b.class\n");
   ASSERT_EQ(r.status, 0) << r.out;
-  EXPECT_NE(r.out.find("Data: 300 rows, 3 columns"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Data: 300 rows, 4 columns"), std::string::npos) << r.out;
   auto c = delvix::readClassifier(slurp(dir.file("b.class")));
   ASSERT_TRUE(c) << c.message();
+  ASSERT_EQ(c->attributes.size(), 3u);
+  EXPECT_EQ(c->attributes[2].values, std::vector<std::string>{"big"});  // "?  " is missing
   auto predict = [&](double x, const char* colour) {
-    std::vector<double> row{x, c->attributes[1].valueIndex(colour)};
+    std::vector<double> row{x, c->attributes[1].valueIndex(colour), delvix::kMissing};
     return c->classes[c->classify(row)];
   };
   EXPECT_EQ(predict(7, "blue"), "hi");

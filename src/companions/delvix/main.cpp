@@ -1,0 +1,19 @@
+// delvix: the mining utility that the server starts for classifier, discretisation and
+// column-importance runs. Usage: delvix OPTION_FILE SCHEMA_FILE [CLASSIFIER_FILE]
+
+#include <iostream>
+
+#include "companions/delvix/Run.h"
+
+int main(int argc, char** argv) {
+  if (argc < 3 || argc > 4) {
+    std::cout << "Error: usage: delvix OPTION_FILE SCHEMA_FILE [CLASSIFIER_FILE]\n"
+              << "Delvix exited with status 2\n";
+    return 2;
+  }
+  delvix::RunFiles files{argv[1], argv[2], argc == 4 ? argv[3] : ""};
+  int status = delvix::run(files, std::cout);
+  if (status != 0) std::cout << "Delvix exited with status " << status << "\n";
+  std::cout.flush();
+  return status;
+}

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 
 #include "client/VdConnection.h"
@@ -236,12 +237,21 @@ VdTable VdConnection::get_schema_for_classifier(const std::string& classifier,
   std::optional<SchemaReply> schema =
       schemaOf(*this, getReturnMessage("getting schema for classifier \"" + classifier + "\""));
   if (!schema) return {};
+  // The class count comes from outside: it can name no more classes than the list holds.
+  if (schema->classCount > 0 &&
+      static_cast<std::size_t>(schema->classCount) > schema->strings.size()) {
+    postError("Error processing schema: the classifier names more classes than it sends.");
+    return {};
+  }
   target = schema->string(schema->targetIndex);
   classCount = schema->classCount;
   if (classCount > 0) {
     classNames.emplace();
-    for (std::int32_t i = 0; i < classCount; ++i)
-      classNames->push_back(schema->string(schema->firstClassIndex + i).value_or(""));
+    for (std::int64_t i = schema->firstClassIndex;
+         i < std::int64_t{schema->firstClassIndex} + classCount; ++i)
+      classNames->push_back(i > INT32_MAX
+                                ? std::string()
+                                : schema->string(static_cast<std::int32_t>(i)).value_or(""));
   }
   extra1 = schema->extra1;
   extra2 = schema->extra2;

@@ -16,6 +16,7 @@ std::int32_t Message::field(std::size_t offset) const {
 }
 
 std::string_view Message::text() const {
+  if (data.empty()) return {};
   const char* begin = reinterpret_cast<const char*>(data.data());
   const void* end = std::memchr(begin, '\0', data.size());
   return {begin,

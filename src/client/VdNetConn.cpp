@@ -156,6 +156,8 @@ std::int32_t NetConn::readGreeting() {
     std::uint8_t c;
     if (readExact(&c, 1) != kMsgOk) break;
     seen.push_back(static_cast<char>(c));
+    // A refusal is known by its first byte; its line end may never come.
+    if (seen == "-") return kMsgNoService;
     if (c != '\n') continue;
     std::size_t start = seen.rfind('\n', seen.size() - 2);
     start = start == std::string::npos ? 0 : start + 1;

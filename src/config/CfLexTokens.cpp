@@ -1,5 +1,6 @@
 // CfLex: turning characters into tokens.
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -124,11 +125,12 @@ int CfLex::lexNumber() {
   } else {
     long long v = std::strtoll(scanned.c_str(), &end, 0);
     used = static_cast<std::size_t>(end - scanned.c_str());
-    if (errno == ERANGE || v > std::numeric_limits<std::int32_t>::max() ||
-        v < std::numeric_limits<std::int32_t>::min())
-      _yyerror("integer overflow");
+    // An integer outside 32 bits is reported and saturates, as strtol does on such a machine,
+    // so that a grammar may negate any value it gets.
+    constexpr long long kMax = std::numeric_limits<std::int32_t>::max();
+    if (errno == ERANGE || v > kMax || v < -kMax - 1) _yyerror("integer overflow");
     if (used < scanned.size()) _yyerror("bad integer");
-    value_.integer = static_cast<std::int32_t>(v);
+    value_.integer = static_cast<std::int32_t>(std::clamp(v, -kMax, kMax));
     token = tokens_.integer;
   }
   in.cursor = start + std::max<std::size_t>(used, 1);

@@ -1,5 +1,7 @@
 #include "config/SchemaParser.h"
 
+#include <cstdint>
+
 #include "datalib/core/DvError.h"
 #include "datalib/tables/DvColumn.h"
 #include "datalib/types/DvDateTimeType.h"
@@ -346,9 +348,12 @@ bool SchemaParser::variableRest(DvPtr<DvDataType> type, DvName name) {
       vector->readingSeparator = vector->printingSeparator = separator.value_or(0);
       var = dvMake<CfVar>(name, vector.get(), 0);
     } else {
-      std::uint32_t size = 1;
+      // Two large dimensions could wrap a 32-bit count into a small, wrong one.
+      std::uint64_t size = 1;
       for (const auto& d : dims) size *= d->size();
-      auto vector = dvMake<DvFixedVectorType>(type.get(), size);
+      if (size > UINT32_MAX)
+        return fail(fmt::format("the array \"{}\" has too many elements", name.view()));
+      auto vector = dvMake<DvFixedVectorType>(type.get(), static_cast<std::uint32_t>(size));
       if (separator) vector->readingSeparator = vector->printingSeparator = *separator;
       auto array = dvMake<CfArrayVar>(name, vector.get(), 0);
       for (const auto& d : dims)

@@ -49,6 +49,8 @@ TEST(Connect, StartFailuresGiveTheirStatus) {
   };
   const Case cases[] = {
       {"refusal", "printf -- '-No Service\\r\\n'\n", kMsgNoService, std::nullopt},
+      {"refusal without a line end", "printf -- '-No'; exec sleep 20\n", kMsgNoService,
+       std::nullopt},
       {"no greeting", "echo hello; echo boom >&2\n", kMsgUnknownResponse, "boom\n"},
   };
   for (const Case& c : cases) {

@@ -38,6 +38,10 @@ TEST(Message, DecodeRejectsSizesThatDoNotAddUp) {
   EXPECT_FALSE(decodeBody(patched(15, 4)).ok());     // variable length too long
   EXPECT_FALSE(decodeBody(patched(12, 0x80)).ok());  // negative variable length
   EXPECT_FALSE(decodeBody(std::span(body).first(10)).ok());
+
+  // Bodies without a variable part read as empty texts (the sanitizer build checks the way).
+  EXPECT_EQ(makeMessage(kErrorMsg, {1}).text(), "");
+  EXPECT_EQ(readServerError(makeMessage(kErrorMsg, {1})).text, "");
 }
 
 Message schemaMessage(std::int32_t columns, std::int32_t listOffset, std::size_t recordBytes) {

@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Peer.h"
 #include "client/VdConnection.h"
+#include "client/VdStringBlob.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -333,6 +335,54 @@ TEST_F(Session, RunConfigFileWaitsThroughTheFrontend) {
   front.offerWait = false;
   EXPECT_TRUE(conn.runConfigFile(job("ok"), "Running"));
   setFrontend(previous);
+}
+
+}  // namespace
+
+namespace {
+
+/// A session whose server is the far end of a socket pair, answered by hand.
+struct HandSession {
+  peer::Pair pair;
+  VdConnection conn;
+  HandSession() {
+    errors.clear();
+    conn.errorHook = onError;
+    conn.warningHook = onWarning;
+    conn.netConn = std::move(pair.conn);
+    conn.stateBits = kConnected;
+  }
+};
+
+TEST(HandSession, AClassCountPastTheListIsRefused) {
+  HandSession s;
+  StringBlob list;
+  for (const char* text : {"a", "int", "yes", "label"}) list.addString(text);
+  std::vector<std::uint8_t> data(12, 0);
+  auto packed = list.serialize();
+  data.insert(data.end(), packed.begin(), packed.end());
+  for (std::int32_t count : {0x7fffffff, 5}) {
+    s.pair.sendFrame(encodeBody(makeMessage(kSchemaMsg, {0, 1, -1, 2, count, 3, 0, 0, 12}, data)));
+    std::optional<std::string> target;
+    std::int32_t classes = -1, extra1, extra2;
+    std::optional<std::vector<std::string>> names;
+    VdTable table =
+        s.conn.get_schema_for_classifier("tree", target, classes, names, extra1, extra2);
+    EXPECT_TRUE(table.columns.empty());
+    EXPECT_EQ(classes, 0);
+    EXPECT_FALSE(names);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.back(),
+              "Error processing schema: the classifier names more classes than it sends.");
+  }
+  s.pair.sendFrame(encodeBody(makeMessage(kSchemaMsg, {0, 1, -1, 2, 1, 3, 0, 0, 12}, data)));
+  std::optional<std::string> target;
+  std::int32_t classes = -1, extra1, extra2;
+  std::optional<std::vector<std::string>> names;
+  VdTable table = s.conn.get_schema_for_classifier("tree", target, classes, names, extra1, extra2);
+  EXPECT_EQ(table.columns.size(), 1u);
+  EXPECT_EQ(names, std::vector<std::string>{"yes"});
+  EXPECT_EQ(target, "label");
 }
 
 }  // namespace

@@ -89,6 +89,7 @@ TEST(SchemaParser, ErrorsAndTheirMessages) {
       {"input { enum dataString K { 1 }; }",
        "enum \"K\": cannot store the value 1: Incompatible type"},
       {"input { enum int K { 2, -x }; }", "syntax error"},
+      {"input { int a[65536][65537]; }", "the array \"a\" has too many elements"},
       {"input { int a; } history a", "history must be followed by {"},
       {"input { int a; } history { a { b }", "unterminated history"},
   };

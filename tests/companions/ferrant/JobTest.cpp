@@ -262,9 +262,12 @@ TEST_F(FerrantJob, AKeptTableIsReplacedOnlyBySuccessAndBadJobsFailAlone) {
   EXPECT_TRUE(fs::exists(home.file("out.schema")));
 
   const char* bad[] = {
-      "    drop column `nothere`;\n",    "include \"/etc/passwd\";\n",
-      "    random select 2 seed;\n",     "    eval int`x` = units / 0;\n",
-      "    eval int`x` = nosuch + 1;\n", "    `c` = classify(\"tree.class\");\n",
+      "    drop column `nothere`;\n",
+      "include \"/etc/passwd\";\n",
+      "    random select 2 seed;\n",
+      "    eval int`x` = units / 0;\n",
+      "    eval int`x` = nosuch + 1;\n",
+      "    `c` = classify(\"tree.class\");\n",
       // A text that is not a number fails the cast rather than become a null.
       "\tcast `region` to int;\n",
   };

@@ -9,6 +9,7 @@
 
 #include "base/Version.h"
 #include "converters/shapefuse/Coalesce.h"
+#include "ReadOutlines.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -188,23 +189,24 @@ TEST(Shapefuse, GridsKeepAreaAndOuterBorderOnly) {
   macros += "Two\tTwo\t0\t\tB0 B2\n";
   ProgramRun r = shapefuse(s, map + macros, {"-o", s.file("out.gfx")});
   ASSERT_EQ(r.status, 0) << r.err;
-  auto table = DvGeoGfxTableReader().readFile(s.file("out.gfx"));
-  ASSERT_TRUE(table) << table.message();
+  testing_support::ReadOutlines read = testing_support::readOutlines(s.file("out.gfx"));
+  ASSERT_TRUE(read.table) << read.error;
+  const OutlineColumns& table = *read.table;
   int polygons = 0;
-  for (std::size_t row = 0; row < table->rows.size(); ++row) {
-    const OutlineRow& o = table->rows[row];
-    if (o.keyword.rfind("s", 0) == 0) continue;
-    if (o.keyword == "Two") {
-      EXPECT_EQ(table->subObjectRows.at(row).size(), 2u);
+  for (std::uint32_t row = 0; row < table.nRows(); ++row) {
+    std::string keyword(table.keyword(row));
+    if (keyword.rfind("s", 0) == 0) continue;
+    if (keyword == "Two") {
+      EXPECT_EQ(table.subObjectRows(row).size(), 2u);
       continue;
     }
     ++polygons;
-    auto ring = table->rawVertexPairs.at(row);
-    EXPECT_DOUBLE_EQ(area(ring), k * k) << o.keyword;
+    auto ring = table.rawVertices(row);
+    EXPECT_DOUBLE_EQ(area(ring), k * k) << keyword;
     double x0 = std::floor(ring[0] / 10) * 10;
     for (std::size_t i = 0; i < ring.size(); i += 2) {
       bool onBorder = ring[i] == x0 || ring[i] == x0 + k || ring[i + 1] == 0 || ring[i + 1] == k;
-      EXPECT_TRUE(onBorder) << o.keyword << " has an inner vertex " << ring[i] << " "
+      EXPECT_TRUE(onBorder) << keyword << " has an inner vertex " << ring[i] << " "
                             << ring[i + 1];
     }
   }

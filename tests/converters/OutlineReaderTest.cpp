@@ -69,6 +69,8 @@ TEST(OutlineReader, ColumnsOfPolygonsAndMacroObjects) {
 TEST(OutlineReader, PresetExtremes) {
   Scratch s;
   DvGeoGfxTableReader reader;
+  EXPECT_STREQ(reader.typeName(), "GeoGfxTableReader");
+  EXPECT_TRUE(dvCast<DvFileTableReader>(static_cast<DvBase*>(&reader)));
   reader.setUnscaledXYminMax(0, 400, 0, 100);
   auto read = readOutlines(s.write("x", "A\tA\t1\t\t0 0\n"), reader);
   ASSERT_TRUE(read.table) << read.error;
@@ -153,6 +155,7 @@ TEST(OutlineReader, RefusedInput) {
       {"A\tA\t2\t\n", m + ": line 1 "},
       {"A\tA\t2\t\t1 2 3 4\tx\n", m + ": line 1 "},
       {"A\tA\t1.5\t\t\n", m + ": line 1 "},
+      {std::string("A\tA\t1\t\t0 0\nB\tB\t1\t\t0 0\0 9\n", 25), m + ": line 2 "},
   };
   for (const Case& c : cases) {
     s.write("m.gfx", c.text);

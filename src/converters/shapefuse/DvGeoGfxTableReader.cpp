@@ -98,14 +98,25 @@ Packed<float> scaled(const Packed<double>& raw, const Extent& e) {
   return out;
 }
 
+/// The interned text of a field, refusing a NUL byte: the interning table walks its stored texts
+/// by their terminators when it grows, so a text with a NUL inside would break it.
+class OutlineTextType : public DvUniqueStringType {
+ public:
+  [[nodiscard]] int setFromString(void* out, std::string_view text,
+                                  bool backslashes) const override {
+    if (text.find('\0') != std::string_view::npos) return DV_BAD_FORMAT;
+    return DvUniqueStringType::setFromString(out, text, backslashes);
+  }
+};
+
 }  // namespace
 
 DvGeoGfxTableReader::DvGeoGfxTableReader(unsigned) : DvFileTableReader(8) {
-  addColumn("geoGfxKeywordNames", dvMake<DvUniqueStringType>().get());
-  addColumn("geoGfxFullNames", dvMake<DvUniqueStringType>().get());
+  addColumn("geoGfxKeywordNames", dvMake<OutlineTextType>().get());
+  addColumn("geoGfxFullNames", dvMake<OutlineTextType>().get());
   addColumn("geoGfxNumVertexPairs", dvMake<DvIntType>().get());
-  addColumn("geoGfxShapeHints", dvMake<DvUniqueStringType>().get());
-  addColumn("geoGfxVertexPairsStrings", dvMake<DvUniqueStringType>().get());
+  addColumn("geoGfxShapeHints", dvMake<OutlineTextType>().get());
+  addColumn("geoGfxVertexPairsStrings", dvMake<OutlineTextType>().get());
 }
 
 void DvGeoGfxTableReader::setUnscaledXYminMax(double xmin, double xmax, double ymin, double ymax) {

@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "base/Version.h"
+#include "datalib/io/DvBinaryFile.h"
+#include "datalib/tables/DvRowInfo.h"
 #include "converters/shapefuse/Coalesce.h"
 #include "ReadOutlines.h"
 #include "support/TestSupport.h"
@@ -159,6 +161,29 @@ TEST(Shapefuse, RefusedRuns) {
     EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << r.err;
   }
   EXPECT_EQ(slurp(s.file("same.gfx")), map);
+  EXPECT_NE(::access(s.file("out.gfx").c_str(), F_OK), 0);
+}
+
+// A binary data file of the five outline columns is a table for the reader, but has no lines to
+// rewrite: refused, and nothing written.
+TEST(Shapefuse, RefusesABinaryDataFile) {
+  Scratch s;
+  auto read = testing_support::readOutlines(s.write("text.gfx", square("A", 0, 0)));
+  ASSERT_TRUE(read.table) << read.error;
+  auto fields = dvMake<DvTable>();
+  for (unsigned c = 0; c < 5; ++c) fields->addColumn(read.table->_gfxTable->column(c));
+  auto sink = dvMake<DvBinaryFileSink>(s.path());
+  auto layout = dvMake<DvRowInfo>(fields.get());
+  ASSERT_EQ(sink->init_specialized(s.file("map.bin"), layout.get()), 0);
+  std::vector<void*> values(5);
+  for (unsigned c = 0; c < 5; ++c) values[c] = fields->column(c)->storage()->datap(0);
+  ASSERT_EQ(sink->accept(values.data()), 0);
+  ASSERT_EQ(sink->flush(), 0);
+  sink.reset();
+  ProgramRun r =
+      runProgram({program("shapefuse"), "-i", s.file("map.bin"), "-o", s.file("out.gfx")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, s.file("map.bin") + ": not a map outline text file\n");
   EXPECT_NE(::access(s.file("out.gfx").c_str(), F_OK), 0);
 }
 

@@ -112,6 +112,18 @@ int main(int argc, char** argv) {
     if (read) table = outlines::OutlineColumns::of(std::move(read));
   }
   if (!table) return 1;  // a handler, if any, has been told why
+  // The line pass needs one row per non-empty line; a binary data file read as a table has not.
+  std::string_view all(*text);
+  std::uint32_t lines = 0;
+  for (std::size_t pos = 0; pos < all.size();) {
+    std::size_t end = std::min(all.find('\n', pos), all.size());
+    lines += end > pos;
+    pos = end + 1;
+  }
+  if (lines != table->nRows()) {
+    fmt::fprintf(stderr, "%s: not a map outline text file\n", *input);
+    return 1;
+  }
   std::optional<base::ReplacingFile> file;
   if (output) {
     base::Result<base::ReplacingFile> opened = base::ReplacingFile::open(*output);
@@ -126,7 +138,6 @@ int main(int argc, char** argv) {
 
   // Second pass: row i is the i-th non-empty line, as the reader skips empty lines; those are
   // copied like every other plain line.
-  std::string_view all(*text);
   const std::uint32_t rows = table->nRows();
   std::uint32_t row = 0;
   for (std::size_t pos = 0; pos < all.size();) {

@@ -8,7 +8,10 @@
 #include <sstream>
 
 #include "base/Version.h"
+#include "datalib/io/DvBinaryFile.h"
+#include "datalib/tables/DvRowInfo.h"
 #include "converters/shapefuse/Coalesce.h"
+#include "ReadOutlines.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -161,6 +164,29 @@ TEST(Shapefuse, RefusedRuns) {
   EXPECT_NE(::access(s.file("out.gfx").c_str(), F_OK), 0);
 }
 
+// A binary data file of the five outline columns is a table for the reader, but has no lines to
+// rewrite: refused, and nothing written.
+TEST(Shapefuse, RefusesABinaryDataFile) {
+  Scratch s;
+  auto read = testing_support::readOutlines(s.write("text.gfx", square("A", 0, 0)));
+  ASSERT_TRUE(read.table) << read.error;
+  auto fields = dvMake<DvTable>();
+  for (unsigned c = 0; c < 5; ++c) fields->addColumn(read.table->_gfxTable->column(c));
+  auto sink = dvMake<DvBinaryFileSink>(s.path());
+  auto layout = dvMake<DvRowInfo>(fields.get());
+  ASSERT_EQ(sink->init_specialized(s.file("map.bin"), layout.get()), 0);
+  std::vector<void*> values(5);
+  for (unsigned c = 0; c < 5; ++c) values[c] = fields->column(c)->storage()->datap(0);
+  ASSERT_EQ(sink->accept(values.data()), 0);
+  ASSERT_EQ(sink->flush(), 0);
+  sink.reset();
+  ProgramRun r =
+      runProgram({program("shapefuse"), "-i", s.file("map.bin"), "-o", s.file("out.gfx")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, s.file("map.bin") + ": not a map outline text file\n");
+  EXPECT_NE(::access(s.file("out.gfx").c_str(), F_OK), 0);
+}
+
 double area(std::span<const double> ring) {
   double sum = 0;
   for (std::size_t i = 0; i < ring.size(); i += 2) {
@@ -188,23 +214,24 @@ TEST(Shapefuse, GridsKeepAreaAndOuterBorderOnly) {
   macros += "Two\tTwo\t0\t\tB0 B2\n";
   ProgramRun r = shapefuse(s, map + macros, {"-o", s.file("out.gfx")});
   ASSERT_EQ(r.status, 0) << r.err;
-  auto table = DvGeoGfxTableReader().readFile(s.file("out.gfx"));
-  ASSERT_TRUE(table) << table.message();
+  testing_support::ReadOutlines read = testing_support::readOutlines(s.file("out.gfx"));
+  ASSERT_TRUE(read.table) << read.error;
+  const OutlineColumns& table = *read.table;
   int polygons = 0;
-  for (std::size_t row = 0; row < table->rows.size(); ++row) {
-    const OutlineRow& o = table->rows[row];
-    if (o.keyword.rfind("s", 0) == 0) continue;
-    if (o.keyword == "Two") {
-      EXPECT_EQ(table->subObjectRows.at(row).size(), 2u);
+  for (std::uint32_t row = 0; row < table.nRows(); ++row) {
+    std::string keyword(table.keyword(row));
+    if (keyword.rfind("s", 0) == 0) continue;
+    if (keyword == "Two") {
+      EXPECT_EQ(table.subObjectRows(row).size(), 2u);
       continue;
     }
     ++polygons;
-    auto ring = table->rawVertexPairs.at(row);
-    EXPECT_DOUBLE_EQ(area(ring), k * k) << o.keyword;
+    auto ring = table.rawVertices(row);
+    EXPECT_DOUBLE_EQ(area(ring), k * k) << keyword;
     double x0 = std::floor(ring[0] / 10) * 10;
     for (std::size_t i = 0; i < ring.size(); i += 2) {
       bool onBorder = ring[i] == x0 || ring[i] == x0 + k || ring[i + 1] == 0 || ring[i + 1] == k;
-      EXPECT_TRUE(onBorder) << o.keyword << " has an inner vertex " << ring[i] << " "
+      EXPECT_TRUE(onBorder) << keyword << " has an inner vertex " << ring[i] << " "
                             << ring[i + 1];
     }
   }

@@ -13,9 +13,50 @@
 namespace outlines {
 namespace {
 
-std::string_view keywordOf(const OutlineTable& t, std::int32_t row) { return t.rows[row].keyword; }
+std::string_view keywordOf(const OutlineColumns& t, std::int32_t row) {
+  return t.keyword(static_cast<std::uint32_t>(row));
+}
+
+std::string_view textOf(DvColumn* column, DvDataType* type, std::uint32_t row) {
+  return type->stringValue(column->storage()->datap(row), SV_PLAIN, nullptr);
+}
 
 }  // namespace
+
+std::optional<OutlineColumns> OutlineColumns::of(DvPtr<DvTable> table) {
+  OutlineColumns c;
+  c._gfxKeywordColumn = table->findColumn("geoGfxKeywordNames");
+  c._gfxFullNameColumn = table->findColumn("geoGfxFullNames");
+  c._gfxRawVerticesColumn = table->findColumn("_geoGfxRawVertexPairs");
+  c._gfxSubObjectsRowsColumn = table->findColumn("_geoGfxSubObjectRows");
+  if (!c._gfxKeywordColumn || !c._gfxFullNameColumn || !c._gfxRawVerticesColumn ||
+      !c._gfxSubObjectsRowsColumn)
+    return std::nullopt;
+  c._gfxKeywordColumnType = c._gfxKeywordColumn->type();
+  c._gfxFullNameColumnType = c._gfxFullNameColumn->type();
+  c._vvtI = dvMake<DvVariableVectorType>(dvMake<DvIntType>().get());
+  c._vvtD = dvMake<DvVariableVectorType>(dvMake<DvDoubleType>().get());
+  c._gfxTable = std::move(table);
+  return c;
+}
+
+std::string_view OutlineColumns::keyword(std::uint32_t row) const {
+  return textOf(_gfxKeywordColumn, _gfxKeywordColumnType, row);
+}
+
+std::string_view OutlineColumns::fullName(std::uint32_t row) const {
+  return textOf(_gfxFullNameColumn, _gfxFullNameColumnType, row);
+}
+
+std::span<const double> OutlineColumns::rawVertices(std::uint32_t row) const {
+  void* v = _gfxRawVerticesColumn->storage()->datap(row);
+  return {static_cast<const double*>(_vvtD->data(v)), _vvtD->nElements(v)};
+}
+
+std::span<const std::int32_t> OutlineColumns::subObjectRows(std::uint32_t row) const {
+  void* v = _gfxSubObjectsRowsColumn->storage()->datap(row);
+  return {static_cast<const std::int32_t*>(_vvtI->data(v)), _vvtI->nElements(v)};
+}
 
 Ring reorderVertices(std::span<const double> ring) {
   std::size_t n = ring.size() / 2, best = 0;
@@ -162,12 +203,12 @@ std::optional<Ring> Coalescer::coalesceObjects(std::span<const double> a,
   return out;
 }
 
-std::string Coalescer::coalesceMacroObject(const OutlineTable& table, std::size_t row) {
-  const OutlineRow& macro = table.rows[row];
-  std::span<const std::int32_t> listed = table.subObjectRows.at(row);
+std::string Coalescer::coalesceMacroObject(const OutlineColumns& table, std::uint32_t row) {
+  const std::string_view keyword = table.keyword(row), fullName = table.fullName(row);
+  std::span<const std::int32_t> listed = table.subObjectRows(row);
   std::vector<std::int32_t> parts(listed.begin(), listed.end());
   if (s_.verbose >= 2) {
-    fmt::fprintf(s_.verboseOut, "Object '%s' has %d subobjects:\n", std::string(macro.keyword),
+    fmt::fprintf(s_.verboseOut, "Object '%s' has %d subobjects:\n", std::string(keyword),
                  static_cast<int>(parts.size()));
     for (std::size_t k = 0; k < parts.size(); ++k) {
       fmt::fprintf(s_.verboseOut, " %s", std::string(keywordOf(table, parts[k])));
@@ -175,7 +216,7 @@ std::string Coalescer::coalesceMacroObject(const OutlineTable& table, std::size_
     }
     if (parts.size() % 10 != 0) std::fputs("\n", s_.verboseOut);
   }
-  std::string line = fmt::format("{}\t{}\t0\t\t", macro.keyword, macro.fullName);
+  std::string line = fmt::format("{}\t{}\t0\t\t", keyword, fullName);
   std::string extra;
   auto checked = [&](std::string polygon) {
     if (polygon.size() > kLineBuffer - 1)
@@ -183,7 +224,7 @@ std::string Coalescer::coalesceMacroObject(const OutlineTable& table, std::size_
     return polygon;
   };
   for (std::size_t v = 0; v < parts.size(); ++v) {
-    Ring base = preparedRing(table.rawVertexPairs.at(parts[v]));
+    Ring base = preparedRing(table.rawVertices(static_cast<std::uint32_t>(parts[v])));
     std::string name = fmt::format("__{}{:x}", keywordOf(table, parts[v]), names_());
     std::string fullname = name;
     int merges = 0;
@@ -193,7 +234,7 @@ std::string Coalescer::coalesceMacroObject(const OutlineTable& table, std::size_
         std::string testName(keywordOf(table, parts[j]));
         if (s_.verbose >= 1)
           fmt::fprintf(s_.verboseOut, "  Try coalescing '%s' and '%s'\n", name, testName);
-        Ring test = preparedRing(table.rawVertexPairs.at(parts[j]));
+        Ring test = preparedRing(table.rawVertices(static_cast<std::uint32_t>(parts[j])));
         std::optional<Ring> joined = coalesceObjects(base, test);
         if (joined) {
           if (auto same = findCoincidentVertices(*joined)) {
@@ -229,7 +270,7 @@ std::string Coalescer::coalesceMacroObject(const OutlineTable& table, std::size_
     }
     if (parts.size() == 1) {
       if (s_.verbose >= 1) fmt::fprintf(s_.verboseOut, "    All subobjects coalesce!\n");
-      return checked(sprintPolygonObject(macro.keyword, macro.fullName, base));
+      return checked(sprintPolygonObject(keyword, fullName, base));
     }
     if (merges > 0) {
       if (s_.verbose >= 1) fmt::fprintf(s_.verboseOut, "    Only some subobjects coalesce!\n");

@@ -24,6 +24,27 @@
 
 namespace outlines {
 
+/// The columns of an outline table that the merging reads, looked up once. Holds one reference
+/// to the table and one to each of the two vector types through which it reads the vectors.
+struct OutlineColumns {
+  DvPtr<DvTable> _gfxTable;
+  DvColumn* _gfxKeywordColumn = nullptr;
+  DvDataType* _gfxKeywordColumnType = nullptr;
+  DvColumn* _gfxFullNameColumn = nullptr;
+  DvDataType* _gfxFullNameColumnType = nullptr;
+  DvColumn* _gfxRawVerticesColumn = nullptr;
+  DvColumn* _gfxSubObjectsRowsColumn = nullptr;
+  DvPtr<DvVariableVectorType> _vvtI, _vvtD;
+
+  /// The columns of a table read by DvGeoGfxTableReader; empty when one is missing.
+  [[nodiscard]] static std::optional<OutlineColumns> of(DvPtr<DvTable> table);
+  [[nodiscard]] std::uint32_t nRows() const { return _gfxTable->nRows(); }
+  [[nodiscard]] std::string_view keyword(std::uint32_t row) const;
+  [[nodiscard]] std::string_view fullName(std::uint32_t row) const;
+  [[nodiscard]] std::span<const double> rawVertices(std::uint32_t row) const;
+  [[nodiscard]] std::span<const std::int32_t> subObjectRows(std::uint32_t row) const;
+};
+
 using Ring = std::vector<double>;
 
 /// The longest polygon line a merge may produce, and the longest line written without a note.
@@ -69,7 +90,7 @@ class Coalescer {
                                                     std::span<const double> b) const;
   /// The text that replaces the line of macro object `row`: the polygons of merged groups,
   /// then the macro object's own line (or a single polygon when every part merged).
-  [[nodiscard]] std::string coalesceMacroObject(const OutlineTable& table, std::size_t row);
+  [[nodiscard]] std::string coalesceMacroObject(const OutlineColumns& table, std::uint32_t row);
 
  private:
   [[nodiscard]] bool matches(double x1, double y1, double x2, double y2) const;

@@ -1,4 +1,5 @@
-// Reading map outline files: fields, coordinates, parts of macro objects, and the scaling.
+// Reading map outline files: the declared columns through the delimited-text reader, then the
+// coordinates, the parts of macro objects and the scaling as three packed vector columns.
 
 #include "converters/shapefuse/DvGeoGfxTableReader.h"
 
@@ -7,15 +8,20 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <memory>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
-#include "base/Files.h"
+#include "datalib/core/DvError.h"
+#include "datalib/types/DvNumberTypes.h"
+#include "datalib/types/DvStringTypes.h"
 
 namespace outlines {
 namespace {
 
-constexpr std::size_t kFields = 5;
+enum Field : unsigned { kKeyword, kFullName, kNumVertexPairs, kShapeHint, kVertexText };
 
 /// The blank-separated words of a field, one at a time.
 class Words {
@@ -48,135 +54,184 @@ void fold(Extent& e, double x, double y) {
   e.ymin = std::min(e.ymin, y), e.ymax = std::max(e.ymax, y);
 }
 
+/// Values of one computed column while it is built: row i's elements are
+/// values[offsets[i] .. offsets[i + 1]).
+template <class T>
+struct Packed {
+  std::vector<std::uint32_t> offsets{0};
+  std::vector<T> values;
+  void endRow() { offsets.push_back(static_cast<std::uint32_t>(values.size())); }
+};
+
+/// A vector column over one block: the row records, then every element.
+template <class T>
+DvPtr<DvColumn> packedColumn(const char* name, DvDataType* element, const Packed<T>& packed) {
+  using Value = DvVariableVectorType::Value;
+  auto type = dvMake<DvVariableVectorType>(element);
+  auto n = static_cast<std::uint32_t>(packed.offsets.size() - 1);
+  std::size_t head = std::size_t{n} * sizeof(Value);
+  DvRawArray block(std::max<std::size_t>(head + packed.values.size() * sizeof(T), 1));
+  char* base = static_cast<char*>(block.get());
+  T* elements = reinterpret_cast<T*>(base + head);
+  std::uninitialized_copy(packed.values.begin(), packed.values.end(), elements);
+  for (std::uint32_t r = 0; r < n; ++r)
+    std::construct_at(reinterpret_cast<Value*>(base) + r,
+                      Value{packed.offsets[r + 1] - packed.offsets[r], elements + packed.offsets[r]});
+  auto storage = dvMake<DvArrayColumnStorage>(type.get(), n, std::move(block));
+  return dvMake<DvColumn>(DvName(name), storage.get());
+}
+
+std::string_view textAt(DvColumn* column, std::uint32_t row) {
+  return DvStringType::textOf(column->storage()->datap(row));
+}
+
+/// Scales raw coordinates around the extent's centre so that its longer side spans one unit.
+Packed<float> scaled(const Packed<double>& raw, const Extent& e) {
+  double xspan = e.xmax - e.xmin, yspan = e.ymax - e.ymin;
+  double scale = yspan < xspan ? 1 / xspan : 1 / yspan;
+  double cx = (e.xmin + e.xmax) / 2, cy = (e.ymin + e.ymax) / 2;
+  Packed<float> out;
+  out.offsets = raw.offsets;
+  out.values.resize(raw.values.size());
+  for (std::size_t i = 0; i < raw.values.size(); ++i)
+    out.values[i] = static_cast<float>((raw.values[i] - (i % 2 == 0 ? cx : cy)) * scale);
+  return out;
+}
+
+/// The interned text of a field, refusing a NUL byte: the interning table walks its stored texts
+/// by their terminators when it grows, so a text with a NUL inside would break it.
+class OutlineTextType : public DvUniqueStringType {
+ public:
+  [[nodiscard]] int setFromString(void* out, std::string_view text,
+                                  bool backslashes) const override {
+    if (text.find('\0') != std::string_view::npos) return DV_BAD_FORMAT;
+    return DvUniqueStringType::setFromString(out, text, backslashes);
+  }
+};
+
 }  // namespace
+
+DvGeoGfxTableReader::DvGeoGfxTableReader(unsigned) : DvFileTableReader(8) {
+  addColumn("geoGfxKeywordNames", dvMake<OutlineTextType>().get());
+  addColumn("geoGfxFullNames", dvMake<OutlineTextType>().get());
+  addColumn("geoGfxNumVertexPairs", dvMake<DvIntType>().get());
+  addColumn("geoGfxShapeHints", dvMake<OutlineTextType>().get());
+  addColumn("geoGfxVertexPairsStrings", dvMake<OutlineTextType>().get());
+}
 
 void DvGeoGfxTableReader::setUnscaledXYminMax(double xmin, double xmax, double ymin, double ymax) {
   extremes_ = {xmin, xmax, ymin, ymax};
   preset_ = true;
 }
 
-base::Result<OutlineTable> DvGeoGfxTableReader::readFile(const std::string& path) const {
-  base::Result<std::string> text = base::readFile(path);
-  if (!text) return base::fail(path, ": ", text.message());
-  return read(std::move(*text), path);
-}
-
-base::Result<OutlineTable> DvGeoGfxTableReader::read(std::string text,
-                                                     const std::string& name) const {
-  OutlineTable t;
-  *t.text = std::move(text);
-  std::string_view all(*t.text);
-  auto lineError = [&](std::uint32_t line, const std::string& what) {
-    return base::fail(name, ": line ", std::to_string(line + 1), ": ", what);
+DvPtr<DvTable> DvGeoGfxTableReader::read(const char* tableName) {
+  DvPtr<DvTable> table = DvFileTableReader::read(tableName);
+  if (!table) return nullptr;
+  const std::string name = input.fileName().empty() ? "(stream)" : input.fileName();
+  DvColumn* columns[5];
+  for (unsigned c = 0; c < 5; ++c) columns[c] = table->column(c);
+  if (preset_) {
+    std::uint32_t at = table->nRows();
+    std::string corners = fmt::format("{:.6f} {:.6f} {:.6f} {:.6f}", extremes_.xmin,
+                                      extremes_.ymin, extremes_.xmax, extremes_.ymax);
+    const char* texts[5] = {"#EXTREMES#", "#EXTREMES#", nullptr, "", corners.c_str()};
+    for (unsigned c = 0; c < 5; ++c) {
+      void* slot = columns[c]->storage()->datap(at);
+      if (c == kNumVertexPairs)
+        *static_cast<std::int32_t*>(slot) = 2;
+      else
+        (void)columns[c]->type()->setFromString(slot, texts[c], false);
+    }
+  }
+  const std::uint32_t rows = table->nRows();
+  auto fail = [&](std::uint32_t row, const std::string& what) {
+    dvReportErrorPrintf("{}: line {}: {}", name, row + 1, what);
+    return nullptr;
   };
 
-  // Fields of every non-empty line.
-  std::uint32_t lineIndex = 0;
-  for (std::size_t pos = 0; pos < all.size(); ++lineIndex) {
-    std::size_t end = std::min(all.find('\n', pos), all.size());
-    std::string_view line = all.substr(pos, end - pos);
-    pos = end + 1;
-    if (line.empty()) continue;
-    std::string_view fields[kFields];
-    std::size_t n = 0;
-    for (std::size_t start = 0;; ++n) {
-      std::size_t tab = std::min(line.find('\t', start), line.size());
-      if (n < kFields) fields[n] = line.substr(start, tab - start);
-      if (tab == line.size()) break;
-      start = tab + 1;
-    }
-    if (++n != kFields)
-      return lineError(lineIndex, fmt::format("{} fields where {} are expected", n, kFields));
-    OutlineRow row{fields[0], fields[1], 0, fields[3], fields[4], lineIndex};
-    auto [end2, error] =
-        std::from_chars(fields[2].data(), fields[2].data() + fields[2].size(), row.vertexPairs);
-    if (error != std::errc() || end2 != fields[2].data() + fields[2].size() || row.vertexPairs < 0)
-      return lineError(lineIndex, fmt::format("'{}' is not a number of vertex pairs", fields[2]));
-    t.rows.push_back(row);
-  }
-  if (preset_) {
-    *t.extremesText = fmt::format("{:.6f} {:.6f} {:.6f} {:.6f}", extremes_.xmin, extremes_.ymin,
-                                  extremes_.xmax, extremes_.ymax);
-    t.rows.push_back({"#EXTREMES#", "#EXTREMES#", 2, "", *t.extremesText, lineIndex});
-  }
-
   std::unordered_set<std::string_view> everyKeyword;
-  for (const OutlineRow& row : t.rows) everyKeyword.insert(row.keyword);
+  for (std::uint32_t r = 0; r < rows; ++r) everyKeyword.insert(textAt(columns[kKeyword], r));
   std::unordered_map<std::string_view, std::int32_t> earlier;  // the last row of each keyword
+  Packed<double> raw;
+  Packed<std::int32_t> parts;
   Extent extent = preset_ ? extremes_ : Extent{};
-  for (std::size_t r = 0; r < t.rows.size(); ++r) {
-    const OutlineRow& row = t.rows[r];
-    Words words(row.vertexText);
+  for (std::uint32_t r = 0; r < rows; ++r) {
+    std::string_view keyword = textAt(columns[kKeyword], r);
+    std::int32_t count =
+        *static_cast<const std::int32_t*>(columns[kNumVertexPairs]->storage()->datap(r));
+    Words words(textAt(columns[kVertexText], r));
     std::string_view word;
-    if (row.vertexPairs > 0) {
-      std::int64_t wanted = std::int64_t{2} * row.vertexPairs;
+    if (count < 0) {
+      const char* shown = columns[kNumVertexPairs]->type()->stringValue(
+          columns[kNumVertexPairs]->storage()->datap(r));
+      return fail(r, fmt::format("'{}' is not a number of vertex pairs", shown));
+    }
+    if (count > 0) {
+      std::int64_t wanted = std::int64_t{2} * count;
       for (std::int64_t item = 0; item < wanted; ++item) {
         double v = 0;
         if (!words.next(word))
-          return lineError(row.line, fmt::format("{} vertex pairs declared, {} numbers given",
-                                                 row.vertexPairs, item));
+          return fail(r, fmt::format("{} vertex pairs declared, {} numbers given", count, item));
         if (!leadingNumber(word, v))
-          return lineError(row.line, fmt::format("item {}: '{}' fails to parse", item + 1, word));
-        t.rawVertexPairs.values.push_back(v);
+          return fail(r, fmt::format("item {}: '{}' fails to parse", item + 1, word));
+        raw.values.push_back(v);
       }
-      std::span<const double> ring = std::span(t.rawVertexPairs.values).last(wanted);
       if (!preset_)
-        for (std::size_t i = 0; i + 1 < ring.size(); i += 2) fold(extent, ring[i], ring[i + 1]);
-      t.subObjectRows.values.push_back(static_cast<std::int32_t>(r));
+        for (std::size_t i = raw.values.size() - wanted; i < raw.values.size(); i += 2)
+          fold(extent, raw.values[i], raw.values[i + 1]);
+      parts.values.push_back(static_cast<std::int32_t>(r));
     } else {
       while (words.next(word)) {
-        if (word == row.keyword)
-          return lineError(row.line,
-                           fmt::format("macro object {} contains itself as subobject", word));
+        if (word == keyword)
+          return fail(r, fmt::format("macro object {} contains itself as subobject", word));
         auto found = earlier.find(word);
         if (found == earlier.end())
-          return lineError(row.line, everyKeyword.count(word)
-                                         ? fmt::format("subobject '{}' is defined later", word)
-                                         : fmt::format("unknown subobject '{}'", word));
-        std::uint32_t from = t.subObjectRows.offsets[found->second];
-        std::uint32_t to = t.subObjectRows.offsets[found->second + 1];
-        if (t.subObjectRows.values.size() + (to - from) > kMaxSubObjectEntries)
-          return lineError(row.line, "too many subobjects");
-        for (std::uint32_t i = from; i < to; ++i)
-          t.subObjectRows.values.push_back(t.subObjectRows.values[i]);
+          return fail(r, everyKeyword.count(word)
+                             ? fmt::format("subobject '{}' is defined later", word)
+                             : fmt::format("unknown subobject '{}'", word));
+        std::uint32_t from = parts.offsets[found->second];
+        std::uint32_t to = parts.offsets[found->second + 1];
+        if (parts.values.size() + (to - from) > kMaxSubObjectEntries)
+          return fail(r, "too many subobjects");
+        for (std::uint32_t i = from; i < to; ++i) parts.values.push_back(parts.values[i]);
       }
     }
-    t.rawVertexPairs.endRow();
-    t.subObjectRows.endRow();
-    earlier[row.keyword] = static_cast<std::int32_t>(r);
+    raw.endRow();
+    parts.endRow();
+    earlier[keyword] = static_cast<std::int32_t>(r);
   }
 
-  t.xmin = extent.xmin, t.xmax = extent.xmax, t.ymin = extent.ymin, t.ymax = extent.ymax;
-  double xspan = t.xmax - t.xmin, yspan = t.ymax - t.ymin;
-  double scale = yspan < xspan ? 1 / xspan : 1 / yspan;
-  double cx = (t.xmin + t.xmax) / 2, cy = (t.ymin + t.ymax) / 2;
-  t.scaledVertexPairs.offsets = t.rawVertexPairs.offsets;
-  t.scaledVertexPairs.values.resize(t.rawVertexPairs.values.size());
-  for (std::size_t i = 0; i < t.rawVertexPairs.values.size(); ++i) {
-    double centre = i % 2 == 0 ? cx : cy;
-    t.scaledVertexPairs.values[i] =
-        static_cast<float>((t.rawVertexPairs.values[i] - centre) * scale);
-  }
-  return t;
+  table->addColumn(packedColumn("_geoGfxRawVertexPairs", dvMake<DvDoubleType>().get(), raw).get());
+  table->addColumn(packedColumn("_geoGfxSubObjectRows", dvMake<DvIntType>().get(), parts).get());
+  table->addColumn(
+      packedColumn("_geoGfxScaledVertexPairs", dvMake<DvFloatType>().get(), scaled(raw, extent))
+          .get());
+  return table;
 }
 
-Extent DvGeoGfxTableReader::getUnscaledXYminMax(const OutlineTable& table) {
+Extent DvGeoGfxTableReader::getUnscaledXYminMax(DvTable* table) {
   Extent e;
-  const std::vector<double>& v = table.rawVertexPairs.values;
-  if (v.empty()) return getScaledXYminMax(table, {});
-  for (std::size_t i = 0; i + 1 < v.size(); i += 2) fold(e, v[i], v[i + 1]);
-  return e;
+  DvColumn* raw = table->findColumn("_geoGfxRawVertexPairs");
+  bool any = false;
+  for (std::uint32_t r = 0; raw && r < raw->nItems(); ++r) {
+    std::span<const double> ring = vectorAt<double>(raw, r);
+    for (std::size_t i = 0; i + 1 < ring.size(); i += 2) fold(e, ring[i], ring[i + 1]);
+    any = any || !ring.empty();
+  }
+  return any ? e : getScaledXYminMax(table, {});
 }
 
-Extent DvGeoGfxTableReader::getScaledXYminMax(const OutlineTable& table,
+Extent DvGeoGfxTableReader::getScaledXYminMax(DvTable* table,
                                               std::span<const std::uint8_t> rowFlags,
                                               std::size_t* visits) {
   Extent e;
   std::size_t count = 0;
-  for (std::size_t r = 0; r < table.rows.size(); ++r) {
+  DvColumn* parts = table->findColumn("_geoGfxSubObjectRows");
+  DvColumn* scaledColumn = table->findColumn("_geoGfxScaledVertexPairs");
+  for (std::uint32_t r = 0; parts && scaledColumn && r < parts->nItems(); ++r) {
     if (!rowFlags.empty() && (r >= rowFlags.size() || !rowFlags[r])) continue;
-    for (std::int32_t part : table.subObjectRows.at(r)) {
-      std::span<const float> ring = table.scaledVertexPairs.at(part);
+    for (std::int32_t part : vectorAt<std::int32_t>(parts, r)) {
+      std::span<const float> ring = vectorAt<float>(scaledColumn, static_cast<std::uint32_t>(part));
       for (std::size_t i = 0; i + 1 < ring.size(); i += 2) fold(e, ring[i], ring[i + 1]);
       ++count;
     }
@@ -185,14 +240,10 @@ Extent DvGeoGfxTableReader::getScaledXYminMax(const OutlineTable& table,
   return e;
 }
 
-}  // namespace outlines
-
-namespace outlines {
-
-Extent DvGeoGfxTableReader::getUnscaledXYminMax(std::span<const OutlineTable* const> tables) {
+Extent DvGeoGfxTableReader::getUnscaledXYminMax(std::span<DvTable* const> tables) {
   Extent e;
-  for (const OutlineTable* t : tables) {
-    Extent one = getUnscaledXYminMax(*t);
+  for (DvTable* t : tables) {
+    Extent one = getUnscaledXYminMax(t);
     fold(e, one.xmin, one.ymin);
     fold(e, one.xmax, one.ymax);
   }
@@ -200,14 +251,14 @@ Extent DvGeoGfxTableReader::getUnscaledXYminMax(std::span<const OutlineTable* co
 }
 
 Extent DvGeoGfxTableReader::getScaledXYminMax(
-    std::span<const OutlineTable* const> tables,
+    std::span<DvTable* const> tables,
     std::span<const std::span<const std::uint8_t>> rowFlagsPerTable, std::size_t* visits) {
   Extent e;
   std::size_t total = 0;
   for (std::size_t i = 0; i < tables.size(); ++i) {
     std::size_t count = 0;
     Extent one = getScaledXYminMax(
-        *tables[i],
+        tables[i],
         i < rowFlagsPerTable.size() ? rowFlagsPerTable[i] : std::span<const std::uint8_t>{},
         &count);
     if (count == 0) continue;
@@ -219,28 +270,43 @@ Extent DvGeoGfxTableReader::getScaledXYminMax(
   return e;
 }
 
-OutlineTable DvGeoGfxTableReader::addGfxTableObjs(
-    std::span<const OutlineTable* const> tables,
-    std::span<const std::span<const std::uint8_t>> rowFlagsPerTable,
-    std::span<const std::string> names) {
-  OutlineTable t;
-  std::size_t n = names.size();
-  if (n == 0) return t;
-  std::size_t textSize = 0;
-  for (const std::string& name : names) textSize += name.size();
-  t.text->reserve(textSize);  // the rows point into it, so it must not move
-  for (std::size_t r = 0; r <= n; ++r) {
-    std::string_view keyword = "#UNKNOWN#", full = "UNKNOWN";
-    if (r < n) {
-      std::size_t at = t.text->size();
-      t.text->append(names[r]);
-      keyword = full = std::string_view(*t.text).substr(at, names[r].size());
-    }
-    t.rows.push_back({keyword, full, 4, "", "", static_cast<std::uint32_t>(r)});
-    t.rawVertexPairs.endRow();
-    t.subObjectRows.values.push_back(static_cast<std::int32_t>(r));
-    t.subObjectRows.endRow();
+void DvGeoGfxTableReader::addGfxTableObjs(
+    std::span<DvTable* const> tables,
+    std::span<const std::span<const std::uint8_t>> rowFlagsPerTable, DvTable* table) {
+  if (table->nColumns() == 0) return;
+  DvColumn* names = table->column(0);
+  const std::uint32_t n = names->nItems();
+  if (n == 0) return;
+  DvDataType* nameType = names->type();
+  (void)nameType->setFromString(names->storage()->datap(n), "#UNKNOWN#", false);
+
+  // Full names: the first column's texts; the count, the hint and the text as for a square.
+  auto full = dvMake<DvDataColumnStorage>(nameType, n + 1);
+  for (std::uint32_t r = 0; r < n; ++r) {
+    std::string text = nameType->stringValue(names->storage()->datap(r));
+    (void)nameType->setFromString(full->datap(r), text, false);
   }
+  (void)nameType->setFromString(full->datap(n), "UNKNOWN", false);
+  table->addColumn(dvMake<DvColumn>(DvName("geoGfxFullNames"), full.get()).get());
+  auto intType = dvMake<DvIntType>();
+  auto counts = dvMake<DvArrayColumnStorage>(intType.get(), n + 1);
+  for (std::uint32_t r = 0; r <= n; ++r) *static_cast<std::int32_t*>(counts->datap(r)) = 4;
+  table->addColumn(dvMake<DvColumn>(DvName("geoGfxNumVertexPairs"), counts.get()).get());
+  for (const char* column : {"geoGfxShapeHints", "geoGfxVertexPairsStrings"}) {
+    auto type = dvMake<DvUniqueStringType>();
+    auto empty = dvMake<DvArrayColumnStorage>(type.get(), n + 1);
+    for (std::uint32_t r = 0; r <= n; ++r) (void)type->setFromString(empty->datap(r), "", false);
+    table->addColumn(dvMake<DvColumn>(DvName(column), empty.get()).get());
+  }
+  Packed<double> raw;
+  Packed<std::int32_t> parts;
+  for (std::uint32_t r = 0; r <= n; ++r) {
+    raw.endRow();
+    parts.values.push_back(static_cast<std::int32_t>(r));
+    parts.endRow();
+  }
+  table->addColumn(packedColumn("_geoGfxRawVertexPairs", dvMake<DvDoubleType>().get(), raw).get());
+  table->addColumn(packedColumn("_geoGfxSubObjectRows", intType.get(), parts).get());
 
   float a, b, E, xmax, ymin, ymax;
   if (!tables.empty()) {
@@ -261,20 +327,22 @@ OutlineTable DvGeoGfxTableReader::addGfxTableObjs(
   }
   const float side = 0.7f * b, gap = 0.3f;
   const float x0 = xmax + b, y0 = (ymin + ymax) / 2 + E / 2 - gap * b / 2;
+  Packed<float> squares;
   auto square = [&](float x, float y) {
     for (float v : {x, y, x + side, y, x + side, y - side, x, y - side})
-      t.scaledVertexPairs.values.push_back(v);
-    t.scaledVertexPairs.endRow();
+      squares.values.push_back(v);
+    squares.endRow();
   };
   float x = x0, y = y0;
-  const auto perColumn = static_cast<std::size_t>(a);
-  for (std::size_t j = 0; j < n; ++j) {
+  const auto perColumn = static_cast<std::uint32_t>(a);
+  for (std::uint32_t j = 0; j < n; ++j) {
     if (j > 0 && perColumn > 0 && j % perColumn == 0) x += b, y = y0;
     square(x, y);
     y -= b;
   }
   square(x0, (ymin + ymax) / 2 + side / 2);
-  return t;
+  table->addColumn(
+      packedColumn("_geoGfxScaledVertexPairs", dvMake<DvFloatType>().get(), squares).get());
 }
 
 }  // namespace outlines

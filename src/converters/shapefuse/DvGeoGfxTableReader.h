@@ -1,61 +1,33 @@
 #pragma once
-// DvGeoGfxTableReader: reads a map outline file into an OutlineTable. Each non-empty line is one
-// object of five tab-separated fields: keyword, full name, number of vertex pairs, shape hint,
-// and either the coordinates "x1 y1 x2 y2 ..." (a polygon) or the blank-separated keywords of
-// its parts (a macro object, number 0). A macro object names objects of earlier lines only.
+// DvGeoGfxTableReader: reads a map outline file (docs/outline-files.md) into a data-library table.
+// Each non-empty line is one object of five tab-separated fields, read as the declared columns
+// "geoGfxKeywordNames", "geoGfxFullNames" (interned strings), "geoGfxNumVertexPairs" (integer),
+// "geoGfxShapeHints" and "geoGfxVertexPairsStrings" (interned strings) by the delimited-text
+// reader, whose field rules and messages apply. Three computed columns follow:
 //
-// The table keeps the file's text and points into it. Its three computed columns each live in
-// one block of values with an offset per row: the parsed coordinates, the rows of the plain
-// objects each object is made of (nested macro objects flattened, a row named twice listed
-// twice) and the coordinates scaled so that the longer side of the extent spans one unit,
-// centred on 0. Reading costs one pass and a hash look-up per part keyword.
+//   "_geoGfxRawVertexPairs"     vector of double: the parsed coordinates x1 y1 x2 y2 ...
+//   "_geoGfxSubObjectRows"      vector of integer: the rows of the plain objects the row is made
+//                               of (its own row for a polygon; nested macro objects flattened,
+//                               a row named twice listed twice)
+//   "_geoGfxScaledVertexPairs"  vector of float: the coordinates scaled so that the longer side
+//                               of the extent spans one unit, centred on 0
 //
-// Every fault of the input is an error with the file name and the line: a wrong field count, a
-// number that does not parse, too few coordinates, an unknown, later or self-naming part.
+// Each computed column is one block, the row records first and all the elements after them,
+// owned by its array column storage. A macro object names objects of earlier lines only.
+//
+// Failure: every fault is reported through dvReportError (the file name, the record number
+// counting non-empty lines from 1, and what is wrong) and read() returns null; with no handler
+// installed the report ends the process with status 1. Reading costs one pass over the file and
+// a hash look-up per part keyword.
 
 #include <cstdint>
 #include <limits>
-#include <memory>
 #include <span>
-#include <string>
-#include <string_view>
-#include <vector>
 
-#include "base/Result.h"
+#include "datalib/io/DvTableReader.h"
+#include "datalib/types/DvVectorTypes.h"
 
 namespace outlines {
-
-/// Values of one computed column: row i's values are values[offsets[i] .. offsets[i + 1]).
-template <class T>
-struct VectorColumn {
-  std::vector<std::uint32_t> offsets{0};
-  std::vector<T> values;
-  [[nodiscard]] std::span<const T> at(std::size_t row) const {
-    return {values.data() + offsets[row], values.data() + offsets[row + 1]};
-  }
-  void endRow() { offsets.push_back(static_cast<std::uint32_t>(values.size())); }
-};
-
-struct OutlineRow {
-  std::string_view keyword;
-  std::string_view fullName;
-  std::int32_t vertexPairs = 0;  // 0 for a macro object
-  std::string_view shapeHint;
-  std::string_view vertexText;
-  std::uint32_t line = 0;  // index of the line in the file, from 0
-};
-
-struct OutlineTable {
-  // The file, and the text of the extremes row; on the heap, as the rows' fields point into them.
-  std::unique_ptr<std::string> text = std::make_unique<std::string>();
-  std::unique_ptr<std::string> extremesText = std::make_unique<std::string>();
-  std::vector<OutlineRow> rows;
-  VectorColumn<double> rawVertexPairs;
-  VectorColumn<std::int32_t> subObjectRows;
-  VectorColumn<float> scaledVertexPairs;
-  double xmin = std::numeric_limits<double>::max(), xmax = -std::numeric_limits<double>::max();
-  double ymin = std::numeric_limits<double>::max(), ymax = -std::numeric_limits<double>::max();
-};
 
 /// Extremes of raw or scaled coordinates, in the order xmin, xmax, ymin, ymax.
 struct Extent {
@@ -63,40 +35,50 @@ struct Extent {
   double ymin = std::numeric_limits<double>::max(), ymax = -std::numeric_limits<double>::max();
 };
 
-class DvGeoGfxTableReader {
+/// The elements of one value of a variable-length vector column.
+template <class T>
+[[nodiscard]] std::span<const T> vectorAt(DvColumn* column, std::uint32_t row) {
+  const auto* v = static_cast<const DvVariableVectorType::Value*>(column->storage()->datap(row));
+  return {static_cast<const T*>(v->elements), v->count};
+}
+
+class DvGeoGfxTableReader : public DvFileTableReader {
+  DV_CLASS(DvGeoGfxTableReader, DvFileTableReader, "GeoGfxTableReader")
  public:
   /// The bound on sub-object entries of all rows together: macro objects that name each other
   /// twice over double with each level.
   static constexpr std::size_t kMaxSubObjectEntries = std::size_t{1} << 24;
 
+  /// Declares the five columns of the file; the file is set through `input`.
+  explicit DvGeoGfxTableReader(unsigned hint = 8);
+
   /// Fixes the extremes used for scaling and adds the "#EXTREMES#" row after the file's rows.
   void setUnscaledXYminMax(double xmin, double xmax, double ymin, double ymax);
 
-  /// Reads a file; `name` is what messages call it.
-  [[nodiscard]] base::Result<OutlineTable> readFile(const std::string& path) const;
-  [[nodiscard]] base::Result<OutlineTable> read(std::string text, const std::string& name) const;
+  /// The outline table of the file, or null after a reported failure.
+  [[nodiscard]] DvPtr<DvTable> read(const char* tableName) override;
 
   /// Extremes of the raw coordinates; of the scaled ones when no row has any.
-  [[nodiscard]] static Extent getUnscaledXYminMax(const OutlineTable& table);
+  [[nodiscard]] static Extent getUnscaledXYminMax(DvTable* table);
   /// Extremes of the scaled coordinates of the plain objects of the flagged rows (all rows
   /// without flags); `visits` counts the plain objects visited.
-  [[nodiscard]] static Extent getScaledXYminMax(const OutlineTable& table,
+  [[nodiscard]] static Extent getScaledXYminMax(DvTable* table,
                                                 std::span<const std::uint8_t> rowFlags,
                                                 std::size_t* visits = nullptr);
   /// The same over several tables: extremes folded, visits added (flags per table, or none).
-  [[nodiscard]] static Extent getUnscaledXYminMax(std::span<const OutlineTable* const> tables);
+  [[nodiscard]] static Extent getUnscaledXYminMax(std::span<DvTable* const> tables);
   [[nodiscard]] static Extent getScaledXYminMax(
-      std::span<const OutlineTable* const> tables,
+      std::span<DvTable* const> tables,
       std::span<const std::span<const std::uint8_t>> rowFlagsPerTable,
       std::size_t* visits = nullptr);
 
-  /// Outlines for objects that have none: a table of the given names and one more,
-  /// "#UNKNOWN#", each with a square ring laid out in columns just right of the scaled extent
-  /// of `tables` (or of a small default extent without tables). Empty for no names.
-  [[nodiscard]] static OutlineTable addGfxTableObjs(
-      std::span<const OutlineTable* const> tables,
-      std::span<const std::span<const std::uint8_t>> rowFlagsPerTable,
-      std::span<const std::string> names);
+  /// Gives `table`, a table of object names in its first column, the outline columns: one more
+  /// row "#UNKNOWN#", and for each row a square ring laid out in columns just right of the
+  /// scaled extent of `tables` (or of a small default extent without tables). Nothing happens
+  /// to a table without rows.
+  static void addGfxTableObjs(std::span<DvTable* const> tables,
+                              std::span<const std::span<const std::uint8_t>> rowFlagsPerTable,
+                              DvTable* table);
 
  private:
   bool preset_ = false;

@@ -98,12 +98,34 @@ int main(int argc, char** argv) {
     fmt::fprintf(stderr, "cannot open input file: '%s'\n", *input);
     return 1;
   }
+  if (output && sameFile(*input, *output)) {
+    fmt::fprintf(stderr, "output file '%s' is the input file\n", *output);
+    return 1;
+  }
+  // First pass: the table. A fault of the input is reported there and ends the run, before
+  // anything of the output exists.
+  std::optional<outlines::OutlineColumns> table;
+  {
+    outlines::DvGeoGfxTableReader reader;
+    reader.input.setFile(*input);
+    DvPtr<DvTable> read = reader.read(nullptr);
+    if (read) table = outlines::OutlineColumns::of(std::move(read));
+  }
+  if (!table) return 1;  // a handler, if any, has been told why
+  // The line pass needs one row per non-empty line; a binary data file read as a table has not.
+  std::string_view all(*text);
+  std::uint32_t lines = 0;
+  for (std::size_t pos = 0; pos < all.size();) {
+    std::size_t end = std::min(all.find('\n', pos), all.size());
+    lines += end > pos;
+    pos = end + 1;
+  }
+  if (lines != table->nRows()) {
+    fmt::fprintf(stderr, "%s: not a map outline text file\n", *input);
+    return 1;
+  }
   std::optional<base::ReplacingFile> file;
   if (output) {
-    if (sameFile(*input, *output)) {
-      fmt::fprintf(stderr, "output file '%s' is the input file\n", *output);
-      return 1;
-    }
     base::Result<base::ReplacingFile> opened = base::ReplacingFile::open(*output);
     if (!opened) {
       fmt::fprintf(stderr, "cannot open output file: '%s'\n", *output);
@@ -111,40 +133,33 @@ int main(int argc, char** argv) {
     }
     file.emplace(std::move(*opened));
   }
-  base::Result<outlines::OutlineTable> read = outlines::DvGeoGfxTableReader().read(*text, *input);
-  if (!read) {
-    fmt::fprintf(stderr, "%s\n", read.message());
-    return 1;
-  }
-  const outlines::OutlineTable& table = *read;
   Output out(std::move(file));
   outlines::Coalescer coalescer(settings);
 
-  // The reader skipped empty lines; they are copied here like every other plain line.
-  std::string_view all(*table.text);
-  std::size_t row = 0;
-  std::uint32_t lineIndex = 0;
-  for (std::size_t pos = 0; pos < all.size(); ++lineIndex) {
+  // Second pass: row i is the i-th non-empty line, as the reader skips empty lines; those are
+  // copied like every other plain line.
+  const std::uint32_t rows = table->nRows();
+  std::uint32_t row = 0;
+  for (std::size_t pos = 0; pos < all.size();) {
     std::size_t end = all.find('\n', pos);
     std::size_t next = end == std::string_view::npos ? all.size() : end + 1;
     std::string_view line = all.substr(pos, next - pos);
     pos = next;
-    if (row >= table.rows.size() || table.rows[row].line != lineIndex) {
+    if (line == "\n" || row >= rows) {
       out.write(line);
       continue;
     }
-    const outlines::OutlineRow& object = table.rows[row];
-    if (table.rawVertexPairs.at(row).empty()) {
-      out.write(coalescer.coalesceMacroObject(table, row));
+    std::span<const double> ring = table->rawVertices(row);
+    if (ring.empty()) {
+      out.write(coalescer.coalesceMacroObject(*table, row));
     } else {
       out.write(line);
       if (end == std::string_view::npos) out.write("\n");
-      std::span<const double> ring = table.rawVertexPairs.at(row);
       std::size_t n = ring.size();
       if (n >= 4 && ring[0] == ring[n - 2] && ring[1] == ring[n - 1]) ring = ring.first(n - 2);
       if (auto same = outlines::findCoincidentVertices(ring))
         fmt::fprintf(stderr, "Object '%s' coincident vertices: %f/%f at %d and %d\n",
-                     std::string(object.keyword), ring[same->first], ring[same->first + 1],
+                     std::string(table->keyword(row)), ring[same->first], ring[same->first + 1],
                      same->first, same->second);
     }
     ++row;

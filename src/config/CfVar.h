@@ -121,7 +121,7 @@ class CfInputSpec {
   void addVar(CfVar* var) { variables->addVar(var); }
   void setFile(std::string name) { fileName = std::move(name); }
   void setFilePath(std::vector<std::string> dirs) { searchDirectories = std::move(dirs); }
-  /// Reads the data file into a new table with one column per variable: the spec's own file
+  /// Reads the data file into a new table with one column per variable: the input's own file
   /// name, else `fileName`, else the open `file`. Null after a reported failure (a missing name
   /// reports "No Data File Specified").
   [[nodiscard]] DvPtr<DvTable> readTableCommon(const char* fileName, std::FILE* file);

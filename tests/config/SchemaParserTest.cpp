@@ -137,7 +137,7 @@ TEST(CfInputSpec, ReadsTheDataFileBesideTheSchema) {
                 "input { options separator ','; file \"d.txt\"; int a; dataString s; double d; };");
   config::SchemaParser parser;
   ASSERT_TRUE(parser.parseFile(path));
-  // The spec's own file name wins over the argument.
+  // The input's own file name wins over the argument.
   DvPtr<DvTable> table = parser.inputSpec->readTableCommon("elsewhere.txt", nullptr);
   ASSERT_TRUE(table);
   ASSERT_EQ(table->nRows(), 2u);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
+
 #include "TableFixtures.h"
 #include "datalib/tables/DvRowInfo.h"
 #include "datalib/tables/DvSortedIndexList.h"
@@ -147,6 +150,24 @@ TEST(SortedIndexLists, AreSharedWhileAlive) {
   EXPECT_NE(first, other);
   EXPECT_NE(first, descending);
   EXPECT_EQ((*first)[0], 1u);
+}
+
+// A NaN that is not the null pattern (from arithmetic or a binary file) must still give the
+// sort a consistent order: it goes with the nulls, and the numbers stay in order.
+TEST(SortedIndexLists, ANonNullNaNSortsWithTheNulls) {
+  auto real = dvMake<DvDoubleType>();
+  DvPtr<DvColumn> c = textColumn("r", real.get(), {"3", "0", "1", "2", "?"});
+  double nan = std::numeric_limits<double>::quiet_NaN();
+  std::memcpy(c->storage()->datap(1), &nan, sizeof nan);
+  DvPtr<DvTable> t = DvTable::create(DvName(), 1);
+  t->addColumn(c.get());
+  std::uint32_t first[1] = {0};
+  auto sorted = DvSortedIndexList::findSortedIndexList(
+      dvMake<DvColumnList>(t.get(), first, 1).get(), dvCompareOrder, dvAscending);
+  std::vector<std::uint32_t> numbers;
+  for (unsigned i = 0; i < sorted->count(); ++i) numbers.push_back((*sorted)[i]);
+  EXPECT_EQ(std::vector<std::uint32_t>(numbers.begin() + 2, numbers.end()),
+            (std::vector<std::uint32_t>{2, 3, 0}));
 }
 
 TEST(RowInfo, OffsetsFollowAlignment) {

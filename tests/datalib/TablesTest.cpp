@@ -170,6 +170,23 @@ TEST(SortedIndexLists, ANonNullNaNSortsWithTheNulls) {
             (std::vector<std::uint32_t>{2, 3, 0}));
 }
 
+// A sorted order still in use describes the rows as they were; rows added since must not make
+// the unique operation read past its end.
+TEST(TableOps, UniqueKeepsToACachedOrderOfFewerRows) {
+  auto integer = dvMake<DvIntType>();
+  DvPtr<DvColumn> c = textColumn("k", integer.get(), {"3", "1", "3", "2"});
+  DvPtr<DvTable> t = DvTable::create(DvName(), 1);
+  t->addColumn(c.get());
+  DvSortOp sort(0u, dvCompareOrder, dvAscending);
+  DvPtr<DvTable> sorted = sort.operate(t.get(), DvName());  // holds the order of 4 rows
+  auto* storage = static_cast<DvDataColumnStorage*>(c->storage());
+  for (std::uint32_t row = 4; row < 4000; ++row)
+    *static_cast<std::int32_t*>(storage->datap(row)) = static_cast<std::int32_t>(row);
+  DvSortedUniqueOp unique(0u, dvCompareOrder, dvAscending);
+  DvPtr<DvTable> distinct = unique.operate(t.get(), DvName());
+  EXPECT_EQ(texts(distinct->column(0)), (std::vector<std::string>{"1", "2", "3"}));
+}
+
 TEST(RowInfo, OffsetsFollowAlignment) {
   auto integer = dvMake<DvIntType>();
   auto real = dvMake<DvDoubleType>();

@@ -1,5 +1,7 @@
 #include "datalib/tables/DvTableOps.h"
 
+#include <algorithm>
+
 #include "datalib/tables/DvSortedIndexList.h"
 
 bool DvOp::setKeyGeneration(int mode) {
@@ -81,7 +83,8 @@ DvPtr<DvTable> DvSortedUniqueOp::operate(DvTable* input, DvName name) {
   DvPtr<DvColumnList> keyColumns = keyColumnList(input);
   DvPtr<DvSortedIndexList> order =
       DvSortedIndexList::findSortedIndexList(keyColumns.get(), kind_, order_);
-  std::uint32_t rows = input->nRows();
+  // A cached order may predate rows added to the key columns since; it decides what is seen.
+  std::uint32_t rows = std::min(input->nRows(), order->count());
   auto groups = dvMake<DvIndexList>(0u, rows);
 
   struct Key {

@@ -248,3 +248,17 @@ TEST(TableOps, SortedUniqueFeedsEveryRowOfAGroupToItsAggregators) {
   EXPECT_EQ(texts(groups->column(1)), (std::vector<std::string>{"2", "9", "4"}));
   EXPECT_EQ(sum->setSourceType(integer.get()), integer.get());  // the same source keeps it
 }
+
+// Sorting turns the key columns into arrays, replacing their storages: an aggregate over a key
+// column must read the storage the column has after that.
+TEST(TableOps, SortedUniqueAggregatesAKeyColumn) {
+  auto integer = dvMake<DvIntType>();
+  DvPtr<DvTable> t = DvTable::create(DvName(), 1);
+  t->addColumn(textColumn("k", integer.get(), {"2", "1", "2", "3", "2"}).get());
+  DvSortedUniqueOp op(0u, dvCompareOrder, dvAscending);
+  auto sum = dvMake<SumAgg>();
+  op.addAggColumn(sum.get(), 0, DvName("total"));
+  DvPtr<DvTable> groups = op.operate(t.get(), DvName());
+  EXPECT_EQ(texts(groups->column(0)), (std::vector<std::string>{"1", "2", "3"}));
+  EXPECT_EQ(texts(groups->column(1)), (std::vector<std::string>{"1", "6", "3"}));
+}

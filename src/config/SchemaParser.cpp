@@ -346,9 +346,12 @@ bool SchemaParser::variableRest(DvPtr<DvDataType> type, DvName name) {
       vector->readingSeparator = vector->printingSeparator = separator.value_or(0);
       var = dvMake<CfVar>(name, vector.get(), 0);
     } else {
-      std::uint32_t size = 1;
+      // The element count and the bytes of one value are 32-bit: a product that does not fit
+      // would wrap and leave the values without room.
+      std::uint64_t size = 1;
       for (const auto& d : dims) size *= d->size();
-      auto vector = dvMake<DvFixedVectorType>(type.get(), size);
+      if (size > 0xFFFFFFFFu || size * type->size() > 0xFFFFFFFFu) return fail("array too large");
+      auto vector = dvMake<DvFixedVectorType>(type.get(), static_cast<std::uint32_t>(size));
       if (separator) vector->readingSeparator = vector->printingSeparator = *separator;
       auto array = dvMake<CfArrayVar>(name, vector.get(), 0);
       for (const auto& d : dims)

@@ -91,6 +91,10 @@ TEST(SchemaParser, ErrorsAndTheirMessages) {
       {"input { enum int K { 2, -x }; }", "syntax error"},
       {"input { int a; } history a", "history must be followed by {"},
       {"input { int a; } history { a { b }", "unterminated history"},
+      // The element count and the value's bytes must fit in 32 bits, else they would wrap.
+      {"input { int v[1073741824]; }", "array too large"},
+      {"input { double v[65536][65536]; }", "array too large"},
+      {"input { double v[2147483647][2147483647]; }", "array too large"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -179,9 +179,8 @@ TEST(TableOps, UniqueKeepsToACachedOrderOfFewerRows) {
   t->addColumn(c.get());
   DvSortOp sort(0u, dvCompareOrder, dvAscending);
   DvPtr<DvTable> sorted = sort.operate(t.get(), DvName());  // holds the order of 4 rows
-  auto* storage = static_cast<DvDataColumnStorage*>(c->storage());
-  for (std::uint32_t row = 4; row < 4000; ++row)
-    *static_cast<std::int32_t*>(storage->datap(row)) = static_cast<std::int32_t>(row);
+  for (std::uint32_t row = 4; row < 4000; ++row)  // sorting left an array storage; it appends
+    *static_cast<std::int32_t*>(c->storage()->datap(row)) = static_cast<std::int32_t>(row);
   DvSortedUniqueOp unique(0u, dvCompareOrder, dvAscending);
   DvPtr<DvTable> distinct = unique.operate(t.get(), DvName());
   EXPECT_EQ(texts(distinct->column(0)), (std::vector<std::string>{"1", "2", "3"}));

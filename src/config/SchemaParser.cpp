@@ -348,10 +348,11 @@ bool SchemaParser::variableRest(DvPtr<DvDataType> type, DvName name) {
       vector->readingSeparator = vector->printingSeparator = separator.value_or(0);
       var = dvMake<CfVar>(name, vector.get(), 0);
     } else {
-      // Two large dimensions could wrap a 32-bit count into a small, wrong one.
+      // The element count and the bytes of one value are 32-bit: a product that does not fit
+      // would wrap into a small, wrong size and leave the values without room.
       std::uint64_t size = 1;
       for (const auto& d : dims) size *= d->size();
-      if (size > UINT32_MAX)
+      if (size > UINT32_MAX || size * type->size() > UINT32_MAX)
         return fail(fmt::format("the array \"{}\" has too many elements", name.view()));
       auto vector = dvMake<DvFixedVectorType>(type.get(), static_cast<std::uint32_t>(size));
       if (separator) vector->readingSeparator = vector->printingSeparator = *separator;

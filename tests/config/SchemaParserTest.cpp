@@ -92,6 +92,10 @@ TEST(SchemaParser, ErrorsAndTheirMessages) {
       {"input { int a[65536][65537]; }", "the array \"a\" has too many elements"},
       {"input { int a; } history a", "history must be followed by {"},
       {"input { int a; } history { a { b }", "unterminated history"},
+      // The element count and the value's bytes must fit in 32 bits, else they would wrap.
+      {"input { int v[1073741824]; }", "the array \"v\" has too many elements"},
+      {"input { double v[65536][65536]; }", "the array \"v\" has too many elements"},
+      {"input { double v[2147483647][2147483647]; }", "the array \"v\" has too many elements"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

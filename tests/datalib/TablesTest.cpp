@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
+
 #include "TableFixtures.h"
 #include "datalib/tables/DvRowInfo.h"
 #include "datalib/tables/DvSortedIndexList.h"
@@ -149,6 +152,40 @@ TEST(SortedIndexLists, AreSharedWhileAlive) {
   EXPECT_EQ((*first)[0], 1u);
 }
 
+// A NaN that is not the null pattern (from arithmetic or a binary file) must still give the
+// sort a consistent order: it goes with the nulls, and the numbers stay in order.
+TEST(SortedIndexLists, ANonNullNaNSortsWithTheNulls) {
+  auto real = dvMake<DvDoubleType>();
+  DvPtr<DvColumn> c = textColumn("r", real.get(), {"3", "0", "1", "2", "?"});
+  double nan = std::numeric_limits<double>::quiet_NaN();
+  std::memcpy(c->storage()->datap(1), &nan, sizeof nan);
+  DvPtr<DvTable> t = DvTable::create(DvName(), 1);
+  t->addColumn(c.get());
+  std::uint32_t first[1] = {0};
+  auto sorted = DvSortedIndexList::findSortedIndexList(
+      dvMake<DvColumnList>(t.get(), first, 1).get(), dvCompareOrder, dvAscending);
+  std::vector<std::uint32_t> numbers;
+  for (unsigned i = 0; i < sorted->count(); ++i) numbers.push_back((*sorted)[i]);
+  EXPECT_EQ(std::vector<std::uint32_t>(numbers.begin() + 2, numbers.end()),
+            (std::vector<std::uint32_t>{2, 3, 0}));
+}
+
+// A sorted order still in use describes the rows as they were; rows added since must not make
+// the unique operation read past its end.
+TEST(TableOps, UniqueKeepsToACachedOrderOfFewerRows) {
+  auto integer = dvMake<DvIntType>();
+  DvPtr<DvColumn> c = textColumn("k", integer.get(), {"3", "1", "3", "2"});
+  DvPtr<DvTable> t = DvTable::create(DvName(), 1);
+  t->addColumn(c.get());
+  DvSortOp sort(0u, dvCompareOrder, dvAscending);
+  DvPtr<DvTable> sorted = sort.operate(t.get(), DvName());  // holds the order of 4 rows
+  for (std::uint32_t row = 4; row < 4000; ++row)  // sorting left an array storage; it appends
+    *static_cast<std::int32_t*>(c->storage()->datap(row)) = static_cast<std::int32_t>(row);
+  DvSortedUniqueOp unique(0u, dvCompareOrder, dvAscending);
+  DvPtr<DvTable> distinct = unique.operate(t.get(), DvName());
+  EXPECT_EQ(texts(distinct->column(0)), (std::vector<std::string>{"1", "2", "3"}));
+}
+
 TEST(RowInfo, OffsetsFollowAlignment) {
   auto integer = dvMake<DvIntType>();
   auto real = dvMake<DvDoubleType>();
@@ -209,4 +246,18 @@ TEST(TableOps, SortedUniqueFeedsEveryRowOfAGroupToItsAggregators) {
   EXPECT_EQ(groups->column(1)->name(), DvName("total"));
   EXPECT_EQ(texts(groups->column(1)), (std::vector<std::string>{"2", "9", "4"}));
   EXPECT_EQ(sum->setSourceType(integer.get()), integer.get());  // the same source keeps it
+}
+
+// Sorting turns the key columns into arrays, replacing their storages: an aggregate over a key
+// column must read the storage the column has after that.
+TEST(TableOps, SortedUniqueAggregatesAKeyColumn) {
+  auto integer = dvMake<DvIntType>();
+  DvPtr<DvTable> t = DvTable::create(DvName(), 1);
+  t->addColumn(textColumn("k", integer.get(), {"2", "1", "2", "3", "2"}).get());
+  DvSortedUniqueOp op(0u, dvCompareOrder, dvAscending);
+  auto sum = dvMake<SumAgg>();
+  op.addAggColumn(sum.get(), 0, DvName("total"));
+  DvPtr<DvTable> groups = op.operate(t.get(), DvName());
+  EXPECT_EQ(texts(groups->column(0)), (std::vector<std::string>{"1", "2", "3"}));
+  EXPECT_EQ(texts(groups->column(1)), (std::vector<std::string>{"1", "6", "3"}));
 }

@@ -95,3 +95,21 @@ TEST(KeyIndex, PrintsAndLooksUpKeys) {
   const DvTypeInfo* record;
   EXPECT_EQ(dvToTypeId(dvNoTypeTE, record), -5);
 }
+
+// Variable vectors may differ in length, and a fresh result holds no elements: the operation
+// works on the shorter operand and gives the result an array of its own.
+TEST(VariableVector, ArithmeticKeepsToTheShorterOperand) {
+  auto integer = dvMake<DvIntType>();
+  DvVariableVectorType type(integer.get());
+  DvVariableVectorType::Value x{}, y{}, out{};
+  ASSERT_EQ(type.setFromString(&x, "1\t2\t3", false), 0);
+  ASSERT_EQ(type.setFromString(&y, "10\t20", false), 0);
+  type.addFunc()(&type, &x, &y, &out);
+  EXPECT_STREQ(type.stringValue(&out), "11\t22");
+  DvVariableVectorType::Value negated{};
+  type.negateFunc()(&type, &y, &negated);
+  type.addFunc()(&type, &x, &x, &x);  // in place
+  EXPECT_STREQ(type.stringValue(&x), "2\t4\t6");
+  EXPECT_STREQ(type.stringValue(&negated), "-10\t-20");
+  EXPECT_STREQ(type.stringValue(&y), "10\t20");
+}

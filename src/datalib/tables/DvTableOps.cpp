@@ -1,5 +1,7 @@
 #include "datalib/tables/DvTableOps.h"
 
+#include <algorithm>
+
 #include "datalib/tables/DvSortedIndexList.h"
 
 bool DvOp::setKeyGeneration(int mode) {
@@ -65,7 +67,8 @@ DvPtr<DvTable> DvSortedUniqueOp::operate(DvTable* input, DvName name) {
 
   struct Output {
     DvAgg* agg;
-    DvColumnStorage* source;
+    DvColumn* source;
+    DvColumnStorage* values = nullptr;
     DvPtr<DvDataColumnStorage> storage;
     DvName name;
   };
@@ -74,14 +77,17 @@ DvPtr<DvTable> DvSortedUniqueOp::operate(DvTable* input, DvName name) {
     DvColumn* source = input->column(e.sourceColumn);
     DvDataType* type = e.aggregator->setSourceType(source->type());
     if (!type) continue;  // an aggregator that derives no type gives no column
-    outputs.push_back({e.aggregator.get(), source->storage(),
-                       dvMake<DvDataColumnStorage>(type, 100u), e.name ? e.name : source->name()});
+    outputs.push_back({e.aggregator.get(), source, nullptr, dvMake<DvDataColumnStorage>(type, 100u),
+                       e.name ? e.name : source->name()});
   }
 
   DvPtr<DvColumnList> keyColumns = keyColumnList(input);
   DvPtr<DvSortedIndexList> order =
       DvSortedIndexList::findSortedIndexList(keyColumns.get(), kind_, order_);
-  std::uint32_t rows = input->nRows();
+  // Sorting replaced the key columns' storages by arrays: read the sources only from here on.
+  for (auto& o : outputs) o.values = o.source->storage();
+  // A cached order may predate rows added to the key columns since; it decides what is seen.
+  std::uint32_t rows = std::min(input->nRows(), order->count());
   auto groups = dvMake<DvIndexList>(0u, rows);
 
   struct Key {
@@ -106,11 +112,11 @@ DvPtr<DvTable> DvSortedUniqueOp::operate(DvTable* input, DvName name) {
     for (auto& o : outputs) o.agg->reset(0);
     std::uint32_t current = first;
     while (i + 1 < rows && sameKeys(current, (*order)[i + 1])) {
-      for (auto& o : outputs) o.agg->value(o.source->datap(current), 0);
+      for (auto& o : outputs) o.agg->value(o.values->datap(current), 0);
       current = (*order)[++i];
     }
     for (auto& o : outputs) {
-      o.agg->value(o.source->datap(current), 0);
+      o.agg->value(o.values->datap(current), 0);
       o.agg->writeResult(o.storage->datap(g), 0);
     }
     ++g;

@@ -58,10 +58,12 @@ int comparePlain(const void* a, const void* b) {
   if (Traits<T>::isNull(x) || Traits<T>::isNull(y)) return kDvUnknownCompare;
   return sign(x, y);
 }
+// Sorts rely on this order being consistent, so a NaN that is not the null pattern (it compares
+// unordered with everything) goes with the nulls.
 template <class T>
 int compareNullsFirst(const void* a, const void* b) {
   T x = load<T>(a), y = load<T>(b);
-  bool nx = Traits<T>::isNull(x), ny = Traits<T>::isNull(y);
+  bool nx = Traits<T>::isNull(x) || x != x, ny = Traits<T>::isNull(y) || y != y;
   if (nx || ny) return nx && ny ? 0 : (nx ? -1 : 1);
   return sign(x, y);
 }

@@ -1,5 +1,6 @@
 #include "datalib/types/DvVectorTypes.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -15,12 +16,14 @@ std::string& vectorBuffer() {
 const DvVectorType* vec(const DvDataType* t) { return static_cast<const DvVectorType*>(t); }
 
 // The element-wise operations: fetch the element operation once, apply it to each element.
+// The operands' element addresses are taken before the result is readied, as it may be one of
+// them.
 template <DvUnaryFunc (DvDataType::*Get)() const>
 void unaryVector(const DvDataType* t, const void* x, void* out) {
   const DvDataType* e = vec(t)->elementType();
   DvUnaryFunc f = (e->*Get)();
-  unsigned n = vec(t)->nElements(x);
   const void* xd = vec(t)->data(x);
+  unsigned n = vec(t)->holdResult(out, vec(t)->nElements(x));
   void* od = vec(t)->data(out);
   for (unsigned i = 0; i < n; ++i) f(e, e->index(xd, i), e->index(od, i));
 }
@@ -29,9 +32,9 @@ template <DvBinaryFunc (DvDataType::*Get)() const>
 void binaryVector(const DvDataType* t, const void* x, const void* y, void* out) {
   const DvDataType* e = vec(t)->elementType();
   DvBinaryFunc f = (e->*Get)();
-  unsigned n = vec(t)->nElements(x);
   const void* xd = vec(t)->data(x);
   const void* yd = vec(t)->data(y);
+  unsigned n = vec(t)->holdResult(out, std::min(vec(t)->nElements(x), vec(t)->nElements(y)));
   void* od = vec(t)->data(out);
   for (unsigned i = 0; i < n; ++i) f(e, e->index(xd, i), e->index(yd, i), e->index(od, i));
 }
@@ -40,10 +43,11 @@ template <DvBinary0Func (DvDataType::*Get)() const>
 void binary0Vector(const DvDataType* t, const void* x, const void* y, const void* z, void* out) {
   const DvDataType* e = vec(t)->elementType();
   DvBinary0Func f = (e->*Get)();
-  unsigned n = vec(t)->nElements(x);
   const void* xd = vec(t)->data(x);
   const void* yd = vec(t)->data(y);
   const void* zd = vec(t)->data(z);
+  unsigned n = vec(t)->holdResult(
+      out, std::min({vec(t)->nElements(x), vec(t)->nElements(y), vec(t)->nElements(z)}));
   void* od = vec(t)->data(out);
   for (unsigned i = 0; i < n; ++i)
     f(e, e->index(xd, i), e->index(yd, i), e->index(zd, i), e->index(od, i));
@@ -52,8 +56,8 @@ void binary0Vector(const DvDataType* t, const void* x, const void* y, const void
 void divideVectorByInt(const DvDataType* t, const void* x, const void* k, void* out) {
   const DvDataType* e = vec(t)->elementType();
   DvBinaryFunc f = e->divideByIntFunc();
-  unsigned n = vec(t)->nElements(x);
   const void* xd = vec(t)->data(x);
+  unsigned n = vec(t)->holdResult(out, vec(t)->nElements(x));
   void* od = vec(t)->data(out);
   for (unsigned i = 0; i < n; ++i) f(e, e->index(xd, i), k, e->index(od, i));
 }
@@ -296,6 +300,21 @@ bool DvKeyedFixedVectorType::isSameType(const DvBase* other) const {
 
 DvVariableVectorType::~DvVariableVectorType() = default;
 
+unsigned DvVariableVectorType::holdResult(void* out, unsigned n) const {
+  // Always a new array: the result may share its old one with a value copied from it.
+  auto* value = static_cast<Value*>(out);
+  value->count = n;
+  value->elements = newElements(n);
+  return n;
+}
+
+void* DvVariableVectorType::newElements(std::size_t n) const {
+  std::size_t units =
+      (n * element_->size() + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t);
+  arrays_.push_back(std::make_unique<std::max_align_t[]>(units ? units : 1));
+  return arrays_.back().get();
+}
+
 int DvVariableVectorType::setFromString(void* out, std::string_view text, bool backslashes) const {
   char c = readingSeparator ? readingSeparator : '\t';
   std::vector<std::string_view> pieces;
@@ -312,13 +331,9 @@ int DvVariableVectorType::setFromString(void* out, std::string_view text, bool b
     pieces.push_back(text.substr(start, at - start));
     start = at + 1;
   }
-  unsigned size = element_->size();
-  std::size_t units =
-      (pieces.size() * size + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t);
-  arrays_.push_back(std::make_unique<std::max_align_t[]>(units ? units : 1));
   auto* value = static_cast<Value*>(out);
   value->count = static_cast<std::uint32_t>(pieces.size());
-  value->elements = arrays_.back().get();
+  value->elements = newElements(pieces.size());
   for (std::size_t j = 0; j < pieces.size(); ++j) {
     int status =
         element_->setFromString(element_->index(value->elements, j), pieces[j], backslashes);

@@ -30,6 +30,12 @@ class DvVectorType : public DvDataType {
   [[nodiscard]] virtual unsigned nElements(const void* v) const = 0;
   [[nodiscard]] virtual void* data(void* v) const = 0;
   [[nodiscard]] const void* data(const void* v) const { return data(const_cast<void*>(v)); }
+  /// Readies the result of an element-wise operation for n elements (n never exceeds the
+  /// operands' counts) and gives the count to compute.
+  [[nodiscard]] virtual unsigned holdResult(void* out, unsigned n) const {
+    (void)out;
+    return n;
+  }
 
   [[nodiscard]] bool isSameType(const DvBase* other) const override;
   [[nodiscard]] unsigned alignTo() const override { return element_->alignTo(); }
@@ -122,8 +128,11 @@ class DvVariableVectorType : public DvVectorType {
   /// Element arrays come from blocks owned by the type object.
   [[nodiscard]] int setFromString(void* out, std::string_view text,
                                   bool backslashes) const override;
+  /// Operands may differ in length: the shortest decides, and the result gets a new array.
+  [[nodiscard]] unsigned holdResult(void* out, unsigned n) const override;
 
  private:
+  void* newElements(std::size_t n) const;
   mutable std::vector<std::unique_ptr<std::max_align_t[]>> arrays_;
 };
 

@@ -128,7 +128,8 @@ int manipulation_history::pushBackSelection(const DrillThroughTool* tool) {
             });
         if (it == stages[s].end()) continue;
         work.push_back({*it, s});
-        indexLimit = std::max(indexLimit.value_or(0), s + 1);
+        // The first index to lose its base column is the one the filter cannot pass.
+        indexLimit = std::min(indexLimit.value_or(s + 1), s + 1);
         break;
       }
     }

@@ -211,8 +211,10 @@ int manipulation_history::pushBackSelection(const DrillThroughTool* tool) {
                  rewritten &&
                  !(v = DvBinSearcher().get_comparison_value(exp.get(), c.c_str())).empty();) {
               BinBounds bounds;
+              // A label that is no bin of the column (reported) or bounds that cannot be had
+              // leave the test where the binning gives it its meaning.
               int found = get_thresholds_for_bin(*bin, *item.entry.column, v, bounds);
-              if (found < 0) {
+              if (found <= 0) {
                 rewritten = false;
                 break;
               }

@@ -112,7 +112,14 @@ TEST(PushBack, BlockingStepsAndRenames) {
   manipulation_history quoted = request({binA("\"x\", \"y\"")}, "a_bin == \"x-y\"");
   EXPECT_EQ(quoted.pushBackSelection(nullptr), 1);
 
+  // A label that is not one of the bins is reported and the test stays behind the binning,
+  // rather than becoming a test that every value passes.
   Shown shown;
+  manipulation_history unknown = request({binA("10,20")}, "a_bin == \"30-40\"");
+  EXPECT_EQ(unknown.pushBackSelection(nullptr), 1);
+  EXPECT_EQ(filterAt(unknown, 1), "(`a_bin`==\"30-40\")");
+  EXPECT_EQ(shown.errors, std::vector<std::string>{"Internal error, unable to find bin value"});
+
   manipulation_history none;
   EXPECT_EQ(none.pushBackSelection(nullptr), -1);
 }

@@ -128,7 +128,8 @@ int manipulation_history::pushBackSelection(const DrillThroughTool* tool) {
             });
         if (it == stages[s].end()) continue;
         work.push_back({*it, s});
-        indexLimit = std::max(indexLimit.value_or(0), s + 1);
+        // The first index to lose its base column is the one the filter cannot pass.
+        indexLimit = std::min(indexLimit.value_or(s + 1), s + 1);
         break;
       }
     }
@@ -210,8 +211,10 @@ int manipulation_history::pushBackSelection(const DrillThroughTool* tool) {
                  rewritten &&
                  !(v = DvBinSearcher().get_comparison_value(exp.get(), c.c_str())).empty();) {
               BinBounds bounds;
+              // A label that is no bin of the column (reported) or bounds that cannot be had
+              // leave the test where the binning gives it its meaning.
               int found = get_thresholds_for_bin(*bin, *item.entry.column, v, bounds);
-              if (found < 0) {
+              if (found <= 0) {
                 rewritten = false;
                 break;
               }

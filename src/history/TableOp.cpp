@@ -1,5 +1,7 @@
 #include "history/TableOp.h"
 
+#include <algorithm>
+
 namespace history {
 
 namespace {
@@ -20,7 +22,17 @@ struct Equal {
     return a.new_type == b.new_type && a.new_name == b.new_name &&
            sameExpression(a.expression, b.expression) && a.used_columns == b.used_columns;
   }
-  bool operator()(const BinParams& a, const BinParams& b) const { return a.bins == b.bins; }
+  bool operator()(const BinParams& a, const BinParams& b) const {
+    // Descriptions compare their thresholds only; the step also needs the same columns, source
+    // kept or not and unit, or two steps making different schemas would count as one.
+    return std::equal(a.bins.begin(), a.bins.end(), b.bins.begin(), b.bins.end(),
+                      [](const BinningDescript& x, const BinningDescript& y) {
+                        return x == y && x.old_col_name == y.old_col_name &&
+                               x.new_col_name == y.new_col_name &&
+                               x.delete_original == y.delete_original &&
+                               (x.method != 3 || x.date_unit == y.date_unit);
+                      });
+  }
   bool operator()(const AggregateParams& a, const AggregateParams& b) const {
     return a.entries == b.entries && a.include_nulls == b.include_nulls;
   }

@@ -112,9 +112,53 @@ TEST(PushBack, BlockingStepsAndRenames) {
   manipulation_history quoted = request({binA("\"x\", \"y\"")}, "a_bin == \"x-y\"");
   EXPECT_EQ(quoted.pushBackSelection(nullptr), 1);
 
+  // A label that is not one of the bins is reported and the test stays behind the binning,
+  // rather than becoming a test that every value passes.
   Shown shown;
+  manipulation_history unknown = request({binA("10,20")}, "a_bin == \"30-40\"");
+  EXPECT_EQ(unknown.pushBackSelection(nullptr), 1);
+  EXPECT_EQ(filterAt(unknown, 1), "(`a_bin`==\"30-40\")");
+  EXPECT_EQ(shown.errors, std::vector<std::string>{"Internal error, unable to find bin value"});
+
   manipulation_history none;
   EXPECT_EQ(none.pushBackSelection(nullptr), -1);
+}
+
+TEST(PushBack, EveryArrayIndexHoldsTheFilterBack) {
+  // a and b are binned, the bins become the two indexes of an array of a, and a later step makes
+  // a new column a_bin: the filter on both indexes cannot pass the aggregation that took b_bin.
+  manipulation_history h;
+  client::VdTableInfo info(client::TableType::clientFile, VdTable({num("a"), num("b")}, "t"),
+                           std::string("t.schema"));
+  (void)h.set_data_source(&info, {}, false);
+  table_op bins = binA("1");
+  BinningDescript b = bins.get<BinParams>()->bins[0];
+  b.old_col_name = "b";
+  b.new_col_name = "b_bin";
+  bins.get<BinParams>()->bins.push_back(b);
+  for (BinningDescript& d : bins.get<BinParams>()->bins) d.delete_original = 0;
+  bins.start_table = h.current_table;
+  h.add_op_to_history(bins);
+  auto at = [&](const char* name) {
+    const auto& cs = h.current_table.columns;
+    for (std::size_t i = 0; i < cs.size(); ++i)
+      if (cs[i].name == name) return static_cast<std::int32_t>(i);
+    ADD_FAILURE() << name;
+    return -1;
+  };
+  std::vector<AggregateEntry> entries(h.current_table.columns.size());
+  entries[static_cast<std::size_t>(at("a"))] = {
+      aggregation_ops::makeArray, 1, at("a_bin"), at("b_bin"), -1, ""};
+  h.add_op_to_history(table_op::aggregate(h.current_table, entries, false));
+  h.add_op_to_history(
+      table_op::addColumn(h.current_table, "a_bin", "1", ColumnType::doubleType, {}));
+  h.add_op_to_history(
+      table_op::select(h.current_table, "a_bin_k == \"1+\" && b_bin_k == \"1+\"", {}));
+  ASSERT_EQ(h.ops.size(), 4U);
+  Shown shown;
+  EXPECT_EQ(h.pushBackSelection(nullptr), -1);
+  ASSERT_EQ(shown.errors.size(), 1U);
+  EXPECT_EQ(shown.errors[0].rfind("Unable to complete drill-through.", 0), 0U);
 }
 
 TEST(PushBack, SliderStepsGoButNeverTheSelection) {

@@ -29,8 +29,33 @@ TEST(TableOp, UsedColumnsHoldEachNameOnceInFirstOrder) {
   EXPECT_EQ(removed.get<RemoveParams>()->remove_names[2].source_omitted, 0);
 }
 
+BinningDescript byThresholds(const char* column, const char* thresholds) {
+  BinningDescript b;
+  b.method = 2;
+  b.old_col_name = column;
+  b.new_col_name = std::string(column) + "_bin";
+  b.custom_thresholds = thresholds;
+  return b;
+}
+
+BinningDescript evenly(std::int32_t unit) {
+  BinningDescript b;
+  b.method = 3;
+  b.old_col_name = "a";
+  b.new_col_name = "a_bin";
+  b.range_start = "2000-01-01";
+  b.range_end = "2001-01-01";
+  b.bin_size = "3";
+  b.date_unit = unit;
+  return b;
+}
+
 TEST(TableOp, Equality) {
   const VdTable t = table({"a", "b"});
+  BinningDescript keep = byThresholds("a", "1,2");
+  keep.delete_original = 0;
+  BinningDescript otherLabels = byThresholds("a", "1,2");
+  otherLabels.bin_labels = {"x"};
   struct Case {
     table_op a, b;
     bool equal;
@@ -56,6 +81,16 @@ TEST(TableOp, Equality) {
       {table_op::rename("a", "b", t), table_op::rename("a", "c", t), false},
       {table_op::rename("a", "b", t), table_op::removeColumns(t, {"a"}), false},
       {table_op::removeColumns(t, {"a", "b"}), table_op::removeColumns(t, {"a", "b"}), true},
+      // A binning of another column, into another name, keeping the source or by another
+      // unit makes another schema, though its thresholds are the same.
+      {table_op::bin(t, {byThresholds("a", "1,2")}), table_op::bin(t, {byThresholds("a", "1,2")}),
+       true},
+      {table_op::bin(t, {byThresholds("a", "1,2")}), table_op::bin(t, {otherLabels}), true},
+      {table_op::bin(t, {byThresholds("a", "1,2")}), table_op::bin(t, {byThresholds("b", "1,2")}),
+       false},
+      {table_op::bin(t, {byThresholds("a", "1,2")}), table_op::bin(t, {keep}), false},
+      {table_op::bin(t, {evenly(3)}), table_op::bin(t, {evenly(4)}), false},
+      {table_op::bin(t, {evenly(3)}), table_op::bin(t, {evenly(3)}), true},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i)
     EXPECT_EQ(cases[i].a == cases[i].b, cases[i].equal) << "case " << i;

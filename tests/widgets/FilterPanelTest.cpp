@@ -20,6 +20,7 @@
 
 // clang-format off
 #include <Xm/List.h>
+#include <Xm/TextF.h>
 // clang-format on
 
 namespace {
@@ -326,6 +327,70 @@ TEST_F(FilterPanel, TypedConditionsAndPickedValuesSelectTheRightRows) {
 
   panel.clear();
   EXPECT_FALSE(panel.currentExp());
+}
+
+std::string fieldValue(Widget w) {
+  char* s = XmTextFieldGetString(w);
+  std::string out = s ? s : "";
+  XtFree(s);
+  return out;
+}
+
+/// Chooses entry `index` of an option menu as a click on it would.
+void choose(QwOptionMenu* menu, int index) {
+  ASSERT_TRUE(menu);
+  XtCallCallbacks(menu->item(index)->baseWidget(), XmNactivateCallback, nullptr);
+}
+
+TEST_F(FilterPanel, AndOrChainsARowBelowWithOneConnective) {
+  VdwFilterPanel panel("filterPanel", form);
+  qw::set(panel.baseWidget(), {{XmNleftAttachment, XmATTACH_FORM},
+                               {XmNrightAttachment, XmATTACH_FORM},
+                               {XmNtopAttachment, XmATTACH_FORM},
+                               {XmNbottomAttachment, XmATTACH_FORM}});
+  DvPtr<DvTable> table = realTable();
+  panel.setTable(filterColumns(*table), {});
+  panel.show();
+  open(620, 360);
+  constexpr int kBlank = 0, kAnd = 1, kOr = 2;
+
+  // age > 50 Or age < 25, both typed for real into the two rows.
+  choose(panel.compareMenu("age"), 2);
+  driver.click(panel.valueField("age"));
+  driver.type("50");
+  EXPECT_FALSE(panel.valueField("age", 1));
+  choose(panel.andOrMenu("age"), kOr);
+  Widget below = panel.valueField("age", 1);
+  ASSERT_TRUE(below);
+  ASSERT_TRUE(driver.waitFor([&] { return XtIsRealized(below) && XtIsManaged(below); }));
+  choose(panel.compareMenu("age", 1), 3);
+  driver.click(below);
+  driver.type("25");
+  EXPECT_EQ(selectedRows(panel.currentExp()), (std::vector<int>{2, 4}));
+
+  // The chained row offers only "Or"; its own chain row then joins with "Or" as well.
+  QwOptionMenu* chained = panel.andOrMenu("age", 1);
+  EXPECT_FALSE(XtIsManaged(chained->item(kAnd)->baseWidget()));
+  EXPECT_TRUE(XtIsManaged(chained->item(kOr)->baseWidget()));
+  choose(chained, kOr);
+  ASSERT_TRUE(panel.valueField("age", 2));
+  XmTextFieldSetString(panel.valueField("age", 2), const_cast<char*>("31"));  // = 31
+  EXPECT_EQ(selectedRows(panel.currentExp()), (std::vector<int>{0, 2, 4}));
+  driver.waitFor([] { return false; }, std::chrono::milliseconds(200));
+  shoot(panel.baseWidget(), "filter-chain.png");
+
+  // Switching the top row to "And" drops the chained row's "Or" and its row below.
+  choose(panel.andOrMenu("age"), kAnd);
+  EXPECT_EQ(chained->getIndex(), kBlank);
+  EXPECT_FALSE(XtIsManaged(XtParent(XtParent(panel.valueField("age", 2)))));
+  EXPECT_EQ(selectedRows(panel.currentExp()), (std::vector<int>{}));  // > 50 and < 25
+
+  // The blank entry hides and clears the chain.
+  choose(panel.andOrMenu("age"), kBlank);
+  EXPECT_EQ(selectedRows(panel.currentExp()), (std::vector<int>{4}));
+  choose(panel.andOrMenu("age"), kOr);
+  EXPECT_EQ(fieldValue(panel.valueField("age", 1)), "");
+  EXPECT_EQ(selectedRows(panel.currentExp()), (std::vector<int>{4}));
 }
 
 }  // namespace

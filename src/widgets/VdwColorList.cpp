@@ -203,12 +203,17 @@ VdwColorList::VdwColorList(const char* name, Widget parent) : QwComponent(name) 
           static_cast<VdwColorList*>(self)->checkScrollers();
       },
       this);
-  getTheColorChooserDialog()->addValueChangedCallback([] {
-    if (!chooserClient || chooserClient->selected() < 0) return;
-    int r = 0, g = 0, b = 0;
-    getTheColorChooserDialog()->getColor(r, g, b);
-    chooserClient->changeColor(chooserClient->selected(), r, g, b);
-  });
+  // The chooser is shared: one listener serves whichever list is its client.
+  static bool listening = false;
+  if (!listening) {
+    listening = true;
+    getTheColorChooserDialog()->addValueChangedCallback([] {
+      if (!chooserClient || chooserClient->selected() < 0) return;
+      int r = 0, g = 0, b = 0;
+      getTheColorChooserDialog()->getColor(r, g, b);
+      chooserClient->changeColor(chooserClient->selected(), r, g, b);
+    });
+  }
   update();
 }
 

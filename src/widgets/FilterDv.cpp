@@ -1,6 +1,7 @@
 #include "widgets/FilterDv.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <set>
 
@@ -72,7 +73,7 @@ std::optional<std::string> grammarText(const FilterExp& e) {
     case Op::IsNull:
       return fmt::format("isNull({})", column);
     case Op::Compare:
-      if (!compareText(e.compare)) return std::nullopt;
+      if (!compareText(e.compare) || !std::isfinite(e.number)) return std::nullopt;
       return fmt::format("({}{}{})", column, compareText(e.compare), e.number);
     case Op::TextEquals: {
       if (e.lowerCase) return std::nullopt;
@@ -150,6 +151,8 @@ base::Result<DvPtr<DvExp>> build(const FilterExp& e, Parser& parser) {
       break;
   }
   if (e.op == Op::KeyCompare) return keyCompare(e, parser.table());
+  if (e.op == Op::Compare)
+    return base::fail(fmt::format("The filter on \"{}\" needs a finite number.", e.column));
   auto column = parser.parse(dvQuoteColumnName(e.column));
   if (!column) return column;
   DvPtr<DvExp> subject = *column;

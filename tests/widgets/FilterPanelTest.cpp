@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <optional>
 
@@ -172,6 +173,8 @@ TEST(FilterLogic, EachConditionSelectsTheRightRows) {
       {kAge, kGreater, "30", {0, 1, 4}},
       {kAge, kLessEqual, " 31 ", {0, 2}},
       {kAge, kIsNull, "", {3}},
+      {kAge, kLess, "1e20", {0, 1, 2, 4}},  // written out for the grammar with an exponent
+      {kAge, kGreater, "-2.5e-3", {0, 1, 2, 4}},
       {kAge, kEqual, "", {0, 1, 2, 3, 4}},  // empty: no condition
       {kColour, kEqual, "RED", {0, 3}},     // case ignored
       {kName, kContains, "ek", {1, 3}},
@@ -255,6 +258,12 @@ TEST(FilterDv, ColumnsComeFromTheTableAndNamesAreChecked) {
   base::Result<DvPtr<DvExp>> parsed = filterDvExp(*e, *table);
   ASSERT_TRUE(parsed);
   EXPECT_EQ((*parsed)->getString(), "(`age`>=-2.50000000000000)");
+
+  FilterExp infinite = *e;
+  infinite.number = HUGE_VAL;  // strtod reads "inf"
+  base::Result<DvPtr<DvExp>> notFinite = filterDvExp(infinite, *table);
+  ASSERT_FALSE(notFinite);
+  EXPECT_EQ(notFinite.error().message, "The filter on \"age\" needs a finite number.");
 
   FilterExp unknown = *e;
   unknown.column = "height";

@@ -2,8 +2,8 @@
 // What the filter panel builds, as plain code: one condition per searchable column, value lists
 // for text columns, chained rows joined by "And" or "Or", and the AND of them all.
 //
-// The result is a small expression tree of our own (`FilterExp`); the data library turns it
-// into its own expressions. No widgets here.
+// The result is a small expression tree of our own (`FilterExp`); FilterDv.h turns it into the
+// data library's expressions. No widgets here.
 
 #include <memory>
 #include <optional>

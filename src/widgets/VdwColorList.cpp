@@ -1,6 +1,11 @@
 #include "widgets/VdwColorList.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
+#include <map>
+#include <string_view>
+#include <tuple>
 
 #include "platform/qwframe/Dialogs.h"
 #include "platform/qwframe/Resources.h"
@@ -8,6 +13,7 @@
 #include "widgets/OpenDialogs.h"
 
 // clang-format off
+#include <Xm/ArrowB.h>
 #include <Xm/Form.h>
 #include <Xm/Frame.h>
 #include <Xm/Label.h>
@@ -30,6 +36,59 @@ constexpr const char* kResources[] = {
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
 VdwColorList* chooserClient = nullptr;
+
+// The buttons' 12 x 12 pictures, "#" in the button's foreground. Left is Right mirrored: the
+// filled square moves the way the arrow points.
+using Picture = std::array<std::string_view, 12>;
+constexpr Picture kPlus = {"............", ".....##.....", ".....##.....", ".....##.....",
+                           ".....##.....", ".##########.", ".##########.", ".....##.....",
+                           ".....##.....", ".....##.....", ".....##.....", "............"};
+constexpr Picture kMinus = {"............", "............", "............", "............",
+                            "............", ".##########.", ".##########.", "............",
+                            "............", "............", "............", "............"};
+constexpr Picture kRight = {"........#...", "#.........#.", "###########.", "..........#.",
+                            "........#...", "............", "#####..#####", "#####..#...#",
+                            "#####..#...#", "#####..#...#", "#####..#####", "............"};
+
+/// The picture drawn in `button`'s colours; `stippled` keeps every other point, for the
+/// insensitive look. Pictures are made once for each colour pair and live with the process:
+/// buttons of every list may show them.
+Pixmap picture(Widget button, const Picture& rows, bool mirrored, bool stippled) {
+  struct Key {
+    Pixel fg, bg;
+    const Picture* rows;
+    bool mirrored, stippled;
+    bool operator<(const Key& o) const {
+      return std::tie(fg, bg, rows, mirrored, stippled) <
+             std::tie(o.fg, o.bg, o.rows, o.mirrored, o.stippled);
+    }
+  };
+  static std::map<Key, Pixmap> made;
+  Key key{qw::get<Pixel>(button, XmNforeground), qw::get<Pixel>(button, XmNbackground), &rows,
+          mirrored, stippled};
+  if (auto it = made.find(key); it != made.end()) return it->second;
+  Display* display = XtDisplay(button);
+  Pixmap pixmap = XCreatePixmap(display, RootWindowOfScreen(XtScreen(button)), 12, 12,
+                                qw::get<Cardinal>(button, XmNdepth));
+  GC gc = XCreateGC(display, pixmap, 0, nullptr);
+  XSetForeground(display, gc, key.bg);
+  XFillRectangle(display, pixmap, gc, 0, 0, 12, 12);
+  XSetForeground(display, gc, key.fg);
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 12; ++x)
+      if (rows[std::size_t(y)][std::size_t(mirrored ? 11 - x : x)] == '#' &&
+          (!stippled || (x + y) % 2 == 0))
+        XDrawPoint(display, pixmap, gc, x, y);
+  XFreeGC(display, gc);
+  made.emplace(key, pixmap);
+  return pixmap;
+}
+
+void showPicture(Widget button, const Picture& rows, bool mirrored) {
+  qw::set(button, {{XmNlabelType, XmPIXMAP},
+                   {XmNlabelPixmap, picture(button, rows, mirrored, false)},
+                   {XmNlabelInsensitivePixmap, picture(button, rows, mirrored, true)}});
+}
 
 }  // namespace
 
@@ -94,6 +153,10 @@ VdwColorList::VdwColorList(const char* name, Widget parent) : QwComponent(name) 
   right_ = button("vdwColorListRight", left_);
   delete_ = button("vdwColorListDelete", right_);
   add_ = button("vdwColorListAdd", delete_);
+  showPicture(add_, kPlus, false);
+  showPicture(delete_, kMinus, false);
+  showPicture(right_, kRight, false);
+  showPicture(left_, kRight, true);
   qw::on(add_, XmNactivateCallback, [this](XtPointer) { addColor(); });
   qw::on(delete_, XmNactivateCallback, [this](XtPointer) { deleteColor(); });
   qw::on(left_, XmNactivateCallback, [this](XtPointer) { leftColor(); });
@@ -113,12 +176,44 @@ VdwColorList::VdwColorList(const char* name, Widget parent) : QwComponent(name) 
                    {XmNmarginWidth, Dimension{0}},
                    {XmNmarginHeight, Dimension{0}},
                    {XmNspacing, Dimension{3}}});
-  getTheColorChooserDialog()->addValueChangedCallback([] {
-    if (!chooserClient || chooserClient->selected() < 0) return;
-    int r = 0, g = 0, b = 0;
-    getTheColorChooserDialog()->getColor(r, g, b);
-    chooserClient->changeColor(chooserClient->selected(), r, g, b);
-  });
+  // The arrows scroll a row that holds more swatches than it shows; hidden until it does.
+  scrollLeft_ = qw::make(xmArrowButtonWidgetClass, "vdwColorListScrollLeft", form,
+                         {{XmNarrowDirection, XmARROW_LEFT},
+                          {XmNtopAttachment, XmATTACH_FORM},
+                          {XmNbottomAttachment, XmATTACH_FORM},
+                          {XmNleftAttachment, XmATTACH_FORM},
+                          {XmNwidth, Dimension{16}}},
+                         false);
+  scrollRight_ = qw::make(xmArrowButtonWidgetClass, "vdwColorListScrollRight", form,
+                          {{XmNarrowDirection, XmARROW_RIGHT},
+                           {XmNtopAttachment, XmATTACH_FORM},
+                           {XmNbottomAttachment, XmATTACH_FORM},
+                           {XmNrightAttachment, XmATTACH_WIDGET},
+                           {XmNrightWidget, add_},
+                           {XmNrightOffset, 4},
+                           {XmNwidth, Dimension{16}}},
+                          false);
+  qw::on(scrollLeft_, XmNactivateCallback, [this](XtPointer) { scrollRight(); });
+  qw::on(scrollRight_, XmNactivateCallback, [this](XtPointer) { scrollLeft(); });
+  // Whether the row overflows is known only once it is laid out on the screen.
+  XtAddEventHandler(
+      form, StructureNotifyMask, False,
+      [](Widget, XtPointer self, XEvent* event, Boolean*) {
+        if (event->type == MapNotify || event->type == ConfigureNotify)
+          static_cast<VdwColorList*>(self)->checkScrollers();
+      },
+      this);
+  // The chooser is shared: one listener serves whichever list is its client.
+  static bool listening = false;
+  if (!listening) {
+    listening = true;
+    getTheColorChooserDialog()->addValueChangedCallback([] {
+      if (!chooserClient || chooserClient->selected() < 0) return;
+      int r = 0, g = 0, b = 0;
+      getTheColorChooserDialog()->getColor(r, g, b);
+      chooserClient->changeColor(chooserClient->selected(), r, g, b);
+    });
+  }
   update();
 }
 
@@ -131,10 +226,79 @@ std::unique_ptr<VdwColorList> VdwColorList::CreateVdwColorList(const char* name,
 }
 
 void VdwColorList::clear() {
-  for (Entry& e : entries_)
-    if (e.swatch) XtDestroyWidget(e.swatch);
+  for (Entry& e : entries_) {
+    if (!e.swatch) continue;
+    XtUnmanageChild(e.swatch);  // destruction may wait for the end of the callback
+    XtDestroyWidget(e.swatch);
+  }
   entries_.clear();
   selected_ = -1;
+  hideScrollers();
+}
+
+void VdwColorList::applyHidden() {
+  hidden_ = std::clamp(hidden_, 0, std::max(count() - 1, 0));
+  for (int i = 0; i < count(); ++i) {
+    Widget w = swatch(i);
+    if (i < hidden_ && XtIsManaged(w))
+      XtUnmanageChild(w);
+    else if (i >= hidden_ && !XtIsManaged(w))
+      XtManageChild(w);
+  }
+}
+
+void VdwColorList::scrollLeft() {
+  if (hidden_ + 1 >= count()) return;
+  ++hidden_;
+  applyHidden();
+  checkScrollers();
+}
+
+void VdwColorList::scrollRight() {
+  if (hidden_ == 0) return;
+  --hidden_;
+  applyHidden();
+  checkScrollers();
+}
+
+bool VdwColorList::overflows() const {
+  return !entries_.empty() && qw::get<Position>(entries_.back().swatch, XmNy) > 0;
+}
+
+void VdwColorList::checkScrollers() {
+  if (!XtIsRealized(baseWidget())) return;
+  if (entries_.empty()) {
+    hideScrollers();
+    return;
+  }
+  bool overflow = overflows();
+  if (overflow && !scrolling_) {
+    scrolling_ = true;
+    XtManageChild(scrollLeft_);
+    XtManageChild(scrollRight_);
+    qw::set(frame_, {{XmNleftAttachment, XmATTACH_WIDGET},
+                     {XmNleftWidget, scrollLeft_},
+                     {XmNrightWidget, scrollRight_}});
+  }
+  if (!scrolling_) return;
+  XtSetSensitive(scrollRight_, overflow);
+  XtSetSensitive(scrollLeft_, hidden_ > 0);
+}
+
+void VdwColorList::hideScrollers() {
+  hidden_ = 0;
+  applyHidden();
+  if (!scrolling_) return;
+  scrolling_ = false;
+  XtUnmanageChild(scrollLeft_);
+  XtUnmanageChild(scrollRight_);
+  qw::set(frame_, {{XmNleftAttachment, XmATTACH_FORM}, {XmNrightWidget, add_}});
+}
+
+void VdwColorList::makeSelectionVisible() {
+  if (!scrolling_ || selected_ < 0) return;
+  while (selected_ < hidden_) scrollRight();
+  while (hidden_ < selected_ && qw::get<Position>(swatch(selected_), XmNy) > 0) scrollLeft();
 }
 
 void VdwColorList::setValue(const std::string& text) {
@@ -226,6 +390,7 @@ void VdwColorList::select(int index, bool post) {
                                        "vdwColorBrowserHelp");
   }
   update();
+  makeSelectionVisible();
 }
 
 void VdwColorList::changeColor(int index, int red, int green, int blue) {
@@ -260,8 +425,10 @@ void VdwColorList::deleteColor() {
   Entry& e = entries_[static_cast<std::size_t>(selected_)];
   if (e.allocated)
     XFreeColors(XtDisplay(row_), qw::get<Colormap>(baseWidget(), XmNcolormap), &e.pixel, 1, 0);
+  XtUnmanageChild(e.swatch);
   XtDestroyWidget(e.swatch);
   entries_.erase(entries_.begin() + selected_);
+  applyHidden();  // fewer colours than were hidden: the last ones come back
   int next = std::min(selected_, count() - 1);
   selected_ = -1;
   select(next, false);
@@ -285,6 +452,7 @@ void VdwColorList::rightColor() {
 
 void VdwColorList::restack() {
   for (int i = 0; i < count(); ++i) qw::set(swatch(i), {{XmNpositionIndex, i}});
+  applyHidden();
 }
 
 void VdwColorList::setMaxColors(int n) {
@@ -303,6 +471,7 @@ void VdwColorList::update() {
   XtSetSensitive(right_, has && selected_ + 1 < count());
   XtSetSensitive(delete_, has && count() > min_);
   XtSetSensitive(add_, max_ == 0 || count() < max_);
+  checkScrollers();
   bool single = min_ == 1 && max_ == 1 && count() == 1;
   if (single == single_) return;
   single_ = single;

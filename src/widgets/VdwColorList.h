@@ -1,7 +1,8 @@
 #pragma once
 // VdwColorList: edits an ordered list of colours whose value is a text. A row of swatches with
-// buttons to add, delete and move colours; pressing a swatch opens the shared colour chooser,
-// which then edits that swatch while the user drags.
+// buttons to add, delete and move colours, and arrows that scroll the row when it holds more
+// swatches than it shows; pressing a swatch opens the shared colour chooser, which then edits
+// that swatch while the user drags.
 //
 // The value text is parsed by `parseColorList` and rebuilt by `formatColorList` (plain code,
 // below). Limits are kept through the sensitivity of Add and Delete; setValue takes any number.
@@ -52,6 +53,16 @@ class VdwColorList : public QwComponent {
   void changeColor(int index, int red, int green, int blue);
   [[nodiscard]] bool singleColorMode() const { return single_; }
 
+  /// The scroll arrows' actions: hide the first shown swatch, or show the last hidden one.
+  void scrollLeft();
+  void scrollRight();
+  /// Shows or hides the arrows as the row overflows; done on every change and on mapping.
+  void checkScrollers();
+  [[nodiscard]] bool scrolling() const { return scrolling_; }
+  /// The number of leading swatches scrolled out of view.
+  [[nodiscard]] int hiddenCount() const { return hidden_; }
+  [[nodiscard]] bool overflows() const;
+
  private:
   struct Entry {
     std::string text;
@@ -66,6 +77,9 @@ class VdwColorList : public QwComponent {
   void restack();
   void update();
   void paint(Entry& entry);
+  void applyHidden();
+  void hideScrollers();
+  void makeSelectionVisible();
 
   std::vector<Entry> entries_;
   int selected_ = -1;
@@ -76,4 +90,7 @@ class VdwColorList : public QwComponent {
   bool single_ = false;
   Widget frame_ = nullptr, row_ = nullptr;
   Widget add_ = nullptr, delete_ = nullptr, left_ = nullptr, right_ = nullptr;
+  Widget scrollLeft_ = nullptr, scrollRight_ = nullptr;
+  bool scrolling_ = false;
+  int hidden_ = 0;
 };

@@ -56,11 +56,128 @@ std::string fieldText(Widget w) {
 
 }  // namespace
 
+// One condition row; a row chained below it with "And" or "Or" lives inside it as "vdwSubSearch",
+// made on first use.
 struct VdwFilterPanel::Row {
-  ConditionRow state;
-  Widget line = nullptr, value = nullptr;
-  std::unique_ptr<QwOptionMenu> compare, index;
+  ConditionRow state;  // the value is read from the field when asked
+  Widget box = nullptr, line = nullptr, value = nullptr;
+  std::unique_ptr<QwOptionMenu> compare, index, andOr;
+  QwMenuItem* connective[3] = {};  // the and/or menu's entries by AndOr
+  std::unique_ptr<Row> sub;
+
+  Row(const FilterColumn& column, Widget parent, const char* name, bool labelled);
+  void chooseAndOr(AndOr choice);
+  void hideSub();
+  void clear();
+  [[nodiscard]] ConditionRow collect() const;
 };
+
+VdwFilterPanel::Row::Row(const FilterColumn& column, Widget parent, const char* name,
+                         bool labelled) {
+  state = makeConditionRow(column);
+  box = qw::make(xmRowColumnWidgetClass, name, parent,
+                 {{XmNorientation, XmVERTICAL}, {XmNmarginHeight, 0}, {XmNmarginWidth, 0}});
+  line = qw::make(xmRowColumnWidgetClass, "vdwVarSearchLine", box,
+                  {{XmNorientation, XmHORIZONTAL}, {XmNmarginWidth, 0}});
+  // A chained row keeps the label's room, blank, so that its fields line up with the row above.
+  Widget label = qw::make(xmLabelWidgetClass, "vdwVarSearchLabel", line,
+                          {{XmNwidth, Dimension{120}},
+                           {XmNrecomputeSize, false},
+                           {XmNalignment, XmALIGNMENT_BEGINNING}});
+  qw::setLabel(label, labelled ? column.name : " ");
+  Row* r = this;
+  compare = std::make_unique<QwOptionMenu>("vdwVarSearchOptionMenu", line);
+  for (std::size_t i = 0; i < std::size(kComparisons); ++i) {
+    const Comparison& c = kComparisons[i];
+    QwMenuItem* item = compare->addAction(c.name, c.label, [r, c, i] {
+      r->state.compare = c.type;
+      r->compare->set(static_cast<int>(i));
+      // "Is Null" needs no value.
+      if (r->value && r->state.column.kind != FilterKind::KeyIndex) {
+        if (c.type == kIsNull)
+          XtUnmanageChild(r->value);
+        else
+          XtManageChild(r->value);
+      }
+    });
+    if (!offered(column.kind, i)) item->hide();
+  }
+  compare->set(column.kind == FilterKind::Text ? 6 : 0);
+  value = qw::make(xmTextFieldWidgetClass, "vdwVarSearchValue", line, {{XmNcolumns, 14}});
+  index = std::make_unique<QwOptionMenu>("vdwVarSearchIndexOptionMenu", line);
+  index->addAction("vdwVarSearchIndexIgnored", "<Ignored>", [r] { r->state.indexPosition = 0; });
+  if (column.kind == FilterKind::KeyIndex) {
+    XtUnmanageChild(value);
+    for (std::size_t k = 0; k < column.keys.size(); ++k) {
+      int position = static_cast<int>(k) + 1;
+      index->addAction("key" + std::to_string(k), column.keys[k],
+                       [r, position] { r->state.indexPosition = position; });
+    }
+  } else {
+    XtUnmanageChild(index->baseWidget());
+  }
+  andOr = std::make_unique<QwOptionMenu>("vdwVarSearchAndOrMenu", line);
+  const struct {
+    AndOr choice;
+    const char* name;
+    const char* label;
+  } connectives[] = {{AndOr::Alone, "vdwVarSearchNoAndOr", " "},
+                     {AndOr::And, "vdwVarSearchAnd", "And"},
+                     {AndOr::Or, "vdwVarSearchOr", "Or"}};
+  for (const auto& c : connectives) {
+    AndOr choice = c.choice;
+    connective[static_cast<int>(choice)] =
+        andOr->addAction(c.name, c.label, [r, choice] { r->chooseAndOr(choice); });
+  }
+}
+
+void VdwFilterPanel::Row::chooseAndOr(AndOr choice) {
+  andOr->set(connective[static_cast<int>(choice)]);
+  if (choice == AndOr::Alone) {
+    hideSub();
+    return;
+  }
+  state.andOr = choice;
+  if (!sub) sub = std::make_unique<Row>(state.column, box, "vdwSubSearch", false);
+  XtManageChild(sub->box);
+  // One connective down the whole chain: rows below offer only this one, and a row that chose
+  // the other one falls back to none.
+  AndOr other = choice == AndOr::And ? AndOr::Or : AndOr::And;
+  for (Row* below = sub.get(); below; below = below->sub.get()) {
+    below->connective[static_cast<int>(choice)]->show();
+    below->connective[static_cast<int>(other)]->hide();
+    if (below->state.andOr == other) below->hideSub();
+    // Hiding an entry can leave the menu's button showing its own name: show the choice again.
+    below->andOr->set(below->connective[static_cast<int>(below->state.andOr)]);
+  }
+}
+
+void VdwFilterPanel::Row::hideSub() {
+  state.andOr = AndOr::Alone;
+  andOr->set(connective[0]);
+  if (!sub) return;
+  XtUnmanageChild(sub->box);
+  sub->hideSub();
+  sub->clear();
+}
+
+void VdwFilterPanel::Row::clear() {
+  XmTextFieldSetString(value, const_cast<char*>(""));
+  index->set(0);
+  state.indexPosition = 0;
+  hideSub();
+}
+
+ConditionRow VdwFilterPanel::Row::collect() const {
+  ConditionRow out;
+  out.column = state.column;
+  out.compare = state.compare;
+  out.value = fieldText(value);
+  out.indexPosition = state.indexPosition;
+  out.andOr = state.andOr;
+  if (sub && state.andOr != AndOr::Alone) out.sub = std::make_unique<ConditionRow>(sub->collect());
+  return out;
+}
 
 struct VdwFilterPanel::KeyList {
   std::string column;
@@ -128,47 +245,7 @@ void VdwFilterPanel::setTable(const std::vector<FilterColumn>& columns,
 }
 
 void VdwFilterPanel::addRow(const FilterColumn& column) {
-  auto row = std::make_unique<Row>();
-  row->state = makeConditionRow(column);
-  Row* r = row.get();
-  r->line =
-      qw::make(xmRowColumnWidgetClass, "varSearchEntry", rows_, {{XmNorientation, XmHORIZONTAL}});
-  Widget label = qw::make(xmLabelWidgetClass, "vdwVarSearchLabel", r->line,
-                          {{XmNwidth, Dimension{120}},
-                           {XmNrecomputeSize, false},
-                           {XmNalignment, XmALIGNMENT_BEGINNING}});
-  qw::setLabel(label, column.name);
-  r->compare = std::make_unique<QwOptionMenu>("vdwVarSearchOptionMenu", r->line);
-  for (std::size_t i = 0; i < std::size(kComparisons); ++i) {
-    const Comparison& c = kComparisons[i];
-    QwMenuItem* item = r->compare->addAction(c.name, c.label, [r, c, i] {
-      r->state.compare = c.type;
-      r->compare->set(static_cast<int>(i));
-      // "Is Null" needs no value.
-      if (r->value && r->state.column.kind != FilterKind::KeyIndex) {
-        if (c.type == kIsNull)
-          XtUnmanageChild(r->value);
-        else
-          XtManageChild(r->value);
-      }
-    });
-    if (!offered(column.kind, i)) item->hide();
-  }
-  r->compare->set(column.kind == FilterKind::Text ? 6 : 0);
-  r->value = qw::make(xmTextFieldWidgetClass, "vdwVarSearchValue", r->line, {{XmNcolumns, 14}});
-  r->index = std::make_unique<QwOptionMenu>("vdwVarSearchIndexOptionMenu", r->line);
-  r->index->addAction("vdwVarSearchIndexIgnored", "<Ignored>", [r] { r->state.indexPosition = 0; });
-  if (column.kind == FilterKind::KeyIndex) {
-    XtUnmanageChild(r->value);
-    for (std::size_t k = 0; k < column.keys.size(); ++k) {
-      int position = static_cast<int>(k) + 1;
-      r->index->addAction("key" + std::to_string(k), column.keys[k],
-                          [r, position] { r->state.indexPosition = position; });
-    }
-  } else {
-    XtUnmanageChild(r->index->baseWidget());
-  }
-  rowList_.push_back(std::move(row));
+  rowList_.push_back(std::make_unique<Row>(column, rows_, "varSearchEntry", true));
 }
 
 void VdwFilterPanel::addKeyList(const FilterColumn& column, std::vector<std::string> values) {
@@ -204,9 +281,8 @@ void VdwFilterPanel::showScaleToggle(bool on) {
 FilterExpPtr VdwFilterPanel::currentExp() {
   std::vector<FilterExpPtr> members;
   for (auto& row : rowList_) {
-    row->state.value = fieldText(row->value);
     std::string bad;
-    members.push_back(conditionExp(row->state, search_options, &bad));
+    members.push_back(conditionExp(row->collect(), search_options, &bad));
     if (!bad.empty())
       postNonBlockingDialog(getTheWarningDialog(), DT_WARNING, nullptr, 0, bad.c_str());
   }
@@ -230,25 +306,33 @@ void VdwFilterPanel::doFilter() {
 }
 
 void VdwFilterPanel::clear() {
-  for (auto& row : rowList_) {
-    XmTextFieldSetString(row->value, const_cast<char*>(""));
-    row->index->set(0);
-    row->state.indexPosition = 0;
-    row->state.andOr = AndOr::Alone;
-  }
+  for (auto& row : rowList_) row->clear();
   for (auto& key : keyLists_) XmListDeselectAllItems(key->list);
 }
 
-Widget VdwFilterPanel::valueField(const std::string& column) const {
-  for (const auto& row : rowList_)
-    if (row->state.column.name == column) return row->value;
+VdwFilterPanel::Row* VdwFilterPanel::row(const std::string& column, int depth) const {
+  for (const auto& top : rowList_) {
+    if (top->state.column.name != column) continue;
+    Row* r = top.get();
+    for (int d = 0; r && d < depth; ++d) r = r->sub.get();
+    return r;
+  }
   return nullptr;
 }
 
-QwOptionMenu* VdwFilterPanel::compareMenu(const std::string& column) const {
-  for (const auto& row : rowList_)
-    if (row->state.column.name == column) return row->compare.get();
-  return nullptr;
+Widget VdwFilterPanel::valueField(const std::string& column, int depth) const {
+  Row* r = row(column, depth);
+  return r ? r->value : nullptr;
+}
+
+QwOptionMenu* VdwFilterPanel::compareMenu(const std::string& column, int depth) const {
+  Row* r = row(column, depth);
+  return r ? r->compare.get() : nullptr;
+}
+
+QwOptionMenu* VdwFilterPanel::andOrMenu(const std::string& column, int depth) const {
+  Row* r = row(column, depth);
+  return r ? r->andOr.get() : nullptr;
 }
 
 Widget VdwFilterPanel::keyList(const std::string& column) const {

@@ -3,8 +3,9 @@
 // whose distinct values can be picked; Apply hands the AND of all conditions to the
 // "filterCallback" listeners. What a row or list means is plain code (FilterLogic.h).
 //
-// Rows chained with "And"/"Or" exist in the logic (ConditionRow::sub) but the panel offers no
-// chain yet.
+// Each row's "And"/"Or" menu opens a chained row of the same column below it; one chain uses one
+// connective throughout. FilterDv.h fills the panel from a DvTable and turns its expression into
+// the data library's.
 
 #include <X11/Intrinsic.h>
 
@@ -45,15 +46,18 @@ class VdwFilterPanel : public QwComponent {
 
   SearchOptions search_options;
 
-  /// For tests and owners: a row's widgets by column name.
-  [[nodiscard]] Widget valueField(const std::string& column) const;
-  [[nodiscard]] QwOptionMenu* compareMenu(const std::string& column) const;
+  /// For tests and owners: a row's widgets by column name; depth n is the n-th chained row
+  /// below it. Null when there is no such row.
+  [[nodiscard]] Widget valueField(const std::string& column, int depth = 0) const;
+  [[nodiscard]] QwOptionMenu* compareMenu(const std::string& column, int depth = 0) const;
+  [[nodiscard]] QwOptionMenu* andOrMenu(const std::string& column, int depth = 0) const;
   [[nodiscard]] Widget keyList(const std::string& column) const;
 
  private:
   struct Row;
   struct KeyList;
   void addRow(const FilterColumn& column);
+  [[nodiscard]] Row* row(const std::string& column, int depth) const;
   void addKeyList(const FilterColumn& column, std::vector<std::string> values);
 
   Widget toggle_ = nullptr, rows_ = nullptr, lists_ = nullptr;

@@ -15,18 +15,14 @@
 #include "platform/qwframe/Window.h"
 #include "platform/qwframe/Xt.h"
 #include "widgets/OpenDialogs.h"
+#include "widgets/WindowImage.h"
 
-// clang-format off: X headers last, their Status macro would hide base::Status above.
+// clang-format off: X headers last, their Status macro would hide base::Result<void> above.
 #include <GL/glx.h>
 #include <Xm/ScrolledW.h>
 // clang-format on
 
 namespace {
-
-WindowImageWriter& imageWriter() {
-  static WindowImageWriter writer;
-  return writer;
-}
 
 constexpr const char* kExecWarning =
     "This visualization contains embedded commands which are invoked by double clicking.\n"
@@ -61,13 +57,15 @@ base::Result<qw::RgbImage> vdwCaptureWindow(Widget w, QwSimpleWindow* window) {
   return image;
 }
 
-void vdwSetWindowImageWriter(WindowImageWriter writer) { imageWriter() = std::move(writer); }
+base::Result<void> vdwWriteWindowImage(const qw::RgbImage& picture, const std::string& file) {
+  return writeRgbAsOrv(picture.width, picture.height, picture.rgb, file);
+}
 
 int vdwDumpWindowToRGB(Widget w, const char* file, QwSimpleWindow* window) {
-  if (!imageWriter() || file == nullptr) return 1;
+  if (file == nullptr) return 1;
   base::Result<qw::RgbImage> image = vdwCaptureWindow(w, window);
   if (!image) return 1;
-  return imageWriter()(*image, file) ? 0 : 1;
+  return vdwWriteWindowImage(*image, file) ? 0 : 1;
 }
 
 namespace {

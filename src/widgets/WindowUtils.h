@@ -23,14 +23,13 @@ void vdwSetScrolledWindowBackground(Widget scrolledWindow, Widget from);
 /// letting every pending drawing (OpenGL included) finish. Busy meanwhile.
 [[nodiscard]] base::Result<qw::RgbImage> vdwCaptureWindow(Widget w, QwSimpleWindow* window);
 
-/// Writes a captured picture to a file in the suite's image format; installed by the image
-/// layer.
-using WindowImageWriter =
-    std::function<base::Result<void>(const qw::RgbImage& image, const std::string& file)>;
-void vdwSetWindowImageWriter(WindowImageWriter writer);
+/// Writes a captured picture to `file` as an RGB image in the suite's own format ("ORV"),
+/// replacing the file only once the whole image is written.
+[[nodiscard]] base::Result<void> vdwWriteWindowImage(const qw::RgbImage& picture,
+                                                     const std::string& file);
 
-/// Saves the picture of the window of `w` to `file`; 0 on success, 1 when the capture or the
-/// writing failed (or no writer is installed). The file name is used exactly as given.
+/// Saves the picture of the window of `w` to `file` in the suite's own format; 0 on success, 1
+/// when the capture or the writing failed. The file name is used exactly as given.
 int vdwDumpWindowToRGB(Widget w, const char* file, QwSimpleWindow* window);
 
 /// Adds the user guide entry "vdwManualButton" to the window's help pane when the window is

@@ -67,6 +67,62 @@ TEST_F(ColorList, EditsSwatchesAndKeepsTheValueText) {
   EXPECT_EQ(list.getValue(), "red, blue");
 }
 
+TEST_F(ColorList, ArrowsScrollARowThatOverflowsAndGoWhenItFits) {
+  VdwColorList list("manyColors", form);
+  qw::set(list.baseWidget(), {{XmNleftAttachment, XmATTACH_FORM},
+                              {XmNrightAttachment, XmATTACH_FORM},
+                              {XmNtopAttachment, XmATTACH_FORM}});
+  list.setValue(
+      "red orange yellow green cyan blue navy purple magenta pink brown gray black "
+      "white gold olive teal coral");
+  list.show();
+  open(300, 60);
+  ASSERT_TRUE(driver.waitFor([&] { return list.scrolling(); }));
+  Widget toRight = driver.find("testForm*vdwColorListScrollRight");
+  Widget toLeft = driver.find("testForm*vdwColorListScrollLeft");
+  ASSERT_TRUE(toRight && toLeft);
+  EXPECT_FALSE(XtIsSensitive(toLeft));  // nothing hidden yet
+  auto scrollToTheEnd = [&] {
+    for (int i = 0; i < 40 && XtIsSensitive(toRight); ++i) {
+      int before = list.hiddenCount();
+      driver.click(toRight);
+      ASSERT_TRUE(driver.waitFor([&] { return list.hiddenCount() == before + 1; }));
+    }
+  };
+  shoot(list.baseWidget(), "colorlist-arrows.png");
+
+  // Real clicks on the right-pointing arrow move the row on until its last swatch shows.
+  scrollToTheEnd();
+  EXPECT_FALSE(list.overflows());
+  EXPECT_GT(list.hiddenCount(), 0);
+  EXPECT_TRUE(XtIsSensitive(toLeft));
+  EXPECT_FALSE(XtIsManaged(list.swatch(0)));
+  shoot(list.baseWidget(), "colorlist-scrolled.png");
+
+  // Selecting a hidden colour brings it into view.
+  list.select(0, false);
+  EXPECT_EQ(list.hiddenCount(), 0);
+  EXPECT_TRUE(XtIsManaged(list.swatch(0)));
+
+  // Deleting down to fewer colours than were hidden shows the rest again.
+  scrollToTheEnd();
+  int hidden = list.hiddenCount();
+  ASSERT_GT(hidden, 1);
+  while (list.count() > hidden) {
+    list.select(list.count() - 1, false);
+    list.deleteColor();
+  }
+  EXPECT_LT(list.hiddenCount(), list.count());
+  for (int i = 0; i < list.count(); ++i)
+    EXPECT_EQ(XtIsManaged(list.swatch(i)), i >= list.hiddenCount()) << i;
+
+  // A short list has no arrows.
+  list.setValue("red blue");
+  EXPECT_FALSE(list.scrolling());
+  EXPECT_FALSE(XtIsManaged(toRight));
+  EXPECT_TRUE(XtIsManaged(list.swatch(0)));
+}
+
 TEST_F(ColorList, OneColourWithLimitsOfOneHidesTheButtons) {
   VdwColorList list("background", form);
   list.setMinColors(1);

@@ -3,17 +3,25 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <optional>
 
+#include "datalib/tables/DvColumn.h"
+#include "datalib/tables/DvTable.h"
+#include "datalib/types/DvNumberTypes.h"
+#include "datalib/types/DvStringTypes.h"
+#include "datalib/types/DvVectorTypes.h"
 #include "platform/host/Regex.h"
 #include "platform/qwframe/Menus.h"
+#include "widgets/FilterDv.h"
 #include "widgets/FilterLogic.h"
 #include "widgets/VdwFilterPanel.h"
 #include "widgets/WidgetsFixture.h"
 
 // clang-format off
 #include <Xm/List.h>
+#include <Xm/TextF.h>
 // clang-format on
 
 namespace {
@@ -87,11 +95,59 @@ bool eval(const FilterExp& e, const Row& row) {
   }
 }
 
-std::vector<int> selectedRows(const FilterExpPtr& e) {
+std::vector<int> referenceRows(const FilterExpPtr& e) {
   std::vector<int> out;
   for (std::size_t i = 0; i < kTable.size(); ++i)
     if (!e || eval(*e, kTable[i])) out.push_back(static_cast<int>(i));
   return out;
+}
+
+/// A data-library column of `type` holding `values` ("?" for null), parsed by the type.
+DvColumn* dvColumn(const char* name, DvDataType* type, const std::vector<std::string>& values) {
+  auto* storage = new DvDataColumnStorage(type, 0);
+  for (std::size_t i = 0; i < values.size(); ++i)
+    EXPECT_EQ(type->setFromString(storage->datap(static_cast<std::uint32_t>(i)), values[i], false),
+              0);
+  return new DvColumn(DvName(name), storage);
+}
+
+/// kTable as a data-library table: age double, colour interned text, name plain text.
+DvPtr<DvTable> realTable() {
+  auto column = [](const char* name) {
+    std::vector<std::string> values;
+    for (const Row& row : kTable) values.push_back(row.at(name).value_or("?"));
+    return values;
+  };
+  DvPtr<DvTable> t(new DvTable);
+  t->addColumn(dvColumn("age", new DvDoubleType, column("age")));
+  t->addColumn(dvColumn("colour", new DvUniqueStringType, column("colour")));
+  t->addColumn(dvColumn("name", new DvStringType, column("name")));
+  return t;
+}
+
+/// The rows of `table` that the parsed data-library expression of `e` selects.
+std::vector<int> dvRows(const FilterExpPtr& e, DvTable& table) {
+  std::vector<int> out;
+  DvPtr<DvExp> tree;
+  if (e) {
+    base::Result<DvPtr<DvExp>> parsed = filterDvExp(*e, table);
+    EXPECT_TRUE(parsed) << (parsed ? "" : parsed.error().message);
+    if (!parsed) return {-1};
+    tree = *parsed;
+    EXPECT_EQ(tree->error(), 0) << tree->getString();
+  }
+  for (unsigned i = 0; i < table.nRows(); ++i)
+    if (!tree || *static_cast<const std::int32_t*>(tree->evaluate(&table, i)) == 1)
+      out.push_back(static_cast<int>(i));
+  return out;
+}
+
+/// The rows `e` selects, after checking that the data library's reading of it agrees.
+std::vector<int> selectedRows(const FilterExpPtr& e) {
+  static DvPtr<DvTable> table = realTable();
+  std::vector<int> rows = referenceRows(e);
+  EXPECT_EQ(dvRows(e, *table), rows);
+  return rows;
 }
 
 const FilterColumn kAge{"age", FilterKind::Number, {}, false};
@@ -117,6 +173,8 @@ TEST(FilterLogic, EachConditionSelectsTheRightRows) {
       {kAge, kGreater, "30", {0, 1, 4}},
       {kAge, kLessEqual, " 31 ", {0, 2}},
       {kAge, kIsNull, "", {3}},
+      {kAge, kLess, "1e20", {0, 1, 2, 4}},  // written out for the grammar with an exponent
+      {kAge, kGreater, "-2.5e-3", {0, 1, 2, 4}},
       {kAge, kEqual, "", {0, 1, 2, 3, 4}},  // empty: no condition
       {kColour, kEqual, "RED", {0, 3}},     // case ignored
       {kName, kContains, "ek", {1, 3}},
@@ -184,6 +242,58 @@ TEST(FilterLogic, OnlyNamedFirstSearchableColumnsGetRows) {
   EXPECT_EQ(makeConditionRow(kName).compare, kContains);
 }
 
+TEST(FilterDv, ColumnsComeFromTheTableAndNamesAreChecked) {
+  DvPtr<DvTable> table = realTable();
+  std::vector<FilterColumn> columns = filterColumns(*table);
+  ASSERT_EQ(columns.size(), 3u);
+  EXPECT_EQ(columns[0].kind, FilterKind::Number);
+  EXPECT_EQ(columns[1].kind, FilterKind::Text);
+  EXPECT_TRUE(columns[1].interned);
+  EXPECT_FALSE(columns[2].interned);
+  EXPECT_EQ(distinctTexts(*table, "colour"),
+            (std::vector<std::string>{"?", "Red", "blue", "green", "red"}));
+
+  // A comparison goes through the grammar and prints as the data library prints it.
+  FilterExpPtr e = conditionExp(rowFor(kAge, kGreaterEqual, "-2.5"), {});
+  base::Result<DvPtr<DvExp>> parsed = filterDvExp(*e, *table);
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ((*parsed)->getString(), "(`age`>=-2.50000000000000)");
+
+  FilterExp infinite = *e;
+  infinite.number = HUGE_VAL;  // strtod reads "inf"
+  base::Result<DvPtr<DvExp>> notFinite = filterDvExp(infinite, *table);
+  ASSERT_FALSE(notFinite);
+  EXPECT_EQ(notFinite.error().message, "The filter on \"age\" needs a finite number.");
+
+  FilterExp unknown = *e;
+  unknown.column = "height";
+  base::Result<DvPtr<DvExp>> bad = filterDvExp(unknown, *table);
+  ASSERT_FALSE(bad);
+  EXPECT_NE(bad.error().message.find("height"), std::string::npos) << bad.error().message;
+}
+
+TEST(FilterDv, AKeyIndexRowComparesTheKeyPosition) {
+  DvPtr<DvTable> keys(new DvTable);
+  keys->addColumn(dvColumn("level", new DvStringType, {"low", "mid", "high"}));
+  auto* type = new DvKeyIndexType(keys.get(), DvName("level"));
+  auto* storage = new DvDataColumnStorage(type, 0);
+  const std::int32_t values[] = {2, 0, 1, 2};
+  for (std::uint32_t i = 0; i < 4; ++i) *static_cast<std::int32_t*>(storage->datap(i)) = values[i];
+  DvPtr<DvTable> table(new DvTable);
+  table->addColumn(new DvColumn(DvName("level"), storage));
+
+  std::vector<FilterColumn> columns = filterColumns(*table);
+  ASSERT_EQ(columns.size(), 1u);
+  EXPECT_EQ(columns[0].kind, FilterKind::KeyIndex);
+  EXPECT_EQ(columns[0].keys, (std::vector<std::string>{"low", "mid", "high"}));
+
+  ConditionRow row = makeConditionRow(columns[0]);
+  row.indexPosition = 3;  // "high"
+  EXPECT_EQ(dvRows(conditionExp(row, {}), *table), (std::vector<int>{0, 3}));
+  row.compare = kLess;
+  EXPECT_EQ(dvRows(conditionExp(row, {}), *table), (std::vector<int>{1, 2}));
+}
+
 class FilterPanel : public WidgetWindow {};
 
 TEST_F(FilterPanel, TypedConditionsAndPickedValuesSelectTheRightRows) {
@@ -192,9 +302,9 @@ TEST_F(FilterPanel, TypedConditionsAndPickedValuesSelectTheRightRows) {
                                {XmNrightAttachment, XmATTACH_FORM},
                                {XmNtopAttachment, XmATTACH_FORM},
                                {XmNbottomAttachment, XmATTACH_FORM}});
-  panel.setTable({kAge, kColour, kName}, [](const FilterColumn&) {
-    return std::vector<std::string>{"?", "Red", "blue", "green", "red"};
-  });
+  DvPtr<DvTable> table = realTable();
+  panel.setTable(filterColumns(*table),
+                 [&](const FilterColumn& c) { return distinctTexts(*table, c.name); });
   std::optional<FilterResult> seen;
   panel.addCallback(VdwFilterPanel::filterCallback,
                     [&](void* data) { seen = *static_cast<FilterResult*>(data); });
@@ -226,6 +336,70 @@ TEST_F(FilterPanel, TypedConditionsAndPickedValuesSelectTheRightRows) {
 
   panel.clear();
   EXPECT_FALSE(panel.currentExp());
+}
+
+std::string fieldValue(Widget w) {
+  char* s = XmTextFieldGetString(w);
+  std::string out = s ? s : "";
+  XtFree(s);
+  return out;
+}
+
+/// Chooses entry `index` of an option menu as a click on it would.
+void choose(QwOptionMenu* menu, int index) {
+  ASSERT_TRUE(menu);
+  XtCallCallbacks(menu->item(index)->baseWidget(), XmNactivateCallback, nullptr);
+}
+
+TEST_F(FilterPanel, AndOrChainsARowBelowWithOneConnective) {
+  VdwFilterPanel panel("filterPanel", form);
+  qw::set(panel.baseWidget(), {{XmNleftAttachment, XmATTACH_FORM},
+                               {XmNrightAttachment, XmATTACH_FORM},
+                               {XmNtopAttachment, XmATTACH_FORM},
+                               {XmNbottomAttachment, XmATTACH_FORM}});
+  DvPtr<DvTable> table = realTable();
+  panel.setTable(filterColumns(*table), {});
+  panel.show();
+  open(620, 360);
+  constexpr int kBlank = 0, kAnd = 1, kOr = 2;
+
+  // age > 50 Or age < 25, both typed for real into the two rows.
+  choose(panel.compareMenu("age"), 2);
+  driver.click(panel.valueField("age"));
+  driver.type("50");
+  EXPECT_FALSE(panel.valueField("age", 1));
+  choose(panel.andOrMenu("age"), kOr);
+  Widget below = panel.valueField("age", 1);
+  ASSERT_TRUE(below);
+  ASSERT_TRUE(driver.waitFor([&] { return XtIsRealized(below) && XtIsManaged(below); }));
+  choose(panel.compareMenu("age", 1), 3);
+  driver.click(below);
+  driver.type("25");
+  EXPECT_EQ(selectedRows(panel.currentExp()), (std::vector<int>{2, 4}));
+
+  // The chained row offers only "Or"; its own chain row then joins with "Or" as well.
+  QwOptionMenu* chained = panel.andOrMenu("age", 1);
+  EXPECT_FALSE(XtIsManaged(chained->item(kAnd)->baseWidget()));
+  EXPECT_TRUE(XtIsManaged(chained->item(kOr)->baseWidget()));
+  choose(chained, kOr);
+  ASSERT_TRUE(panel.valueField("age", 2));
+  XmTextFieldSetString(panel.valueField("age", 2), const_cast<char*>("31"));  // = 31
+  EXPECT_EQ(selectedRows(panel.currentExp()), (std::vector<int>{0, 2, 4}));
+  driver.waitFor([] { return false; }, std::chrono::milliseconds(200));
+  shoot(panel.baseWidget(), "filter-chain.png");
+
+  // Switching the top row to "And" drops the chained row's "Or" and its row below.
+  choose(panel.andOrMenu("age"), kAnd);
+  EXPECT_EQ(chained->getIndex(), kBlank);
+  EXPECT_FALSE(XtIsManaged(XtParent(XtParent(panel.valueField("age", 2)))));
+  EXPECT_EQ(selectedRows(panel.currentExp()), (std::vector<int>{}));  // > 50 and < 25
+
+  // The blank entry hides and clears the chain.
+  choose(panel.andOrMenu("age"), kBlank);
+  EXPECT_EQ(selectedRows(panel.currentExp()), (std::vector<int>{4}));
+  choose(panel.andOrMenu("age"), kOr);
+  EXPECT_EQ(fieldValue(panel.valueField("age", 1)), "");
+  EXPECT_EQ(selectedRows(panel.currentExp()), (std::vector<int>{4}));
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
-// Window utilities: the user guide entry and commands that a visualisation carries.
+// Window utilities: the picture of a window, the user guide entry and commands that a
+// visualisation carries.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "platform/pictora/Formats.h"
 #include "platform/qwframe/Menus.h"
 #include "widgets/WidgetsFixture.h"
 #include "widgets/WindowUtils.h"
@@ -10,6 +12,39 @@
 namespace {
 
 class WindowUtils : public WidgetWindow {};
+
+TEST_F(WindowUtils, TheWholeWindowIsSavedAsAnOrvImage) {
+  Display* display = XtDisplay(form);
+  XColor red{};
+  red.red = 0xffff;
+  ASSERT_TRUE(XAllocColor(display, DefaultColormap(display, DefaultScreen(display)), &red));
+  qw::set(form, {{XmNbackground, Pixel{red.pixel}}});
+  open(240, 160);
+  testing_support::Scratch scratch;
+  std::string file = scratch.file("window.orv");
+  ASSERT_EQ(vdwDumpWindowToRGB(form, file.c_str(), window.get()), 0);
+
+  base::Result<pictora::ImageFile> saved = pictora::ImageFile::open(file);
+  ASSERT_TRUE(saved) << saved.message();
+  EXPECT_EQ(saved->format().name, "ORV");
+  base::Result<pictora::Image> image = saved->read();
+  ASSERT_TRUE(image) << image.message();
+  Dimension width = qw::get<Dimension>(form, XmNwidth);
+  Dimension height = qw::get<Dimension>(form, XmNheight);
+  ASSERT_EQ(image->info.size, (pictora::Dims{width, height, 1, 3}));
+  // The red reaches the window's last row, which a short capture would miss.
+  int fx = width / 2;
+  for (int row : {0, height / 2, height - 1}) {
+    std::vector<double> rgb;
+    for (int c = 0; c < 3; ++c) rgb.push_back(image->get(image->offset(fx, row, 0, c)));
+    EXPECT_EQ(rgb, (std::vector<double>{255, 0, 0})) << "row " << row;
+  }
+
+  // A file that cannot be written fails and leaves nothing behind.
+  std::string missing = scratch.file("no/such/dir/window.orv");
+  EXPECT_EQ(vdwDumpWindowToRGB(form, missing.c_str(), window.get()), 1);
+  EXPECT_EQ(vdwDumpWindowToRGB(form, nullptr, window.get()), 1);
+}
 
 TEST_F(WindowUtils, TheUserGuideEntryIsAddedOnceAtTheFirstMapping) {
   QwWindow main("mainWindow");

@@ -22,17 +22,17 @@ TEST(SasNames, ShortenedGroupsAndCleaning) {
       // Sales0 would repeat the shortened Sales; it is numbered again.
       {{"Sales", "SALES", "Sales0"}, {"Sales0", "SALES1", "Sales00"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(sas::shortenVarNames(c.in), c.out);
+  for (const Case& c : cases) EXPECT_EQ(sas::ShortenVarNames(c.in), c.out);
 
   Names measures, expected;
   for (int i = 1; i <= 11; ++i) measures.push_back(fmt::format("measure_{:02}", i));
   for (int i = 0; i <= 10; ++i) expected.push_back(fmt::format("measur{:02}", i));
-  EXPECT_EQ(sas::shortenVarNames(measures), expected);
+  EXPECT_EQ(sas::ShortenVarNames(measures), expected);
 }
 
 TEST(SasNames, ResultsNeverRepeatIgnoringCase) {
   Names in = {"abcdefgh1", "ABCDEFGH2", "abcdefg0", "abcdefg1", "Abcdefg0", "x", "X"};
-  Names out = sas::shortenVarNames(in);
+  Names out = sas::ShortenVarNames(in);
   for (std::size_t i = 0; i < out.size(); ++i) {
     EXPECT_LE(out[i].size(), 8u);
     for (std::size_t j = 0; j < i; ++j) EXPECT_NE(strcasecmp(out[i].c_str(), out[j].c_str()), 0);

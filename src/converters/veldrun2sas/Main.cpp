@@ -71,22 +71,22 @@ int main(int argc, char** argv) {
   if (argc < 3 || !ParseArgs(argc, argv, options)) PrintHelp();
   std::string schemaPath = std::string(argv[1]) + ".schema";
   std::string dataSet = argv[2];
-  if (!sas::checkDataSetName(dataSet)) return 1;
+  if (!sas::CheckSASDatafileName(dataSet)) return 1;
   std::optional<Schema> schema = ReadSchema(schemaPath);
   if (!schema) return 1;
   const config::CfVarList& vars = *schema->variables;
   if (!sas::allColumnsSupported(vars)) return 1;
-  if (sas::isVeldrunBinary(schema->dataFile)) {
+  if (sas::IsVeldrunBinary(schema->dataFile)) {
     fmt::print(stderr, "'{}' appears to be in Veldrun binary format.\n", schema->dataFile);
     fmt::print(stderr, "Only Veldrun ASCII format is supported.\n");
     return 1;
   }
-  std::optional<sas::Lengths> lengths = sas::findLengths(schema->dataFile, vars.count());
+  std::optional<sas::Lengths> lengths = sas::FindLengths(schema->dataFile, vars.count());
   if (!lengths) return 1;
 
   std::vector<std::string> fullNames;
   for (std::size_t i = 0; i < vars.count(); ++i) fullNames.emplace_back(vars.at(i)->name().view());
-  std::vector<std::string> shortNames = sas::shortenVarNames(fullNames);
+  std::vector<std::string> shortNames = sas::ShortenVarNames(fullNames);
   if (options.namesFile &&
       !base::replaceFile(*options.namesFile, sas::namesFileText(fullNames, shortNames)))
     fmt::print(stderr, "Warning: couldn't write names file '{}'.\n", *options.namesFile);

@@ -30,7 +30,7 @@ bool nameCharacter(char c) {
 
 }  // namespace
 
-bool checkDataSetName(const std::string& name) {
+bool CheckSASDatafileName(const std::string& name) {
   std::size_t dot = name.rfind('.');
   if (dot == std::string::npos) {
     fmt::print(stderr,
@@ -75,7 +75,7 @@ bool allColumnsSupported(const config::CfVarList& vars) {
   return true;
 }
 
-bool isVeldrunBinary(const std::string& path) {
+bool IsVeldrunBinary(const std::string& path) {
   File f(std::fopen(path.c_str(), "rb"));
   if (!f) return false;
   unsigned char head[sizeof kBinarySignature];
@@ -93,7 +93,7 @@ std::string resolveDataFile(const std::string& name, const std::vector<std::stri
   return name;
 }
 
-std::optional<Lengths> findLengths(const std::string& path, std::size_t columns) {
+std::optional<Lengths> FindLengths(const std::string& path, std::size_t columns) {
   File f(std::fopen(path.c_str(), "rb"));
   if (!f) {
     fmt::print(stderr, "Couldn't open \"{}\".\n", path);

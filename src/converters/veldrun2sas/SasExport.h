@@ -28,7 +28,7 @@ enum class ColumnKind { String, Numeric, Unsupported };
 
 /// libref.member: a '.', at most eight characters after the last one, and only letters, digits,
 /// '_' and '.', since the name is written into the program as it stands.
-[[nodiscard]] bool checkDataSetName(const std::string& name);
+[[nodiscard]] bool CheckSASDatafileName(const std::string& name);
 
 /// By class identity: string, interned string, expression string and fixed string types are
 /// text; the number types and those derived from them are numeric.
@@ -37,7 +37,7 @@ enum class ColumnKind { String, Numeric, Unsupported };
 [[nodiscard]] bool allColumnsSupported(const config::CfVarList& vars);
 
 /// True when the file begins with the 28-byte signature of a binary data file.
-[[nodiscard]] bool isVeldrunBinary(const std::string& path);
+[[nodiscard]] bool IsVeldrunBinary(const std::string& path);
 
 /// Where a data file named in a schema is read: a relative name beside the schema when it is
 /// there, else as given (relative to the working directory).
@@ -51,18 +51,18 @@ struct Lengths {
 };
 /// Reads the data file once and measures it; fails on a line whose field count is not
 /// `columns`. A last line without a line end is measured and checked like the others.
-[[nodiscard]] std::optional<Lengths> findLengths(const std::string& path, std::size_t columns);
+[[nodiscard]] std::optional<Lengths> FindLengths(const std::string& path, std::size_t columns);
 
 /// Cleans each name (a leading digit gets '_' in front, every other character than an ASCII
 /// letter or digit becomes '_') and shortens the result.
-[[nodiscard]] std::vector<std::string> shortenVarNames(const std::vector<std::string>& names);
+[[nodiscard]] std::vector<std::string> ShortenVarNames(const std::vector<std::string>& names);
 /// Cuts names to `maxLength` characters; names that share their first characters (ignoring
 /// case) keep fewer and take a zero-padded number. A result that still repeats another (ignoring
 /// case) is numbered again until none does.
-[[nodiscard]] std::vector<std::string> chopUniqueStr(const std::vector<std::string>& names,
+[[nodiscard]] std::vector<std::string> ChopUniqueStr(const std::vector<std::string>& names,
                                                      std::size_t maxLength);
 /// The digits the number after name `i` needs among the names from `i` on.
-[[nodiscard]] std::size_t uniqueSuffixWidth(std::size_t i, const std::vector<std::string>& names,
+[[nodiscard]] std::size_t UniqueSuffixWidth(std::size_t i, const std::vector<std::string>& names,
                                             std::size_t maxLength);
 
 /// The names file: "`full` -> `short`" per column.

@@ -38,7 +38,7 @@ std::string numbered(std::string_view name, std::size_t keep, std::size_t n, std
 
 }  // namespace
 
-std::size_t uniqueSuffixWidth(std::size_t i, const std::vector<std::string>& names,
+std::size_t UniqueSuffixWidth(std::size_t i, const std::vector<std::string>& names,
                               std::size_t maxLength) {
   std::size_t power = 1;
   for (std::size_t w = 0; w < maxLength; ++w, power *= 10) {
@@ -50,12 +50,12 @@ std::size_t uniqueSuffixWidth(std::size_t i, const std::vector<std::string>& nam
   return 0;
 }
 
-std::vector<std::string> chopUniqueStr(const std::vector<std::string>& names,
+std::vector<std::string> ChopUniqueStr(const std::vector<std::string>& names,
                                        std::size_t maxLength) {
   std::vector<std::string> out(names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (!out[i].empty()) continue;
-    std::size_t w = uniqueSuffixWidth(i, names, maxLength);
+    std::size_t w = UniqueSuffixWidth(i, names, maxLength);
     if (w == 0) {
       out[i] = names[i].substr(0, std::min(maxLength, names[i].size()));
       continue;
@@ -82,7 +82,7 @@ std::vector<std::string> chopUniqueStr(const std::vector<std::string>& names,
   return out;
 }
 
-std::vector<std::string> shortenVarNames(const std::vector<std::string>& names) {
+std::vector<std::string> ShortenVarNames(const std::vector<std::string>& names) {
   std::vector<std::string> cleaned;
   cleaned.reserve(names.size());
   for (const std::string& name : names) {
@@ -91,7 +91,7 @@ std::vector<std::string> shortenVarNames(const std::vector<std::string>& names) 
     for (char c : name) s.push_back(isAsciiAlnum(static_cast<unsigned char>(c)) ? c : '_');
     cleaned.push_back(std::move(s));
   }
-  return chopUniqueStr(cleaned, kMaxNameLength);
+  return ChopUniqueStr(cleaned, kMaxNameLength);
 }
 
 std::string namesFileText(const std::vector<std::string>& full,

@@ -61,8 +61,13 @@ struct BinColumn {
   double start = 0, end = 0, size = 0;
   std::vector<std::string> labels;
 };
+/// c = classify("x.class");  or  c = score("x.class") label_val "v";
+struct ApplyClassifier {
+  std::string name, file;
+  std::optional<std::string> labelValue;  // score: the class whose probability is wanted
+};
 using Statement = std::variant<DropColumns, RenameColumn, CastColumn, RandomSelect, SelectIf,
-                               EvalColumn, Aggregate, BinColumn>;
+                               EvalColumn, Aggregate, BinColumn, ApplyClassifier>;
 
 /// run_flat ...: the rows as transactions for the association-rule tools, one per row.
 struct RunFlat {

@@ -22,7 +22,7 @@ constexpr config::LexStdTokens kTokens{kWord, kQuoted, kChar, kInt, kReal, 262,
                                        263,   264,     265,   266,  267};
 
 /// Statements of the job language that this server does not run (yet), by their first word.
-constexpr std::string_view kNotRun[] = {"run_inducer", "classify", "score"};
+constexpr std::string_view kNotRun[] = {"run_inducer"};
 
 constexpr std::string_view kKeywordTexts[] = {"input",       "query",    "Veldrun_schema_file",
                                               "processing",  "output",   "date",
@@ -226,13 +226,27 @@ class JobParser : public config::CfParser {
     } else if (token_ == '{') {
       if (!aggregate()) return false;
     } else if (token_ == kWord) {
-      advance();
-      if (token_ == '=') return fail("the classifier statements are not run by this server yet");
-      return fail("syntax error");
+      if (!applyClassifier()) return false;
     } else {
       return notRun();
     }
     return expect(';', "\";\"");
+  }
+
+  bool applyClassifier() {
+    ApplyClassifier apply;
+    if (!name(apply.name)) return false;
+    if (token_ != '=') return fail("syntax error");
+    advance();
+    bool score = isWord("score");
+    if (!score && !isWord("classify")) return fail("syntax error");
+    advance();
+    if (!expect('(', "\"(\"") || !quoted(apply.file) || !expect(')', "\")\"")) return false;
+    if (score) {
+      if (!expectWord("label_val") || !quoted(apply.labelValue.emplace())) return false;
+    }
+    job_.statements.emplace_back(std::move(apply));
+    return true;
   }
 
   bool number(double& out) {

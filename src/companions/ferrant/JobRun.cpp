@@ -91,8 +91,18 @@ base::Result<JobOutcome> JobRun::runJob(const std::string& jobPath) {
   }
   if (!rows) return base::fail(rows.message());
   for (const Statement& statement : job->statements) {
-    base::Status done =
-        std::visit([&](const auto& s) { return applyStatement(s, *rows); }, statement);
+    base::Status done = std::visit(
+        [&](const auto& s) -> base::Status {
+          if constexpr (std::is_same_v<std::decay_t<decltype(s)>, ApplyClassifier>) {
+            auto name = confinedName(s.file);
+            if (!name)
+              return base::fail(fmt::format("\"{}\" is not a file name of this server.", s.file));
+            return applyClassifier(s, home_ + "/" + *name, *rows);  // classifiers are kept
+          } else {
+            return applyStatement(s, *rows);
+          }
+        },
+        statement);
     if (!done) return base::fail(done.message());
   }
   if (job->runFlat) {

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "client/VdConnection.h"
+#include "companions/delvix/Classifier.h"
 #include "fmt/format.h"
 #include "support/TestSupport.h"
 
@@ -408,3 +409,65 @@ TEST_F(FerrantJob, ATextHoldingATabFailsRatherThanShiftItsColumns) {
 }
 
 }  // namespace
+
+// A classifier that delvix stored on the server serves classify() and score() in a job: each
+// row gets the class the stored classifier predicts for it, and the probability of "hi".
+TEST_F(FerrantJob, ClassifyAndScoreApplyAStoredClassifier) {
+  std::string rows;
+  const char* regions[] = {"east", "west", "north"};
+  for (int i = 0; i < 300; ++i) {
+    int units = (i * 37) % 11;
+    const char* region = regions[(i * 7) % 3];
+    bool hi = units > 5 || std::string_view(region) == "east";
+    rows +=
+        fmt::format("{}\t{}\t{}\t{}\n", i % 23 == 0 ? std::string("?") : fmt::format("{}", units),
+                    (i % 5) * 1.5, region, hi ? "hi" : "lo");
+  }
+  ASSERT_EQ(conn.send_data_file_to_server(local.write("sales.data", rows), ""), 1);
+  // Induced beside the kept tables, as a run of the inducer leaves it.
+  testing_support::Scratch train;
+  train.write("sales.data", rows);
+  train.write("t.schema", kSchema);
+  train.write("o", "MODE=classify-only\nLABEL=note\nALGORITHM=decision-tree\nCLASSIFIER_NAME=" +
+                       home.file("t.class") + "\n");
+  auto induced = testing_support::runProgram(
+      {"/usr/bin/env", "-C", train.path(), testing_support::program("delvix"), "o", "t.schema"});
+  ASSERT_EQ(induced.status, 0) << induced.out;
+  auto classifier = delvix::readClassifier(slurp(home.file("t.class")));
+  ASSERT_TRUE(classifier) << classifier.message();
+
+  auto out =
+      run("    `p` = classify(\"t.class\");\n    `s` = score(\"t.class\") label_val \"hi\";\n",
+          "int units; double price; string region; dataString note; dataString p; "
+          "double s;");
+  ASSERT_TRUE(out) << (errors.empty() ? "" : errors[0]);
+  std::istringstream lines(*out);
+  int count = 0, right = 0;
+  for (std::string line; std::getline(lines, line); ++count) {
+    std::vector<std::string> f;
+    std::istringstream fields(line);
+    for (std::string field; std::getline(fields, field, '\t');) f.push_back(field);
+    ASSERT_EQ(f.size(), 6u) << line;
+    double units = f[0] == "?" ? delvix::kMissing : std::stod(f[0]);
+    std::vector<double> row = {units, std::stod(f[1]), classifier->attributes[2].valueIndex(f[2])};
+    ASSERT_EQ(classifier->attributes.size(), 3u);
+    EXPECT_EQ(f[4], classifier->classes[classifier->classify(row)]) << line;
+    double s = std::stod(f[5]);
+    EXPECT_EQ(s > 0.5, f[4] == "hi") << line;
+    right += f[4] == f[3];
+  }
+  EXPECT_EQ(count, 300);
+  EXPECT_GT(right, 280);
+
+  const char* bad[][2] = {
+      {"    `s` = score(\"t.class\") label_val \"nope\";\n", "not a class"},
+      {"    drop column `region`;\n    `p` = classify(\"t.class\");\n", "\"region\""},
+      {"    `p` = classify(\"../t.class\");\n", "not a file name"},
+  };
+  for (auto [processing, message] : bad) {
+    errors.clear();
+    EXPECT_FALSE(run(processing, "int units;")) << processing;
+    ASSERT_EQ(errors.size(), 1u) << processing;
+    EXPECT_NE(errors[0].find(message), std::string::npos) << errors[0];
+  }
+}

@@ -410,9 +410,10 @@ TEST_F(FerrantJob, ATextHoldingATabFailsRatherThanShiftItsColumns) {
 
 }  // namespace
 
-// A classifier that delvix stored on the server serves classify() and score() in a job: each
-// row gets the class the stored classifier predicts for it, and the probability of "hi".
-TEST_F(FerrantJob, ClassifyAndScoreApplyAStoredClassifier) {
+// run_inducer: delvix induces a tree from the job's binary output and the server keeps it; in a
+// later job classify() and score() give each row the class that the stored classifier
+// predicts for it, and the probability of "hi".
+TEST_F(FerrantJob, AnInducedClassifierIsKeptAndServesClassifyAndScore) {
   std::string rows;
   const char* regions[] = {"east", "west", "north"};
   for (int i = 0; i < 300; ++i) {
@@ -424,17 +425,40 @@ TEST_F(FerrantJob, ClassifyAndScoreApplyAStoredClassifier) {
                     (i % 5) * 1.5, region, hi ? "hi" : "lo");
   }
   ASSERT_EQ(conn.send_data_file_to_server(local.write("sales.data", rows), ""), 1);
-  // Induced beside the kept tables, as a run of the inducer leaves it.
-  testing_support::Scratch train;
-  train.write("sales.data", rows);
-  train.write("t.schema", kSchema);
-  train.write("o", "MODE=classify-only\nLABEL=note\nALGORITHM=decision-tree\nCLASSIFIER_NAME=" +
-                       home.file("t.class") + "\n");
-  auto induced = testing_support::runProgram(
-      {"/usr/bin/env", "-C", train.path(), testing_support::program("delvix"), "o", "t.schema"});
-  ASSERT_EQ(induced.status, 0) << induced.out;
-  auto classifier = delvix::readClassifier(slurp(home.file("t.class")));
+  auto induce = [&](const std::string& options, int announced) {
+    std::string schema =
+        "Veldrun 2.0\ninput { file \"o.data\"; int units; double price; string region; "
+        "dataString note; };\n";
+    EXPECT_EQ(conn.send_data_file_to_server(local.write("o.schema", schema), ""), 1);
+    EXPECT_EQ(conn.send_data_file_to_server(local.write("o.classify-opt", options), ""), 1);
+    std::string job =
+        "Veldrun 2.0\ninput {\n\tVeldrun_schema_file \"sales.schema\";\n}\n"
+        "output {\n\tbinary file \"o.data\";\n}\n\n# run classifier section\n\nrun_inducer\n"
+        "\tVeldrun_schema_file = \"o.schema\",\n\tclassifier_file = \"t\",\n"
+        "\tofile = \"o.classify-opt\",\n"
+        "\toutput_files = {\"t.arborlook\", \"t.arborlook.data\"}\n\n";
+    return conn.send_classify_config_file_to_server(local.write("t.server-query", job), announced);
+  };
+  auto report = induce(
+      "MODE=classify-and-error\nLABEL=note\nALGORITHM=decision-tree\n"
+      "VIZ_NAME=t.arborlook\nCLASSIFIER_NAME=t\n",
+      2);
+  ASSERT_TRUE(report) << (errors.empty() ? "" : errors[0]);
+  EXPECT_NE(report->find("Data: 300 rows, 4 columns"), std::string::npos) << *report;
+  EXPECT_NE(report->find("Estimated error: "), std::string::npos) << *report;
+  EXPECT_NE(slurp(receipt.file("t.arborlook")).find("t.arborlook.data"), std::string::npos);
+  EXPECT_FALSE(slurp(receipt.file("t.arborlook.data")).empty());
+  EXPECT_FALSE(fs::exists(receipt.file("o.data")));  // delvix's input is not sent back
+  std::string stored = slurp(home.file("t.class"));
+  auto classifier = delvix::readClassifier(stored);
   ASSERT_TRUE(classifier) << classifier.message();
+
+  // A failing run reports delvix's failure line and leaves the kept classifier alone (a client
+  // that waits for files fails the run on their absence instead).
+  auto failed = induce("MODE=classify-only\nLABEL=nothere\n", 0);
+  ASSERT_TRUE(failed);
+  EXPECT_NE(failed->find("Delvix exited with status"), std::string::npos) << *failed;
+  EXPECT_EQ(slurp(home.file("t.class")), stored);
 
   auto out =
       run("    `p` = classify(\"t.class\");\n    `s` = score(\"t.class\") label_val \"hi\";\n",

@@ -21,6 +21,65 @@
 
 namespace ferrant {
 
+namespace {
+
+/// The options that name a file delvix reads or writes, relative to where it runs.
+constexpr std::string_view kFileOptions[] = {"CLASSIFIER_NAME",
+                                             "CONFUSION_MAT_POINTFIELD_NAME",
+                                             "LEARN_CURVE_POINTFIELD_NAME",
+                                             "LIFT_CURVE_POINTFIELD_NAME",
+                                             "LOSS_FILE",
+                                             "OUTPUT_FILE",
+                                             "TEST_CLASSIFIER_IN",
+                                             "TEST_CLASSIFIER_OUT",
+                                             "VIZ_NAME"};
+
+/// Checks that every file the options name stays in the scratch area, and gives the last value
+/// of `key` (delvix takes the last), or empty.
+base::Result<std::string> checkOptions(const std::string& text, std::string_view key) {
+  std::string found;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string_view line(text.data() + at, end - at);
+    at = end + 1;
+    auto eq = line.find('=');
+    if (eq == std::string_view::npos) continue;
+    std::string_view name = line.substr(0, eq), value = line.substr(eq + 1);
+    for (std::string_view option : kFileOptions)
+      if (name == option && !value.empty() && !confinedName(value))
+        return base::fail(fmt::format(
+            "run_inducer: the option {} names a file outside the server's directory", name));
+    if (name == key) found = value;
+  }
+  return found;
+}
+
+/// Links a kept classifier into the scratch area for delvix to read, unless one was sent.
+void linkKept(const std::string& name, const std::string& scratch, const std::string& home) {
+  if (::access((scratch + "/" + name).c_str(), F_OK) != 0 &&
+      ::access((home + "/" + name).c_str(), R_OK) == 0)
+    (void)::symlink((home + "/" + name).c_str(), (scratch + "/" + name).c_str());
+}
+
+/// Keeps a classifier that delvix wrote in the scratch area; removes a link or a failed one.
+base::Status keepBuilt(const std::string& name, bool success, const std::string& scratch,
+                       const std::string& home) {
+  std::string built = scratch + "/" + name;
+  struct stat st {};
+  bool regular = ::lstat(built.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  if (success && regular) {
+    if (std::rename(built.c_str(), (home + "/" + name).c_str()) != 0)
+      return base::fail("The classifier could not be stored.");
+  } else {
+    ::unlink(built.c_str());
+  }
+  return {};
+}
+
+}  // namespace
+
 base::Status writeBinaryRows(const RowSet& rows, const config::SchemaParser& schema,
                              const std::string& path) {
   RowSet ordered;
@@ -70,9 +129,14 @@ base::Result<InducerResult> runInducer(const RunInducer& run, const std::string&
   }
   if (!schema || !options)
     return base::fail("run_inducer: the schema and option files must be plain names.");
-  if (::access((scratch + "/" + *options).c_str(), R_OK) != 0)
+  auto optionText = base::readFile(scratch + "/" + *options);
+  if (!optionText)
     return base::fail(
         fmt::format("run_inducer: the option file \"{}\" was not received.", *options));
+  auto testIn = checkOptions(*optionText, "TEST_CLASSIFIER_IN");
+  if (!testIn) return base::fail(testIn.message());
+  auto testOut = checkOptions(*optionText, "TEST_CLASSIFIER_OUT");
+  if (!testOut) return base::fail(testOut.message());
   std::vector<std::string> results;
   for (const std::string& name : run.outputFiles) {
     auto plain = confinedName(name);
@@ -81,9 +145,8 @@ base::Result<InducerResult> runInducer(const RunInducer& run, const std::string&
     results.push_back(*plain);
   }
   // A stored classifier that the options test or refit is read from the kept ones.
-  if (classifier && ::access((scratch + "/" + *classifier).c_str(), F_OK) != 0 &&
-      ::access((home + "/" + *classifier).c_str(), R_OK) == 0)
-    (void)::symlink((home + "/" + *classifier).c_str(), (scratch + "/" + *classifier).c_str());
+  if (classifier) linkKept(*classifier, scratch, home);
+  if (!testIn->empty()) linkKept(*testIn, scratch, home);
 
   auto program = host::findCompanion("delvix");
   if (!program) return base::fail("The program delvix is not installed beside ferrant.");
@@ -110,17 +173,15 @@ base::Result<InducerResult> runInducer(const RunInducer& run, const std::string&
   if (!status.success() && result.output.find("Delvix exited with status") == std::string::npos)
     result.output += fmt::format("\nError: delvix ended with {}\nDelvix exited with status {}\n",
                                  status.describe(), status.code ? status.code : 1);
-  if (classifier) {
-    std::string built = scratch + "/" + *classifier;
+  if (!testIn->empty()) {  // a link to a kept classifier goes; a sent one stays for its job
     struct stat st {};
-    bool regular = ::lstat(built.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-    if (status.success() && regular) {
-      if (std::rename(built.c_str(), (home + "/" + *classifier).c_str()) != 0)
-        return base::fail("The classifier could not be stored.");
-    } else {
-      ::unlink(built.c_str());  // a link to a kept one, or a failed run's classifier
-    }
+    std::string read = scratch + "/" + *testIn;
+    if (::lstat(read.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) ::unlink(read.c_str());
   }
+  for (const std::string* name :
+       std::initializer_list<const std::string*>{classifier ? &*classifier : nullptr, &*testOut})
+    if (name && !name->empty() && *name != *testIn)
+      if (auto kept = keepBuilt(*name, status.success(), scratch, home); !kept) return kept.error();
   for (const std::string& name : results)
     if (::access((scratch + "/" + name).c_str(), R_OK) == 0) result.resultFiles.push_back(name);
   return result;

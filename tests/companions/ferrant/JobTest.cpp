@@ -459,6 +459,19 @@ TEST_F(FerrantJob, AnInducedClassifierIsKeptAndServesClassifyAndScore) {
   ASSERT_TRUE(failed);
   EXPECT_NE(failed->find("Delvix exited with status"), std::string::npos) << *failed;
   EXPECT_EQ(slurp(home.file("t.class")), stored);
+  // Testing reads the kept classifier; an option naming a file outside the server fails.
+  auto tested = induce(
+      "MODE=test-classifier\nLABEL=note\nTEST_CLASSIFIER_IN=t.class\n"
+      "TEST_SHOW_VIZ=No\n",
+      0);
+  ASSERT_TRUE(tested) << (errors.empty() ? "" : errors[0]);
+  EXPECT_NE(tested->find("Error: "), std::string::npos) << *tested;
+  EXPECT_EQ(tested->find("Delvix exited with status"), std::string::npos) << *tested;
+  EXPECT_EQ(slurp(home.file("t.class")), stored);
+  errors.clear();
+  EXPECT_FALSE(induce("MODE=classify-only\nLABEL=note\nVIZ_NAME=../t.arborlook\n", 0));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("outside the server's directory"), std::string::npos) << errors[0];
 
   auto out =
       run("    `p` = classify(\"t.class\");\n    `s` = score(\"t.class\") label_val \"hi\";\n",

@@ -10,6 +10,9 @@
 
 #include "client/VdConnection.h"
 #include "companions/delvix/Classifier.h"
+#include "datalib/io/DvTableReader.h"
+#include "datalib/types/DvNumberTypes.h"
+#include "datalib/types/DvStringTypes.h"
 #include "fmt/format.h"
 #include "support/TestSupport.h"
 
@@ -507,4 +510,45 @@ TEST_F(FerrantJob, AnInducedClassifierIsKeptAndServesClassifyAndScore) {
     ASSERT_EQ(errors.size(), 1u) << processing;
     EXPECT_NE(errors[0].find(message), std::string::npos) << errors[0];
   }
+}
+
+// A binary result reads back, with the data library's reader, to the values of the text one,
+// nulls included; a column of another type than its schema declares fails the job.
+TEST_F(FerrantJob, ABinaryResultHoldsTheValuesOfTheTextOne) {
+  const std::string columns = "int units; double price; string region; dataString note;";
+  auto text = run("", columns);
+  ASSERT_TRUE(text);
+  auto binary = [&](const std::string& declared) {
+    std::string schema = "Veldrun 2.0\ninput { file \"out.data\"; " + declared + " };\n";
+    EXPECT_EQ(conn.send_data_file_to_server(local.write("out.schema", schema), ""), 1);
+    std::string job =
+        "Veldrun 2.0\ninput {\n\tVeldrun_schema_file \"sales.schema\";\n}\n"
+        "output {\n\tbinary file \"out.data\";\n}\n";
+    fs::remove(receipt.file("out.data"));
+    return conn.send_config_file_to_server(local.write("out.server-query", job)) == 1;
+  };
+  ASSERT_TRUE(binary(columns));
+  auto reader = dvMake<DvFileTableReader>();
+  reader->addColumn("units", dvMake<DvIntType>().get());
+  reader->addColumn("price", dvMake<DvDoubleType>().get());
+  reader->addColumn("region", dvMake<DvUniqueStringType>().get());
+  reader->addColumn("note", dvMake<DvStringType>().get());
+  reader->input.setFile(receipt.file("out.data"));
+  DvPtr<DvTable> table = reader->read(nullptr);
+  ASSERT_TRUE(table);
+  std::string back;
+  for (std::uint32_t r = 0; r < table->nRows(); ++r) {
+    for (unsigned c = 0; c < table->nColumns(); ++c) {
+      DvColumn* column = table->column(c);
+      const void* v = column->storage()->datap(r);
+      back += (c ? "\t" : "");
+      back += column->type()->isNull(v) ? "?" : column->type()->stringValue(v);
+    }
+    back += "\n";
+  }
+  EXPECT_EQ(normalized(back), normalized(*text));
+  errors.clear();
+  EXPECT_FALSE(binary("int units; double price; dataString region; dataString note;"));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("\"region\""), std::string::npos) << errors[0];
 }

@@ -2,15 +2,16 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
-#include <charconv>
+#include <array>
+#include <cstring>
+#include <fstream>
 #include <map>
 #include <unordered_map>
 
-#include "base/BigEndian.h"
-#include "base/Files.h"
 #include "config/SchemaParser.h"
 #include "datalib/core/DvError.h"
+#include "datalib/io/DvBinaryFile.h"
+#include "datalib/io/DvTableReader.h"
 #include "datalib/types/DvVectorTypes.h"
 
 namespace delvix {
@@ -50,8 +51,6 @@ struct Coder {
   }
 };
 
-base::Error corrupt() { return base::fail("Error: corrupt binary data file"); }
-
 }  // namespace
 
 bool Dataset::isDate(std::size_t c) const {
@@ -65,209 +64,62 @@ std::string Dataset::dateText(std::size_t c, double value) const {
   return out.substr(0, out.find(' '));
 }
 
-base::Result<Dataset> decodeBinary(std::string_view bytes, const std::vector<std::string>& names,
-                                   const std::vector<std::vector<std::string>>& keys,
-                                   const std::vector<unsigned>& widths) {
-  base::BeReader r(bytes);
-  if (r.text(20) != "$Veldrun Binary Data" || r.u32() != 0x0D0A0000 || r.u32() != 0xA43C3E14)
-    return base::fail("Error: bad data format");
-  if (r.u32() != 0x01020304) return base::fail("Error: binary data file is little endian");
-  if (r.u32() != 0) return base::fail("Error: binary data file of a newer version");
-  r.u32();  // total length
-  std::uint32_t nColumns = r.u32(), columnTable = r.u32(), nSections = r.u32(),
-                sectionTable = r.u32(), nBlocks = r.u32(), blockTable = r.u32();
-  if (!r.ok() || nColumns != names.size())
-    return base::fail("Error: binary data file does not match the schema");
-  if (nBlocks != 1 || columnTable >= bytes.size() || sectionTable >= bytes.size() ||
-      blockTable >= bytes.size())
-    return corrupt();
-  base::BeReader ct(bytes.substr(columnTable));
-  if (!ct.has(std::uint64_t{nColumns} * 8)) return corrupt();
-  std::vector<std::uint32_t> type(nColumns), section(nColumns);
-  for (std::uint32_t c = 0; c < nColumns; ++c) type[c] = ct.u32(), section[c] = ct.u32();
-  base::BeReader st(bytes.substr(sectionTable));
-  if (!st.has(std::uint64_t{nSections} * 12)) return corrupt();
-  struct Section {
-    std::uint32_t kind, offset, length;
-  };
-  std::vector<Section> sections(nSections);
-  for (auto& s : sections) {
-    s.kind = st.u32(), s.offset = st.u32(), s.length = st.u32();
-    if (std::uint64_t{s.offset} + s.length > bytes.size()) return corrupt();
-  }
-  base::BeReader bt(bytes.substr(blockTable));
-  std::uint32_t rowOffset = bt.u32(), first = bt.u32(), perRow = bt.u32(), rowSize = bt.u32(),
-                nRows = bt.u32();
-  if (!bt.ok() || first != 0 || perRow != nColumns) return corrupt();
-  if (rowOffset > bytes.size() || (rowSize && nRows > (bytes.size() - rowOffset) / rowSize))
-    return corrupt();
-  Dataset d;
-  d.rows = nRows;
-  d.columns.resize(nColumns);
-  d.values.assign(nColumns, std::vector<double>(nRows));
-  std::vector<std::uint32_t> offset(nColumns), width(nColumns);
-  std::uint32_t at = 0;
-  for (std::uint32_t c = 0; c < nColumns; ++c) {
-    d.columns[c].name = names[c];
-    std::uint32_t size = 4, align = 4;
-    switch (type[c]) {
-      case 0:
-      case 1:
-      case 3:
-      case 4:
-      case 8:
-        break;
-      case 2:
-      case 6:
-        size = align = 8;
-        break;
-      case 5:
-        size = c < widths.size() ? widths[c] : 0;
-        if (size == 0) return base::fail("Error: binary data file does not match the schema");
-        break;
-      default:
-        return base::fail("Error: column ", names[c], " holds vectors, which delvix cannot use");
-    }
-    at = (at + align - 1) / align * align;
-    offset[c] = at;
-    width[c] = size;
-    at += size;
-    d.columns[c].numeric = type[c] <= 2 || type[c] == 6;
-    if (type[c] == 8 && c < keys.size()) d.columns[c].values = keys[c];
-  }
-  if ((at + 7) / 8 * 8 != rowSize)
-    return base::fail("Error: binary data file does not match the schema");
-  for (std::uint32_t c = 0; c < nColumns; ++c) {
-    Coder coder;
-    std::unordered_map<std::uint32_t, double> byNumber;  // quark, text offset or key row
-    std::string_view pool;
-    if (type[c] == 3 || type[c] == 4) {
-      if (section[c] >= nSections) return corrupt();
-      const Section& s = sections[section[c]];
-      pool = bytes.substr(s.offset, s.length);
-      if (type[c] == 4) {  // five words, then the quark space; a quark is an offset in it
-        base::BeReader q(pool);
-        q.u32(), q.u32(), q.u32(), q.u32();
-        std::uint32_t space = q.u32();
-        if (s.kind != 1 || !q.ok() || space > pool.size() - 20) return corrupt();
-        pool = pool.substr(20, space);
-      } else if (s.kind != 2) {
-        return corrupt();
-      }
-    }
-    auto& out = d.values[c];
-    for (std::uint32_t row = 0; row < nRows; ++row) {
-      const char* p = bytes.data() + rowOffset + std::size_t{row} * rowSize + offset[c];
-      base::BeReader v(std::string_view(p, width[c]));
-      switch (type[c]) {
-        case 0: {
-          std::int32_t x = v.i32();
-          out[row] = x == INT32_MIN ? kMissing : x;
-          break;
-        }
-        case 1:
-          out[row] = v.f32();
-          break;
-        case 2:
-          out[row] = v.f64();
-          break;
-        case 5: {  // up to its NUL; "?" and blanks is the missing value
-          std::string_view t(p, width[c]);
-          t = t.substr(0, t.find('\0'));
-          while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
-          out[row] = coder.code(d.columns[c], t);
-          break;
-        }
-        case 6: {
-          std::int64_t x = v.i64();
-          out[row] = x == INT64_MIN ? kMissing : double(x);
-          break;
-        }
-        default: {
-          std::uint32_t n = v.u32();
-          if (type[c] == 8 && n == 0x80000000u) {
-            out[row] = kMissing;
-            break;
-          }
-          if (type[c] == 8 && !d.columns[c].values.empty()) {  // a bin: its code is its number
-            if (n >= d.columns[c].values.size()) return corrupt();
-            out[row] = n;
-            break;
-          }
-          auto [it, fresh] = byNumber.try_emplace(n, 0.0);
-          if (fresh) {
-            std::string text;
-            if (type[c] == 8) {
-              text = fmt::format("{}", n);
-            } else {
-              if (n >= pool.size()) return corrupt();
-              auto end = pool.find('\0', n);
-              if (end == std::string_view::npos) return corrupt();
-              text = pool.substr(n, end - n);
-            }
-            it->second = coder.code(d.columns[c], text);
-          }
-          out[row] = it->second;
-        }
-      }
-    }
-  }
-  return d;
-}
-
 namespace {
 
-base::Result<Dataset> decodeText(std::string_view text, char separator,
-                                 const std::vector<std::string>& names,
-                                 const std::vector<bool>& numeric,
-                                 const std::vector<std::vector<std::string>>& keys,
-                                 const std::vector<DvPtr<DvDataType>>& types) {
+bool startsBinary(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::array<std::uint8_t, 64> first{};
+  in.read(reinterpret_cast<char*>(first.data()), first.size());
+  return in.gcount() >= 28 && dvIsBinaryHeader(std::span(first).first(in.gcount()));
+}
+
+// The table the data library read, as delvix's columns of doubles. One pass over each column's
+// array; a text is looked up once per row, a date is its seconds, a bin its number.
+base::Result<Dataset> fromTable(DvTable& table, const std::vector<std::vector<std::string>>& keys) {
   Dataset d;
-  const std::size_t n = names.size();
+  const unsigned n = table.nColumns();
+  d.rows = table.nRows();
   d.columns.resize(n);
-  d.values.resize(n);
-  for (std::size_t c = 0; c < n; ++c)
-    d.columns[c].name = names[c], d.columns[c].numeric = numeric[c];
-  std::vector<Coder> coders(n);
-  for (std::size_t c = 0; c < n; ++c)  // a bin column's values come in bin order
-    for (const auto& k : keys[c]) (void)coders[c].code(d.columns[c], k);
-  std::size_t pos = 0, line = 0;
-  while (pos < text.size()) {
-    auto end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view l = text.substr(pos, end - pos);
-    pos = end + 1;
-    ++line;
-    if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
-    if (l.empty()) continue;
-    for (std::size_t c = 0; c < n; ++c) {
-      auto cut = c + 1 < n ? l.find(separator) : l.size();
-      if (cut == std::string_view::npos)
-        return base::fail(fmt::format("Error: data line {} has too few fields", line));
-      std::string_view field = l.substr(0, cut);
-      l.remove_prefix(std::min(l.size(), cut + 1));
-      while (!field.empty() && field.front() == ' ') field.remove_prefix(1);
-      while (!field.empty() && field.back() == ' ') field.remove_suffix(1);
-      if (numeric[c]) {
-        double v = kMissing;
-        if (types[c] && types[c]->typeCode() == dvDateTimeTE && !field.empty() && field != "?") {
-          std::int64_t seconds = 0;
-          if (types[c]->setFromString(&seconds, field, false) != DV_OK)
-            return base::fail(
-                fmt::format("Error: data line {}: \"{}\" is not a date", line, field));
-          if (seconds != INT64_MIN) v = static_cast<double>(seconds);
-        } else if (!field.empty() && field != "?") {
-          auto [p, ec] = std::from_chars(field.data(), field.data() + field.size(), v);
-          if (ec != std::errc() || p != field.data() + field.size())
-            return base::fail(
-                fmt::format("Error: data line {}: \"{}\" is not a number", line, field));
-        }
-        d.values[c].push_back(v);
-      } else {
-        d.values[c].push_back(coders[c].code(d.columns[c], field));
+  d.values.assign(n, std::vector<double>(d.rows));
+  for (unsigned c = 0; c < n; ++c) {
+    DvColumn* column = table.column(c);
+    DvDataType* type = column->type();
+    Attribute& a = d.columns[c];
+    a.name = column->name().view();
+    const auto code = type->typeCode();
+    if (code >= dvFixedVectorTE && code <= dvVariableVectorTE)
+      return base::fail("Error: column ", a.name, " holds vectors, which delvix cannot use");
+    const bool bin = code == dvKeyIndexTE && !keys[c].empty();
+    a.numeric = code == dvIntTE || code == dvFloatTE || code == dvDoubleTE || code == dvDateTimeTE;
+    if (bin) a.values = keys[c];
+    column->makeEfficient();
+    const auto* base = static_cast<const char*>(column->array());
+    const std::size_t stride = type->size();
+    Coder coder;
+    auto& out = d.values[c];
+    for (std::size_t row = 0; row < d.rows; ++row) {
+      const void* v = base ? base + row * stride : column->storage()->datap(row);
+      if (type->isNull(v)) {
+        out[row] = kMissing;
+      } else if (code == dvDateTimeTE) {
+        std::int64_t seconds;
+        std::memcpy(&seconds, v, sizeof seconds);
+        out[row] = static_cast<double>(seconds);
+      } else if (bin) {
+        std::int32_t k;
+        std::memcpy(&k, v, sizeof k);
+        if (k < 0 || static_cast<std::size_t>(k) >= a.values.size())
+          return base::fail("Error: column ", a.name, " holds a bin number out of range");
+        out[row] = k;
+      } else if (a.numeric) {
+        out[row] = type->doubleValue(v);
+      } else {  // "?" and trailing blanks, as a fixed-width text pads them, are missing
+        const char* text = type->stringValue(v);
+        std::string_view t = text ? text : "";
+        while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+        out[row] = coder.code(a, t);
       }
     }
-    ++d.rows;
   }
   return d;
 }
@@ -308,13 +160,24 @@ base::Result<Dataset> loadDataset(const std::string& schemaPath) {
     auto slash = schemaPath.rfind('/');
     if (slash != std::string::npos) file = schemaPath.substr(0, slash + 1) + file;
   }
-  auto bytes = base::readFile(file);
-  if (!bytes) return base::fail("Error: cannot read data file ", file, ": ", bytes.message());
-  auto d =
-      bytes->starts_with("$Veldrun Binary Data")
-          ? decodeBinary(*bytes, names, keys, widths)
-          : decodeText(*bytes, parser.inputSpec->separator ? parser.inputSpec->separator : '\t',
-                       names, numeric, keys, types);
+  std::string messages;
+  DvPtr<DvTable> table;
+  {
+    DvErrorHandlerScope collect([&](const char* text) { messages += text; });
+    auto reader = dvMake<DvFileTableReader>(parser.table->nColumns());
+    for (unsigned c = 0; c < parser.table->nColumns(); ++c)
+      reader->addColumn(parser.table->column(c)->name().text(), parser.table->column(c)->type());
+    reader->input.setFile(file);
+    if (parser.inputSpec->separator) reader->input.separator = parser.inputSpec->separator;
+    reader->input.backslashes = parser.inputSpec->backslashes != 0;
+    table = reader->read(nullptr);
+  }
+  while (!messages.empty() && messages.back() == '\n') messages.pop_back();
+  if (!table)
+    return base::fail(
+        startsBinary(file) ? "Error: corrupt binary data file " : "Error: cannot read data file ",
+        file, ": ", messages);
+  auto d = fromTable(*table, keys);
   if (d) d->types = std::move(types);
   return d;
 }

@@ -2,8 +2,9 @@
 // The rows a delvix run learns from or tests on, held column by column as doubles: a numeric
 // column's values, a nominal column's value codes (Attribute::values names them); NaN is missing.
 // `loadDataset` reads a schema file with the schema grammar and the data file it names, binary
-// (docs/binary-data-file.md) or delimited text. Vector columns are refused. Costs: one pass
-// over the file, one look-up per distinct text.
+// (docs/binary-data-file.md) or delimited text (docs/delimited-data-file.md), with the data
+// library's reader. Vector columns are refused. Costs: the library's table, then one pass over
+// each column, one look-up per text.
 
 #include <string>
 #include <vector>
@@ -30,12 +31,5 @@ struct Dataset {
 };
 
 [[nodiscard]] base::Result<Dataset> loadDataset(const std::string& schemaPath);
-/// Decodes a binary data file for the given column names (checks against the file's own table).
-/// `keys` holds, for a bin column, its values in bin order (they become its codes), else nothing;
-/// `widths` the width of each fixed-width text column, else 0.
-[[nodiscard]] base::Result<Dataset> decodeBinary(std::string_view bytes,
-                                                 const std::vector<std::string>& names,
-                                                 const std::vector<std::vector<std::string>>& keys,
-                                                 const std::vector<unsigned>& widths);
 
 }  // namespace delvix

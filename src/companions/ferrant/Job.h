@@ -61,8 +61,13 @@ struct BinColumn {
   double start = 0, end = 0, size = 0;
   std::vector<std::string> labels;
 };
+/// c = classify("x.class");  or  c = score("x.class") label_val "v";
+struct ApplyClassifier {
+  std::string name, file;
+  std::optional<std::string> labelValue;  // score: the class whose probability is wanted
+};
 using Statement = std::variant<DropColumns, RenameColumn, CastColumn, RandomSelect, SelectIf,
-                               EvalColumn, Aggregate, BinColumn>;
+                               EvalColumn, Aggregate, BinColumn, ApplyClassifier>;
 
 /// run_flat ...: the rows as transactions for the association-rule tools, one per row.
 struct RunFlat {
@@ -82,6 +87,14 @@ struct RunAssoc {
   std::vector<std::string> sortOrder;          // of RHS, Pred, Prev, LHS
 };
 
+/// run_inducer Veldrun_schema_file = "o.schema", [classifier_file = "p",] ofile = "o.opt",
+/// output_files = {...}: delvix on the job's binary output, with the option file sent first.
+struct RunInducer {
+  std::string schemaFile, optionFile;
+  std::optional<std::string> classifierFile;  // without ".class"
+  std::vector<std::string> outputFiles;
+};
+
 struct Job {
   std::optional<std::string> schemaFile;  // input { Veldrun_schema_file "x.schema"; }
   std::optional<std::string> query;       // input { query "SQL"; }
@@ -92,6 +105,7 @@ struct Job {
   bool keep = false;
   std::optional<RunFlat> runFlat;
   std::optional<RunAssoc> runAssoc;
+  std::optional<RunInducer> runInducer;
 };
 
 /// Reads a job text. Only the text itself is read: `include` and `sinclude` are refused, and so

@@ -21,9 +21,6 @@ enum : int { kWord = 257, kQuoted = 258, kInt = 259, kReal = 260, kChar = 261 };
 constexpr config::LexStdTokens kTokens{kWord, kQuoted, kChar, kInt, kReal, 262,
                                        263,   264,     265,   266,  267};
 
-/// Statements of the job language that this server does not run (yet), by their first word.
-constexpr std::string_view kNotRun[] = {"run_inducer", "classify", "score"};
-
 constexpr std::string_view kKeywordTexts[] = {"input",       "query",    "Veldrun_schema_file",
                                               "processing",  "output",   "date",
                                               "format",      "drop",     "column",
@@ -118,17 +115,14 @@ class JobParser : public config::CfParser {
         if (!runFlat()) return false;
       } else if (isWord("run_assoc")) {
         if (!runAssoc()) return false;
+      } else if (isWord("run_inducer")) {
+        if (!runInducer()) return false;
       } else {
         return notRun();
       }
     }
   }
-  bool notRun() {
-    for (std::string_view word : kNotRun)
-      if (isWord(word))
-        return fail(fmt::format("the statement \"{}\" is not run by this server yet", word));
-    return fail("syntax error");
-  }
+  bool notRun() { return fail("syntax error"); }
 
   bool input() {
     advance();
@@ -226,13 +220,27 @@ class JobParser : public config::CfParser {
     } else if (token_ == '{') {
       if (!aggregate()) return false;
     } else if (token_ == kWord) {
-      advance();
-      if (token_ == '=') return fail("the classifier statements are not run by this server yet");
-      return fail("syntax error");
+      if (!applyClassifier()) return false;
     } else {
       return notRun();
     }
     return expect(';', "\";\"");
+  }
+
+  bool applyClassifier() {
+    ApplyClassifier apply;
+    if (!name(apply.name)) return false;
+    if (token_ != '=') return fail("syntax error");
+    advance();
+    bool score = isWord("score");
+    if (!score && !isWord("classify")) return fail("syntax error");
+    advance();
+    if (!expect('(', "\"(\"") || !quoted(apply.file) || !expect(')', "\")\"")) return false;
+    if (score) {
+      if (!expectWord("label_val") || !quoted(apply.labelValue.emplace())) return false;
+    }
+    job_.statements.emplace_back(std::move(apply));
+    return true;
   }
 
   bool number(double& out) {
@@ -365,6 +373,43 @@ class JobParser : public config::CfParser {
     if (flat.binFile.empty() || flat.namesFile.empty() || flat.items.empty())
       return fail("run_flat needs ofile, namesfile and at least one item");
     job_.runFlat = std::move(flat);
+    return true;
+  }
+
+  bool runInducer() {
+    advance();
+    RunInducer run;
+    bool hasSchema = false, hasOptions = false;
+    do {
+      if (token_ == ',') advance();
+      std::string key;
+      if (!name(key) || !expect('=', "\"=\"")) return false;
+      if (key == "Veldrun_schema_file" || key == "ofile") {
+        (key == "ofile" ? hasOptions : hasSchema) = true;
+        if (!quoted(key == "ofile" ? run.optionFile : run.schemaFile)) return false;
+      } else if (key == "classifier_file") {
+        if (!quoted(run.classifierFile.emplace())) return false;
+      } else if (key == "output_files") {
+        // The list may be empty or begin with a comma; an entry is a quoted or a plain name.
+        if (!expect('{', "\"{\"")) return false;
+        while (token_ != '}') {
+          if (token_ == ',') {
+            advance();
+          } else if (token_ == kQuoted || token_ == kWord) {
+            run.outputFiles.push_back(text_);
+            advance();
+          } else {
+            return fail("a file name expected in output_files");
+          }
+        }
+        advance();
+      } else {
+        return fail(fmt::format("run_inducer has no setting \"{}\"", key));
+      }
+    } while (token_ == ',');
+    if (token_ == ';') advance();
+    if (!hasSchema || !hasOptions) return fail("run_inducer needs Veldrun_schema_file and ofile");
+    job_.runInducer = std::move(run);
     return true;
   }
 

@@ -9,6 +9,7 @@
 #include "companions/ferrant/Home.h"
 #include "companions/ferrant/Job.h"
 #include "companions/ferrant/RunFlat.h"
+#include "companions/ferrant/RunInducer.h"
 #include "companions/ferrant/Statements.h"
 #include "companions/ferrant/Summary.h"
 #include "companions/ferrant/TextOutput.h"
@@ -91,8 +92,18 @@ base::Result<JobOutcome> JobRun::runJob(const std::string& jobPath) {
   }
   if (!rows) return base::fail(rows.message());
   for (const Statement& statement : job->statements) {
-    base::Status done =
-        std::visit([&](const auto& s) { return applyStatement(s, *rows); }, statement);
+    base::Status done = std::visit(
+        [&](const auto& s) -> base::Status {
+          if constexpr (std::is_same_v<std::decay_t<decltype(s)>, ApplyClassifier>) {
+            auto name = confinedName(s.file);
+            if (!name)
+              return base::fail(fmt::format("\"{}\" is not a file name of this server.", s.file));
+            return applyClassifier(s, home_ + "/" + *name, *rows);  // classifiers are kept
+          } else {
+            return applyStatement(s, *rows);
+          }
+        },
+        statement);
     if (!done) return base::fail(done.message());
   }
   if (job->runFlat) {
@@ -103,8 +114,6 @@ base::Result<JobOutcome> JobRun::runJob(const std::string& jobPath) {
   }
   if (job->output == Job::Output::none) return base::fail("The job has no output section.");
   if (job->output == Job::Output::summary) return summaryOutput(*job, *rows);
-  if (job->output == Job::Output::binary)
-    return base::fail("Binary data files are not written by this server yet.");
   auto outputName = confinedName(job->outputFile);
   if (!outputName || !outputName->ends_with(".data"))
     return base::fail(
@@ -117,8 +126,21 @@ base::Result<JobOutcome> JobRun::runJob(const std::string& jobPath) {
 
   JobOutcome outcome;
   if (rows->rows == 0) outcome.warnings.push_back("The result has no rows.");
+  if (job->runInducer && (job->output != Job::Output::binary || job->keep))
+    return base::fail("run_inducer follows a binary data output that is not kept.");
   std::string target = (job->keep ? home_ : scratch_) + "/" + *outputName;
-  if (auto s = writeTextRows(*rows, output, target); !s) return base::fail(s.message());
+  if (auto s = job->output == Job::Output::binary ? writeBinaryRows(*rows, output, target)
+                                                  : writeTextRows(*rows, output, target);
+      !s)
+    return base::fail(s.message());
+  if (job->runInducer) {  // the data file stays here for delvix and is not sent back
+    auto induced = runInducer(*job->runInducer, scratch_, home_);
+    ::unlink(target.c_str());
+    if (!induced) return base::fail(induced.message());
+    outcome.utilityOutput = std::move(induced->output);
+    outcome.resultFiles = std::move(induced->resultFiles);
+    return outcome;
+  }
   if (job->keep) {
     if (std::rename(sentSchema.c_str(), (home_ + "/" + stem + ".schema").c_str()) != 0)
       return base::fail("The schema of the kept table could not be stored.");

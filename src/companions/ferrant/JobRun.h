@@ -23,6 +23,9 @@ struct JobOutcome {
   std::vector<std::string> warnings;
   std::optional<std::string> sendPath;  // a file to send back, else an acknowledgement
   std::string sendName;
+  // run_inducer: delvix's report (tag 17), then the result files in the scratch area
+  std::optional<std::string> utilityOutput;
+  std::vector<std::string> resultFiles;
 };
 
 class JobRun {

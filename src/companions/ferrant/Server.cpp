@@ -200,6 +200,22 @@ void Server::serverFileSchema(std::string_view name) {
   send(makeMessage(kSchemaMsg, {0, 0, 0, 0, 0, -1, 0, 0, 0}, blob.serialize()));
 }
 
+// A mining run's ending: its report in pieces, then the result files, then their list.
+void Server::utilityReply(const JobOutcome& outcome) {
+  std::string_view text = *outcome.utilityOutput;
+  constexpr std::size_t kPiece = 4000;
+  for (std::size_t at = 0; at < text.size(); at += kPiece)
+    send(makeTextMessage(kUtilityOutput, {}, text.substr(at, kPiece)));
+  send(makeMessage(kResultFilesFollow));
+  for (const std::string& name : outcome.resultFiles) {
+    std::string path = scratch_ + "/" + name;
+    if (conn_.send_file(path, FileTransmitType::data, name) != kMsgOk)
+      std::cerr << "ferrant: could not send " << name << "\n";
+    ::unlink(path.c_str());
+  }
+  send(listMessage(kResultFileList, outcome.resultFiles));
+}
+
 void Server::fileReceived(const Message& received) {
   std::string name(received.text());
   std::string stored = scratch_ + (name.starts_with("/") ? "" : "/") + name;
@@ -213,6 +229,7 @@ void Server::fileReceived(const Message& received) {
   if (!outcome) return fatal(outcome.message());
   for (const std::string& warning : outcome->warnings)
     send(makeTextMessage(kErrorMsg, {0}, warning));
+  if (outcome->utilityOutput) return utilityReply(*outcome);
   if (!outcome->sendPath) return send(makeMessage(kAck));
   if (conn_.send_file(*outcome->sendPath, FileTransmitType::data, outcome->sendName) != kMsgOk)
     std::cerr << "ferrant: could not send " << outcome->sendName << "\n";

@@ -16,6 +16,7 @@
 
 #include "client/VdNetConn.h"
 #include "companions/ferrant/Dbms.h"
+#include "companions/ferrant/JobRun.h"
 #include "companions/ferrant/Lock.h"
 
 namespace ferrant {
@@ -35,6 +36,7 @@ class Server {
   void schemaRequest(const client::Message& request);
   void serverFileSchema(std::string_view name);
   void fileReceived(const client::Message& received);
+  void utilityReply(const JobOutcome& outcome);
   void dbmsList();
   void dbmsLogin(const client::Message& request);
   void selectDatabase(std::string_view name);

@@ -18,6 +18,10 @@ namespace ferrant {
 [[nodiscard]] base::Status applyStatement(const Aggregate& aggregate, RowSet& rows);
 [[nodiscard]] base::Status applyStatement(const BinColumn& bin, RowSet& rows);
 
+/// Applies the classifier stored at `path` (the statement's file, found by the job).
+[[nodiscard]] base::Status applyClassifier(const ApplyClassifier& apply, const std::string& path,
+                                           RowSet& rows);
+
 /// The value type a column type word names ("int", "float", "double", "dataString", "string",
 /// "date"), or null.
 [[nodiscard]] DvPtr<DvDataType> typeOfWord(std::string_view word);

@@ -12,6 +12,11 @@
 #include "base/BigEndian.h"
 #include "base/Files.h"
 #include "companions/delvix/Classifier.h"
+#include "datalib/io/DvBinaryFile.h"
+#include "datalib/io/DvTableReader.h"
+#include "datalib/tables/DvRowInfo.h"
+#include "datalib/types/DvNumberTypes.h"
+#include "datalib/types/DvStringTypes.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -158,11 +163,8 @@ TEST_F(Delvix, OptionTreeAveragesCloseSplits) {
 TEST_F(Delvix, BinLabelKeepsBinOrderAndDateBoundsArePrintedAsDates) {
   std::string rows;
   for (int i = 0; i < 60; ++i) {
-    int month = 12 - i % 12;  // the first row is "hi"
-    rows += fmt::format("{}/1/2020 00:00:00,{}\n", month,
-                        month > 8   ? "hi"
-                        : month > 4 ? "mid"
-                                    : "lo");
+    int month = 12 - i % 12;  // the first row is "hi"; a bin column holds its bin numbers
+    rows += fmt::format("{}/1/2020 00:00:00,{}\n", month, month > 8 ? 2 : month > 4 ? 1 : 0);
   }
   dir.write("d.txt", rows);
   dir.write("d.schema",
@@ -282,7 +284,7 @@ TEST_F(Delvix, ReadsTheBinaryDataFile) {
   dir.write("b.bin", binaryData(300));
   dir.write("d.schema",
             "Veldrun 2.0\ninput {\n file \"b.bin\";\n double x;\n string colour;\n"
-            " string `label`;\n fixedString(4) code;\n};\n");
+            " dataString `label`;\n fixedString(4) code;\n};\n");
   auto r =
       run("MODE=classify-only\nLABEL=label\nALGORITHM=decision-tree\nCLASSIFIER_NAME=b.class\n");
   ASSERT_EQ(r.status, 0) << r.out;
@@ -304,6 +306,40 @@ TEST_F(Delvix, ReadsTheBinaryDataFile) {
   r = run("MODE=classify-only\nLABEL=label\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("Error: corrupt binary data file"), std::string::npos) << r.out;
+}
+
+// The data library's own writer: the same rows as text and as its binary file give the same
+// stored classifier.
+TEST_F(Delvix, BinaryFileOfTheLibrarysWriterLearnsLikeItsText) {
+  ASSERT_EQ(run("MODE=classify-only\nLABEL=label\nCLASSIFIER_NAME=t.class\n").status, 0);
+  auto reader = dvMake<DvFileTableReader>();
+  reader->addColumn("x", dvMake<DvDoubleType>().get());
+  reader->addColumn("y", dvMake<DvDoubleType>().get());
+  reader->addColumn("colour", dvMake<DvUniqueStringType>().get());
+  reader->addColumn("label", dvMake<DvUniqueStringType>().get());
+  reader->input.separator = ',';
+  reader->input.setFile(dir.file("d.txt"));
+  DvPtr<DvTable> table = reader->read(nullptr);
+  ASSERT_TRUE(table);
+  auto sink = dvMake<DvBinaryFileSink>(dir.path());
+  auto layout = dvMake<DvRowInfo>(table.get());
+  int status = sink->init_specialized(dir.file("d.bin"), layout.get());
+  std::vector<void*> values(table->nColumns());
+  for (std::uint32_t row = 0; status == 0 && row < table->nRows(); ++row) {
+    for (unsigned c = 0; c < table->nColumns(); ++c)
+      values[c] = table->column(c)->storage()->datap(row);
+    status = sink->accept(values.data());
+  }
+  if (status == 0) status = sink->flush();
+  ASSERT_EQ(status, 0);
+  sink.reset();
+  dir.write("d.schema",
+            "Veldrun 2.0\ninput {\n file \"d.bin\";\n double x;\n double y;\n string colour;\n"
+            " string `label`;\n};\n");
+  auto r = run("MODE=classify-only\nLABEL=label\nCLASSIFIER_NAME=b.class\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("Data: 400 rows, 4 columns"), std::string::npos) << r.out;
+  EXPECT_EQ(slurp(dir.file("b.class")), slurp(dir.file("t.class")));
 }
 
 TEST_F(Delvix, LossFileMakesTheLeastLossPrediction) {

@@ -57,6 +57,7 @@ TEST(JobParser, RefusesWhatItDoesNotRun) {
       {"run_assoc { prevalence = 0; input_binary = \"b\"; }", "needs"},
       {"run_assoc { sort_order = \"4 RHS Nope\"; }", "Nope"},
       {"run_inducer Veldrun_schema_file = \"o.schema\";", "run_inducer"},
+      {"processing { `c` = score(\"t.class\"); }", "\"label_val\" expected"},
   };
   for (const Case& c : cases) {
     auto job = parseJob(c.text);

@@ -9,6 +9,10 @@
 #include <sstream>
 
 #include "client/VdConnection.h"
+#include "companions/delvix/Classifier.h"
+#include "datalib/io/DvTableReader.h"
+#include "datalib/types/DvNumberTypes.h"
+#include "datalib/types/DvStringTypes.h"
 #include "fmt/format.h"
 #include "support/TestSupport.h"
 
@@ -408,3 +412,143 @@ TEST_F(FerrantJob, ATextHoldingATabFailsRatherThanShiftItsColumns) {
 }
 
 }  // namespace
+
+// run_inducer: delvix induces a tree from the job's binary output and the server keeps it; in a
+// later job classify() and score() give each row the class that the stored classifier
+// predicts for it, and the probability of "hi".
+TEST_F(FerrantJob, AnInducedClassifierIsKeptAndServesClassifyAndScore) {
+  std::string rows;
+  const char* regions[] = {"east", "west", "north"};
+  for (int i = 0; i < 300; ++i) {
+    int units = (i * 37) % 11;
+    const char* region = regions[(i * 7) % 3];
+    bool hi = units > 5 || std::string_view(region) == "east";
+    rows +=
+        fmt::format("{}\t{}\t{}\t{}\n", i % 23 == 0 ? std::string("?") : fmt::format("{}", units),
+                    (i % 5) * 1.5, region, hi ? "hi" : "lo");
+  }
+  ASSERT_EQ(conn.send_data_file_to_server(local.write("sales.data", rows), ""), 1);
+  auto induce = [&](const std::string& options, int announced) {
+    std::string schema =
+        "Veldrun 2.0\ninput { file \"o.data\"; int units; double price; string region; "
+        "dataString note; };\n";
+    EXPECT_EQ(conn.send_data_file_to_server(local.write("o.schema", schema), ""), 1);
+    EXPECT_EQ(conn.send_data_file_to_server(local.write("o.classify-opt", options), ""), 1);
+    std::string job =
+        "Veldrun 2.0\ninput {\n\tVeldrun_schema_file \"sales.schema\";\n}\n"
+        "output {\n\tbinary file \"o.data\";\n}\n\n# run classifier section\n\nrun_inducer\n"
+        "\tVeldrun_schema_file = \"o.schema\",\n\tclassifier_file = \"t\",\n"
+        "\tofile = \"o.classify-opt\",\n"
+        "\toutput_files = {\"t.arborlook\", \"t.arborlook.data\"}\n\n";
+    return conn.send_classify_config_file_to_server(local.write("t.server-query", job), announced);
+  };
+  auto report = induce(
+      "MODE=classify-and-error\nLABEL=note\nALGORITHM=decision-tree\n"
+      "VIZ_NAME=t.arborlook\nCLASSIFIER_NAME=t\n",
+      2);
+  ASSERT_TRUE(report) << (errors.empty() ? "" : errors[0]);
+  EXPECT_NE(report->find("Data: 300 rows, 4 columns"), std::string::npos) << *report;
+  EXPECT_NE(report->find("Estimated error: "), std::string::npos) << *report;
+  EXPECT_NE(slurp(receipt.file("t.arborlook")).find("t.arborlook.data"), std::string::npos);
+  EXPECT_FALSE(slurp(receipt.file("t.arborlook.data")).empty());
+  EXPECT_FALSE(fs::exists(receipt.file("o.data")));  // delvix's input is not sent back
+  std::string stored = slurp(home.file("t.class"));
+  auto classifier = delvix::readClassifier(stored);
+  ASSERT_TRUE(classifier) << classifier.message();
+
+  // A failing run reports delvix's failure line and leaves the kept classifier alone (a client
+  // that waits for files fails the run on their absence instead).
+  auto failed = induce("MODE=classify-only\nLABEL=nothere\n", 0);
+  ASSERT_TRUE(failed);
+  EXPECT_NE(failed->find("Delvix exited with status"), std::string::npos) << *failed;
+  EXPECT_EQ(slurp(home.file("t.class")), stored);
+  // Testing reads the kept classifier; an option naming a file outside the server fails.
+  auto tested = induce(
+      "MODE=test-classifier\nLABEL=note\nTEST_CLASSIFIER_IN=t.class\n"
+      "TEST_SHOW_VIZ=No\n",
+      0);
+  ASSERT_TRUE(tested) << (errors.empty() ? "" : errors[0]);
+  EXPECT_NE(tested->find("Error: "), std::string::npos) << *tested;
+  EXPECT_EQ(tested->find("Delvix exited with status"), std::string::npos) << *tested;
+  EXPECT_EQ(slurp(home.file("t.class")), stored);
+  errors.clear();
+  EXPECT_FALSE(induce("MODE=classify-only\nLABEL=note\nVIZ_NAME=../t.arborlook\n", 0));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("outside the server's directory"), std::string::npos) << errors[0];
+
+  auto out =
+      run("    `p` = classify(\"t.class\");\n    `s` = score(\"t.class\") label_val \"hi\";\n",
+          "int units; double price; string region; dataString note; dataString p; "
+          "double s;");
+  ASSERT_TRUE(out) << (errors.empty() ? "" : errors[0]);
+  std::istringstream lines(*out);
+  int count = 0, right = 0;
+  for (std::string line; std::getline(lines, line); ++count) {
+    std::vector<std::string> f;
+    std::istringstream fields(line);
+    for (std::string field; std::getline(fields, field, '\t');) f.push_back(field);
+    ASSERT_EQ(f.size(), 6u) << line;
+    double units = f[0] == "?" ? delvix::kMissing : std::stod(f[0]);
+    std::vector<double> row = {units, std::stod(f[1]), classifier->attributes[2].valueIndex(f[2])};
+    ASSERT_EQ(classifier->attributes.size(), 3u);
+    EXPECT_EQ(f[4], classifier->classes[classifier->classify(row)]) << line;
+    double s = std::stod(f[5]);
+    EXPECT_EQ(s > 0.5, f[4] == "hi") << line;
+    right += f[4] == f[3];
+  }
+  EXPECT_EQ(count, 300);
+  EXPECT_GT(right, 280);
+
+  const char* bad[][2] = {
+      {"    `s` = score(\"t.class\") label_val \"nope\";\n", "not a class"},
+      {"    drop column `region`;\n    `p` = classify(\"t.class\");\n", "\"region\""},
+      {"    `p` = classify(\"../t.class\");\n", "not a file name"},
+  };
+  for (auto [processing, message] : bad) {
+    errors.clear();
+    EXPECT_FALSE(run(processing, "int units;")) << processing;
+    ASSERT_EQ(errors.size(), 1u) << processing;
+    EXPECT_NE(errors[0].find(message), std::string::npos) << errors[0];
+  }
+}
+
+// A binary result reads back, with the data library's reader, to the values of the text one,
+// nulls included; a column of another type than its schema declares fails the job.
+TEST_F(FerrantJob, ABinaryResultHoldsTheValuesOfTheTextOne) {
+  const std::string columns = "int units; double price; string region; dataString note;";
+  auto text = run("", columns);
+  ASSERT_TRUE(text);
+  auto binary = [&](const std::string& declared) {
+    std::string schema = "Veldrun 2.0\ninput { file \"out.data\"; " + declared + " };\n";
+    EXPECT_EQ(conn.send_data_file_to_server(local.write("out.schema", schema), ""), 1);
+    std::string job =
+        "Veldrun 2.0\ninput {\n\tVeldrun_schema_file \"sales.schema\";\n}\n"
+        "output {\n\tbinary file \"out.data\";\n}\n";
+    fs::remove(receipt.file("out.data"));
+    return conn.send_config_file_to_server(local.write("out.server-query", job)) == 1;
+  };
+  ASSERT_TRUE(binary(columns));
+  auto reader = dvMake<DvFileTableReader>();
+  reader->addColumn("units", dvMake<DvIntType>().get());
+  reader->addColumn("price", dvMake<DvDoubleType>().get());
+  reader->addColumn("region", dvMake<DvUniqueStringType>().get());
+  reader->addColumn("note", dvMake<DvStringType>().get());
+  reader->input.setFile(receipt.file("out.data"));
+  DvPtr<DvTable> table = reader->read(nullptr);
+  ASSERT_TRUE(table);
+  std::string back;
+  for (std::uint32_t r = 0; r < table->nRows(); ++r) {
+    for (unsigned c = 0; c < table->nColumns(); ++c) {
+      DvColumn* column = table->column(c);
+      const void* v = column->storage()->datap(r);
+      back += (c ? "\t" : "");
+      back += column->type()->isNull(v) ? "?" : column->type()->stringValue(v);
+    }
+    back += "\n";
+  }
+  EXPECT_EQ(normalized(back), normalized(*text));
+  errors.clear();
+  EXPECT_FALSE(binary("int units; double price; dataString region; dataString note;"));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("\"region\""), std::string::npos) << errors[0];
+}

@@ -1,0 +1,92 @@
+// c = classify("x.class");  and  c = score("x.class") label_val "v";  Apply a classifier that
+// delvix stored on the server to every row: classify adds the predicted class as a text (null
+// for no prediction), score the probability of the class "v". The classifier's input columns
+// are looked up by name once; each row costs one classification.
+
+#include <cstring>
+
+#include "base/Files.h"
+#include "companions/delvix/Classifier.h"
+#include "companions/ferrant/Statements.h"
+#include "datalib/types/DvNumberTypes.h"
+#include "datalib/types/DvStringTypes.h"
+#include "fmt/format.h"
+
+namespace ferrant {
+
+namespace {
+
+// A value of the row set as the classifier takes it: a number, or the code of a nominal text.
+double inputValue(const delvix::Attribute& a, const RowColumn& column, std::uint32_t row) {
+  const void* v = column.at(row);
+  DvDataType* type = column.type.get();
+  if (type->isNull(v)) return delvix::kMissing;
+  if (!a.numeric) {
+    const char* text = type->stringValue(v);
+    std::string_view t = text ? text : "";
+    while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+    return a.valueIndex(t);
+  }
+  if (type->typeCode() == dvDateTimeTE) {
+    std::int64_t seconds;
+    std::memcpy(&seconds, v, sizeof seconds);
+    return static_cast<double>(seconds);
+  }
+  return type->supportsDoubleValue() ? type->doubleValue(v) : delvix::kMissing;
+}
+
+}  // namespace
+
+base::Status applyClassifier(const ApplyClassifier& apply, const std::string& path, RowSet& rows) {
+  const char* statement = apply.labelValue ? "score" : "classify";
+  auto text = base::readFile(path);
+  if (!text)
+    return base::fail(
+        fmt::format("{}: the classifier \"{}\" is not on the server", statement, apply.file));
+  auto classifier = delvix::readClassifier(*text);
+  if (!classifier)
+    return base::fail(fmt::format("{}: {}: {}", statement, apply.file, classifier.message()));
+  std::vector<const RowColumn*> inputs;
+  for (const auto& a : classifier->attributes) {
+    int at = rows.find(a.name);
+    if (at < 0)
+      return base::fail(
+          fmt::format("{}: the classifier's column \"{}\" is not in the table", statement, a.name));
+    inputs.push_back(&rows.columns[static_cast<std::size_t>(at)]);
+  }
+  int wanted = -1;
+  if (apply.labelValue) {
+    for (std::size_t c = 0; c < classifier->classes.size(); ++c)
+      if (classifier->classes[c] == *apply.labelValue) wanted = static_cast<int>(c);
+    if (wanted < 0)
+      return base::fail(
+          fmt::format("score: \"{}\" is not a class of {}", *apply.labelValue, apply.file));
+  }
+  DvPtr<DvDataType> to = apply.labelValue ? DvPtr<DvDataType>(dvMake<DvDoubleType>())
+                                          : DvPtr<DvDataType>(dvMake<DvStringType>());
+  auto values = dvMake<DvDataColumnStorage>(to.get(), rows.rows + 1);
+  values->setCount(rows.rows);
+  std::vector<double> row(inputs.size());
+  for (std::uint32_t r = 0; r < rows.rows; ++r) {
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+      row[i] = inputValue(classifier->attributes[i], *inputs[i], r);
+    void* out = to->index(values->base(), r);
+    if (apply.labelValue) {
+      double p = classifier->scores(row)[static_cast<std::size_t>(wanted)];
+      std::memcpy(out, &p, sizeof p);
+    } else if (int c = classifier->classify(row); c < 0) {
+      to->setNull(out);
+    } else if (to->setFromString(out, classifier->classes[static_cast<std::size_t>(c)], false) !=
+               0) {
+      return base::fail(fmt::format("classify: row {} could not be stored", r + 1));
+    }
+  }
+  RowColumn column{DvName(std::string_view(apply.name)), to, values};
+  if (int at = rows.find(apply.name); at >= 0)
+    rows.columns[static_cast<std::size_t>(at)] = column;
+  else
+    rows.columns.push_back(column);
+  return {};
+}
+
+}  // namespace ferrant

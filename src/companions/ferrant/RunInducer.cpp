@@ -1,0 +1,190 @@
+#include "companions/ferrant/RunInducer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "base/Files.h"
+#include "base/UniqueFd.h"
+#include "companions/ferrant/Abort.h"
+#include "companions/ferrant/Home.h"
+#include "companions/ferrant/Job.h"
+#include "companions/ferrant/Rows.h"
+#include "config/SchemaParser.h"
+#include "datalib/io/DvBinaryFile.h"
+#include "datalib/tables/DvRowInfo.h"
+#include "fmt/format.h"
+#include "platform/host/PathSearch.h"
+#include "platform/host/Process.h"
+
+namespace ferrant {
+
+namespace {
+
+/// The options that name a file delvix reads or writes, relative to where it runs.
+constexpr std::string_view kFileOptions[] = {"CLASSIFIER_NAME",
+                                             "CONFUSION_MAT_POINTFIELD_NAME",
+                                             "LEARN_CURVE_POINTFIELD_NAME",
+                                             "LIFT_CURVE_POINTFIELD_NAME",
+                                             "LOSS_FILE",
+                                             "OUTPUT_FILE",
+                                             "TEST_CLASSIFIER_IN",
+                                             "TEST_CLASSIFIER_OUT",
+                                             "VIZ_NAME"};
+
+/// Checks that every file the options name stays in the scratch area, and gives the last value
+/// of `key` (delvix takes the last), or empty.
+base::Result<std::string> checkOptions(const std::string& text, std::string_view key) {
+  std::string found;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string_view line(text.data() + at, end - at);
+    at = end + 1;
+    auto eq = line.find('=');
+    if (eq == std::string_view::npos) continue;
+    std::string_view name = line.substr(0, eq), value = line.substr(eq + 1);
+    for (std::string_view option : kFileOptions)
+      if (name == option && !value.empty() && !confinedName(value))
+        return base::fail(fmt::format(
+            "run_inducer: the option {} names a file outside the server's directory", name));
+    if (name == key) found = value;
+  }
+  return found;
+}
+
+/// Links a kept classifier into the scratch area for delvix to read, unless one was sent.
+void linkKept(const std::string& name, const std::string& scratch, const std::string& home) {
+  if (::access((scratch + "/" + name).c_str(), F_OK) != 0 &&
+      ::access((home + "/" + name).c_str(), R_OK) == 0)
+    (void)::symlink((home + "/" + name).c_str(), (scratch + "/" + name).c_str());
+}
+
+/// Keeps a classifier that delvix wrote in the scratch area; removes a link or a failed one.
+base::Status keepBuilt(const std::string& name, bool success, const std::string& scratch,
+                       const std::string& home) {
+  std::string built = scratch + "/" + name;
+  struct stat st {};
+  bool regular = ::lstat(built.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  if (success && regular) {
+    if (std::rename(built.c_str(), (home + "/" + name).c_str()) != 0)
+      return base::fail("The classifier could not be stored.");
+  } else {
+    ::unlink(built.c_str());
+  }
+  return {};
+}
+
+}  // namespace
+
+base::Status writeBinaryRows(const RowSet& rows, const config::SchemaParser& schema,
+                             const std::string& path) {
+  RowSet ordered;
+  ordered.rows = rows.rows;
+  const DvTable& table = *schema.table;
+  for (unsigned i = 0; i < table.nColumns(); ++i) {
+    std::string_view name = table.column(i)->name().view();
+    int at = rows.find(name);
+    if (at < 0)
+      return base::fail(fmt::format("the result has no column \"{}\" of its schema", name));
+    const RowColumn& column = rows.columns[static_cast<std::size_t>(at)];
+    DvDataType* declared = table.column(i)->type();
+    if (!declared || declared->typeCode() != column.type->typeCode())
+      return base::fail(fmt::format(
+          "the column \"{}\" is not of the type its schema declares for a binary file", name));
+    ordered.columns.push_back(column);
+  }
+  DvPtr<DvTable> view = asTable(ordered);
+  auto layout = dvMake<DvRowInfo>(view.get());
+  const std::string part = path + ".part";
+  auto sink = dvMake<DvBinaryFileSink>(path.substr(0, path.rfind('/') + 1));
+  int status = sink->init_specialized(part, layout.get());
+  std::vector<void*> values(ordered.columns.size());
+  for (std::uint32_t r = 0; status == 0 && r < ordered.rows; ++r) {
+    for (std::size_t c = 0; c < values.size(); ++c) values[c] = ordered.columns[c].at(r);
+    status = sink->accept(values.data());
+  }
+  if (status == 0) status = sink->flush();
+  sink.reset();
+  if (status != 0 || std::rename(part.c_str(), path.c_str()) != 0) {
+    ::unlink(part.c_str());
+    return base::fail(fmt::format("the binary data file could not be written ({})", status));
+  }
+  return {};
+}
+
+base::Result<InducerResult> runInducer(const RunInducer& run, const std::string& scratch,
+                                       const std::string& home) {
+  auto schema = confinedName(run.schemaFile);
+  auto options = confinedName(run.optionFile);
+  std::optional<std::string> classifier;
+  if (run.classifierFile) {
+    classifier = confinedName(*run.classifierFile + ".class");
+    if (!classifier)
+      return base::fail(
+          fmt::format("\"{}\" is not a file name of this server.", *run.classifierFile));
+  }
+  if (!schema || !options)
+    return base::fail("run_inducer: the schema and option files must be plain names.");
+  auto optionText = base::readFile(scratch + "/" + *options);
+  if (!optionText)
+    return base::fail(
+        fmt::format("run_inducer: the option file \"{}\" was not received.", *options));
+  auto testIn = checkOptions(*optionText, "TEST_CLASSIFIER_IN");
+  if (!testIn) return base::fail(testIn.message());
+  auto testOut = checkOptions(*optionText, "TEST_CLASSIFIER_OUT");
+  if (!testOut) return base::fail(testOut.message());
+  std::vector<std::string> results;
+  for (const std::string& name : run.outputFiles) {
+    auto plain = confinedName(name);
+    if (!plain) return base::fail(fmt::format("\"{}\" is not a file name of this server.", name));
+    ::unlink((scratch + "/" + *plain).c_str());  // an old result is never sent for a new one
+    results.push_back(*plain);
+  }
+  // A stored classifier that the options test or refit is read from the kept ones.
+  if (classifier) linkKept(*classifier, scratch, home);
+  if (!testIn->empty()) linkKept(*testIn, scratch, home);
+
+  auto program = host::findCompanion("delvix");
+  if (!program) return base::fail("The program delvix is not installed beside ferrant.");
+  const std::string report = scratch + "/delvix.report";
+  base::UniqueFd out(::open(report.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  if (!out.valid()) return base::fail("run_inducer: the report of delvix could not be kept.");
+  host::SpawnOptions spawn;
+  spawn.argv = {"delvix", *options, *schema};
+  if (classifier) spawn.argv.push_back(*classifier);
+  spawn.program = *program;
+  spawn.directory = scratch;
+  spawn.nullInput = true;
+  spawn.fds = {{out.get(), 1}, {out.get(), 2}};
+  auto child = host::spawn(spawn);
+  if (!child) return base::fail(child.message());
+  addAbortChild(child->pid());
+  host::ExitStatus status = child->wait();
+  removeAbortChild(child->pid());
+  out.reset();
+  InducerResult result;
+  auto text = base::readFile(report);
+  ::unlink(report.c_str());
+  result.output = text ? *text : std::string();
+  if (!status.success() && result.output.find("Delvix exited with status") == std::string::npos)
+    result.output += fmt::format("\nError: delvix ended with {}\nDelvix exited with status {}\n",
+                                 status.describe(), status.code ? status.code : 1);
+  if (!testIn->empty()) {  // a link to a kept classifier goes; a sent one stays for its job
+    struct stat st {};
+    std::string read = scratch + "/" + *testIn;
+    if (::lstat(read.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) ::unlink(read.c_str());
+  }
+  for (const std::string* name :
+       std::initializer_list<const std::string*>{classifier ? &*classifier : nullptr, &*testOut})
+    if (name && !name->empty() && *name != *testIn)
+      if (auto kept = keepBuilt(*name, status.success(), scratch, home); !kept) return kept.error();
+  for (const std::string& name : results)
+    if (::access((scratch + "/" + name).c_str(), R_OK) == 0) result.resultFiles.push_back(name);
+  return result;
+}
+
+}  // namespace ferrant

@@ -36,9 +36,10 @@ TEST(OutlineReader, ColumnsOfPolygonsAndMacroObjects) {
   ASSERT_TRUE(read.table) << read.error;
   const OutlineColumns& t = *read.table;
   ASSERT_EQ(t.nRows(), 5u);
-  const char* names[] = {"geoGfxKeywordNames",     "geoGfxFullNames",      "geoGfxNumVertexPairs",
-                         "geoGfxShapeHints",       "geoGfxVertexPairsStrings",
-                         "_geoGfxRawVertexPairs",  "_geoGfxSubObjectRows", "_geoGfxScaledVertexPairs"};
+  const char* names[] = {"geoGfxKeywordNames",       "geoGfxFullNames",
+                         "geoGfxNumVertexPairs",     "geoGfxShapeHints",
+                         "geoGfxVertexPairsStrings", "_geoGfxRawVertexPairs",
+                         "_geoGfxSubObjectRows",     "_geoGfxScaledVertexPairs"};
   ASSERT_EQ(t._gfxTable->nColumns(), 8u);
   for (unsigned c = 0; c < 8; ++c) EXPECT_EQ(t._gfxTable->column(c)->name().view(), names[c]);
   EXPECT_TRUE(dvCast<DvUniqueStringType>(t._gfxKeywordColumnType));

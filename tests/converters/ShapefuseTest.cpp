@@ -7,11 +7,11 @@
 #include <cmath>
 #include <sstream>
 
+#include "ReadOutlines.h"
 #include "base/Version.h"
+#include "converters/shapefuse/Coalesce.h"
 #include "datalib/io/DvBinaryFile.h"
 #include "datalib/tables/DvRowInfo.h"
-#include "converters/shapefuse/Coalesce.h"
-#include "ReadOutlines.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -231,8 +231,7 @@ TEST(Shapefuse, GridsKeepAreaAndOuterBorderOnly) {
     double x0 = std::floor(ring[0] / 10) * 10;
     for (std::size_t i = 0; i < ring.size(); i += 2) {
       bool onBorder = ring[i] == x0 || ring[i] == x0 + k || ring[i + 1] == 0 || ring[i + 1] == k;
-      EXPECT_TRUE(onBorder) << keyword << " has an inner vertex " << ring[i] << " "
-                            << ring[i + 1];
+      EXPECT_TRUE(onBorder) << keyword << " has an inner vertex " << ring[i] << " " << ring[i + 1];
     }
   }
   EXPECT_EQ(polygons, blocks + 2);  // three blocks, and the two new polygons of "Two"

@@ -75,8 +75,9 @@ DvPtr<DvColumn> packedColumn(const char* name, DvDataType* element, const Packed
   T* elements = reinterpret_cast<T*>(base + head);
   std::uninitialized_copy(packed.values.begin(), packed.values.end(), elements);
   for (std::uint32_t r = 0; r < n; ++r)
-    std::construct_at(reinterpret_cast<Value*>(base) + r,
-                      Value{packed.offsets[r + 1] - packed.offsets[r], elements + packed.offsets[r]});
+    std::construct_at(
+        reinterpret_cast<Value*>(base) + r,
+        Value{packed.offsets[r + 1] - packed.offsets[r], elements + packed.offsets[r]});
   auto storage = dvMake<DvArrayColumnStorage>(type.get(), n, std::move(block));
   return dvMake<DvColumn>(DvName(name), storage.get());
 }
@@ -132,8 +133,8 @@ DvPtr<DvTable> DvGeoGfxTableReader::read(const char* tableName) {
   for (unsigned c = 0; c < 5; ++c) columns[c] = table->column(c);
   if (preset_) {
     std::uint32_t at = table->nRows();
-    std::string corners = fmt::format("{:.6f} {:.6f} {:.6f} {:.6f}", extremes_.xmin,
-                                      extremes_.ymin, extremes_.xmax, extremes_.ymax);
+    std::string corners = fmt::format("{:.6f} {:.6f} {:.6f} {:.6f}", extremes_.xmin, extremes_.ymin,
+                                      extremes_.xmax, extremes_.ymax);
     const char* texts[5] = {"#EXTREMES#", "#EXTREMES#", nullptr, "", corners.c_str()};
     for (unsigned c = 0; c < 5; ++c) {
       void* slot = columns[c]->storage()->datap(at);

@@ -4,10 +4,12 @@
 // clang-format off
 #include <gtest/gtest.h>
 #include "base/Files.h"  // the suite's headers before X, whose macros None and Status break them
+#include "imagetools/dossier/DossierWindow.h"
 #include "imagetools/lumen/LumenWindow.h"
 #include "support/GuiDriver.h"
 // clang-format on
 
+#include <Xm/Text.h>
 #include <Xm/TextF.h>
 #include <unistd.h>
 
@@ -224,6 +226,26 @@ TEST_F(LumenWindows, CompareLaysTwoPicturesOutInOneWindow) {
   pick(driver, window, "viewPane", "deleteButton");
   ASSERT_TRUE(driver.waitFor([&] { return window.images() == 1; }));
   EXPECT_EQ(window.view(0).path(), scratch.file("b.orv"));
+}
+
+TEST(DossierWindow, ShowsTheLongFormOfTheAttributes) {
+  GuiDriver driver;
+  testing_support::Scratch scratch;
+  auto window = dossier::openDossierWindow(writeFrames(scratch.file("ramp.orv")));
+  ASSERT_TRUE(window.ok()) << window.message();
+  (*window)->show();
+  Widget text = driver.waitForWidget("pxqwinfoform");
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ((*window)->getTitle(), "Dossier: ramp.orv");
+  char* shown = XmTextGetString(text);
+  std::string info = shown;
+  XtFree(shown);
+  EXPECT_NE(info.find("ORV"), std::string::npos) << info;
+  EXPECT_NE(info.find("40"), std::string::npos) << info;
+  shoot(driver, (*window)->shell(), "dossier.png");
+  auto missing = dossier::openDossierWindow(scratch.file("none.orv"));
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.message(), "Could not open image file:\n" + scratch.file("none.orv"));
 }
 
 TEST(LumenProgram, WithoutADisplaySaysSoAndFails) {

@@ -59,7 +59,11 @@ void startWindowed(QwApp& app, int& argc, char** argv, Flags& flags) {
   flags.parse(argc, argv);
   app.openOrExit(argc, argv);
   flags.readResources(app);
-  if (flags["nofork"]) return;
+  detachUnless(flags["nofork"]);
+}
+
+void detachUnless(bool nofork) {
+  if (nofork) return;
   pid_t pid = fork();
   if (pid > 0) _exit(0);  // the child owns the display connection now
   if (pid < 0) reportError(std::string("Couldn't fork: ") + std::strerror(errno));

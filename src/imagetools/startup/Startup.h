@@ -28,8 +28,11 @@ class Flags {
   std::map<std::string, bool> flags_;
 };
 
-/// Opens the display or exits 1, then forks unless `nofork`. "Couldn't fork: ..." is reported
-/// when the fork fails, and the program goes on undetached.
+/// Forks unless `nofork`: the parent ends with status 0 and the child goes on. "Couldn't fork:
+/// ..." is reported when the fork fails, and the program goes on undetached.
+void detachUnless(bool nofork);
+
+/// Takes the flags out of argv, opens the display or exits 1, then detaches unless "nofork".
 void startWindowed(QwApp& app, int& argc, char** argv, Flags& flags);
 
 }  // namespace imagetools

@@ -222,10 +222,30 @@ TEST_F(LumenWindows, CompareLaysTwoPicturesOutInOneWindow) {
   ASSERT_TRUE(driver.waitFor([&] { return window.processWindow(0) != nullptr; }));
   EXPECT_EQ(window.processWindow(1), nullptr);
 
-  // Delete takes the selected view and its control windows.
+  // Delete takes the selected view and its control windows, while its frame loop runs: the
+  // loop's timeout and the view's paint go with them and never fire on freed objects.
+  pick(driver, window, "optionPane", "selectorButton");
+  ASSERT_TRUE(driver.waitFor([&] { return window.frameWindow(0) != nullptr; }));
+  Widget autoLoop = window.frameWindow(0)->form()["autoToggle"];
+  ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(autoLoop); }));
+  driver.click(autoLoop);
+  ASSERT_TRUE(driver.waitFor([&] { return window.view(0).frame() > 0; }));
+  window.view(0).panel().setParam(lumen::ParamBrightness, 0.5f, 0);
+  ASSERT_TRUE(driver.waitFor([&] { return !window.view(0).panel().armed(); }));
+  // The picture was changed since it was opened: Delete asks first, naming it.
+  std::string question;
+  driver.when([&] { return driver.shown("questionDialog*OK"); },
+              [&] {
+                question = qw::getLabel(driver.find("questionDialog"), XmNmessageString);
+                driver.click(driver.find("questionDialog*OK"));
+              });
   pick(driver, window, "viewPane", "deleteButton");
+  driver.finish();
+  EXPECT_EQ(question, scratch.file("a.orv") + "\nis modified.  Really discard?");
   ASSERT_TRUE(driver.waitFor([&] { return window.images() == 1; }));
   EXPECT_EQ(window.view(0).path(), scratch.file("b.orv"));
+  driver.waitFor([] { return false; }, std::chrono::milliseconds(200));
+  EXPECT_TRUE(painted(window));
 }
 
 TEST(DossierWindow, ShowsTheLongFormOfTheAttributes) {

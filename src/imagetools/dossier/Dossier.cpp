@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "fmt/format.h"
+#include "imagetools/dossier/DossierWindow.h"
 #include "imagetools/dossier/PrintInfo.h"
 #include "platform/pictora/Formats.h"
 
@@ -20,10 +21,7 @@ void usage(const char* name) { fmt::print("Usage: {} [-gui -verbose] <imgfiles>\
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
-    if (a == "-gui" || a == "-gu") {
-      fmt::print("{}: window mode is not part of this build\n", argv[0]);
-      return 1;
-    }
+    if (a == "-gui" || a == "-gu") return dossier::runWindows(argc, argv);
   }
   int first = 1;
   bool verbose = false;

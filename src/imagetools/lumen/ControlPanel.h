@@ -86,6 +86,8 @@ class ControlPanel {
   /// Armed by the viewer window at creation and after each save; the next applied change
   /// reports `modified` once and disarms it.
   void armModified() { notifyModified_ = true; }
+  /// True while armed: no change was applied since the last `armModified`.
+  [[nodiscard]] bool armed() const { return notifyModified_; }
 
   [[nodiscard]] float value(ParamType t) const { return current_[t]; }
   [[nodiscard]] float recorded(ParamType t) const { return recorded_[t]; }

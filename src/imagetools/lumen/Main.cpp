@@ -1,0 +1,63 @@
+// lumen: the interactive image viewer. Every argument left after the toolkit's options and
+// lumen's own is an image file; each opens in a window of its own, or all in one with -compare.
+// With -exitOnError a file that cannot be opened ends the program with status 1.
+
+#include <cstdio>
+#include <vector>
+
+#include "base/Version.h"
+#include "imagetools/lumen/LumenWindow.h"
+#include "imagetools/startup/Startup.h"
+#include "platform/qwframe/App.h"
+#include "platform/qwframe/Dialogs.h"
+
+namespace {
+
+const std::vector<std::string> kFallbacks = {
+    "*keyboardFocusPolicy: explicit",
+    "*mainWindow*title:  Lumen",
+    "*processWindow*title:  Lumen: Process",
+    "*frameControlsWindow*title:  Lumen: Frame",
+    "*allowShellResize: true",
+    "*mainWindow*iconName:  Lumen",
+    "*fileSelectionDialog_popup*dialogTitle:  Lumen: Select File",
+    "*highlightThickness: 0",
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QwApp::setFallbacks(kFallbacks);
+  QwApp app("Lumen");
+  app.setVersionString(getVersionString());
+  imagetools::Flags flags({"exitOnError", "nofork", "compare"});
+  imagetools::startWindowed(app, argc, argv, flags);
+
+  std::vector<lumen::OpenedImage> images;
+  std::string errors;
+  for (int i = 1; i < app.argc(); ++i) {
+    auto image = lumen::openImageFile(app.argv(i));
+    if (image) {
+      images.push_back(std::move(image.value()));
+      continue;
+    }
+    if (flags["exitOnError"]) {
+      std::fprintf(stderr, "%s: %s\n", app.name().c_str(), image.message().c_str());
+      return 1;
+    }
+    errors += image.message() + "\n";
+  }
+  if (flags["compare"] || images.empty()) {
+    lumen::LumenWindow::create(std::move(images));
+  } else {
+    for (auto& image : images) {
+      std::vector<lumen::OpenedImage> one;
+      one.push_back(std::move(image));
+      lumen::LumenWindow::create(std::move(one));
+    }
+  }
+  if (!errors.empty()) getTheErrorDialog()->post(errors);
+  app.run();
+  lumen::LumenWindow::all().clear();
+  return 0;
+}

@@ -1,0 +1,282 @@
+// The viewer's windows under Xvfb: open through the menus and the file dialog, zoom, rotate,
+// sharpen, undo, redo, step frames, compare two pictures, save and read the saved pixels back.
+
+// clang-format off
+#include <gtest/gtest.h>
+#include "base/Files.h"  // the suite's headers before X, whose macros None and Status break them
+#include "imagetools/dossier/DossierWindow.h"
+#include "imagetools/lumen/LumenWindow.h"
+#include "support/GuiDriver.h"
+// clang-format on
+
+#include <Xm/Text.h>
+#include <Xm/TextF.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/qwframe/App.h"
+#include "platform/qwframe/Dialogs.h"
+#include "platform/qwframe/Xt.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using lumen::LumenWindow;
+using lumen::ParamHorizZoom;
+using lumen::ParamVertZoom;
+using testing_support::GuiDriver;
+
+constexpr int kW = 40, kH = 30, kFrames = 3;
+
+/// The sample at (x, y) of frame z of the fixture: a ramp across, a step per frame.
+int sample(int x, int y, int z) { return (x * 4 + y + z * 60) % 256; }
+
+/// A grey picture of three frames in the suite's own format.
+std::string writeFrames(const std::string& path) {
+  pictora::ImageInfo info;
+  info.size = {kW, kH, kFrames, 1};
+  auto image = std::move(pictora::Image::create(info).value());
+  for (int z = 0; z < kFrames; ++z)
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) image.set(image.offset(x, y, z, 0), sample(x, y, z));
+  const pictora::Format& orv = *pictora::findByFormatName("ORV");
+  auto bytes = pictora::encode(orv, std::span(&image, 1));
+  EXPECT_TRUE(bytes.ok());
+  EXPECT_TRUE(base::replaceFile(path, bytes.value()).ok());
+  return path;
+}
+
+/// Runs an item of a sub-menu (which the driver cannot post) as its activation does.
+void activate(GuiDriver& driver, const char* item) {
+  Widget w = driver.find(std::string("mainWindow*") + item);
+  ASSERT_NE(w, nullptr) << item;
+  XtCallCallbacks(w, XmNactivateCallback, nullptr);
+}
+
+/// Posts a pane of the window's menu bar and picks an item of it, as a user does.
+void pick(GuiDriver& driver, LumenWindow& window, const char* pane, const char* item) {
+  Widget cascade = window.menu(pane)->cascade();
+  ASSERT_TRUE(driver.pressAndReleaseOn(cascade, [&] { return driver.find(item); })) << item;
+}
+
+void enter(GuiDriver& driver, Widget field, const std::string& text) {
+  driver.click(field);
+  XmTextFieldSetString(field, const_cast<char*>(""));
+  driver.type(text);
+  driver.key("Return");
+}
+
+bool painted(LumenWindow& w) {
+  for (int i = 0; i < w.images(); ++i)
+    if (w.view(i).paintPending() || w.view(i).paintsFinished() == 0) return false;
+  return true;
+}
+
+void shoot(GuiDriver& driver, Widget w, const std::string& name) {
+  std::filesystem::create_directories("screenshots");
+  EXPECT_TRUE(driver.screenshot(w, "screenshots/" + name).ok());
+}
+
+struct LumenWindows : ::testing::Test {
+  void TearDown() override { LumenWindow::all().clear(); }
+  testing_support::Scratch scratch;
+  GuiDriver driver;
+};
+
+TEST_F(LumenWindows, OpenProcessUndoStepFramesAndSave) {
+  std::string path = writeFrames(scratch.file("ramp.orv"));
+  LumenWindow& window = LumenWindow::create({});
+  ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(window.viewer()); }));
+  EXPECT_EQ(window.getTitle(), "Lumen");
+
+  // Open fills the empty window.
+  getTheFileSelectionDialog()->setSelection(path);
+  driver.clickWhenShown("fileSelectionDialog*OK");
+  pick(driver, window, "filePane", "openButton");
+  driver.finish();
+  ASSERT_EQ(window.images(), 1);
+  EXPECT_EQ(window.getTitle(), "Lumen: ramp.orv");
+  lumen::ImageView& view = window.view(0);
+  ASSERT_TRUE(driver.waitFor([&] { return painted(window); }));
+
+  pick(driver, window, "optionPane", "processButton");
+  ASSERT_TRUE(driver.waitFor([&] { return window.processWindow(0) != nullptr; }));
+  lumen::ProcessWindow* process = window.processWindow(0);
+  ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(process->form()["undoButton"]); }));
+  lumen::ControlPanel& panel = view.panel();
+
+  // Zoom: the coupled factors move together, and only the visible part is computed.
+  enter(driver, process->form()["horizZoomValue"], "8");
+  ASSERT_TRUE(driver.waitFor([&] { return painted(window) && panel.rotZoom().zoomX == 8; }));
+  EXPECT_EQ(panel.value(ParamVertZoom), 8);
+  EXPECT_EQ(process->form().text("vertZoomValue"), "8");
+  EXPECT_EQ(view.visibleArea().w, qw::get<Dimension>(view.widget(), XmNwidth));
+  EXPECT_LT(view.visibleArea().w, 8 * kW);
+  EXPECT_EQ(window.getTitle(), "Lumen: ramp.orv*");
+
+  // Rotate one notch, then sharpen.
+  driver.click(process->form()["rotationUp"]);
+  ASSERT_TRUE(driver.waitFor([&] { return painted(window) && panel.rotZoom().angle == 11.25; }));
+  enter(driver, process->form()["sharpnessValue"], "1");
+  ASSERT_TRUE(driver.waitFor([&] { return painted(window) && panel.convolutionEnabled(); }));
+  shoot(driver, process->shell(), "lumen-process.png");
+  shoot(driver, window.shell(), "lumen-main.png");
+  EXPECT_FALSE(XtIsSensitive(process->form()["saturationFrame"]));  // a grey picture
+  EXPECT_TRUE(XtIsSensitive(process->form()["toneFrame"]));
+
+  // Undo takes the sharpening back, redo brings it again; the widgets follow.
+  driver.click(process->form()["undoButton"]);
+  ASSERT_TRUE(driver.waitFor([&] { return painted(window) && !panel.convolutionEnabled(); }));
+  EXPECT_EQ(process->form().text("sharpnessValue"), "0");
+  driver.click(process->form()["redoButton"]);
+  ASSERT_TRUE(driver.waitFor([&] { return painted(window) && panel.convolutionEnabled(); }));
+  EXPECT_EQ(process->form().text("sharpnessValue"), "1");
+
+  // Frames: the arrow shows the next frame, on the screen too.
+  driver.click(process->form()["resetButton"]);
+  ASSERT_TRUE(driver.waitFor([&] { return painted(window) && panel.rotZoom().zoomX == 1; }));
+  pick(driver, window, "optionPane", "selectorButton");
+  ASSERT_TRUE(driver.waitFor([&] { return window.frameWindow(0) != nullptr; }));
+  lumen::FrameWindow* frames = window.frameWindow(0);
+  ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(frames->form()["frameRight"]); }));
+  EXPECT_FALSE(XtIsSensitive(frames->form()["subImageFrame"]));
+  auto before = driver.capture(view.widget());
+  driver.click(frames->form()["frameRight"]);
+  ASSERT_TRUE(driver.waitFor([&] { return view.frame() == 1 && painted(window); }));
+  driver.waitFor([] { return false; }, std::chrono::milliseconds(100));
+  auto after = driver.capture(view.widget());
+  ASSERT_TRUE(before.ok() && after.ok());
+  EXPECT_NE(before->rgb, after->rgb);
+  shoot(driver, frames->shell(), "lumen-frames.png");
+
+  // Save: zoom 2 and negate, confirmed; the file holds every frame processed.
+  enter(driver, process->form()["horizZoomValue"], "2");
+  driver.click(process->form()["negateButton"]);
+  ASSERT_TRUE(driver.waitFor([&] { return painted(window) && panel.invertEnabled(); }));
+  driver.clickWhenShown("questionDialog*OK");
+  pick(driver, window, "filePane", "saveButton");
+  driver.finish();
+  EXPECT_EQ(window.getTitle(), "Lumen: ramp.orv");
+  auto saved = pictora::ImageFile::open(path);
+  ASSERT_TRUE(saved.ok()) << saved.message();
+  auto image = saved->read();
+  ASSERT_TRUE(image.ok());
+  ASSERT_EQ(image->info.size, (pictora::Dims{2 * kW, 2 * kH, kFrames, 1}));
+  int wrong = 0;
+  for (int z = 0; z < kFrames; ++z)
+    for (int y = 0; y < 2 * kH; ++y)
+      for (int x = 0; x < 2 * kW; ++x)
+        wrong += image->get(image->offset(x, y, z, 0)) != 255 - sample(x / 2, y / 2, z);
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(LumenWindows, AFailedSaveKeepsTheMarkAndTheWindow) {
+  std::filesystem::create_directories(scratch.file("gone"));
+  std::string path = writeFrames(scratch.file("gone/ramp.orv"));
+  auto opened = lumen::openImageFile(path);
+  ASSERT_TRUE(opened.ok());
+  std::vector<lumen::OpenedImage> one;
+  one.push_back(std::move(opened.value()));
+  LumenWindow& window = LumenWindow::create(std::move(one));
+  ASSERT_TRUE(driver.waitFor([&] { return painted(window); }));
+  pick(driver, window, "optionPane", "processButton");
+  ASSERT_TRUE(driver.waitFor([&] { return window.processWindow(0) != nullptr; }));
+  window.view(0).panel().negate(1);
+  ASSERT_TRUE(driver.waitFor([&] { return painted(window) && window.isModified(); }));
+  std::filesystem::remove_all(scratch.file("gone"));
+  driver.clickWhenShown("questionDialog*OK");
+  driver.clickWhenShown("errorDialog*OK");
+  pick(driver, window, "filePane", "saveButton");
+  driver.finish();
+  EXPECT_TRUE(window.isModified());
+  EXPECT_EQ(window.getTitle(), "Lumen: ramp.orv*");
+}
+
+TEST_F(LumenWindows, CompareLaysTwoPicturesOutInOneWindow) {
+  std::vector<lumen::OpenedImage> images;
+  for (const char* name : {"a.orv", "b.orv"}) {
+    auto opened = lumen::openImageFile(writeFrames(scratch.file(name)));
+    ASSERT_TRUE(opened.ok());
+    images.push_back(std::move(opened.value()));
+  }
+  LumenWindow& window = LumenWindow::create(std::move(images));
+  ASSERT_TRUE(driver.waitFor([&] { return painted(window); }));
+  EXPECT_EQ(window.getTitle(), "Lumen: a.orv");
+  Widget a = window.view(0).widget(), b = window.view(1).widget();
+
+  // A click selects one view; Process then serves that one only.
+  driver.click(a);
+  ASSERT_TRUE(driver.waitFor([&] { return window.view(0).selected(); }));
+  EXPECT_FALSE(window.view(1).selected());
+  window.view(1).panel().setParam(ParamHorizZoom, 3, 0);
+  activate(driver, "alignedButton");
+  ASSERT_TRUE(driver.waitFor([&] { return painted(window); }));
+  EXPECT_GE(qw::get<Position>(b, XmNx), qw::get<Position>(a, XmNx) + kW);
+  activate(driver, "sameButton");
+  ASSERT_TRUE(driver.waitFor([&] {
+    return painted(window) && qw::get<Dimension>(a, XmNwidth) == qw::get<Dimension>(b, XmNwidth);
+  }));
+  shoot(driver, window.shell(), "lumen-compare.png");
+  pick(driver, window, "optionPane", "processButton");
+  ASSERT_TRUE(driver.waitFor([&] { return window.processWindow(0) != nullptr; }));
+  EXPECT_EQ(window.processWindow(1), nullptr);
+
+  // Delete takes the selected view and its control windows, while its frame loop runs: the
+  // loop's timeout and the view's paint go with them and never fire on freed objects.
+  pick(driver, window, "optionPane", "selectorButton");
+  ASSERT_TRUE(driver.waitFor([&] { return window.frameWindow(0) != nullptr; }));
+  Widget autoLoop = window.frameWindow(0)->form()["autoToggle"];
+  ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(autoLoop); }));
+  driver.click(autoLoop);
+  ASSERT_TRUE(driver.waitFor([&] { return window.view(0).frame() > 0; }));
+  window.view(0).panel().setParam(lumen::ParamBrightness, 0.5f, 0);
+  ASSERT_TRUE(driver.waitFor([&] { return !window.view(0).panel().armed(); }));
+  // The picture was changed since it was opened: Delete asks first, naming it.
+  std::string question;
+  driver.when([&] { return driver.shown("questionDialog*OK"); },
+              [&] {
+                question = qw::getLabel(driver.find("questionDialog"), XmNmessageString);
+                driver.click(driver.find("questionDialog*OK"));
+              });
+  pick(driver, window, "viewPane", "deleteButton");
+  driver.finish();
+  EXPECT_EQ(question, scratch.file("a.orv") + "\nis modified.  Really discard?");
+  ASSERT_TRUE(driver.waitFor([&] { return window.images() == 1; }));
+  EXPECT_EQ(window.view(0).path(), scratch.file("b.orv"));
+  driver.waitFor([] { return false; }, std::chrono::milliseconds(200));
+  EXPECT_TRUE(painted(window));
+}
+
+TEST(DossierWindow, ShowsTheLongFormOfTheAttributes) {
+  GuiDriver driver;
+  testing_support::Scratch scratch;
+  auto window = dossier::openDossierWindow(writeFrames(scratch.file("ramp.orv")));
+  ASSERT_TRUE(window.ok()) << window.message();
+  (*window)->show();
+  Widget text = driver.waitForWidget("pxqwinfoform");
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ((*window)->getTitle(), "Dossier: ramp.orv");
+  char* shown = XmTextGetString(text);
+  std::string info = shown;
+  XtFree(shown);
+  EXPECT_NE(info.find("ORV"), std::string::npos) << info;
+  EXPECT_NE(info.find("40"), std::string::npos) << info;
+  shoot(driver, (*window)->shell(), "dossier.png");
+  auto missing = dossier::openDossierWindow(scratch.file("none.orv"));
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.message(), "Could not open image file:\n" + scratch.file("none.orv"));
+}
+
+TEST(LumenProgram, WithoutADisplaySaysSoAndFails) {
+  for (const char* tool : {"lumen", "dossier"}) {
+    std::vector<std::string> argv{testing_support::program(tool)};
+    if (std::string(tool) == "dossier") argv.push_back("-gui");
+    auto run = testing_support::runProgram(argv, "", {"DISPLAY=:none-such"});
+    EXPECT_EQ(run.status, 1) << tool;
+    EXPECT_NE((run.out + run.err).find("cannot open the display"), std::string::npos)
+        << tool << ": " << run.out << run.err;
+  }
+}
+
+}  // namespace

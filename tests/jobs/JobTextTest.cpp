@@ -78,6 +78,15 @@ TEST(JobText, DbmsSelectLeavesOutWhatNoStepNeeds) {
       << out;
   EXPECT_EQ(processing(h).find("drop column"), std::string::npos);
 
+  // A query is sent as it stands, so its removals stay in the job.
+  manipulation_history q = sourced(client::TableType::sqlQuery, t, "select *\n-- all\nfrom \"s\"");
+  add(q, table_op::removeColumns(q.current_table, {"b"}));
+  out.clear();
+  ASSERT_TRUE(jobs::output_query_file_input_section(out, q).ok());
+  EXPECT_NE(out.find("    query \"select *\\n-- all\\nfrom \\\"s\\\"\";\n\n"), std::string::npos)
+      << out;
+  EXPECT_NE(processing(q).find("    drop column `b`;\n"), std::string::npos);
+
   // A file source fetches everything, so the same removal is written.
   manipulation_history f = sourced(client::TableType::clientFile, t, "/home/u/sales.schema");
   add(f, table_op::removeColumns(f.current_table, {"b"}));

@@ -30,7 +30,7 @@ base::Result<std::string> canonicalExpression(const Text& text, const VdTable& t
   return parser.result->getString();
 }
 
-/// A number as the user typed it, when the whole text is one finite number.
+/// The canonical text of a number, when the whole text is one finite number.
 base::Result<std::string> numberText(const Text& text, std::string_view what) {
   const std::string value = text.value_or("");
   char* end = nullptr;
@@ -38,7 +38,7 @@ base::Result<std::string> numberText(const Text& text, std::string_view what) {
   if (value.empty() || end != value.c_str() + value.size() || !std::isfinite(number))
     return base::fail(
         fmt::format("The {} \"{}\" of an even binning is not a number.", what, value));
-  return value;
+  return config::BinListParse::formatReal(number);
 }
 
 std::string labelList(const std::vector<std::string>& labels) {

@@ -144,7 +144,7 @@ TEST(JobText, KeysOfOneJobGetTheirOwnNames) {
   even.new_col_name = "x";
   even.method = 3;
   even.range_start = "0";
-  even.range_end = "10";
+  even.range_end = "1e1";  // written in canonical form
   even.bin_size = "5";
   even.bin_labels = {"l", "h"};
   add(h, table_op::bin(h.current_table, {customBin("a", "x", "2"), customBin("b", "x", "3"),

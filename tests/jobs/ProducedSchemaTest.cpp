@@ -27,7 +27,7 @@ VdTable_column column(std::string name, ColumnType type,
 
 history::manipulation_history withTable(std::vector<VdTable_column> columns) {
   history::manipulation_history h;
-  h.current_table = VdTable(std::move(columns), std::nullopt);
+  h.current_table.columns = std::move(columns);
   return h;
 }
 

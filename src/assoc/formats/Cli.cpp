@@ -39,6 +39,13 @@ void reportWriteSignalsAsErrors() {
   std::signal(SIGPIPE, SIG_IGN);
 }
 
+int failWith(std::string_view message) {
+  std::fwrite(message.data(), 1, message.size(), stderr);
+  if (!message.empty() && message.back() != '\n') std::fputc('\n', stderr);
+  std::fflush(stderr);
+  return 1;
+}
+
 std::string systemError(std::string_view name) {
   std::string why = std::strerror(errno);
   return std::string(name) + ": " + why;

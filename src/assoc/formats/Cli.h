@@ -29,6 +29,10 @@ namespace assoc {
 /// half-written output files are removed. Called first in main.
 void reportWriteSignalsAsErrors();
 
+/// Writes `message` and a line end (unless it has one) to the error stream, flushes it, and
+/// gives the exit status 1, for `return assoc::failWith(...)` in a main.
+int failWith(std::string_view message);
+
 /// "name: " and the system's text for the current errno, as `perror` prints it.
 [[nodiscard]] std::string systemError(std::string_view name);
 

@@ -95,12 +95,6 @@ std::optional<int> readCommandLine(int argc, char** argv, Settings& s) {
   return std::nullopt;
 }
 
-int failWith(const std::string& message) {
-  std::fputs(message.c_str(), stderr);
-  if (!message.empty() && message.back() != '\n') std::fputc('\n', stderr);
-  return 1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -109,21 +103,22 @@ int main(int argc, char** argv) {
   Settings s;
   if (auto status = readCommandLine(argc, argv, s)) return *status;
   auto rules = base::readFile(s.input.empty() ? "-" : s.input);
-  if (!rules) return failWith(assoc::systemError(s.input.empty() ? "standard input" : s.input));
+  if (!rules)
+    return assoc::failWith(assoc::systemError(s.input.empty() ? "standard input" : s.input));
   auto out = assoc::OutputFile::open(s.output);
-  if (!out) return failWith(out.message());
+  if (!out) return assoc::failWith(out.message());
   if (!s.mapFile.empty()) {
-    if (auto st = assoc::checkFieldSizes(s.mapSizes); !st) return failWith(st.message());
+    if (auto st = assoc::checkFieldSizes(s.mapSizes); !st) return assoc::failWith(st.message());
     base::UniqueFd fd(::open(s.mapFile.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd) return failWith(assoc::systemError(s.mapFile));
+    if (!fd) return assoc::failWith(assoc::systemError(s.mapFile));
     auto map = assoc::readHierarchyMap(fd.get(), s.mapFile, s.mapSizes);
-    if (!map) return failWith(map.message());
+    if (!map) return assoc::failWith(map.message());
     s.glossary.map = std::move(map.value());
   }
   for (std::size_t n = 0; n < s.descriptionFiles.size(); ++n) {
     if (s.descriptionFiles[n].empty()) continue;
     auto text = base::readFile(s.descriptionFiles[n]);
-    if (!text) return failWith(assoc::systemError(s.descriptionFiles[n]));
+    if (!text) return assoc::failWith(assoc::systemError(s.descriptionFiles[n]));
     s.glossary.descriptions[n] = glossify::splitLines(*text);
   }
   std::string_view all = *rules;
@@ -135,15 +130,17 @@ int main(int argc, char** argv) {
     from = nl + 1;
     if (text.empty() || text[0] == '#') continue;
     auto rule = assoc::parseRuleLine(text);
-    if (!rule) return failWith(rule.message());
+    if (!rule) return assoc::failWith(rule.message());
     line = assoc::ruleLineStart(rule->lhsCount, rule->rhsCount, rule->prevalence, rule->confidence,
                                 rule->expected);
-    if (auto st = s.glossary.rewriteList(rule->lhs, line); !st) return failWith(st.message());
+    if (auto st = s.glossary.rewriteList(rule->lhs, line); !st)
+      return assoc::failWith(st.message());
     line += '\t';
-    if (auto st = s.glossary.rewriteList(rule->rhs, line); !st) return failWith(st.message());
+    if (auto st = s.glossary.rewriteList(rule->rhs, line); !st)
+      return assoc::failWith(st.message());
     line += '\n';
     out->write(line);
   }
-  if (auto st = out->commit(); !st) return failWith(st.message());
+  if (auto st = out->commit(); !st) return assoc::failWith(st.message());
   return 0;
 }

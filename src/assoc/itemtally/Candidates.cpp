@@ -259,6 +259,16 @@ base::Status creationPass(Tally& t, int k, const Filter& filter, Sink& sink) {
         "!! Error in obtain_Two_Patterns: tot_pat_cnt = %d, "
         "max_patterns[2] = %d\n",
         static_cast<long long>(sink.occurrences), static_cast<long long>(st.maxPatterns[2])));
+  logReduction(t, transactions, keptItems);
+  st.maxTuples[1] = keptItems;
+  st.maxTuples[2] = sink.occurrences;
+  return {};
+}
+
+}  // namespace
+
+void logReduction(Tally& t, std::uint64_t transactions, std::uint64_t keptItems) {
+  const Stats& st = t.stats;
   auto pct = [](std::uint64_t a, std::uint64_t b) { return b ? 100.0 * a / b : 0.0; };
   t.log.print("Number of transactions: (old) %d, (new) %d (%.2f%%)\n",
               static_cast<long long>(st.numTransactions), static_cast<long long>(transactions),
@@ -267,12 +277,7 @@ base::Status creationPass(Tally& t, int k, const Filter& filter, Sink& sink) {
               static_cast<long long>(st.maxTuples[1]), static_cast<long long>(keptItems),
               pct(keptItems, st.numTransItems));
   t.log.flush();
-  st.maxTuples[1] = keptItems;
-  st.maxTuples[2] = sink.occurrences;
-  return {};
 }
-
-}  // namespace
 
 base::Status countPatterns(Tally& t, int k) {
   const auto kk = static_cast<std::size_t>(k);

@@ -83,6 +83,9 @@ struct Tally {
   }
 };
 
+/// Logs how many transactions and items a creation pass kept of those it started with.
+void logReduction(Tally& t, std::uint64_t transactions, std::uint64_t keptItems);
+
 /// The exact prevalence count for `percent` (a decimal text) of `transactions`: the ceiling of
 /// percent / 100 x transactions, at least 1.
 [[nodiscard]] std::uint64_t prevalenceCount(const std::string& percent, std::uint64_t transactions);

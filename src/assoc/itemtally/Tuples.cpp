@@ -63,14 +63,7 @@ base::Result<std::uint64_t> twoTuples(Tally& t) {
   t.log.line("Finished creation of pairs file");
   t.log.print("Number of tuple patterns = %d\n", static_cast<long long>(tuplePatterns));
   t.log.flush();
-  auto pct = [](std::uint64_t a, std::uint64_t b) { return b ? 100.0 * a / b : 0.0; };
-  t.log.print("Number of transactions: (old) %d, (new) %d (%.2f%%)\n",
-              static_cast<long long>(st.numTransactions), static_cast<long long>(transactions),
-              pct(transactions, st.numTransactions));
-  t.log.print("Number of items: (old) %d, (new) %d (%.2f%%)\n",
-              static_cast<long long>(st.maxTuples[1]), static_cast<long long>(keptItems),
-              pct(keptItems, st.numTransItems));
-  t.log.flush();
+  logReduction(t, transactions, keptItems);
   st.maxTuples[1] = keptItems;
   return total;
 }

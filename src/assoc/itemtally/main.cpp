@@ -15,13 +15,6 @@ namespace {
 
 using itemtally::Tally;
 
-int failWith(const base::Error& e) {
-  std::fputs(e.message.c_str(), stderr);
-  if (!e.message.empty() && e.message.back() != '\n') std::fputc('\n', stderr);
-  std::fflush(stderr);
-  return 1;
-}
-
 base::Status writeCounts(Tally& t, int largest, assoc::OutputFile& out) {
   out.write(fmt::sprintf("# transactions=%d prevalence=%.4f\n",
                          static_cast<long long>(t.stats.numTransactions),
@@ -107,6 +100,6 @@ int main(int argc, char** argv) {
   base::setProgramVersion(base::VersionWords::Harbrook);
   Tally tally;
   if (auto status = itemtally::readCommandLine(argc, argv, tally.settings)) return *status;
-  if (auto st = run(tally, argc, argv); !st) return failWith(st.error());
+  if (auto st = run(tally, argc, argv); !st) return assoc::failWith(st.error().message);
   return 0;
 }

@@ -125,12 +125,6 @@ std::optional<int> readCommandLine(int argc, char** argv, Settings& s) {
   return std::nullopt;
 }
 
-int failWith(const std::string& message) {
-  std::fputs(message.c_str(), stderr);
-  if (!message.empty() && message.back() != '\n') std::fputc('\n', stderr);
-  return 1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -140,11 +134,12 @@ int main(int argc, char** argv) {
   if (auto status = readCommandLine(argc, argv, s)) return *status;
   auto text = base::readFile(s.countsFile.empty() ? "-" : s.countsFile);
   if (!text)
-    return failWith(assoc::systemError(s.countsFile.empty() ? "standard input" : s.countsFile));
+    return assoc::failWith(
+        assoc::systemError(s.countsFile.empty() ? "standard input" : s.countsFile));
   auto out = assoc::OutputFile::open(s.ruleFile);
-  if (!out) return failWith(out.message());
+  if (!out) return assoc::failWith(out.message());
   auto counts = assoc::parseCountsFile(*text, rulemaker::kMaxSize);
-  if (!counts) return failWith(counts.message());
+  if (!counts) return assoc::failWith(counts.message());
   rulemaker::RuleMaker maker(*counts, s.rules);
   for (int k = 2; k <= s.maxIterations && maker.hasSize(k); ++k) {
     const rulemaker::RuleSet& rules = maker.generate(k);
@@ -154,6 +149,6 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "Rules of size %d: %zu kept of %llu offered\n", k, rules.size(),
                    static_cast<unsigned long long>(rules.offered));
   }
-  if (auto st = out->commit(); !st) return failWith(st.message());
+  if (auto st = out->commit(); !st) return assoc::failWith(st.message());
   return 0;
 }

@@ -91,30 +91,24 @@ int readCommandLine(int argc, char** argv, Settings& s) {
   return 0;
 }
 
-int failWith(const std::string& message) {
-  std::fputs(message.c_str(), stderr);
-  if (!message.empty() && message.back() != '\n') std::fputc('\n', stderr);
-  return 1;
-}
-
 int run(const Settings& s) {
   base::UniqueFd owned;
   int in = STDIN_FILENO;
   if (!s.input.empty()) {
     owned.reset(::open(s.input.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!owned) return failWith(assoc::systemError(s.input));
+    if (!owned) return assoc::failWith(assoc::systemError(s.input));
     in = owned.get();
   }
   auto out = assoc::OutputFile::open(s.output);
-  if (!out) return failWith(out.message());
+  if (!out) return assoc::failWith(out.message());
   if (!s.quiet) std::fprintf(stderr, "%s\n\n", getVersionAndCopyright());
 
   auto formatText = base::readFile(s.formatFile);
-  if (!formatText) return failWith(assoc::systemError(s.formatFile));
+  if (!formatText) return assoc::failWith(assoc::systemError(s.formatFile));
   auto names = assoc::OutputFile::open(s.nameFile);
-  if (!names) return failWith(names.message());
+  if (!names) return assoc::failWith(names.message());
   auto format = txbasket::parseFormat(*formatText);
-  if (!format) return failWith(format.message());
+  if (!format) return assoc::failWith(format.message());
 
   out->write(assoc::makeTxHeader(s.itemWidth));
   txbasket::ItemTable items(names->out(), s.fillFraction);
@@ -129,9 +123,9 @@ int run(const Settings& s) {
     auto source = txbasket::makeRecordSource(in, inputName, f2.layout, f2.recordSize);
     records = txbasket::convertOnePerColumn(f2, *source, items, writer, s.bins);
   }
-  if (!records) return failWith(records.message());
-  if (auto st = out->commit(); !st) return failWith(st.message());
-  if (auto st = names->commit(); !st) return failWith(st.message());
+  if (!records) return assoc::failWith(records.message());
+  if (auto st = out->commit(); !st) return assoc::failWith(st.message());
+  if (auto st = names->commit(); !st) return assoc::failWith(st.message());
   if (!s.quiet) {
     // With the transaction file on the standard output the summary goes to the error stream.
     std::FILE* to = s.output.empty() ? stderr : stdout;

@@ -263,10 +263,10 @@ bool SessionGrammar::aggregate() {
       return found;
     };
     for (Item& item : items) {
-      item.entry.index_col = position(item.refs[0]);
-      item.entry.index2_col = position(item.refs[1]);
-      item.entry.distrib_col = position(item.refs[2]);
-      entries.push_back(std::move(item.entry));
+      AggregateEntry& e = entries.emplace_back(item.entry);
+      e.index_col = position(item.refs[0]);
+      e.index2_col = position(item.refs[1]);
+      e.distrib_col = position(item.refs[2]);
     }
   }
   if (!punct('}')) return false;

@@ -178,8 +178,9 @@ void writeAssoc(std::string& out, const jobs::VdDataDest& d) {
 
 void writeClassifier(std::string& out, const tooloptions::ClassifyOptions& c) {
   out += "classify " + std::string(classifyModeWord(c.mode)) + " ";
-  if (std::string_view word = inducerWord(c.algorithm); !word.empty())
-    out += std::string(word) + " ";
+  // An inducer without a word still needs one to read back; the option list restores it.
+  std::string_view inducer = inducerWord(c.algorithm);
+  out += std::string(inducer.empty() ? inducerWord(0) : inducer) + " ";
   out += q(c.label) + " " + q(c.name) + "\n";
   bool large = c.use_loss_matrix && c.loss_rows.size() > 200;
   if (large) reportBusy("Saving large loss matrix to disk.  Please be patient.");

@@ -12,6 +12,7 @@
 #include "config/SchemaParser.h"
 #include "fmt/format.h"
 #include "jobs/Runs.h"
+#include "session/HistoryParse.h"
 #include "support/TestSupport.h"
 #include "tooloptions/AntecedoOptions.h"
 #include "tooloptions/AssocOptions.h"
@@ -140,14 +141,26 @@ class Runs : public ::testing::Test {
   }
 };
 
-/// The schema file reads back, names its data file plainly and carries a history section.
-void expectProducedSchema(const std::string& path, const std::string& dataFile) {
+/// The schema file reads back and names its data file plainly; its history section, sent back
+/// as a drill-through request, gives the run's source, steps and destination.
+void expectProducedSchema(const std::string& path, const std::string& dataFile,
+                          const history::manipulation_history& h, dest_kind kind) {
   std::string text = slurp(path);
   config::SchemaParser parser;
   std::string errors;
   ASSERT_TRUE(parser.parseString(text, [&](std::string_view e) { errors += e; })) << errors << text;
   EXPECT_EQ(parser.dataFileName, dataFile);
-  EXPECT_NE(text.find("\nhistory {\n"), std::string::npos) << text;
+  ASSERT_TRUE(parser.historyText) << text;
+  session::HistoryParse drill;
+  ASSERT_TRUE(drill.parseString("history" + *parser.historyText + " drillThru \"units > 4\""))
+      << *parser.historyText;
+  ASSERT_TRUE(drill.source_info);
+  EXPECT_EQ(drill.source_info->source_text, h.source->source_text);
+  ASSERT_EQ(drill.parsed_ops.size(), h.ops.size() + 1);
+  EXPECT_EQ(drill.parsed_ops[0].get<history::SelectParams>()->where_expr,
+            h.ops[0].get<history::SelectParams>()->where_expr);
+  ASSERT_TRUE(drill.destination);
+  EXPECT_EQ(drill.destination->kind, kind);
 }
 
 TEST_F(Runs, EveryDataDestinationGetsItsFilesAndStatusInBothWaits) {
@@ -213,12 +226,13 @@ TEST_F(Runs, EveryDataDestinationGetsItsFilesAndStatusInBothWaits) {
       if (c.onServer) {
         EXPECT_TRUE(filesIn(receipt.path()).empty());
         for (const std::string& f : expected) EXPECT_TRUE(fs::exists(home.file(f))) << f;
+        expectProducedSchema(home.file(c.stem + ".schema"), c.stem + ".data", h, c.kind);
         continue;
       }
       EXPECT_EQ(filesIn(dir), expected);
       EXPECT_EQ(slurp(dir + "/" + c.stem + ".data"),
                 "3\t2.5\teast\n7\t0.5\teast\n5\t9.875\tnorth\n");
-      expectProducedSchema(dir + "/" + c.stem + ".schema", c.stem + ".data");
+      expectProducedSchema(dir + "/" + c.stem + ".schema", c.stem + ".data", h, c.kind);
     }
   }
   EXPECT_TRUE(front.errors.empty()) << front.allMessages();

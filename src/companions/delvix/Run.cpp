@@ -240,6 +240,7 @@ int run(const RunFiles& files, std::ostream& report) {
   if (!data) return fail(data.error());
   cx.data = std::move(*data);
   fmt::print(report, "Data: {} rows, {} columns\n", cx.data.rows, cx.data.columns.size());
+  if (cx.data.rows == 0) return fail(base::fail("Error: the data have no rows"));
   bool needLabel = mode <= 3 || mode == 5 || mode == 6;
   if (auto s = setUp(cx, needLabel, mode <= 3); !s) return fail(s.error());
   base::Status s;

@@ -1,12 +1,16 @@
 // c = classify("x.class");  and  c = score("x.class") label_val "v";  Apply a classifier that
 // delvix stored on the server to every row: classify adds the predicted class as a text (null
 // for no prediction), score the probability of the class "v". The classifier's input columns
-// are looked up by name once; each row costs one classification.
+// are looked up by name once; each row costs one classification. Also the description of a
+// stored classifier that the client asks for before it applies, tests or refits one.
 
 #include <cstring>
 
+#include "base/BigEndian.h"
 #include "base/Files.h"
+#include "client/VdStringBlob.h"
 #include "companions/delvix/Classifier.h"
+#include "companions/ferrant/RunInducer.h"
 #include "companions/ferrant/Statements.h"
 #include "datalib/types/DvNumberTypes.h"
 #include "datalib/types/DvStringTypes.h"
@@ -87,6 +91,39 @@ base::Status applyClassifier(const ApplyClassifier& apply, const std::string& pa
   else
     rows.columns.push_back(column);
   return {};
+}
+
+base::Result<client::Message> classifierSchema(const std::string& path, std::string_view name) {
+  auto text = base::readFile(path);
+  if (!text) return base::fail(fmt::format("No stored classifier \"{}\".", name));
+  auto classifier = delvix::readClassifier(*text);
+  if (!classifier)
+    return base::fail(
+        fmt::format("The classifier \"{}\" cannot be read: {}", name, classifier.message()));
+  // Column records as for any schema: the conversion mask and the data-library type.
+  base::BeWriter records;
+  client::StringBlob strings;
+  for (const delvix::Attribute& a : classifier->attributes) {
+    std::int32_t type = a.numeric ? 2 : 3;
+    records.u32((1u << type) | 0x1Fu);
+    records.i32(type);
+    records.i32(0);
+    strings.addString(a.name);
+    strings.addString(a.numeric ? "double" : "varchar");
+  }
+  auto columns = static_cast<std::int32_t>(classifier->attributes.size());
+  std::int32_t target = 2 * columns;
+  strings.addString(classifier->label);
+  for (const std::string& c : classifier->classes) strings.addString(c);
+  std::vector<std::uint8_t> data = records.take();
+  auto listOffset = static_cast<std::int32_t>(data.size());
+  std::vector<std::uint8_t> list = strings.serialize();
+  data.insert(data.end(), list.begin(), list.end());
+  auto classes = static_cast<std::int32_t>(classifier->classes.size());
+  return client::makeMessage(client::kSchemaMsg,
+                             {0, columns, -1, target + 1, classes, target, 0,
+                              static_cast<std::int32_t>(classifier->kind), listOffset},
+                             data);
 }
 
 }  // namespace ferrant

@@ -200,8 +200,10 @@ base::Status testOrFit(Context& cx, bool fit) {
     }
     Tally t = apply(c, p, rows, liftClass);
     double e = t.all > 0 ? t.wrong / t.all : 0;
-    fmt::print(cx.out(), "Tested on {} rows\nError: {:.2f}% +- {:.2f}%\n", rows.size(), 100 * e,
-               t.all > 0 ? 100 * std::sqrt(e * (1 - e) / t.all) : 0.0);
+    // Not "Error: ...": a line that begins so reports a failure.
+    fmt::print(cx.out(), "Tested on {} rows\nTest error: {:.2f}% +- {:.2f}% ({:g} of {:g} wrong)\n",
+               rows.size(), 100 * e, t.all > 0 ? 100 * std::sqrt(e * (1 - e) / t.all) : 0.0,
+               t.wrong, t.all);
     if (*showMatrix) printConfusion(cx, c, t);
     if (*showMatrix)
       if (auto s = writeConfusion(c, t, o.text("CONFUSION_MAT_POINTFIELD_NAME")); !s) return s;

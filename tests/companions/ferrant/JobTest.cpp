@@ -468,7 +468,7 @@ TEST_F(FerrantJob, AnInducedClassifierIsKeptAndServesClassifyAndScore) {
       "TEST_SHOW_VIZ=No\n",
       0);
   ASSERT_TRUE(tested) << (errors.empty() ? "" : errors[0]);
-  EXPECT_NE(tested->find("Error: "), std::string::npos) << *tested;
+  EXPECT_NE(tested->find("Test error: "), std::string::npos) << *tested;
   EXPECT_EQ(tested->find("Delvix exited with status"), std::string::npos) << *tested;
   EXPECT_EQ(slurp(home.file("t.class")), stored);
   errors.clear();

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -252,6 +253,8 @@ TEST_F(DelvixRuns, CurveDiscretisationAndImportanceReturnTheirFiles) {
   EXPECT_LT(std::stod(points.front()[0]), std::stod(points.back()[0]));  // records grow
   EXPECT_FALSE(fs::exists(home.file("lc-dt.class")));
 
+  // Uniform bins for a slider, and the binning dialog's entropy bins learnt on a training part
+  // of the weighted rows: x separates the classes near 5, y not at all.
   ClassifyOptions disc = record(4, 0, 1);
   disc.label.clear();
   disc.weight_is_attribute = 0;
@@ -267,6 +270,29 @@ TEST_F(DelvixRuns, CurveDiscretisationAndImportanceReturnTheirFiles) {
   EXPECT_EQ(cut[0].substr(0, 3), "x: ");
   EXPECT_EQ(std::count(cut[0].begin(), cut[0].end(), ','), 2) << cut[0];  // four bins
   EXPECT_EQ(cut[1].substr(0, 2), "y:");
+
+  disc = record(4, 0, 1);
+  disc.use_weight = 1;
+  disc.weight = "w";
+  disc.disc_train_only = 1;
+  disc.output_file = ".tempfile.disc";
+  disc.column_names = {"x", "y"};
+  disc.column_bins = {0, 0};
+  r = run(disc, ".tempfile-dt");
+  ASSERT_TRUE(r.ok) << why(r);
+  cut = lines(slurp(receipt.file(".tempfile.disc")));
+  ASSERT_EQ(cut.size(), 2u) << r.output;
+  ASSERT_EQ(cut[0].substr(0, 3), "x: ");
+  std::vector<double> bounds;
+  for (std::istringstream in(cut[0].substr(3)); in.good();) {
+    std::string t;
+    std::getline(in, t, ',');
+    bounds.push_back(std::stod(t));
+  }
+  EXPECT_TRUE(std::is_sorted(bounds.begin(), bounds.end())) << cut[0];
+  EXPECT_TRUE(std::any_of(bounds.begin(), bounds.end(), [](double b) { return b > 4 && b < 5; }))
+      << cut[0];
+  EXPECT_EQ(cut[1], "y:");
 
   // Importance with x fixed: x first, then each other column with x; selecting two adds the
   // best two, with purity never falling.
@@ -345,8 +371,21 @@ TEST_F(DelvixRuns, AStoredClassifierIsDescribedTestedFittedAndAppliedLater) {
   r = run(fit, "churn-dt_1-dt");
   ASSERT_TRUE(r.ok) << why(r);
   EXPECT_GT(view("churn-dt_1.arborlook").size(), 1u);
+  // An evidence classifier says so, and its refit returns the evidence view with its data.
+  ClassifyOptions evidence = record(1, 2, 0);
+  ASSERT_TRUE(run(evidence, "nb-evi").ok);
+  conn->get_schema_for_classifier("nb-evi.class", target, count, classes, extra1, kind);
+  EXPECT_EQ(kind, 2);
+  fit.algorithm = 2;
+  fit.test_classifier_in = "nb-evi.class";
+  fit.test_classifier_out = "nb-evi_1.class";
+  fit.name = fit.test_viz_name = "nb-evi_1";
+  r = run(fit, "nb-evi_1-evi");
+  ASSERT_TRUE(r.ok) << why(r);
+  EXPECT_GT(view("nb-evi_1.oddsboard").size(), 10u);
   auto listed = conn->GetServerClassifierList();
-  EXPECT_EQ(listed, (std::vector<std::string>{"churn-dt.class", "churn-dt_1.class"}));
+  EXPECT_EQ(listed, (std::vector<std::string>{"churn-dt.class", "churn-dt_1.class", "nb-evi.class",
+                                              "nb-evi_1.class"}));
 
   // A later session applies the first classifier to the same rows.
   connect();

@@ -244,7 +244,9 @@ int run(const RunFiles& files, std::ostream& report) {
   fmt::print(report, "Data: {} rows, {} columns\n", cx.data.rows, cx.data.columns.size());
   if (cx.data.rows == 0) return fail(base::fail("Error: the data have no rows"));
   bool needLabel = mode <= 3 || mode == 5 || mode == 6;
-  if (auto s = setUp(cx, needLabel, mode <= 3); !s) return fail(s.error());
+  // The weight may be an input where columns are learnt from or ranked (WEIGHT_IS_ATTRIBUTE).
+  bool weightMayBeInput = mode <= 3 || mode == 5 || mode == 6;
+  if (auto s = setUp(cx, needLabel, weightMayBeInput); !s) return fail(s.error());
   base::Status s;
   if (mode <= 3)
     s = classifierModes(cx, static_cast<int>(mode));

@@ -294,20 +294,27 @@ TEST_F(DelvixRuns, CurveDiscretisationAndImportanceReturnTheirFiles) {
       << cut[0];
   EXPECT_EQ(cut[1], "y:");
 
-  // Importance with x fixed: x first, then each other column with x; selecting two adds the
-  // best two, with purity never falling.
+  // Importance with x fixed: x first, then each other column with x, the weight among them
+  // when it counts as a column; selection adds the best ones, with purity never falling, and
+  // leaves out the weight when it does not count.
   std::map<std::string, double> purity;
   for (int mode : {5, 6}) {
     ClassifyOptions imp = record(mode, 0, 1);
     imp.flat_file = "feature";
     imp.output_file = "feature.fss";
     imp.column_names = {"x"};
-    imp.select_n = 2;
+    imp.select_n = 3;
+    imp.use_weight = 1;
+    imp.weight = "w";
+    imp.weight_is_attribute = mode == 5;
     fs::remove(receipt.file("feature.fss"));
     r = run(imp, ".tempfile-dt");
     ASSERT_TRUE(r.ok) << why(r);
     auto found = lines(slurp(receipt.file("feature.fss")));
     ASSERT_EQ(found.size(), mode == 5 ? 4u : 3u) << r.output;
+    EXPECT_EQ(std::count_if(found.begin(), found.end(), [](auto& l) { return l[0] == 'w'; }),
+              mode == 5)
+        << r.output;
     EXPECT_EQ(found[0].substr(0, 2), "x:");
     double last = -1;
     for (const std::string& line : found) {

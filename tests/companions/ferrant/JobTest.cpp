@@ -512,6 +512,30 @@ TEST_F(FerrantJob, AnInducedClassifierIsKeptAndServesClassifyAndScore) {
   }
 }
 
+// The client's helper runs name their results ".tempfile...": such a result may come back from
+// the scratch area, but is never kept in the server directory, whose own files begin with a dot.
+TEST_F(FerrantJob, AResultNamedWithADotReturnsButIsNeverKept) {
+  ASSERT_EQ(
+      conn.send_data_file_to_server(local.write(".tempfile.schema",
+                                                "Veldrun 2.0\ninput { file \".tempfile.data\"; "
+                                                "int units; };\n"),
+                                    ""),
+      1);
+  for (bool keep : {false, true}) {
+    std::string job =
+        "Veldrun 2.0\ninput {\n\tVeldrun_schema_file \"sales.schema\";\n}\n"
+        "output {\n\tascii file \".tempfile.data\";\n" +
+        std::string(keep ? " keep_no_return file;\n" : "") + "}\n";
+    errors.clear();
+    EXPECT_EQ(conn.send_config_file_to_server(local.write("dot.server-query", job)), keep ? 0 : 1)
+        << keep;
+  }
+  EXPECT_EQ(slurp(receipt.file(".tempfile.data")), "3\n?\n7\n-2\n5\n");
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("not a data file name"), std::string::npos) << errors[0];
+  EXPECT_FALSE(fs::exists(home.file(".tempfile.data")));
+}
+
 // A binary result reads back, with the data library's reader, to the values of the text one,
 // nulls included; a column of another type than its schema declares fails the job.
 TEST_F(FerrantJob, ABinaryResultHoldsTheValuesOfTheTextOne) {

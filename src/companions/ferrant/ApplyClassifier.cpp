@@ -20,11 +20,18 @@ namespace ferrant {
 
 namespace {
 
-// A value of the row set as the classifier takes it: a number, or the code of a nominal text.
+// A value of the row set as the classifier takes it: a number, or the code of a nominal value.
 double inputValue(const delvix::Attribute& a, const RowColumn& column, std::uint32_t row) {
   const void* v = column.at(row);
   DvDataType* type = column.type.get();
   if (type->isNull(v)) return delvix::kMissing;
+  if (!a.numeric && type->typeCode() == dvIntTE) {
+    // A bin column: this server holds it as bin numbers, and delvix learnt its bins by name
+    // in bin order, so the number is the value's code.
+    std::int32_t bin;
+    std::memcpy(&bin, v, sizeof bin);
+    return bin >= 0 && static_cast<std::size_t>(bin) < a.values.size() ? bin : delvix::kMissing;
+  }
   if (!a.numeric) {
     const char* text = type->stringValue(v);
     std::string_view t = text ? text : "";

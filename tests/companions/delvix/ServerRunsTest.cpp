@@ -110,7 +110,8 @@ class DelvixRuns : public ::testing::Test {
   /// Runs `c` under the run name `p` as the client's classifier run does: names set in the
   /// record, the result list and its count by mode, the loss file and the option file sent
   /// ahead of the job, which is polled while the report is collected.
-  Outcome run(ClassifyOptions& c, const std::string& p, const std::string& processing = {}) {
+  Outcome run(ClassifyOptions& c, const std::string& p, const std::string& processing = {},
+              const std::string& columns = kColumns) {
     if (c.mode != 7 && c.mode != 8) c.name = p;
     c.lift_curve_pointfield_name = p + ".lift_curve.pointfield";
     c.confusion_mat_pointfield_name = p + ".conf_matrix.pointfield";
@@ -151,7 +152,7 @@ class DelvixRuns : public ::testing::Test {
         p, c.name.empty() ? "" : "\tclassifier_file = " + q(c.name) + ",\n", list,
         processing.empty() ? "" : "processing {\n" + processing + "}\n");
     std::string schema =
-        fmt::format("Veldrun 2.0\ninput {{ file \"{}.data\"; {} }};\n", p, kColumns);
+        fmt::format("Veldrun 2.0\ninput {{ file \"{}.data\"; {} }};\n", p, columns);
     if (conn->send_data_file_to_server(local.write(p + ".schema", schema), "") != 1) return {};
     if (c.use_loss_matrix) {
       c.loss_file = c.name + ".loss-matrix.out";
@@ -417,6 +418,48 @@ TEST_F(DelvixRuns, AStoredClassifierIsDescribedTestedFittedAndAppliedLater) {
   }
   for (auto& [cell, weight] : tested)
     EXPECT_EQ(applied[cell], weight) << cell.first << " as " << cell.second;
+}
+
+// A bin column, which the server holds as bin numbers and the produced schema declares with its
+// bin names, is learnt from by its names and applied in a later job by its numbers.
+TEST_F(DelvixRuns, ABinColumnIsLearntAndAppliedAsItsBins) {
+  const std::string bins =
+      "    key string `xb_b` {\"low\", \"mid\", \"high\"};\n"
+      "    key `xb_b` `xb` = bin `x` thresholds ( 3, 4.5 );\n"
+      "    drop column `x`;\n";
+  const std::string columns =
+      "enum string `xb_k` {\"low\", \"mid\", \"high\"}; double y; string colour; double w; "
+      "string `label`; enum `xb_k` `xb`;";
+  ClassifyOptions c = record(1, 0, 0);
+  auto r = run(c, "bin-dt", bins, columns);
+  ASSERT_TRUE(r.ok) << why(r);
+  auto kept = delvix::readClassifier(slurp(home.file("bin-dt.class")));
+  ASSERT_TRUE(kept) << kept.message();
+  ASSERT_EQ(kept->attributes.back().name, "xb");
+  EXPECT_EQ(kept->attributes.back().values, (std::vector<std::string>{"low", "mid", "high"}));
+
+  std::string schema =
+      "Veldrun 2.0\ninput { file \"a.data\"; double y; string colour; double w; "
+      "string `label`; int xb; dataString p; };\n";
+  ASSERT_EQ(conn->send_data_file_to_server(local.write("a.schema", schema), ""), 1);
+  std::string job = "Veldrun 2.0\ninput {\n\tVeldrun_schema_file \"t.schema\";\n}\nprocessing {\n" +
+                    bins + "    `p` = classify(\"bin-dt.class\");\n}\n" +
+                    "output {\n\tascii file \"a.data\";\n}\n";
+  ASSERT_EQ(conn->send_config_file_to_server(local.write("a.server-query", job)), 1)
+      << (errors.empty() ? "" : errors.back());
+  int count = 0;
+  for (const std::string& line : lines(slurp(receipt.file("a.data")))) {
+    std::vector<std::string> f;
+    std::istringstream in(line);
+    for (std::string v; std::getline(in, v, '\t');) f.push_back(v);
+    ASSERT_EQ(f.size(), 6u) << line;
+    double bin = f[4] == "?" ? delvix::kMissing : std::stod(f[4]);
+    std::vector<double> row = {std::stod(f[0]), kept->attributes[1].valueIndex(f[1]),
+                               std::stod(f[2]), bin};
+    ++count;
+    EXPECT_EQ(f[5], kept->classes[kept->classify(row)]) << line;
+  }
+  EXPECT_EQ(count, 300);
 }
 
 // A least-loss matrix travels with the run: when no prediction costs nothing, none is made.

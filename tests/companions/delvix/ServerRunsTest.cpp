@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -105,7 +106,9 @@ class DelvixRuns : public ::testing::Test {
   struct Outcome {
     bool ok = false;
     std::string output;  // delvix's report as the client collected it
+    bool reconnected = false;
   };
+  int cancelAfterPolls = -1;  // Cancel pressed after that many polls: abort and reconnect
 
   /// Runs `c` under the run name `p` as the client's classifier run does: names set in the
   /// record, the result list and its count by mode, the loss file and the option file sent
@@ -168,9 +171,13 @@ class DelvixRuns : public ::testing::Test {
     Outcome outcome;
     int state =
         conn->runClassifyConfigFileNonBlocking(local.write(p + ".server-query", job), announced);
-    for (;;) {
+    for (int polls = 0;; ++polls) {
       if (conn->utilityOutput) outcome.output += *std::exchange(conn->utilityOutput, {});
       if (state != 0) break;
+      if (polls == cancelAfterPolls) {
+        outcome.reconnected = conn->Abort() == 1;
+        return outcome;
+      }
       state = conn->checkClassifyConfigReturnMessages();
     }
     outcome.ok = state == 2;
@@ -460,6 +467,38 @@ TEST_F(DelvixRuns, ABinColumnIsLearntAndAppliedAsItsBins) {
     EXPECT_EQ(f[5], kept->classes[kept->classify(row)]) << line;
   }
   EXPECT_EQ(count, 300);
+}
+
+// Cancel during a long run stops delvix with the server: nothing of the run is kept, no
+// process is left in the server's directory, and the reconnected session runs again.
+TEST_F(DelvixRuns, CancelStopsALongRunAndTheNextOneRuns) {
+  ClassifyOptions first = record(1, 0, 0);
+  ASSERT_TRUE(run(first, "keep-dt").ok);
+  std::string kept = slurp(home.file("keep-dt.class"));
+  ClassifyOptions slow = record(2, 1, 2);
+  slow.cv_times = 100000;
+  cancelAfterPolls = 2;
+  auto r = run(slow, "keep-dt");
+  cancelAfterPolls = -1;
+  ASSERT_FALSE(r.ok);
+  ASSERT_TRUE(r.reconnected) << why(r);
+  EXPECT_EQ(slurp(home.file("keep-dt.class")), kept);
+  auto inHome = [&] {
+    int found = 0;
+    for (const auto& p : fs::directory_iterator("/proc")) {
+      std::error_code ec;
+      fs::path cwd = fs::read_symlink(p.path() / "cwd", ec);
+      found += !ec && cwd.string().starts_with(home.path());
+    }
+    return found;
+  };
+  for (int i = 0; i < 50 && inHome() > 0; ++i) ::usleep(100000);
+  EXPECT_EQ(inHome(), 0);
+  ASSERT_EQ(conn->send_data_file_to_server(local.file("t.schema"), ""), 1);
+  ASSERT_EQ(conn->send_data_file_to_server(local.file("t.data"), ""), 1);
+  ClassifyOptions again = record(1, 2, 0);
+  r = run(again, "again-evi");
+  EXPECT_TRUE(r.ok) << why(r);
 }
 
 // A least-loss matrix travels with the run: when no prediction costs nothing, none is made.

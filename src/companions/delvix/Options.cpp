@@ -129,7 +129,8 @@ base::Result<std::vector<std::vector<double>>> parseLossFile(
       return bad("the loss is not a number");
     int a = index(actual);
     int pr = line.substr(0, comma) == "?" ? -1 : index(predicted);
-    if (a < 0 || pr == -2) return bad("unknown label value");
+    if (a < 0) return bad("unknown label value \"" + actual + "\"");
+    if (pr == -2) return bad("unknown label value \"" + predicted + "\"");
     loss[a][pr + 1] = v;
   }
   if (!begun || !ended) return base::fail("Error: loss file has no \"endloss\" line");

@@ -200,8 +200,10 @@ base::Status testOrFit(Context& cx, bool fit) {
     }
     Tally t = apply(c, p, rows, liftClass);
     double e = t.all > 0 ? t.wrong / t.all : 0;
-    fmt::print(cx.out(), "Tested on {} rows\nError: {:.2f}% +- {:.2f}%\n", rows.size(), 100 * e,
-               t.all > 0 ? 100 * std::sqrt(e * (1 - e) / t.all) : 0.0);
+    // Not "Error: ...": a line that begins so reports a failure.
+    fmt::print(cx.out(), "Tested on {} rows\nTest error: {:.2f}% +- {:.2f}% ({:g} of {:g} wrong)\n",
+               rows.size(), 100 * e, t.all > 0 ? 100 * std::sqrt(e * (1 - e) / t.all) : 0.0,
+               t.wrong, t.all);
     if (*showMatrix) printConfusion(cx, c, t);
     if (*showMatrix)
       if (auto s = writeConfusion(c, t, o.text("CONFUSION_MAT_POINTFIELD_NAME")); !s) return s;
@@ -240,8 +242,11 @@ int run(const RunFiles& files, std::ostream& report) {
   if (!data) return fail(data.error());
   cx.data = std::move(*data);
   fmt::print(report, "Data: {} rows, {} columns\n", cx.data.rows, cx.data.columns.size());
+  if (cx.data.rows == 0) return fail(base::fail("Error: the data have no rows"));
   bool needLabel = mode <= 3 || mode == 5 || mode == 6;
-  if (auto s = setUp(cx, needLabel, mode <= 3); !s) return fail(s.error());
+  // The weight may be an input where columns are learnt from or ranked (WEIGHT_IS_ATTRIBUTE).
+  bool weightMayBeInput = mode <= 3 || mode == 5 || mode == 6;
+  if (auto s = setUp(cx, needLabel, weightMayBeInput); !s) return fail(s.error());
   base::Status s;
   if (mode <= 3)
     s = classifierModes(cx, static_cast<int>(mode));

@@ -1,12 +1,16 @@
 // c = classify("x.class");  and  c = score("x.class") label_val "v";  Apply a classifier that
 // delvix stored on the server to every row: classify adds the predicted class as a text (null
 // for no prediction), score the probability of the class "v". The classifier's input columns
-// are looked up by name once; each row costs one classification.
+// are looked up by name once; each row costs one classification. Also the description of a
+// stored classifier that the client asks for before it applies, tests or refits one.
 
 #include <cstring>
 
+#include "base/BigEndian.h"
 #include "base/Files.h"
+#include "client/VdStringBlob.h"
 #include "companions/delvix/Classifier.h"
+#include "companions/ferrant/RunInducer.h"
 #include "companions/ferrant/Statements.h"
 #include "datalib/types/DvNumberTypes.h"
 #include "datalib/types/DvStringTypes.h"
@@ -16,11 +20,18 @@ namespace ferrant {
 
 namespace {
 
-// A value of the row set as the classifier takes it: a number, or the code of a nominal text.
+// A value of the row set as the classifier takes it: a number, or the code of a nominal value.
 double inputValue(const delvix::Attribute& a, const RowColumn& column, std::uint32_t row) {
   const void* v = column.at(row);
   DvDataType* type = column.type.get();
   if (type->isNull(v)) return delvix::kMissing;
+  if (!a.numeric && type->typeCode() == dvIntTE) {
+    // A bin column: this server holds it as bin numbers, and delvix learnt its bins by name
+    // in bin order, so the number is the value's code.
+    std::int32_t bin;
+    std::memcpy(&bin, v, sizeof bin);
+    return bin >= 0 && static_cast<std::size_t>(bin) < a.values.size() ? bin : delvix::kMissing;
+  }
   if (!a.numeric) {
     const char* text = type->stringValue(v);
     std::string_view t = text ? text : "";
@@ -87,6 +98,39 @@ base::Status applyClassifier(const ApplyClassifier& apply, const std::string& pa
   else
     rows.columns.push_back(column);
   return {};
+}
+
+base::Result<client::Message> classifierSchema(const std::string& path, std::string_view name) {
+  auto text = base::readFile(path);
+  if (!text) return base::fail(fmt::format("No stored classifier \"{}\".", name));
+  auto classifier = delvix::readClassifier(*text);
+  if (!classifier)
+    return base::fail(
+        fmt::format("The classifier \"{}\" cannot be read: {}", name, classifier.message()));
+  // Column records as for any schema: the conversion mask and the data-library type.
+  base::BeWriter records;
+  client::StringBlob strings;
+  for (const delvix::Attribute& a : classifier->attributes) {
+    std::int32_t type = a.numeric ? 2 : 3;
+    records.u32((1u << type) | 0x1Fu);
+    records.i32(type);
+    records.i32(0);
+    strings.addString(a.name);
+    strings.addString(a.numeric ? "double" : "varchar");
+  }
+  auto columns = static_cast<std::int32_t>(classifier->attributes.size());
+  std::int32_t target = 2 * columns;
+  strings.addString(classifier->label);
+  for (const std::string& c : classifier->classes) strings.addString(c);
+  std::vector<std::uint8_t> data = records.take();
+  auto listOffset = static_cast<std::int32_t>(data.size());
+  std::vector<std::uint8_t> list = strings.serialize();
+  data.insert(data.end(), list.begin(), list.end());
+  auto classes = static_cast<std::int32_t>(classifier->classes.size());
+  return client::makeMessage(client::kSchemaMsg,
+                             {0, columns, -1, target + 1, classes, target, 0,
+                              static_cast<std::int32_t>(classifier->kind), listOffset},
+                             data);
 }
 
 }  // namespace ferrant

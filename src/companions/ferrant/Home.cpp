@@ -51,6 +51,13 @@ std::optional<std::string> confinedName(std::string_view name) {
   return std::string(name);
 }
 
+std::optional<std::string> scratchName(std::string_view name) {
+  if (name == "." || name == "..") return std::nullopt;
+  std::string_view rest = name.starts_with('.') ? name.substr(1) : name;
+  if (!confinedName(rest)) return std::nullopt;
+  return std::string(name);
+}
+
 std::vector<std::string> filesEndingIn(const std::string& directory, std::string_view suffix) {
   std::vector<std::string> out;
   DIR* dir = ::opendir(directory.c_str());

@@ -22,6 +22,11 @@ namespace ferrant {
 /// `name` when it is a plain name a client may use inside the server directory, else none.
 [[nodiscard]] std::optional<std::string> confinedName(std::string_view name);
 
+/// `name` when it is a plain name for a file of a connection's scratch area, else none. The
+/// scratch area holds nothing of the server's own, so a leading dot is allowed there (the
+/// client names the files of its helper runs ".tempfile..."); "." and ".." are not names.
+[[nodiscard]] std::optional<std::string> scratchName(std::string_view name);
+
 /// The plain names of regular files in `directory` that end in `suffix`, in byte order.
 [[nodiscard]] std::vector<std::string> filesEndingIn(const std::string& directory,
                                                      std::string_view suffix);

@@ -114,7 +114,8 @@ base::Result<JobOutcome> JobRun::runJob(const std::string& jobPath) {
   }
   if (job->output == Job::Output::none) return base::fail("The job has no output section.");
   if (job->output == Job::Output::summary) return summaryOutput(*job, *rows);
-  auto outputName = confinedName(job->outputFile);
+  // A kept result lies in the server directory; any other only in the scratch area.
+  auto outputName = job->keep ? confinedName(job->outputFile) : scratchName(job->outputFile);
   if (!outputName || !outputName->ends_with(".data"))
     return base::fail(
         fmt::format("\"{}\" is not a data file name of this server.", job->outputFile));

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "base/Files.h"
 #include "base/UniqueFd.h"
@@ -15,6 +17,7 @@
 #include "config/SchemaParser.h"
 #include "datalib/io/DvBinaryFile.h"
 #include "datalib/tables/DvRowInfo.h"
+#include "datalib/types/DvVectorTypes.h"
 #include "fmt/format.h"
 #include "platform/host/PathSearch.h"
 #include "platform/host/Process.h"
@@ -23,18 +26,18 @@ namespace ferrant {
 
 namespace {
 
-/// The options that name a file delvix reads or writes, relative to where it runs.
-constexpr std::string_view kFileOptions[] = {"CLASSIFIER_NAME",
-                                             "CONFUSION_MAT_POINTFIELD_NAME",
-                                             "LEARN_CURVE_POINTFIELD_NAME",
-                                             "LIFT_CURVE_POINTFIELD_NAME",
-                                             "LOSS_FILE",
-                                             "OUTPUT_FILE",
-                                             "TEST_CLASSIFIER_IN",
-                                             "TEST_CLASSIFIER_OUT",
-                                             "VIZ_NAME"};
+/// The options that name a file delvix reads or writes in the scratch area, and those that name
+/// a stored classifier of the server directory.
+constexpr std::string_view kScratchOptions[] = {"CLASSIFIER_NAME",
+                                                "CONFUSION_MAT_POINTFIELD_NAME",
+                                                "LEARN_CURVE_POINTFIELD_NAME",
+                                                "LIFT_CURVE_POINTFIELD_NAME",
+                                                "LOSS_FILE",
+                                                "OUTPUT_FILE",
+                                                "VIZ_NAME"};
+constexpr std::string_view kHomeOptions[] = {"TEST_CLASSIFIER_IN", "TEST_CLASSIFIER_OUT"};
 
-/// Checks that every file the options name stays in the scratch area, and gives the last value
+/// Checks that every file the options name stays where it belongs, and gives the last value
 /// of `key` (delvix takes the last), or empty.
 base::Result<std::string> checkOptions(const std::string& text, std::string_view key) {
   std::string found;
@@ -47,10 +50,14 @@ base::Result<std::string> checkOptions(const std::string& text, std::string_view
     auto eq = line.find('=');
     if (eq == std::string_view::npos) continue;
     std::string_view name = line.substr(0, eq), value = line.substr(eq + 1);
-    for (std::string_view option : kFileOptions)
-      if (name == option && !value.empty() && !confinedName(value))
-        return base::fail(fmt::format(
-            "run_inducer: the option {} names a file outside the server's directory", name));
+    bool outside = false;
+    for (std::string_view option : kScratchOptions)
+      outside |= name == option && !value.empty() && !scratchName(value);
+    for (std::string_view option : kHomeOptions)
+      outside |= name == option && !value.empty() && !confinedName(value);
+    if (outside)
+      return base::fail(fmt::format(
+          "run_inducer: the option {} names a file outside the server's directory", name));
     if (name == key) found = value;
   }
   return found;
@@ -70,12 +77,43 @@ base::Status keepBuilt(const std::string& name, bool success, const std::string&
   struct stat st {};
   bool regular = ::lstat(built.c_str(), &st) == 0 && S_ISREG(st.st_mode);
   if (success && regular) {
+    if (!confinedName(name)) {  // a scratch name: the server's own files begin with a dot
+      ::unlink(built.c_str());
+      return base::fail(fmt::format(
+          "The classifier \"{}\" cannot be stored: its name may not begin with a dot.", name));
+    }
     if (std::rename(built.c_str(), (home + "/" + name).c_str()) != 0)
       return base::fail("The classifier could not be stored.");
   } else {
     ::unlink(built.c_str());
   }
   return {};
+}
+
+/// Checks that every bin number of `column` names a bin of the key `declared`.
+base::Status checkBins(const RowColumn& column, std::uint32_t rows, const DvDataType& declared,
+                       std::string_view name) {
+  const DvTable* keys = static_cast<const DvKeyIndexType&>(declared).keyTable();
+  const auto count = static_cast<std::int64_t>(keys ? keys->nRows() : 0);
+  for (std::uint32_t r = 0; r < rows; ++r) {
+    const void* v = column.at(r);
+    if (column.type->isNull(v)) continue;
+    std::int32_t bin;
+    std::memcpy(&bin, v, sizeof bin);
+    if (bin < 0 || bin >= count)
+      return base::fail(fmt::format(
+          "the column \"{}\" holds the bin {}, which its key does not name", name, bin));
+  }
+  return {};
+}
+
+/// The bin numbers of `column` as a column of the key type `declared`, whose values they are.
+RowColumn asBins(const RowColumn& column, std::uint32_t rows, DvDataType* declared) {
+  auto values = dvMake<DvDataColumnStorage>(declared, rows + 1);
+  values->setCount(rows);
+  for (std::uint32_t r = 0; r < rows; ++r)
+    std::memcpy(declared->index(values->base(), r), column.at(r), sizeof(std::int32_t));
+  return RowColumn{column.name, DvPtr<DvDataType>(declared), values};
 }
 
 }  // namespace
@@ -90,11 +128,18 @@ base::Status writeBinaryRows(const RowSet& rows, const config::SchemaParser& sch
     int at = rows.find(name);
     if (at < 0)
       return base::fail(fmt::format("the result has no column \"{}\" of its schema", name));
-    const RowColumn& column = rows.columns[static_cast<std::size_t>(at)];
+    RowColumn column = rows.columns[static_cast<std::size_t>(at)];
     DvDataType* declared = table.column(i)->type();
-    if (!declared || declared->typeCode() != column.type->typeCode())
+    // A bin column is held as bin numbers, which are the indexes of the key it is declared with.
+    bool bins =
+        declared && declared->typeCode() == dvKeyIndexTE && column.type->typeCode() == dvIntTE;
+    if (bins) {
+      if (auto s = checkBins(column, rows.rows, *declared, name); !s) return s;
+      column = asBins(column, rows.rows, declared);
+    } else if (!declared || declared->typeCode() != column.type->typeCode()) {
       return base::fail(fmt::format(
           "the column \"{}\" is not of the type its schema declares for a binary file", name));
+    }
     ordered.columns.push_back(column);
   }
   DvPtr<DvTable> view = asTable(ordered);
@@ -118,11 +163,11 @@ base::Status writeBinaryRows(const RowSet& rows, const config::SchemaParser& sch
 
 base::Result<InducerResult> runInducer(const RunInducer& run, const std::string& scratch,
                                        const std::string& home) {
-  auto schema = confinedName(run.schemaFile);
-  auto options = confinedName(run.optionFile);
+  auto schema = scratchName(run.schemaFile);
+  auto options = scratchName(run.optionFile);
   std::optional<std::string> classifier;
   if (run.classifierFile) {
-    classifier = confinedName(*run.classifierFile + ".class");
+    classifier = scratchName(*run.classifierFile + ".class");
     if (!classifier)
       return base::fail(
           fmt::format("\"{}\" is not a file name of this server.", *run.classifierFile));
@@ -139,13 +184,15 @@ base::Result<InducerResult> runInducer(const RunInducer& run, const std::string&
   if (!testOut) return base::fail(testOut.message());
   std::vector<std::string> results;
   for (const std::string& name : run.outputFiles) {
-    auto plain = confinedName(name);
+    auto plain = scratchName(name);
     if (!plain) return base::fail(fmt::format("\"{}\" is not a file name of this server.", name));
-    ::unlink((scratch + "/" + *plain).c_str());  // an old result is never sent for a new one
+    // An old result is never sent for a new one, nor the data file of an old view.
+    ::unlink((scratch + "/" + *plain).c_str());
+    ::unlink((scratch + "/" + *plain + ".data").c_str());
     results.push_back(*plain);
   }
   // A stored classifier that the options test or refit is read from the kept ones.
-  if (classifier) linkKept(*classifier, scratch, home);
+  if (classifier && confinedName(*classifier)) linkKept(*classifier, scratch, home);
   if (!testIn->empty()) linkKept(*testIn, scratch, home);
 
   auto program = host::findCompanion("delvix");
@@ -182,8 +229,16 @@ base::Result<InducerResult> runInducer(const RunInducer& run, const std::string&
        std::initializer_list<const std::string*>{classifier ? &*classifier : nullptr, &*testOut})
     if (name && !name->empty() && *name != *testIn)
       if (auto kept = keepBuilt(*name, status.success(), scratch, home); !kept) return kept.error();
-  for (const std::string& name : results)
-    if (::access((scratch + "/" + name).c_str(), R_OK) == 0) result.resultFiles.push_back(name);
+  // A view or point field names its data file beside it. The client asks for the evidence view
+  // alone, so every data file of a returned result goes with it, unless it was asked for.
+  for (const std::string& name : results) {
+    if (::access((scratch + "/" + name).c_str(), R_OK) != 0) continue;
+    result.resultFiles.push_back(name);
+    std::string data = name + ".data";
+    if (std::find(results.begin(), results.end(), data) == results.end() &&
+        ::access((scratch + "/" + data).c_str(), R_OK) == 0)
+      result.resultFiles.push_back(data);
+  }
   return result;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/Result.h"
+#include "client/VdMessage.h"
 
 namespace config {
 class SchemaParser;
@@ -35,5 +36,12 @@ struct InducerResult {
 [[nodiscard]] base::Result<InducerResult> runInducer(const RunInducer& run,
                                                      const std::string& scratch,
                                                      const std::string& home);
+
+/// The schema message (tag 4) of the classifier stored at `path`: one column per input, in the
+/// order the classifier reads them (a number as double, a nominal column as text), then the
+/// label's name and the class names (a bin label's in bin order), and in field 44 its kind, 1
+/// a tree (plain or option tree) or 2 evidence. Fails with a text for a missing or damaged file.
+[[nodiscard]] base::Result<client::Message> classifierSchema(const std::string& path,
+                                                             std::string_view name);
 
 }  // namespace ferrant

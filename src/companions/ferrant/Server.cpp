@@ -10,6 +10,7 @@
 #include "client/VdStringBlob.h"
 #include "companions/ferrant/Home.h"
 #include "companions/ferrant/JobRun.h"
+#include "companions/ferrant/RunInducer.h"
 #include "config/SchemaParser.h"
 #include "fmt/format.h"
 
@@ -174,8 +175,13 @@ void Server::schemaRequest(const Message& request) {
       return sqlSchema(std::string(text));
     case 1:
       return serverFileSchema(text);
-    case 2:
-      return fatal(fmt::format("No stored classifier \"{}\" can be read here.", text));
+    case 2: {
+      std::optional<std::string> plain = confinedName(text);
+      if (!plain) return fatal(fmt::format("\"{}\" is not a file name of this server.", text));
+      auto schema = classifierSchema(home_ + "/" + *plain, text);
+      if (!schema) return fatal(schema.message());
+      return send(*schema);
+    }
     default:
       return fatal(fmt::format("Unknown kind of schema request: {}.", request.field(16)));
   }

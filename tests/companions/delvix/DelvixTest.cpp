@@ -86,7 +86,8 @@ TEST_F(Delvix, TreeIsStoredTestedAndRefitted) {
       run("MODE=test-classifier\nLABEL=label\nTEST_CLASSIFIER_IN=p.class\nTEST_SHOW_VIZ=No\n"
           "DISP_CONFUSION_MAT=No\nDISP_LIFT_CURVE=No\n");
   ASSERT_EQ(r.status, 0) << r.out;
-  EXPECT_NE(r.out.find("Error: "), std::string::npos);
+  EXPECT_NE(r.out.find("Test error: "), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("\nError"), std::string::npos) << r.out;
   std::vector<double> row = {1.0, 1.0, c->attributes[2].valueIndex("red")};
   EXPECT_EQ(c->classes[c->classify(row)], "hi");
   r =

@@ -468,7 +468,7 @@ TEST_F(FerrantJob, AnInducedClassifierIsKeptAndServesClassifyAndScore) {
       "TEST_SHOW_VIZ=No\n",
       0);
   ASSERT_TRUE(tested) << (errors.empty() ? "" : errors[0]);
-  EXPECT_NE(tested->find("Error: "), std::string::npos) << *tested;
+  EXPECT_NE(tested->find("Test error: "), std::string::npos) << *tested;
   EXPECT_EQ(tested->find("Delvix exited with status"), std::string::npos) << *tested;
   EXPECT_EQ(slurp(home.file("t.class")), stored);
   errors.clear();
@@ -510,6 +510,30 @@ TEST_F(FerrantJob, AnInducedClassifierIsKeptAndServesClassifyAndScore) {
     ASSERT_EQ(errors.size(), 1u) << processing;
     EXPECT_NE(errors[0].find(message), std::string::npos) << errors[0];
   }
+}
+
+// The client's helper runs name their results ".tempfile...": such a result may come back from
+// the scratch area, but is never kept in the server directory, whose own files begin with a dot.
+TEST_F(FerrantJob, AResultNamedWithADotReturnsButIsNeverKept) {
+  ASSERT_EQ(
+      conn.send_data_file_to_server(local.write(".tempfile.schema",
+                                                "Veldrun 2.0\ninput { file \".tempfile.data\"; "
+                                                "int units; };\n"),
+                                    ""),
+      1);
+  for (bool keep : {false, true}) {
+    std::string job =
+        "Veldrun 2.0\ninput {\n\tVeldrun_schema_file \"sales.schema\";\n}\n"
+        "output {\n\tascii file \".tempfile.data\";\n" +
+        std::string(keep ? " keep_no_return file;\n" : "") + "}\n";
+    errors.clear();
+    EXPECT_EQ(conn.send_config_file_to_server(local.write("dot.server-query", job)), keep ? 0 : 1)
+        << keep;
+  }
+  EXPECT_EQ(slurp(receipt.file(".tempfile.data")), "3\n?\n7\n-2\n5\n");
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("not a data file name"), std::string::npos) << errors[0];
+  EXPECT_FALSE(fs::exists(home.file(".tempfile.data")));
 }
 
 // A binary result reads back, with the data library's reader, to the values of the text one,

@@ -14,6 +14,8 @@ namespace jobs {
 
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr std::int32_t kSummaryValueLimit = 50000;
 constexpr std::int32_t kManyBins = 100;
 
@@ -45,21 +47,39 @@ std::optional<std::string> midpointThresholds(client::VdConnection& connection,
   return list;
 }
 
+void removeQuietly(const std::string& path) {
+  std::error_code ignored;
+  fs::remove(path, ignored);
+}
+
 }  // namespace
 
 bool GetBinsFromDelVix(std::vector<history::BinningDescript>& bins,
                        tooloptions::ClassifyOptions record, VdDataDest dest,
                        client::VdConnection& connection,
                        const history::manipulation_history& history, std::string_view busy_text) {
-  const std::string results = connection.receiptDirectory + "/" + record.flat_file + ".disc";
-  record.output_file = record.flat_file + ".disc";
+  // The run and its results go under a name of their own, so no file of the user's is touched.
+  auto reserved = base::TempFile::create("dvbin", "", connection.receiptDirectory);
+  if (!reserved) {
+    reportError(fmt::format("While retrieving automatic binning values,\n{}", reserved.message()));
+    return false;
+  }
+  reserved->closeFd();
+  const std::string stem = fs::path(reserved->path()).filename().string();
+  record.flat_file = stem;
+  record.output_file = stem + ".disc";
+  const std::string results = connection.receiptDirectory + "/" + record.output_file;
   BusyScope busy(busy_text);
   dest.kind = dest_kind::TOOL_DEST;
   dest.tool_options = &record;
   std::optional<std::string> status, output;
-  if (!run_history(history, dest, connection, status, output, std::string(".tempfile"), true, false,
-                   nullptr))
-    return false;
+  const int ran =
+      run_history(history, dest, connection, status, output, stem, true, false, nullptr);
+  if (output) {
+    removeQuietly(connection.receiptDirectory + "/" + *output + ".schema");
+    removeQuietly(connection.receiptDirectory + "/" + *output + ".data");
+  }
+  if (!ran) return false;
   auto text = base::readFile(results);
   if (!text) {
     reportError(fmt::format(
@@ -68,8 +88,7 @@ bool GetBinsFromDelVix(std::vector<history::BinningDescript>& bins,
     return false;
   }
   applyDiscretisation(*text, bins);
-  std::error_code ignored;
-  std::filesystem::remove(results, ignored);
+  removeQuietly(results);
   return true;
 }
 
@@ -92,7 +111,6 @@ Names bin_columns(client::VdTable& table, history::manipulation_history& history
   record.weight.clear();
   record.weight_is_attribute = 0;
   record.disc_type = 1;
-  record.flat_file = table.name && !table.name->empty() ? *table.name : "untitled";
   std::int32_t binCount = 0;
   std::string method = "\n     Bin Selection Method: Automatic Uniform Bins";
   if (type == AutoBinType::AUTO_BIN_N_BINS && number_of_bins > 1) {

@@ -54,19 +54,13 @@ int SummaryInfo::get_disc_vals(const std::string& column, std::vector<std::strin
                    "info DvTable\n";
       return 0;
     }
-    const SummaryRow* row = nullptr;
-    for (const SummaryRow& r : *rows)
-      if (r.column_name == column) {
-        row = &r;
-        break;
-      }
-    // Another column's values would be worse than none.
-    if (!row) {
+    std::optional<std::vector<std::string>> listed = listedValues(*rows, column);
+    if (!listed) {
       reportError(
           fmt::format("The summary from the server has no row for the column \"{}\".", column));
       return 0;
     }
-    list = row->values;
+    list = std::move(*listed);
   }
   values_[column] = list;
   values = std::move(list);
@@ -92,6 +86,13 @@ DvPtr<DvTable> SummaryInfo::fetch(const SummaryContext& context, const std::stri
   ++jobs_;
   return get_summary_info(context.connection, run, kValueLimit, &context.destination, false, 0,
                           nullptr);
+}
+
+std::optional<std::vector<std::string>> listedValues(const std::vector<SummaryRow>& rows,
+                                                     const std::string& column) {
+  for (const SummaryRow& r : rows)
+    if (r.column_name == column) return r.values;
+  return std::nullopt;
 }
 
 int Server_I_O_get_disc_vals(const std::string& column, std::vector<std::string>& values) {

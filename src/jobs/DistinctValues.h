@@ -18,6 +18,7 @@
 #include "client/VdConnection.h"
 #include "datalib/tables/DvTable.h"
 #include "history/ManipulationHistory.h"
+#include "jobs/SummaryTable.h"
 #include "jobs/VdDataDest.h"
 
 namespace jobs {
@@ -64,6 +65,11 @@ class SummaryInfo {
   std::size_t position_ = 0;
   int jobs_ = 0;
 };
+
+/// The values that the row of `column` lists; none when no row names it (another column's
+/// values would be worse than none).
+[[nodiscard]] std::optional<std::vector<std::string>> listedValues(
+    const std::vector<SummaryRow>& rows, const std::string& column);
 
 /// The label-values function of the classifier settings: SummaryInfo::instance().get_disc_vals.
 [[nodiscard]] int Server_I_O_get_disc_vals(const std::string& column,

@@ -68,8 +68,11 @@ DvPtr<DvTable> get_summary_info(client::VdConnection* connection,
   jobFile->closeFd();
 
   BusyScope busy("");
-  if (!connection->runConfigFile(jobPath,
-                                 "Getting discrete values from server, please be patient...")) {
+  const bool finished = connection->runConfigFile(
+      jobPath, "Getting discrete values from server, please be patient...");
+  // The schema that the job writer made for the server is of no use here.
+  removeQuietly(connection->receiptDirectory + "/" + name + ".schema");
+  if (!finished) {
     jobFile->keep();
     return {};
   }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Recorder.h"
+#include "jobs/DistinctValues.h"
 #include "jobs/SummaryTable.h"
 #include "support/TestSupport.h"
 
@@ -43,6 +44,10 @@ TEST(SummaryTable, SchemaReadsTheServersFileEvenFromAnAwkwardPath) {
   EXPECT_EQ(city.values, (std::vector<std::string>{"Oslo", "Rome, Italy"}));
   EXPECT_EQ(city.firstValue(), 0u);
   EXPECT_TRUE(rec.errors.empty());
+
+  // The cache takes the named row's values, and none when no row names the column.
+  EXPECT_EQ(jobs::listedValues(*rows, "city"), city.values);
+  EXPECT_FALSE(jobs::listedValues(*rows, "town"));
 }
 
 TEST(SummaryTable, ACorruptFileGivesOneErrorNoTableAndNoBusyState) {

@@ -67,9 +67,11 @@ DvPtr<DvTable> get_summary_info(client::VdConnection* connection,
   }
   jobFile->closeFd();
 
-  BusyScope busy("");
-  const bool finished = connection->runConfigFile(
-      jobPath, "Getting discrete values from server, please be patient...");
+  client::JobRequest wait;
+  wait.path = jobPath;
+  wait.waitText = "Getting discrete values from server, please be patient...";
+  wait.batchText = "Getting discrete values from server...";
+  const bool finished = connection->runJob(wait) == client::JobEnd::finished;
   // The schema that the job writer made for the server is of no use here.
   removeQuietly(connection->receiptDirectory + "/" + name + ".schema");
   if (!finished) {

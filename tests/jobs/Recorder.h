@@ -14,6 +14,9 @@ struct Recorder : Frontend {
   std::vector<std::string> errors, warnings, status, busyTexts;
   std::string window;  // everything sent to the status window, in order
   int busyDepth = 0;
+  bool offerWait = false;  // the polled wait of the interactive program
+  int cancelAt = 0;        // with it: cancel at this poll (never when 0)
+  int polls = 0;
   Frontend* previous;
 
   Recorder() : previous(setFrontend(this)) {}
@@ -30,7 +33,15 @@ struct Recorder : Frontend {
   void notBusy() override { --busyDepth; }
   bool askLogin(LoginRequest&) override { return false; }
   void statusToWindow(const std::string& t) override { window += t; }
-  std::unique_ptr<CancellableWait> beginWait(const std::string&) override { return nullptr; }
+  std::unique_ptr<CancellableWait> beginWait(const std::string&) override {
+    if (!offerWait) return nullptr;
+    struct Wait : CancellableWait {
+      Recorder* r;
+      explicit Wait(Recorder* rec) : r(rec) {}
+      bool cancelled() override { return ++r->polls >= r->cancelAt && r->cancelAt > 0; }
+    };
+    return std::make_unique<Wait>(this);
+  }
   [[nodiscard]] std::string allErrors() const {
     std::string out;
     for (const auto& e : errors) out += e + "\n";

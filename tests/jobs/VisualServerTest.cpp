@@ -129,6 +129,35 @@ TEST_F(Visual, SummaryRowsAndTheFilesASummaryLeaves) {
   EXPECT_TRUE(rec.errors.empty());
 }
 
+TEST_F(Visual, ACancelledSummaryKeepsItsJobFileAndTheConnection) {
+  ASSERT_EQ(
+      testing_support::runProgram({"/usr/bin/sqlite3", home.file("x.db")}, "CREATE TABLE z(a);\n")
+          .status,
+      0);
+  ASSERT_EQ(conn.LogInToDBMS(conn.GetDBMSList()[0], "analyst", "pw"), 1) << rec.allErrors();
+  ASSERT_FALSE(conn.GetDBtableList(std::string("x.db")).empty());
+  // Rows for far longer than the test waits.
+  client::VdTableInfo info = conn.GetTableForSQLQuery(
+      {std::string("x.db"), ""},
+      "WITH RECURSIVE c(units) AS (SELECT 1 UNION ALL SELECT units + 1 FROM c WHERE units < "
+      "1000000000) SELECT units FROM c");
+  ASSERT_TRUE(info.schema) << rec.allErrors();
+  history::manipulation_history slow;
+  (void)slow.set_data_source(&info, {}, false);
+  rec.offerWait = true;
+  rec.cancelAt = 2;
+  EXPECT_FALSE(jobs::get_summary_info(&conn, slow, 10, nullptr, false, 0, nullptr));
+  EXPECT_GE(rec.polls, 2);
+  ASSERT_EQ(filesIn(temp.path()).size(), 1u);
+  EXPECT_TRUE(filesIn(temp.path())[0].starts_with("dvqry"));
+  EXPECT_TRUE(rec.errors.empty()) << rec.allErrors();
+
+  // The polled wait of a short summary, on the reconnected server.
+  rec.cancelAt = 0;
+  EXPECT_EQ(summary(h).size(), 4u);
+  EXPECT_EQ(filesIn(temp.path()).size(), 1u);
+}
+
 TEST_F(Visual, TheCacheRunsOneJobPerColumnAndHistory) {
   history::table_op bin = history::table_op::bin(h.current_table, {});
   {

@@ -195,6 +195,12 @@ TEST_F(Visual, TheCacheRunsOneJobPerColumnAndHistory) {
   EXPECT_EQ(cache.jobsRun(), before + 2);
   EXPECT_EQ(jobs::Server_I_O_get_disc_vals("units", values), 0);
   EXPECT_TRUE(rec.errors.empty()) << rec.allErrors();
+
+  // Bin names come back as they are; whoever writes them escapes them.
+  client::VdTable shown({jobs_test::binned("b", {"low, cheap", "high"})}, std::nullopt);
+  cache.setContext([&]() { return jobs::SummaryContext{&h, h.ops.size() + 1, &shown, &conn, {}}; });
+  ASSERT_EQ(jobs::Server_I_O_get_disc_vals("b", values), 1);
+  EXPECT_EQ(values, (std::vector<std::string>{"low, cheap", "high"}));
   cache.setContext({});
 }
 

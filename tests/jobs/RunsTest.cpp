@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "base/Messages.h"
 #include "config/SchemaParser.h"
 #include "fmt/format.h"
 #include "jobs/Runs.h"
+#include "session/HistoryParse.h"
 #include "support/TestSupport.h"
 #include "tooloptions/AntecedoOptions.h"
 #include "tooloptions/AssocOptions.h"
@@ -82,7 +84,7 @@ std::vector<std::string> filesIn(const std::string& dir) {
 }
 
 class Runs : public ::testing::Test {
- protected:
+ public:
   Scratch home, receipt, local;
   VdConnection conn;
   ScriptedFrontend front;
@@ -139,14 +141,26 @@ class Runs : public ::testing::Test {
   }
 };
 
-/// The schema file reads back, names its data file plainly and carries a history section.
-void expectProducedSchema(const std::string& path, const std::string& dataFile) {
+/// The schema file reads back and names its data file plainly; its history section, sent back
+/// as a drill-through request, gives the run's source, steps and destination.
+void expectProducedSchema(const std::string& path, const std::string& dataFile,
+                          const history::manipulation_history& h, dest_kind kind) {
   std::string text = slurp(path);
   config::SchemaParser parser;
   std::string errors;
   ASSERT_TRUE(parser.parseString(text, [&](std::string_view e) { errors += e; })) << errors << text;
   EXPECT_EQ(parser.dataFileName, dataFile);
-  EXPECT_NE(text.find("\nhistory {\n"), std::string::npos) << text;
+  ASSERT_TRUE(parser.historyText) << text;
+  session::HistoryParse drill;
+  ASSERT_TRUE(drill.parseString("history" + *parser.historyText + " drillThru \"units > 4\""))
+      << *parser.historyText;
+  ASSERT_TRUE(drill.source_info);
+  EXPECT_EQ(drill.source_info->source_text, h.source->source_text);
+  ASSERT_EQ(drill.parsed_ops.size(), h.ops.size() + 1);
+  EXPECT_EQ(drill.parsed_ops[0].get<history::SelectParams>()->where_expr,
+            h.ops[0].get<history::SelectParams>()->where_expr);
+  ASSERT_TRUE(drill.destination);
+  EXPECT_EQ(drill.destination->kind, kind);
 }
 
 TEST_F(Runs, EveryDataDestinationGetsItsFilesAndStatusInBothWaits) {
@@ -212,12 +226,13 @@ TEST_F(Runs, EveryDataDestinationGetsItsFilesAndStatusInBothWaits) {
       if (c.onServer) {
         EXPECT_TRUE(filesIn(receipt.path()).empty());
         for (const std::string& f : expected) EXPECT_TRUE(fs::exists(home.file(f))) << f;
+        expectProducedSchema(home.file(c.stem + ".schema"), c.stem + ".data", h, c.kind);
         continue;
       }
       EXPECT_EQ(filesIn(dir), expected);
       EXPECT_EQ(slurp(dir + "/" + c.stem + ".data"),
                 "3\t2.5\teast\n7\t0.5\teast\n5\t9.875\tnorth\n");
-      expectProducedSchema(dir + "/" + c.stem + ".schema", c.stem + ".data");
+      expectProducedSchema(dir + "/" + c.stem + ".schema", c.stem + ".data", h, c.kind);
     }
   }
   EXPECT_TRUE(front.errors.empty()) << front.allMessages();
@@ -352,6 +367,208 @@ TEST_F(Runs, AFailingJobKeepsItsJobFile) {
   EXPECT_EQ(run(VdDataDest(dest_kind::TEXT_VIEWER_DEST, nullptr, std::nullopt), "bad").result, 0);
   EXPECT_EQ(front.errors, std::vector<std::string>{"The data source .data file could not be "
                                                    "opened, or was not a regular file."});
+}
+
+/// The classifier panel's text area.
+struct RecordingArea : jobs::StatusArea {
+  std::string text;
+  void append(std::string_view t) override { text += t; }
+  int columns() const override { return 72; }
+};
+
+class ClassifierRuns : public Runs {
+ public:
+  tooloptions::ClassifyOptions options;
+  void SetUp() override {
+    Runs::SetUp();
+    // Two classes that the first column separates, with a noisy second column.
+    std::string rows;
+    for (int i = 0; i < 60; ++i)
+      rows += fmt::format("{}\t{}\t{}\n", i, (i * 37) % 11, i < 30 ? "low" : "high");
+    local.write("grades.data", rows);
+    h = {};
+    useClientSource(local.write(
+        "grades.schema",
+        "Veldrun 2.0\ninput { file \"grades.data\"; int x; int noise; string cls; };\n"));
+    options.Init();
+    options.label = "cls";
+  }
+};
+
+TEST_F(ClassifierRuns, AClassifierIsNamedApartFromTheOnesTheHistoryApplies) {
+  RecordingArea area;
+  const VdDataDest dest(dest_kind::TOOL_DEST, &options, std::nullopt);
+  Outcome o = run(dest, "t", &area);
+  ASSERT_EQ(o.result, 1) << front.allMessages() << area.text;
+  EXPECT_EQ(o.status, "Created classifier visualization: t-dt.arborlook");
+  EXPECT_EQ(o.output, "t-dt");
+  EXPECT_EQ(options.name, "t-dt");
+  EXPECT_EQ(options.line_width, 72);
+  EXPECT_EQ(front.waits, std::vector<std::string>{"Waiting while server processes query..."});
+  // The job and option files are gone; the dribble file holds what the area showed.
+  EXPECT_EQ(filesIn(receipt.path()),
+            (std::vector<std::string>{"t-dt.arborlook", "t-dt.arborlook.data", "t-dt.out",
+                                      "t-dt.schema"}));
+  EXPECT_NE(area.text.find("Estimated error"), std::string::npos) << area.text;
+  EXPECT_EQ(slurp(receipt.file("t-dt.out")), "Veldrun 2.0\n" + area.text);
+
+  // Once the history applies t-dt.class, the next classifier of that run is t-dt2.
+  h.add_op_to_history(
+      history::table_op::applyClassifier(h.current_table, "p_high", "t-dt.class", "high"));
+  front.offerWait = false;
+  o = run(dest, "t");
+  ASSERT_EQ(o.result, 1) << front.allMessages();
+  EXPECT_EQ(o.output, "t-dt2");
+  EXPECT_EQ(o.status, "Created classifier visualization: t-dt2.arborlook");
+  EXPECT_TRUE(front.busyWith(" Waiting while server processes query... "));
+  EXPECT_TRUE(fs::exists(receipt.file("t-dt2.arborlook")));
+}
+
+TEST_F(ClassifierRuns, ImportanceRunsAndTheirFailures) {
+  options.mode = 5;
+  options.output_file = "t.fss";
+  const VdDataDest dest(dest_kind::TOOL_DEST, &options, std::nullopt);
+  Outcome o = run(dest, "t");
+  ASSERT_EQ(o.result, 1) << front.allMessages();
+  EXPECT_EQ(o.status, "Created feature selection file: t.fss");
+  EXPECT_NE(slurp(receipt.file("t.fss")).find("x:"), std::string::npos);
+
+  // A label the table lacks fails in the utility; the job and option files stay for a look.
+  options.label = "missing";
+  o = run(dest, "u");
+  EXPECT_EQ(o.result, 0);
+  EXPECT_FALSE(o.status);
+  ASSERT_FALSE(front.errors.empty());
+  EXPECT_TRUE(fs::exists(receipt.file("u-dt.server-query")));
+  EXPECT_TRUE(fs::exists(receipt.file("u-dt.classify-opt")));
+
+  // A result name that leaves the receipt directory is refused before anything is written.
+  options.label = "cls";
+  options.output_file = "../t.fss";
+  front.errors.clear();
+  EXPECT_EQ(run(dest, "v").result, 0);
+  EXPECT_EQ(front.errors.size(), 1u);
+  EXPECT_FALSE(fs::exists(receipt.file("v-dt.server-query")));
+}
+
+class AssocRuns : public Runs {
+ public:
+  tooloptions::AssocOptions assoc;
+  tooloptions::AntecedoOptions antecedo;
+  VdDataDest dest;
+  Scratch cwd;
+  std::string before;
+  void SetUp() override {
+    Runs::SetUp();
+    before = fs::current_path();
+    fs::current_path(cwd.path());  // the association job files live in the current directory
+    assoc.Init();
+    assoc.bin_file_name = "basket";
+    assoc.output_file_name = "rules";
+    antecedo.Init();
+    dest = VdDataDest(dest_kind::ASSOC_DEST, &assoc, std::nullopt);
+    dest.antecedo_options = &antecedo;
+    dest.item_names = {"region"};
+    dest.item_columns = {jobs::itemColumnList({"region"})};
+  }
+  void TearDown() override {
+    fs::current_path(before);
+    Runs::TearDown();
+  }
+};
+
+TEST_F(AssocRuns, TheFourStagesLeaveRulesSchemaAndVisualiserFile) {
+  Outcome o = run(dest);
+  ASSERT_EQ(o.result, 1) << front.allMessages();
+  EXPECT_FALSE(o.status);
+  const std::string rules = receipt.file("rules.rules");
+  EXPECT_EQ(front.windowLines,
+            (std::vector<std::string>{
+                "Binary file \"basket\" created.\n\n",
+                "Rule file \"" + rules + "\" received from server.\n\n",
+                "Antecedo file \"" + receipt.file("rules.antecedo") + "\" created.\n\n"}));
+  EXPECT_EQ(front.waits, (std::vector<std::string>{"Waiting while server creates binary file...",
+                                                   "Waiting while server finds association "
+                                                   "rules..."}));
+  EXPECT_TRUE(fs::exists(home.file("basket.bin")));
+  EXPECT_TRUE(fs::exists(rules));
+  EXPECT_EQ(slurp(receipt.file("rules.antecedo-schema")),
+            "Veldrun 2.0\n#\n# description file for rules.rules\n# automatically generated\n#\n\n"
+            "input {\n     file \"rules.rules\";\n\n}\n\n");
+  EXPECT_TRUE(slurp(receipt.file("rules.antecedo")).starts_with("Veldrun 2.0\n"));
+  EXPECT_EQ(antecedo.mappings[0], "predictability");
+  EXPECT_EQ(antecedo.mappings[1], "expected");
+  EXPECT_EQ(antecedo.mappings[2], "prevalence");
+  // The rule job took the conversion job's place.
+  const std::string job = slurp(cwd.file("basket.server-query"));
+  EXPECT_NE(job.find("    sort_order = \"4 RHS Pred Prev LHS \";\n"), std::string::npos) << job;
+  EXPECT_NE(job.find("    prevalence = 1;\n    predictability = 50;\n"), std::string::npos);
+
+  // An existing transaction file starts at the rule job, in the blocking form too.
+  front = {};
+  front.offerWait = false;
+  dest.use_bin_file = 1;
+  dest.bin_file = "basket";
+  dest.rules_only = 1;
+  dest.item_names.clear();
+  dest.item_columns.clear();
+  fs::remove(receipt.file("rules.antecedo"));
+  ASSERT_EQ(run(dest).result, 1) << front.allMessages();
+  EXPECT_EQ(front.windowLines,
+            std::vector<std::string>{"Rule file \"" + rules + "\" received from server.\n\n"});
+  EXPECT_TRUE(front.busyWith(" Waiting for server to create rules file... "));
+  EXPECT_FALSE(fs::exists(receipt.file("rules.antecedo")));
+}
+
+TEST_F(AssocRuns, RefusalsNameTheirReason) {
+  struct Case {
+    const char* what;
+    std::function<void(AssocRuns&)> change;
+    int result;
+    const char* message;  // the first error, or the warning of a success
+  };
+  const Case cases[] = {
+      {"existing rule file", [](AssocRuns& t) { t.dest.use_rule_file = 1; }, 1,
+       "History specified Antecedo client file as destination, no files were produced."},
+      {"no binary name", [](AssocRuns& t) { t.assoc.bin_file_name.clear(); }, 0,
+       "You must specify a name for the binary file to be created"},
+      {"existing binary named empty",
+       [](AssocRuns& t) {
+         t.dest.use_bin_file = 1;
+         t.dest.bin_file = "";
+       },
+       0, "Assoc Bin File not specified."},
+      {"empty table", [](AssocRuns& t) { t.h.current_table.columns.clear(); }, 0,
+       "Empty table specified for conversion to Assoc binary format"},
+      {"bar height unmapped", [](AssocRuns& t) { t.antecedo.mappings[1] = "expected"; }, 0,
+       "There is no mapping specified for bar height.  Please specify a mapping for bar height"},
+      {"rule name leaving the directory",
+       [](AssocRuns& t) { t.assoc.output_file_name = "../rules"; }, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    front = {};
+    assoc.Init();
+    assoc.bin_file_name = "basket";
+    assoc.output_file_name = "rules";
+    antecedo.mappings.assign(5, std::nullopt);
+    VdDataDest saved = dest;
+    history::manipulation_history kept = h;
+    c.change(*this);
+    EXPECT_EQ(run(dest).result, c.result);
+    const std::vector<std::string>& said = c.result ? front.warnings : front.errors;
+    ASSERT_EQ(said.size(), 1u) << front.allMessages();
+    if (c.message) {
+      EXPECT_EQ(said[0], c.message);
+    }
+    dest = saved;
+    h = kept;
+  }
+  // The refused rule name reached nothing outside the receipt directory; a failed visualiser
+  // stage keeps the rule file and its schema.
+  EXPECT_FALSE(fs::exists(fs::path(receipt.path()).parent_path() / "rules.rules"));
+  EXPECT_TRUE(fs::exists(receipt.file("rules.rules")));
+  EXPECT_TRUE(fs::exists(receipt.file("rules.antecedo-schema")));
 }
 
 }  // namespace

@@ -1,0 +1,223 @@
+// HistoryParse::executeHistory: server login, DBMS login, the data source, then the parsed
+// operations re-applied one by one to the real schema.
+
+#include <algorithm>
+
+#include "datalib/expr/DvExpTraverser.h"
+#include "fmt/format.h"
+#include "session/HistoryParse.h"
+#include "tooloptions/ClassifyOptions.h"
+
+namespace session {
+
+using client::TableType;
+using client::VdConnection;
+using client::VdTableInfo;
+using history::table_op;
+
+namespace {
+
+bool connectedTo(const VdConnection* c) {
+  return c != nullptr && (c->stateBits & client::kConnected) && c->netConn;
+}
+bool dbmsLoggedIn(const VdConnection* c) {
+  return connectedTo(c) && (c->stateBits & client::kLoggedInToDbms);
+}
+
+}  // namespace
+
+int HistoryParse::executeHistory(const jobs::VdDataDest* dest) {
+  if (!loginToServer()) return 0;
+  if (!loginToDbms()) return 1;
+  openSource();
+  if (history.source) replayOperations(dest);
+  return 1;
+}
+
+bool HistoryParse::loginToServer() {
+  if (!server_host || !server_login) return true;
+  if (connectedTo(connection) && connection->host == server_host &&
+      connection->login == server_login)
+    return true;
+  if (!server_password) {
+    LoginRequest request;
+    request.prompt = fmt::format("Enter password for server \"{}\", login \"{}\": ", *server_host,
+                                 *server_login);
+    request.label = "Server Name:";
+    request.login = *server_login;
+    request.server = *server_host;
+    if (!getLoginAndPassword(request)) return false;
+    server_login = std::move(request.login);
+    server_password = std::move(request.password);
+    server_host = std::move(request.server);
+  }
+  VdConnection& conn = connection != nullptr ? *connection : makeConnection();
+  conn.ConnectToServer(*server_host, *server_login, *server_password);
+  return connectedTo(&conn);
+}
+
+bool HistoryParse::loginToDbms() {
+  if (!server_host || !server_login || !dbms_name || !dbms_vendor || !dbms_login) return true;
+  if (!connectedTo(connection)) {
+    if (report_error_hook)
+      report_error_hook(connection == nullptr
+                            ? "Unable to connect to DBMS, no server connection"
+                            : "Unable to connect to DBMS, not logged in to server");
+    return false;
+  }
+  client::VdDBMSinfo wanted{dbms_name, dbms_vendor};
+  if (dbmsLoggedIn(connection) && connection->GetCurrentDBMS() == wanted &&
+      connection->dbmsLogin == dbms_login)
+    return true;
+  std::vector<client::VdDBMSinfo> list = connection->GetDBMSList();
+  if (list.empty()) {
+    reportError(connection->host
+                    ? fmt::format("Could not find any DBMSs on server \"{}\".", *connection->host)
+                    : std::string("Could not find any DBMSs on server."));
+    return false;
+  }
+  LoginRequest request;
+  request.choice = -1;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    request.choices.push_back(
+        fmt::format("{} - {}", list[i].name.value_or(""), list[i].vendor.value_or("")));
+    if (list[i] == wanted) request.choice = static_cast<std::int32_t>(i);
+  }
+  bool listed = request.choice >= 0;
+  if (!dbms_password || dbms_password->empty()) {
+    request.prompt =
+        fmt::format("Enter password for DBMS \"{}\", login \"{}\": ", *dbms_name, *dbms_login);
+    request.label = "DBMS/Vendor:";
+    request.login = *dbms_login;
+    if (!getLoginAndPassword(request)) return false;
+    dbms_login = std::move(request.login);
+    dbms_password = std::move(request.password);
+  }
+  // A DBMS the server does not offer is never replaced silently: only one the user chose.
+  if (!listed && (request.choice < 0 || request.prompt.empty())) {
+    reportError(
+        fmt::format("The server does not offer the DBMS \"{}\" ({}) that the session "
+                    "names.",
+                    *dbms_name, *dbms_vendor));
+    return false;
+  }
+  auto chosen = static_cast<std::size_t>(request.choice);
+  if (chosen >= list.size()) return false;
+  return connection->LogInToDBMS(list[chosen], *dbms_login, dbms_password.value_or("")) != 0;
+}
+
+void HistoryParse::openSource() {
+  if (!source_info) return;
+  const std::string text = source_info->source_text.value_or("");
+  std::optional<VdTableInfo> info;
+  std::string failure;
+  switch (source_info->table_type) {
+    case TableType::dbmsTable:
+    case TableType::sqlQuery: {
+      bool table = source_info->table_type == TableType::dbmsTable;
+      if (!table && text.empty()) {
+        failure = "History file contained empty SQL query.";
+        break;
+      }
+      if (!dbmsLoggedIn(connection)) {
+        failure = "Can't get table, not connected to DBMS.";
+        break;
+      }
+      info = table ? connection->GetDBMSTableInfo({database_name, text})
+                   : connection->GetTableForSQLQuery({database_name, ""}, text);
+      if (!info->schema || info->schema->columns.empty()) {
+        failure = table ? "Error getting specified table from database."
+                        : "Error getting sql-created table from database.";
+        break;
+      }
+      info->schema->name = table ? text : std::string("sql_query_result");
+      if (!info->database_name) info->database_name = database_name;
+      break;
+    }
+    case TableType::clientFile:
+      if (connection == nullptr) makeConnection();
+      info = connection->GetClientFileInfo(text);
+      if (!info->schema || info->schema->columns.empty())
+        failure = "Error parsing schema file: " + text;
+      break;
+    case TableType::serverFile:
+      if (connection != nullptr) info = connection->GetServerFileInfo(text);
+      if (!info || !info->schema || info->schema->columns.empty())
+        failure = "Unable to read schema file: " + text;
+      break;
+    default:
+      return;
+  }
+  if (!failure.empty()) {
+    ReportParserError(failure);
+    return;
+  }
+  history.set_data_source(&*info, {}, false);
+}
+
+void HistoryParse::replayOperations(const jobs::VdDataDest* dest) {
+  history::ClassifierSchemaQuery query;
+  if (connectedTo(connection))
+    query = [conn = connection](const std::string& name) -> std::optional<history::VdTable> {
+      std::optional<std::string> target;
+      return conn->get_schema_for_classifier(name, target);
+    };
+  const tooloptions::ClassifyOptions* classifier = nullptr;
+  if (dest != nullptr && dest->kind == jobs::dest_kind::TOOL_DEST && dest->tool_options != nullptr)
+    classifier = dynamic_cast<const tooloptions::ClassifyOptions*>(dest->tool_options);
+
+  dropped_ops = 0;
+  for (std::size_t i = 0; i < parsed_ops.size(); ++i) {
+    history::VdTable start = history.current_table;
+    table_op op = parsed_ops[i];
+    bool fits = true;
+    if (auto* p = op.get<history::ChangeTypesParams>()) {
+      // Old types follow the columns by name, so a reordered source keeps its casts; a change
+      // that names no column takes the column at its place.
+      bool named = std::all_of(p->changes.begin(), p->changes.end(),
+                               [](const history::TypeChange& c) { return c.old_name.has_value(); });
+      if (!named && p->changes.size() != start.columns.size()) fits = false;
+      for (std::size_t k = 0; fits && k < p->changes.size(); ++k) {
+        history::TypeChange& c = p->changes[k];
+        const history::VdTable_column* column =
+            named ? start.get_column(*c.old_name) : &start.columns[k];
+        if (!named) c.old_name = c.new_name = column->name;
+        if (column != nullptr) c.old_type = column->type;
+      }
+    }
+    if (auto* p = op.get<history::SelectParams>();
+        p != nullptr && classifier != nullptr && i + 1 == parsed_ops.size())
+      if (history::VdTable_column* label = start.get_column(classifier->label);
+          label != nullptr && label->type == client::ColumnType::intType) {
+        // The classifier reads an integer label as text: the filter compares it as text too.
+        config::ExpressionParser first;
+        first.setCurrentTable(start.columnScope());
+        if (first.parseString(p->where_expr.value_or("")) &&
+            std::find(first.usedColumnNames.begin(), first.usedColumnNames.end(),
+                      classifier->label) != first.usedColumnNames.end()) {
+          label->compat.dv_type = dvStringTE;
+          config::ExpressionParser second;
+          second.setCurrentTable(start.columnScope());
+          if (second.parseString(p->where_expr.value_or("")) && second.result) {
+            DvNameTypePusher pusher;
+            DvPtr<DvExp> rewritten = pusher.rewrite_exp_for_change_name_type(
+                second.result.get(), classifier->label.c_str(), classifier->label.c_str(),
+                dvStringTE, dvIntTE);
+            if (rewritten) p->where_expr = rewritten->getString();
+          }
+          label->compat.dv_type = dvIntTE;
+        }
+      }
+    history::VdTable result;
+    if (fits && op.ApplyOpToNewStartingTable(start, result, query))
+      history.add_op_to_history(op);
+    else
+      ++dropped_ops;
+  }
+  if (dropped_ops > 0)
+    reportWarning(
+        "Due to changes in the data source, some of history transformations were invalid\nand "
+        "have been removed.");
+}
+
+}  // namespace session

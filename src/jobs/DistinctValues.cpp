@@ -22,8 +22,8 @@ const client::VdTable_column* findColumn(const client::VdTable& table, const std
 }  // namespace
 
 SummaryInfo& SummaryInfo::instance() {
-  static SummaryInfo* cache = new SummaryInfo();  // lives to the end of the process
-  return *cache;
+  static SummaryInfo cache;
+  return cache;
 }
 
 int SummaryInfo::get_disc_vals(const std::string& column, std::vector<std::string>& values) {

@@ -253,6 +253,9 @@ TEST_F(Runs, RefusedDestinationsSaySoOnlyWhereTheUserCanAct) {
       {VdDataDest(dest_kind::SERVER_FILE_DEST, nullptr, ""), 0,
        "Empty output file name specified."},
       {VdDataDest(dest_kind::TOOL_DEST, &antecedo, std::nullopt), 1, nullptr},
+      {VdDataDest(dest_kind::CLIENT_FILE_DEST, nullptr, "/no/such/dir/x.data"), 0,
+       "While writing server query file,\nError opening output file "
+       "\"/no/such/dir/x.server-query\"\n     No such file or directory"},
   };
   for (const Case& c : cases) {
     front.errors.clear();
@@ -263,6 +266,7 @@ TEST_F(Runs, RefusedDestinationsSaySoOnlyWhereTheUserCanAct) {
               c.error ? std::vector<std::string>{c.error} : std::vector<std::string>{});
   }
   EXPECT_TRUE(filesIn(receipt.path()).empty());
+  EXPECT_EQ(conn.receiptDirectory, receipt.path());
 
   // A viewer name that would reach another directory is refused before any file is made.
   front.errors.clear();
@@ -449,6 +453,31 @@ TEST_F(ClassifierRuns, ImportanceRunsAndTheirFailures) {
   EXPECT_EQ(run(dest, "v").result, 0);
   EXPECT_EQ(front.errors.size(), 1u);
   EXPECT_FALSE(fs::exists(receipt.file("v-dt.server-query")));
+}
+
+TEST_F(ClassifierRuns, ALossMatrixIsSentAheadOrDroppedAfterItsMessage) {
+  Scratch cwd;
+  const fs::path before = fs::current_path();
+  fs::current_path(cwd.path());  // where the loss matrix is written
+  options.use_loss_matrix = 1;
+  options.loss_labels = {"low", "high"};
+  const VdDataDest dest(dest_kind::TOOL_DEST, &options, std::nullopt);
+  struct Case {
+    std::vector<std::vector<double>> rows;
+    bool kept;
+  };
+  const Case cases[] = {{{{1, 0, 5}, {1, 1, 0}}, true}, {{{1, 0}}, false}};
+  for (const Case& c : cases) {
+    front.errors.clear();
+    options.use_loss_matrix = 1;
+    options.loss_rows = c.rows;
+    Outcome o = run(dest, "t");
+    EXPECT_EQ(o.result, 1) << front.allMessages();
+    EXPECT_EQ(options.use_loss_matrix, c.kept ? 1 : 0);
+    EXPECT_EQ(front.errors.size(), c.kept ? 0u : 1u) << front.allMessages();
+    EXPECT_FALSE(fs::exists(cwd.file("t-dt.loss-matrix.out")));
+  }
+  fs::current_path(before);
 }
 
 class AssocRuns : public Runs {

@@ -9,6 +9,7 @@
 #include "jobs/AssocRun.h"
 #include "jobs/ClassifierRun.h"
 #include "jobs/Runs.h"
+#include "jobs/ToolPrep.h"
 #include "tooloptions/ClassifyOptions.h"
 
 namespace jobs {
@@ -73,6 +74,29 @@ int runClassifier(const manipulation_history& history, const VdDataDest& dest,
   return 1;
 }
 
+/// A visualiser's data files and options file, named by its program name.
+int runVisualiser(const manipulation_history& history, const VdDataDest& dest,
+                  client::VdConnection& connection, std::optional<std::string>& status_text,
+                  const std::optional<std::string>& name, bool use_binary_files,
+                  bool include_nulls) {
+  tooloptions::ToolOptions& record = *dest.tool_options;
+  const std::string tool = record.GetToolName();
+  bool anyMapped = false;
+  for (const auto& slot : record.mappings) anyMapped = anyMapped || slot.has_value();
+  if (history.current_table.columns.empty() || (!record.mappings.empty() && !anyMapped)) {
+    reportWarning("Warning: not enough mappings in history file to create tool file.\n");
+    return 0;
+  }
+  bool sourceAsIs = false, filesStale = true;
+  std::optional<std::string> lastBase;
+  std::optional<std::string> base =
+      save_mapping(tool, {}, record, name, history, sourceAsIs, connection, tool, lastBase,
+                   filesStale, &dest, use_binary_files, include_nulls);
+  if (!base) return 0;
+  status_text = fmt::format("Created files: {0}.schema, {0}.data, and {0}.{1}", *base, tool);
+  return 1;
+}
+
 }  // namespace
 
 int run_history(const manipulation_history& history, const VdDataDest& dest,
@@ -99,11 +123,9 @@ int run_history(const manipulation_history& history, const VdDataDest& dest,
       if (tool == "Delvix")
         return runClassifier(history, dest, connection, status_text, output_name, name,
                              include_nulls, status_area);
-      if (tool == "geoshade" || tool == "pointfield" || tool == "densecloud" ||
-          tool == "arborlook") {
-        reportError(fmt::format("The files of {} cannot be prepared by this program.", tool));
-        return 0;
-      }
+      if (tool == "geoshade" || tool == "pointfield" || tool == "densecloud" || tool == "arborlook")
+        return runVisualiser(history, dest, connection, status_text, name, use_binary_files,
+                             include_nulls);
       return 1;  // the rule visualiser, or a tool that reads nothing of the run
     }
     case dest_kind::ASSOC_DEST:

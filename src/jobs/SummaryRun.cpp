@@ -1,0 +1,100 @@
+// The summary job: written under a private name, waited for, read back.
+
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "base/Files.h"
+#include "base/Messages.h"
+#include "jobs/JobText.h"
+#include "jobs/Runs.h"
+#include "jobs/SummaryTable.h"
+
+namespace jobs {
+
+namespace {
+
+void removeQuietly(const std::string& path) {
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+}
+
+}  // namespace
+
+DvPtr<DvTable> get_summary_info(client::VdConnection* connection,
+                                const history::manipulation_history& history,
+                                std::int32_t value_limit, const VdDataDest* dest,
+                                bool include_nulls, std::size_t stop_position,
+                                std::optional<std::string>* data_path_out) {
+  if (data_path_out) data_path_out->reset();
+  if (!connection || !(connection->stateBits & client::kConnected) || !connection->netConn)
+    return {};
+  history::manipulation_history run = history;
+  if (stop_position != 0) run.erase_history_after(stop_position);
+
+  // The job file is made exclusively; its unique name also names the summary's files.
+  auto jobFile = base::TempFile::create("dvqry", ".server-query");
+  if (!jobFile) {
+    reportError(
+        fmt::format("While writing discrete value query file,\nError opening output "
+                    "file \"{}\"\n     {}",
+                    base::temporaryDirectory(), jobFile.message()));
+    return {};
+  }
+  const std::string jobPath = jobFile->path();
+  std::string name = std::filesystem::path(jobPath).stem().string();
+
+  std::string job = "Veldrun 2.0\n";
+  PrepareRequest request;
+  request.type = prepare_output_type::SUMMARY_OUTPUT;
+  request.include_nulls = include_nulls;
+  request.name = name;
+  request.dest = dest;
+  request.value_limit = value_limit;
+  std::optional<std::string> used = prepare_output(job, *connection, run, request);
+  if (!used) {
+    jobFile->keep();
+    return {};
+  }
+  name = *used;
+  base::FileWriter out(base::UniqueFd(::dup(jobFile->fd())), jobPath);
+  out.write(job);
+  if (base::Status s = out.finish(); !s) {
+    reportError(fmt::format("While writing discrete value query file,\n{}", s.message()));
+    jobFile->keep();
+    return {};
+  }
+  jobFile->closeFd();
+
+  client::JobRequest wait;
+  wait.path = jobPath;
+  wait.waitText = "Getting discrete values from server, please be patient...";
+  wait.batchText = "Getting discrete values from server...";
+  const bool finished = connection->runJob(wait) == client::JobEnd::finished;
+  // The schema that the job writer made for the server is of no use here.
+  removeQuietly(connection->receiptDirectory + "/" + name + ".schema");
+  if (!finished) {
+    jobFile->keep();
+    return {};
+  }
+
+  const std::string dataPath = connection->receiptDirectory + "/" + name + ".tmptallyview";
+  const std::string schemaPath = dataPath + ".schema";
+  if (::access(dataPath.c_str(), R_OK) != 0) {
+    reportError(fmt::format(
+        "While attempting to open summary info file, \nError opening input file \"{}\"\n     {}",
+        dataPath, base::errnoText()));
+    return {};
+  }
+  if (!write_summary_info_schema(schemaPath, dataPath)) return {};
+  DvPtr<DvTable> table = read_summary_info_file(schemaPath);
+  removeQuietly(schemaPath);
+  if (data_path_out && table)
+    *data_path_out = dataPath;
+  else
+    removeQuietly(dataPath);
+  return table;
+}
+
+}  // namespace jobs

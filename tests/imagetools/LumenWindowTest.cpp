@@ -17,6 +17,7 @@
 
 #include "platform/qwframe/App.h"
 #include "platform/qwframe/Dialogs.h"
+#include "platform/qwframe/Menus.h"
 #include "platform/qwframe/Xt.h"
 #include "support/TestSupport.h"
 
@@ -54,14 +55,31 @@ void activate(GuiDriver& driver, const char* item) {
   XtCallCallbacks(w, XmNactivateCallback, nullptr);
 }
 
-/// Posts a pane of the window's menu bar and picks an item of it, as a user does.
-void pick(GuiDriver& driver, LumenWindow& window, const char* pane, const char* item) {
-  Widget cascade = window.menu(pane)->cascade();
+/// Posts a pane of a menu bar and picks an item of it, as a user does.
+void pick(GuiDriver& driver, QwMenu* pane, const char* item) {
+  ASSERT_NE(pane, nullptr) << item;
+  Widget cascade = pane->cascade();
   ASSERT_TRUE(driver.pressAndReleaseOn(cascade, [&] { return driver.find(item); })) << item;
+}
+void pick(GuiDriver& driver, LumenWindow& window, const char* pane, const char* item) {
+  pick(driver, window.pane(pane), item);
+}
+
+std::string textOf(Widget field) {
+  char* s = XmTextFieldGetString(field);
+  std::string out = s;
+  XtFree(s);
+  return out;
 }
 
 void enter(GuiDriver& driver, Widget field, const std::string& text) {
-  driver.click(field);
+  // A click right after a menu closed can meet the menu's grab: click until the field has the
+  // keyboard.
+  for (int tries = 0; tries < 5 && XmGetFocusWidget(field) != field; ++tries) {
+    driver.click(field);
+    driver.waitFor([&] { return XmGetFocusWidget(field) == field; },
+                   std::chrono::milliseconds(300));
+  }
   XmTextFieldSetString(field, const_cast<char*>(""));
   driver.type(text);
   driver.key("Return");
@@ -102,39 +120,48 @@ TEST_F(LumenWindows, OpenProcessUndoStepFramesAndSave) {
 
   pick(driver, window, "optionPane", "processButton");
   ASSERT_TRUE(driver.waitFor([&] { return window.processWindow(0) != nullptr; }));
-  lumen::ProcessWindow* process = window.processWindow(0);
-  ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(process->form()["undoButton"]); }));
+  lumen::ControlWindow* process = window.processWindow(0);
+  ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(process->widget("sharpnessValue")); }));
   lumen::ControlPanel& panel = view.panel();
+  auto edit = [&] { return process->menu("enhanceEditPane"); };
+  auto operators = [&] { return process->menu("enhanceOperatorPane"); };
 
   // Zoom: the coupled factors move together, and only the visible part is computed.
-  enter(driver, process->form()["horizZoomValue"], "8");
-  ASSERT_TRUE(driver.waitFor([&] { return painted(window) && panel.rotZoom().zoomX == 8; }));
+  pick(driver, edit(), "geomButton");
+  ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(process->widget("horizZoomValue")); }));
+  shoot(driver, process->shell(), "lumen-process-geom.png");
+  enter(driver, process->widget("horizZoomValue"), "8");
+  ASSERT_TRUE(driver.waitFor([&] { return painted(window) && panel.rotZoom().zoomX == 8; }))
+      << textOf(process->widget("horizZoomValue")) << " " << panel.value(ParamHorizZoom) << " "
+      << panel.rotZoom().zoomX << " " << painted(window);
   EXPECT_EQ(panel.value(ParamVertZoom), 8);
-  EXPECT_EQ(process->form().text("vertZoomValue"), "8");
+  EXPECT_EQ(textOf(process->widget("vertZoomValue")), "8");
   EXPECT_EQ(view.visibleArea().w, qw::get<Dimension>(view.widget(), XmNwidth));
   EXPECT_LT(view.visibleArea().w, 8 * kW);
   EXPECT_EQ(window.getTitle(), "Lumen: ramp.orv*");
 
   // Rotate one notch, then sharpen.
-  driver.click(process->form()["rotationUp"]);
+  driver.click(process->widget("rotationUpArrow"));
   ASSERT_TRUE(driver.waitFor([&] { return painted(window) && panel.rotZoom().angle == 11.25; }));
-  enter(driver, process->form()["sharpnessValue"], "1");
+  pick(driver, edit(), "enhanceButton");
+  ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(process->widget("sharpnessValue")); }));
+  enter(driver, process->widget("sharpnessValue"), "1");
   ASSERT_TRUE(driver.waitFor([&] { return painted(window) && panel.convolutionEnabled(); }));
   shoot(driver, process->shell(), "lumen-process.png");
   shoot(driver, window.shell(), "lumen-main.png");
-  EXPECT_FALSE(XtIsSensitive(process->form()["saturationFrame"]));  // a grey picture
-  EXPECT_TRUE(XtIsSensitive(process->form()["toneFrame"]));
+  EXPECT_FALSE(XtIsSensitive(process->widget("saturationFrame")));  // a grey picture
+  EXPECT_TRUE(XtIsSensitive(process->widget("brightnessFrame")));
 
   // Undo takes the sharpening back, redo brings it again; the widgets follow.
-  driver.click(process->form()["undoButton"]);
+  pick(driver, edit(), "undoButton");
   ASSERT_TRUE(driver.waitFor([&] { return painted(window) && !panel.convolutionEnabled(); }));
-  EXPECT_EQ(process->form().text("sharpnessValue"), "0");
-  driver.click(process->form()["redoButton"]);
+  EXPECT_EQ(textOf(process->widget("sharpnessValue")), "0");
+  pick(driver, edit(), "redoButton");
   ASSERT_TRUE(driver.waitFor([&] { return painted(window) && panel.convolutionEnabled(); }));
-  EXPECT_EQ(process->form().text("sharpnessValue"), "1");
+  EXPECT_EQ(textOf(process->widget("sharpnessValue")), "1");
 
   // Frames: the arrow shows the next frame, on the screen too.
-  driver.click(process->form()["resetButton"]);
+  pick(driver, edit(), "resetButton");
   ASSERT_TRUE(driver.waitFor([&] { return painted(window) && panel.rotZoom().zoomX == 1; }));
   pick(driver, window, "optionPane", "selectorButton");
   ASSERT_TRUE(driver.waitFor([&] { return window.frameWindow(0) != nullptr; }));
@@ -151,10 +178,12 @@ TEST_F(LumenWindows, OpenProcessUndoStepFramesAndSave) {
   shoot(driver, frames->shell(), "lumen-frames.png");
 
   // Save: zoom 2 and negate, confirmed; the file holds every frame processed.
-  enter(driver, process->form()["horizZoomValue"], "2");
-  driver.click(process->form()["negateButton"]);
+  pick(driver, edit(), "geomButton");
+  ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(process->widget("horizZoomValue")); }));
+  enter(driver, process->widget("horizZoomValue"), "2");
+  pick(driver, operators(), "negateButton");
   ASSERT_TRUE(driver.waitFor([&] { return painted(window) && panel.invertEnabled(); }));
-  driver.clickWhenShown("questionDialog*OK");
+  driver.clickWhenShown("areaDialog*OK");
   pick(driver, window, "filePane", "saveButton");
   driver.finish();
   EXPECT_EQ(window.getTitle(), "Lumen: ramp.orv");
@@ -185,7 +214,7 @@ TEST_F(LumenWindows, AFailedSaveKeepsTheMarkAndTheWindow) {
   window.view(0).panel().negate(1);
   ASSERT_TRUE(driver.waitFor([&] { return painted(window) && window.isModified(); }));
   std::filesystem::remove_all(scratch.file("gone"));
-  driver.clickWhenShown("questionDialog*OK");
+  driver.clickWhenShown("areaDialog*OK");
   driver.clickWhenShown("errorDialog*OK");
   pick(driver, window, "filePane", "saveButton");
   driver.finish();

@@ -42,8 +42,7 @@ Widget AreaDialog::createDialog(Widget parent) {
   full_ = make("fullImageButton", "Full Image", true);
   cropped_ = make("croppedImageButton", "Cropped Image", false);
   window_ = make("fullWindowButton", "Full Window", false);
-  area_ = FullImage;
-  allowImageAreas_ = true;
+  area_ = FullImage;  // what the toggles show; the caller's allowImageAreas stands
   return box;
 }
 

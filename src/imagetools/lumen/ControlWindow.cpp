@@ -223,7 +223,10 @@ void ControlWindow::buildPages() {
       "geomForm",
       {frame(
            "rotationFrame", "Rotation",
-           column("rotationColumn", {row("form", {dial.growing(), reset}), valueRow(ParamAngle)})),
+           column("rotationColumn",
+                  {row("form", {dial.growing(),
+                                column("resetColumn", {reset, label("resetRoom", "").growing()})}),
+                   valueRow(ParamAngle)})),
        frame("frame6", "Reflection",
              column("column1", {toggleOf(ParamHorizontalFlip, "Flip Horizontal"),
                                 toggleOf(ParamVerticalFlip, "Flip Vertical")})),

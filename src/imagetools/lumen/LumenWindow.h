@@ -99,6 +99,8 @@ class LumenWindow : public QwWindow {
   [[nodiscard]] QwPopupMenu* popup() const { return popup_.get(); }
   [[nodiscard]] const WindowFlags& flags() const { return flags_; }
   [[nodiscard]] ViewerTools& tools() { return *tools_; }
+  /// Moves a window of this one's to its right, `across` pixels further, so as not to hide it.
+  void placeBeside(QwSimpleWindow& other, int across);
   [[nodiscard]] bool rgbMode() const { return rgbMode_; }
   [[nodiscard]] bool doubleBuffer() const { return doubleBuffer_; }
 
@@ -127,7 +129,6 @@ class LumenWindow : public QwWindow {
   void saved();
   [[nodiscard]] std::vector<Entry*> selection();
   void removeEntry(std::size_t index);
-  void placeBeside(QwSimpleWindow& control, int across);
   /// Runs the file selection dialog; the chosen path, or nothing when cancelled.
   std::optional<std::string> choosePath(const std::string& start);
 

@@ -93,7 +93,7 @@ ViewerTools::~ViewerTools() {
 void ViewerTools::attach(ImageView& view) {
   view.onPointer = [this](ImageView& v, int x, int y) { pointerAt(v, x, y); };
   view.onPainted = [this](ImageView& v) {
-    if (histogram_ && qw::isViewable(histogram_->shell()) && &v == selected()) updateHistogram();
+    if (histogram_ && qw::isViewable(histogram_->workArea()) && &v == selected()) updateHistogram();
   };
 }
 
@@ -130,12 +130,13 @@ void ViewerTools::showDetail() {
         column("detailForm", {label("detailPosition", "Move the pointer over a picture."),
                               text("detailValues", kDetailSpan, 48).readOnlyText().growing()}));
     detail_->addView(detailForm_->root());
+    window_.placeBeside(*detail_, 0);
   }
   detail_->show();
 }
 
 void ViewerTools::pointerAt(ImageView& view, int x, int y) {
-  if (!detail_ || !qw::isViewable(detail_->shell())) return;
+  if (!detail_ || !qw::isViewable(detail_->workArea())) return;
   int half = kDetailSpan / 2;
   auto part = view.processedPart({x - half, y - half, kDetailSpan, kDetailSpan});
   if (!part) return;
@@ -169,6 +170,7 @@ void ViewerTools::showInfo() {
   auto made = dossier::openDossierWindow(v->path());
   if (!made) return showError(made.message(), &window_);
   info_ = std::move(made.value());
+  window_.placeBeside(*info_, 0);
   info_->show();
 }
 
@@ -190,6 +192,7 @@ void ViewerTools::showHistogram() {
                                {XmNbottomAttachment, XmATTACH_FORM}});
     qw::on(histogramArea_, XmNexposeCallback, [this](XtPointer) { drawHistogram(); });
     histogram_->addView(form);
+    window_.placeBeside(*histogram_, 0);
   }
   updateHistogram();
   histogram_->show();

@@ -2,12 +2,18 @@
 // sharpen, undo, redo, step frames, compare two pictures, save and read the saved pixels back.
 
 // clang-format off
+#include "platform/host/Process.h"
 #include "imagetools/LumenFixture.h"  // before X
 #include "imagetools/dossier/DossierWindow.h"
 // clang-format on
 
 #include <Xm/Text.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <fstream>
 
 #include "platform/qwframe/App.h"
 #include "platform/qwframe/Dialogs.h"
@@ -222,6 +228,58 @@ TEST(LumenProgram, WithoutADisplaySaysSoAndFails) {
     EXPECT_NE((run.out + run.err).find("cannot open the display"), std::string::npos)
         << tool << ": " << run.out << run.err;
   }
+}
+
+/// A child of this process running `name`, found by its parent; 0 when there is none.
+pid_t childNamed(const std::string& name) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string pid, comm, state;
+    pid_t parent = 0;
+    if (stat >> pid >> comm >> state >> parent && parent == getpid() && comm == "(" + name + ")")
+      return pid_t(std::stol(pid));
+  }
+  return 0;
+}
+
+TEST(LumenProgram, DetachesFromTheShellUnlessToldNot) {
+  auto display = testing_support::startXvfb();
+  ASSERT_TRUE(display.ok()) << display.message();
+  testing_support::Scratch scratch;
+  std::string path = writeFrames(scratch.file("a.orv"));
+  // The viewer that the command leaves behind becomes this process's child, so that the test
+  // can see it and end it.
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  host::SpawnOptions options;
+  options.argv = {testing_support::program("lumen"), path};
+  options.environment = {"DISPLAY=" + display.value()};
+  options.nullInput = true;
+  auto started = host::spawn(options);
+  ASSERT_TRUE(started.ok()) << started.message();
+  auto status = started->waitFor(std::chrono::seconds(10));
+  ASSERT_TRUE(status.has_value()) << "the command did not return";
+  EXPECT_TRUE(status->success()) << status->describe();
+  pid_t viewer = 0;
+  for (int i = 0; i < 100 && viewer == 0; ++i) {
+    viewer = childNamed("lumen");
+    if (viewer == 0) usleep(50000);
+  }
+  ASSERT_GT(viewer, 0) << "no viewer runs after the command returned";
+  usleep(200000);
+  int viewerStatus = 0;
+  EXPECT_EQ(waitpid(viewer, &viewerStatus, WNOHANG), 0) << "the viewer ended";
+  kill(viewer, SIGTERM);
+  waitpid(viewer, &viewerStatus, 0);
+
+  // With -nofork the command is the viewer, and runs until it ends.
+  options.argv = {testing_support::program("lumen"), "-nofork", path};
+  auto waiting = host::spawn(options);
+  ASSERT_TRUE(waiting.ok());
+  EXPECT_FALSE(waiting->waitFor(std::chrono::milliseconds(700)).has_value());
+  EXPECT_EQ(childNamed("lumen"), waiting->pid());
+  waiting->kill(SIGTERM);
+  waiting->wait();
+  prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
 }  // namespace

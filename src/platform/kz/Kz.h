@@ -1,6 +1,6 @@
 #pragma once
 // Widget extensions over Motif: a horizontal paned window, the finder (a path field with a
-// drop pocket), a column, and the thumb wheel and dial.
+// drop pocket), a column, the spring box, and the thumb wheel and dial.
 //
 // The thumb wheel and the dial are widget classes of their own over Motif's primitive: they
 // take the keyboard focus, draw Motif's shadows and focus ring, and report through the
@@ -27,12 +27,27 @@
 
 extern WidgetClass kzThumbWheelWidgetClass;
 extern WidgetClass kzDialWidgetClass;  // a subclass of the thumb wheel
+/// A manager that sets its children in a row (or, with XmNorientation XmVERTICAL, a column) at
+/// their preferred sizes, at least "minSpacing" (2) apart, and shares any further room out by
+/// springs, child constraints of relative weight (all 0 by default): "leftSpring" and
+/// "rightSpring" before and after the child, "horizontalSpring" stretching it, and across the
+/// row "topSpring", "verticalSpring" and "bottomSpring" (for a column the pairs swap roles).
+/// A child without springs keeps its size, at the start and the top. The box asks for the
+/// size that shows every child.
+extern WidgetClass kzSpringBoxWidgetClass;
 
 inline constexpr const char* KzNhomePosition = "homePosition";
 inline constexpr const char* KzNangleRange = "angleRange";
 inline constexpr const char* KzNunitsPerRotation = "unitsPerRotation";
 inline constexpr const char* KzNdialMarkers = "dialMarkers";
 inline constexpr const char* KzNdialVisual = "dialVisual";
+inline constexpr const char* KzNminSpacing = "minSpacing";
+inline constexpr const char* KzNleftSpring = "leftSpring";
+inline constexpr const char* KzNrightSpring = "rightSpring";
+inline constexpr const char* KzNtopSpring = "topSpring";
+inline constexpr const char* KzNbottomSpring = "bottomSpring";
+inline constexpr const char* KzNverticalSpring = "verticalSpring";
+inline constexpr const char* KzNhorizontalSpring = "horizontalSpring";
 
 /// A horizontal paned window of two or more panes with a movable sash between neighbours.
 Widget KzCreateHorzPanedWindow(Widget parent, const char* name);

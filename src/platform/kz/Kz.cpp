@@ -7,6 +7,7 @@
 #include <Xm/TextF.h>
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/qwframe/Xt.h"
 
@@ -50,6 +51,12 @@ std::string KzFinderGetTextString(Widget finder) {
   std::string out = text ? text : "";
   XtFree(text);
   return out;
+}
+
+Widget KzColorChooserGetChild(Widget chooser, int index) {
+  static constexpr const char* kChildren[] = {"buttonBox", "radioBox", "colorFrame", "listSW"};
+  if (!chooser || index < 0 || index >= static_cast<int>(std::size(kChildren))) return nullptr;
+  return XtNameToWidget(chooser, kChildren[index]);
 }
 
 Widget KzCreateColumn(Widget parent, const char* name) {

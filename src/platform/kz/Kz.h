@@ -63,6 +63,11 @@ Widget KzCreateFinder(Widget parent, const char* name, KzFinderCallbacks callbac
 /// Child 0 is the text field, 2 the drop pocket; null for others.
 [[nodiscard]] Widget KzFinderGetChild(Widget finder, int index);
 
+/// A child of the colour chooser widget of a QwColorChooserDialog (its `selector()`): 0 the
+/// sliders, 1 the buttons that switch between sliders and named colours, 2 the swatch of the
+/// colour, 3 the list of named colours; null for others.
+[[nodiscard]] Widget KzColorChooserGetChild(Widget chooser, int index);
+
 /// A column of children stacked top to bottom, each as wide as the widest.
 Widget KzCreateColumn(Widget parent, const char* name);
 

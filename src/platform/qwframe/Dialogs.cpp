@@ -98,7 +98,7 @@ Widget QwDialogManager::takeBox() {
                             [box](const Posting& p) { return p.box == box && !p.done; });
     if (!used || !pooled_) return box;
   }
-  Widget box = createDialog(theApplication->topShell());
+  Widget box = createDialog(parent_ ? parent_ : theApplication->topShell());
   boxes_.push_back(box);
   for (Button which : {kOk, kCancel, kApply}) {
     Widget b = button(box, which);

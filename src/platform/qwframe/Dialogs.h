@@ -177,6 +177,10 @@ class QwColorChooserDialog : public QwDialogManager {
   std::vector<std::function<void()>> listeners_;
 };
 
+/// Shows the help text that the resource `key` holds on the information dialog, without
+/// waiting; when no text is set, says that no help is available (the key is never shown).
+void QwShowHelp(const std::string& key);
+
 QwDialogManager* getTheErrorDialog();
 QwDialogManager* getTheWarningDialog();
 QwDialogManager* getTheInfoDialog();

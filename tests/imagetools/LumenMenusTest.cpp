@@ -9,6 +9,7 @@
 // clang-format on
 
 #include <X11/extensions/XTest.h>
+#include <Xm/MwmUtil.h>
 #include <Xm/Scale.h>
 #include <Xm/TabStack.h>
 #include <Xm/ToggleB.h>
@@ -332,7 +333,10 @@ TEST_F(LumenMenus, PopupModeAndNoBorders) {
   std::string path = writeFrames(scratch.file("a.orv"));
   LumenWindow& w = openWindow(driver, {path}, {true, false});
   EXPECT_TRUE(w.flags().usePopup);
-  EXPECT_EQ(qw::get<int>(w.shell(), XmNmwmDecorations), 0);
+  // No title bar or window menu: the window manager's frame is reduced to a border.
+  int decorations = qw::get<int>(w.shell(), XmNmwmDecorations);
+  EXPECT_EQ(decorations & (MWM_DECOR_TITLE | MWM_DECOR_MENU), 0);
+  EXPECT_NE(decorations & MWM_DECOR_BORDER, 0);
   EXPECT_FALSE(XtIsManaged(w.menuBar()));
   ASSERT_NE(w.popup(), nullptr);
   for (const char* pane : {"filePane", "viewPane", "optionPane", "helpMenu"})

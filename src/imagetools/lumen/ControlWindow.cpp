@@ -18,6 +18,7 @@
 #include "imagetools/lumen/MenuKeys.h"
 #include "platform/kz/Kz.h"
 #include "platform/qwframe/Dialogs.h"
+#include "platform/qwframe/Xpm.h"
 #include "platform/qwframe/Xt.h"
 
 namespace lumen {
@@ -44,24 +45,24 @@ constexpr MenuKey kMenus[] = {
 /// The menu entry that shows each tab, by panel id.
 constexpr const char* kTabItems[] = {"enhanceButton", "geomButton", "optionButton"};
 
-/// A thumb wheel: its range and its position at the start.
+/// A thumb wheel: its range, its home, how far it turns, and its position at the start. A
+/// maximum of 0 leaves the wheel's own: minimum + angle range x units per turn / 360.
 struct Wheel {
   ParamType type;
   const char* frame;
   const char* title;
-  int minimum, maximum, initial;
+  int minimum, maximum, home, angleRange, unitsPerRotation, initial;
 };
-// The wheels that have no maximum of their own get one that keeps their slot's bounds in view.
 constexpr Wheel kEnhance[] = {
-    {ParamSharpness, "sharpnessFrame", "Sharpness", -100, 1000, 0},
-    {ParamBrightness, "brightnessFrame", "Brightness", -100, 100, 0},
-    {ParamHaze, "hazeFrame", "Haze", -100, 100, 0},
-    {ParamContrast, "contrastFrame", "Contrast", -100, 100, 0},
-    {ParamSaturation, "saturationFrame", "Saturation", -1000, 1000, 100},
+    {ParamSharpness, "sharpnessFrame", "Sharpness", -100, 1000, 0, 720, 550, 0},
+    {ParamBrightness, "brightnessFrame", "Brightness", -100, 0, 0, 360, 200, 0},
+    {ParamHaze, "hazeFrame", "Haze", -100, 0, 0, 360, 200, 0},
+    {ParamContrast, "contrastFrame", "Contrast", -100, 0, 0, 360, 200, 0},
+    {ParamSaturation, "saturationFrame", "Saturation", -1000, 1000, 100, 1000, 720, 100},
 };
-constexpr Wheel kHorizZoom = {ParamHorizZoom, "", "", -100, 100, 0};
-constexpr Wheel kVertZoom = {ParamVertZoom, "", "", -100, 100, 0};
-constexpr Wheel kKernel = {ParamKernelRadius, "", "", 100, 399, 150};
+constexpr Wheel kHorizZoom = {ParamHorizZoom, "", "", -100, 0, 0, 3600, 20, 0};
+constexpr Wheel kVertZoom = {ParamVertZoom, "", "", -100, 0, 0, 3600, 20, 0};
+constexpr Wheel kKernel = {ParamKernelRadius, "", "", 100, 399, 150, 360, 299, 150};
 
 /// The arrow and wheel names of a slot: its text field's name without "Value".
 std::string stem(ParamType t) {
@@ -81,25 +82,14 @@ Node arrowButton(const std::string& name, bool up, std::function<void()> action)
   });
 }
 
-/// The reset button's picture: a square inside a frame, drawn in black on the background.
-constexpr const char* kResetPicture[] = {"##########", "#........#", "#........#", "#..####..#",
-                                         "#..####..#", "#..####..#", "#..####..#", "#........#",
-                                         "#........#", "##########"};
-
-Pixmap resetPixmap(Widget w) {
-  Display* d = XtDisplay(w);
-  Pixel bg = qw::get<Pixel>(w, XmNbackground);
-  Pixmap p = XCreatePixmap(d, RootWindowOfScreen(XtScreen(w)), 10, 10,
-                           unsigned(DefaultDepthOfScreen(XtScreen(w))));
-  GC gc = XCreateGC(d, p, 0, nullptr);
-  for (int y = 0; y < 10; ++y)
-    for (int x = 0; x < 10; ++x) {
-      XSetForeground(d, gc, kResetPicture[y][x] == '#' ? BlackPixelOfScreen(XtScreen(w)) : bg);
-      XDrawPoint(d, p, gc, x, y);
-    }
-  XFreeGC(d, gc);
-  return p;
-}
+/// The reset button's picture: a square inside a frame, in black on the button's background.
+constexpr const char* kResetPicture[] = {"10 10 2 1",   ". c #bdbdbd s background",
+                                         "# c #000000", "##########",
+                                         "#........#",  "#........#",
+                                         "#..####..#",  "#..####..#",
+                                         "#..####..#",  "#..####..#",
+                                         "#........#",  "#........#",
+                                         "##########"};
 
 }  // namespace
 
@@ -169,9 +159,20 @@ void ControlWindow::buildMenus() {
 void ControlWindow::buildPages() {
   auto wheel = [this](const Wheel& w) {
     return custom(stem(w.type) + "Wheel", [this, w](Widget parent, const char* name) {
-      return KzCreateThumbWheel(
-          parent, name, w.minimum, w.maximum, w.initial,
-          [this, t = w.type](int reason, int v) { wheelMoved(t, reason, v); });
+      Widget wheel = qw::make(kzThumbWheelWidgetClass, name, parent,
+                              {{XmNorientation, (unsigned char)XmHORIZONTAL},
+                               {XmNminimum, w.minimum},
+                               {KzNhomePosition, w.home},
+                               {KzNangleRange, w.angleRange},
+                               {KzNunitsPerRotation, w.unitsPerRotation},
+                               {XmNwidth, Dimension(180)},
+                               {XmNheight, Dimension(24)}},
+                              false);
+      if (w.maximum != 0) qw::set(wheel, {{XmNmaximum, w.maximum}});
+      KzDialSetValue(wheel, w.initial);
+      KzAddValueCallback(wheel,
+                         [this, t = w.type](int reason, int v) { wheelMoved(t, reason, v); });
+      return wheel;
     });
   };
   auto valueRow = [this](ParamType t) {
@@ -202,16 +203,22 @@ void ControlWindow::buildPages() {
   page(std::move(enhanceForm));
 
   Node dial = custom("rotationDial", [this](Widget parent, const char* name) {
-    return KzCreateDial(parent, name, 0, 360, 0,
-                        [this](int reason, int v) { wheelMoved(ParamAngle, reason, v); });
+    Widget dial = qw::make(kzDialWidgetClass, name, parent,
+                           {{XmNminimum, 0},
+                            {XmNmaximum, 360},
+                            {KzNunitsPerRotation, 360},
+                            {KzNdialMarkers, 9},
+                            {KzNdialVisual, 1},
+                            {XmNwidth, Dimension(90)},
+                            {XmNheight, Dimension(90)}},
+                           false);
+    KzAddValueCallback(dial, [this](int reason, int v) { wheelMoved(ParamAngle, reason, v); });
+    return dial;
   });
   Node reset = custom("angleResetButton", [this](Widget parent, const char* name) {
     Widget b = qw::make(xmPushButtonWidgetClass, name, parent, {}, false);
-    qw::set(b, {{XmNlabelType, (unsigned char)XmPIXMAP},
-                {XmNlabelPixmap, resetPixmap(b)},
-                {XmNwidth, Dimension(20)},
-                {XmNheight, Dimension(20)},
-                {XmNrecomputeSize, false}});
+    if (!QwSetHighlightingPixmap(b, kResetPicture)) qw::setLabel(b, "0");
+    qw::set(b, {{XmNwidth, Dimension(20)}, {XmNheight, Dimension(20)}, {XmNrecomputeSize, false}});
     qw::on(b, XmNactivateCallback, [this](XtPointer) { panel_.setParam(ParamAngle, 0, 0); });
     return b;
   });

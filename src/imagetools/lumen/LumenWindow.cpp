@@ -6,7 +6,6 @@
 #include "imagetools/lumen/ViewerTools.h"
 // clang-format on
 
-#include <Xm/MwmUtil.h>
 #include <Xm/RowColumn.h>
 
 #include <algorithm>
@@ -102,8 +101,7 @@ LumenWindow::LumenWindow(std::vector<OpenedImage> images, WindowFlags flags)
     : QwWindow("mainWindow"), flags_(flags) {
   if (flags_.noBorders) flags_.usePopup = true;
   qw::set(shell_, {{XmNallowShellResize, true}});  // the window follows its pictures
-  if (flags_.noBorders)
-    qw::set(shell_, {{XmNmwmDecorations, 0}, {XmNmwmFunctions, int(MWM_FUNC_ALL)}});
+  if (flags_.noBorders) QwConfigureWM(this, true, true, false, false, true, true, false);
   viewer_ = qw::make(xmRowColumnWidgetClass, "viewer", workArea(),
                      {{XmNorientation, (unsigned char)XmHORIZONTAL},
                       {XmNpacking, (unsigned char)XmPACK_TIGHT},

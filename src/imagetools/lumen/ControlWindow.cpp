@@ -40,6 +40,30 @@ constexpr MenuKey kMenus[] = {
     {"histogramScaleButton", "Histogram Scale", 'H', "Ctrl<Key>H", "Ctrl+H"},
     {"negateButton", "Negate", 'N', "Ctrl<Key>N", "Ctrl+N"},
     {"greyscaleButton", "Greyscale", 'G', "Ctrl<Key>Y", "Ctrl+Y"},
+    {"helpPane2", "Help", 'H', "", ""},
+    {"help_click_for_help2", "Click For Help", 'C', "Shift<Key>F1", "Shift+F1"},
+    {"help_overview2", "Overview", 'O', "", ""},
+    {"help_index2", "Index", 'I', "", ""},
+    {"help_keys_and_short2", "Keys and Shortcuts", 'K', "", ""},
+    {"help_prod_info2", "Product Information", 'P', "", ""},
+};
+
+constexpr HelpText kParts[] = {
+    {"sharpnessFrame",
+     "Sharpness: 0 leaves the picture as it is, more sharpens it; below 0 it is softened."},
+    {"brightnessFrame",
+     "Brightness: above 0 the brightest part of the range turns white, below 0 all is darker."},
+    {"hazeFrame",
+     "Haze: above 0 the darkest part of the range turns black, below 0 black is lifted."},
+    {"contrastFrame", "Contrast: bends the tones, darker in the middle above 0, lighter below."},
+    {"saturationFrame", "Saturation: 1 leaves the colours, 0 makes grey, more strengthens them."},
+    {"rotationFrame", "Rotation: turn the dial, or type degrees; the button turns it back to 0."},
+    {"frame6", "Reflection: mirror the picture left to right or top to bottom."},
+    {"zoomFrame", "Zoom: a notch of a wheel is a factor of 1.1; width and height set it too."},
+    {"kernelFrame", "Kernel: the radius of the sharpening, and whether it is separable."},
+    {"resamplingFrame",
+     "Resampling: how rotated and zoomed pixels are computed, the colour around the picture, "
+     "and the least bits per component that the display keeps."},
 };
 
 /// The menu entry that shows each tab, by panel id.
@@ -154,6 +178,12 @@ void ControlWindow::buildMenus() {
   operator_->addToggle("negateButton", label("negateButton"),
                        [this](bool on) { panel_.negate(on ? 1 : 0); });
   operator_->addAction("greyscaleButton", label("greyscaleButton"), [this] { panel_.greyscale(); });
+  addHelpEntries(addMenuPane("help", label("helpPane2")), "2", kMenus, kParts,
+                 "The processing of one picture on its way to the screen: tone and colour "
+                 "(Enhance), rotation, reflection and zoom (Geom), sharpening and resampling "
+                 "(Options). Every change can be undone; Reset All goes back to the picture as "
+                 "it is.",
+                 *this);
 }
 
 void ControlWindow::buildPages() {

@@ -197,31 +197,19 @@ void LumenWindow::buildMenus(QwMenu* file, QwMenu* view, QwMenu* options) {
 }
 
 void LumenWindow::addHelp(QwMenu* help) {
-  auto info = [this](std::string text) {
-    getTheInfoDialog()->post(text, nullptr, nullptr, nullptr, nullptr, nullptr, this);
+  static constexpr HelpText kParts[] = {
+      {"imageView",
+       "A picture. Click to select it; Shift-click adds it to the selection or takes it out. The "
+       "middle button drags a picture larger than its view."},
+      {"viewer", "The pictures of this window, side by side."},
+      {"menuBar", "The menus: File, View, Options and Help."},
   };
-  const std::string overview =
-      "Lumen shows pictures and processes them on their way to the screen.\n"
-      "Click a picture to select it; Shift-click adds to the selection.\n"
-      "The middle button drags a picture that is larger than its view.\n"
-      "Options > Process... changes rotation, zoom, tone and sharpening;\n"
-      "Save writes the processed picture.";
-  help->addAction("help_click_for_help", label("help_click_for_help"),
-                  [info, overview] { info(overview); });
-  help->addAction("help_overview", label("help_overview"), [info, overview] { info(overview); });
-  help->addAction("help_index", label("help_index"), [info] {
-    std::string text;
-    for (const MenuKey& k : kMenus)
-      if (k.widget.ends_with("Pane"))
-        text += (text.empty() ? "" : "\n") + std::string(k.label) + ":";
-      else if (!k.widget.starts_with("help"))
-        text += " " + std::string(k.label);
-    info(text);
-  });
-  help->addAction("help_keys_and_short", label("help_keys_and_short"),
-                  [info] { info(describeKeys(kMenus)); });
-  help->addAction("help_prod_info", label("help_prod_info"),
-                  [info] { info(theApplication->versionString()); });
+  addHelpEntries(help, "", kMenus, kParts,
+                 "Lumen shows pictures and processes them on their way to the screen.\n"
+                 "Click a picture to select it; Shift-click adds to the selection.\n"
+                 "Options > Process... changes rotation, zoom, tone and sharpening;\n"
+                 "Save writes the processed picture.",
+                 *this);
 }
 
 void LumenWindow::addImage(OpenedImage image) {

@@ -2,9 +2,14 @@
 
 #include "imagetools/lumen/MenuKeys.h"
 
+#include <X11/cursorfont.h>
 #include <Xm/Xm.h>
 
+#include "platform/qwframe/App.h"
+#include "platform/qwframe/Dialogs.h"
+#include "platform/qwframe/Menus.h"
 #include "platform/qwframe/Resources.h"
+#include "platform/qwframe/Window.h"
 #include "platform/qwframe/Xt.h"
 
 namespace lumen {
@@ -38,6 +43,38 @@ std::string describeKeys(std::span<const MenuKey> table) {
     if (!k.acceleratorText.empty())
       out += std::string(k.label) + "\t" + std::string(k.acceleratorText) + "\n";
   return out;
+}
+
+void addHelpEntries(QwMenu* pane, const std::string& suffix, std::span<const MenuKey> keys,
+                    std::span<const HelpText> parts, std::string overview, QwSimpleWindow& window) {
+  auto info = [&window](const std::string& text) {
+    getTheInfoDialog()->post(text, nullptr, nullptr, nullptr, nullptr, nullptr, &window);
+  };
+  auto entry = [&](const char* name, std::function<void()> action) {
+    pane->addAction(name + suffix, menuLabel(keys, name + suffix), std::move(action));
+  };
+  entry("help_click_for_help", [info, parts, &window] {
+    // The pointer becomes a question mark until the user clicks a part of the window.
+    Cursor cursor = XCreateFontCursor(XtDisplay(window.shell()), XC_question_arrow);
+    Widget w = XmTrackingLocate(window.workArea(), cursor, False);
+    XFreeCursor(XtDisplay(window.shell()), cursor);
+    for (; w; w = XtParent(w))
+      for (const HelpText& h : parts)
+        if (h.widget == XtName(w)) return info(std::string(h.text));
+    info("Click on a part of the window after choosing Click For Help to learn what it is for.");
+  });
+  entry("help_overview", [info, overview] { info(overview); });
+  entry("help_index", [info, keys] {
+    std::string text;
+    for (const MenuKey& k : keys)
+      if (k.widget.ends_with("Pane"))
+        text += (text.empty() ? "" : "\n") + std::string(k.label) + ":";
+      else if (!k.widget.starts_with("help"))
+        text += " " + std::string(k.label);
+    info(text);
+  });
+  entry("help_keys_and_short", [info, keys] { info(describeKeys(keys)); });
+  entry("help_prod_info", [info] { info(theApplication->versionString()); });
 }
 
 }  // namespace lumen

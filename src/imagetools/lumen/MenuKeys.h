@@ -6,6 +6,9 @@
 
 #include <X11/Intrinsic.h>
 
+class QwMenu;
+class QwSimpleWindow;
+
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,5 +32,18 @@ void applyMenuKeys(Widget root, std::span<const MenuKey> table);
 
 /// A text listing the accelerators of `table`, one "label<tab>keys" line each.
 [[nodiscard]] std::string describeKeys(std::span<const MenuKey> table);
+
+/// What a part of a window is for, by widget name.
+struct HelpText {
+  std::string_view widget;
+  std::string_view text;
+};
+
+/// Adds the Help entries (Click For Help, Overview, Index, Keys and Shortcuts, Product
+/// Information) to `pane`; their widget names end in `suffix`, and `keys` holds their labels.
+/// Click For Help lets the user point at a part of `window` and tells what it is for, from
+/// `parts`; Overview shows `overview`, Index the entries of `keys`.
+void addHelpEntries(QwMenu* pane, const std::string& suffix, std::span<const MenuKey> keys,
+                    std::span<const HelpText> parts, std::string overview, QwSimpleWindow& window);
 
 }  // namespace lumen

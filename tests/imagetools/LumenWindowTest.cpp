@@ -87,11 +87,11 @@ TEST_F(LumenWindows, OpenProcessUndoStepFramesAndSave) {
   ASSERT_TRUE(driver.waitFor([&] { return painted(window) && panel.rotZoom().zoomX == 1; }));
   pick(driver, window, "optionPane", "selectorButton");
   ASSERT_TRUE(driver.waitFor([&] { return window.frameWindow(0) != nullptr; }));
-  lumen::FrameWindow* frames = window.frameWindow(0);
-  ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(frames->form()["frameRight"]); }));
+  lumen::FrameControlsWindow* frames = window.frameWindow(0);
+  ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(frames->form()["frameRightArrow"]); }));
   EXPECT_FALSE(XtIsSensitive(frames->form()["subImageFrame"]));
   auto before = driver.capture(view.widget());
-  driver.click(frames->form()["frameRight"]);
+  driver.click(frames->form()["frameRightArrow"]);
   ASSERT_TRUE(driver.waitFor([&] { return view.frame() == 1 && painted(window); }));
   driver.waitFor([] { return false; }, std::chrono::milliseconds(100));
   auto after = driver.capture(view.widget());
@@ -177,7 +177,7 @@ TEST_F(LumenWindows, CompareLaysTwoPicturesOutInOneWindow) {
   // loop's timeout and the view's paint go with them and never fire on freed objects.
   pick(driver, window, "optionPane", "selectorButton");
   ASSERT_TRUE(driver.waitFor([&] { return window.frameWindow(0) != nullptr; }));
-  Widget autoLoop = window.frameWindow(0)->form()["autoToggle"];
+  Widget autoLoop = window.frameWindow(0)->form()["autoLoopToggle"];
   ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(autoLoop); }));
   driver.click(autoLoop);
   ASSERT_TRUE(driver.waitFor([&] { return window.view(0).frame() > 0; }));

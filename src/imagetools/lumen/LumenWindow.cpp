@@ -482,7 +482,7 @@ void LumenWindow::showProcess() {
 void LumenWindow::showSelector() {
   for (Entry* e : selection()) {
     if (!e->frames) {
-      e->frames = std::make_unique<FrameWindow>(*e->view);
+      e->frames = std::make_unique<FrameControlsWindow>(*e->view);
       e->frames->setIconName(baseName(e->view->path()));
       placeBeside(*e->frames, 460);
     }

@@ -17,7 +17,7 @@
 // clang-format off
 #include "platform/pictora/Formats.h"  // before X
 #include "imagetools/lumen/ImageView.h"
-#include "imagetools/lumen/FrameWindow.h"
+#include "imagetools/lumen/FrameControlsWindow.h"
 #include "imagetools/lumen/ControlWindow.h"
 // clang-format on
 #include "platform/qwframe/Menus.h"
@@ -107,7 +107,9 @@ class LumenWindow : public QwWindow {
   [[nodiscard]] int images() const { return int(views_.size()); }
   [[nodiscard]] ImageView& view(int i) { return *views_[std::size_t(i)].view; }
   [[nodiscard]] ControlWindow* processWindow(int i) { return views_[std::size_t(i)].process.get(); }
-  [[nodiscard]] FrameWindow* frameWindow(int i) { return views_[std::size_t(i)].frames.get(); }
+  [[nodiscard]] FrameControlsWindow* frameWindow(int i) {
+    return views_[std::size_t(i)].frames.get();
+  }
   [[nodiscard]] bool isModified() const { return isModified_; }
   [[nodiscard]] const std::optional<std::string>& imageName() const { return imageName_; }
   [[nodiscard]] Widget viewer() const { return viewer_; }
@@ -116,7 +118,7 @@ class LumenWindow : public QwWindow {
   struct Entry {
     std::unique_ptr<ImageView> view;
     std::unique_ptr<ControlWindow> process;
-    std::unique_ptr<FrameWindow> frames;
+    std::unique_ptr<FrameControlsWindow> frames;
   };
   void buildMenus(QwMenu* file, QwMenu* view, QwMenu* options);
   void addHelp(QwMenu* help);

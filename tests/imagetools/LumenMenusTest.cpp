@@ -9,6 +9,7 @@
 // clang-format on
 
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <Xm/MwmUtil.h>
 #include <Xm/Scale.h>
 #include <Xm/TabStack.h>
@@ -235,8 +236,14 @@ TEST_F(LumenMenus, DisplayModesAndBackground) {
 TEST_F(LumenMenus, DetailHistogramInfoAndPrint) {
   LumenWindow& w = window();
   lumen::ImageView& v = w.view(0);
-  // Detail: the values under the pointer, the one under it marked.
-  pick(driver, w, "optionPane", "detailButton");
+  // Detail (by its accelerator): the values under the pointer, the one under it marked.
+  driver.click(v.widget());
+  Display* keys = XtDisplay(v.widget());
+  KeyCode control = XKeysymToKeycode(keys, XK_Control_L);
+  XTestFakeKeyEvent(keys, control, True, 0);
+  driver.key("d");
+  XTestFakeKeyEvent(keys, control, False, 0);
+  XSync(keys, False);
   ASSERT_TRUE(driver.waitFor([&] { return w.tools().detailWindow() != nullptr; }));
   ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(w.tools().detailWindow()->workArea()); }));
   Display* d = XtDisplay(v.widget());

@@ -149,7 +149,10 @@ ControlWindow::ControlWindow(ImageView& view)
 
 ControlWindow::~ControlWindow() {
   // The colour chooser calls back into the window that posted it.
-  if (chooserBox_) getTheColorChooserDialog()->unpost(chooserBox_);
+  if (colorChooserOwner == this) {
+    getTheColorChooserDialog()->unpost(chooserBox_);
+    colorChooserOwner = nullptr;
+  }
   view_.attachDisplay(nullptr);
 }
 
@@ -400,6 +403,7 @@ void ControlWindow::chooseFill() {
   chooser->setColor(int(fill[0] * 255), int(fill[1] * 255), int(fill[2] * 255));
   chooserBox_ = chooser->post("", &ControlWindow::applyFill, nullptr, &ControlWindow::applyFill,
                               this, nullptr, this);
+  colorChooserOwner = this;
 }
 
 void ControlWindow::applyFill(Widget, XtPointer self, XtPointer) {

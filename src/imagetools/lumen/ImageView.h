@@ -23,6 +23,10 @@
 
 namespace lumen {
 
+/// The window whose callbacks the shared colour chooser calls now (a viewer window choosing the
+/// background, or a process window the fill colour); it takes the chooser down when it goes.
+inline const void* colorChooserOwner = nullptr;
+
 class ImageView : public PaintHost, private PanelView {
  public:
   /// A view of `image` (decoded from `path`, sub-image `subImage` of `subImages`) under

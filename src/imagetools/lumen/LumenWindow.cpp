@@ -142,10 +142,14 @@ LumenWindow::LumenWindow(std::vector<OpenedImage> images, WindowFlags flags)
 
 LumenWindow::~LumenWindow() {
   // The colour chooser calls back into the window that posted it.
-  if (chooserBox_) getTheColorChooserDialog()->unpost(chooserBox_);
-  tools_.reset();
-  // Control windows go before their views, views before the viewer.
+  if (colorChooserOwner == this) {
+    getTheColorChooserDialog()->unpost(chooserBox_);
+    colorChooserOwner = nullptr;
+  }
+  // Control windows go before their views, views before the viewer and the tool windows,
+  // which the views call.
   while (!views_.empty()) removeEntry(views_.size() - 1);
+  tools_.reset();
 }
 
 QwMenu* LumenWindow::pane(const std::string& name) const {
@@ -548,6 +552,7 @@ void LumenWindow::chooseBackground() {
     static_cast<LumenWindow*>(self)->setBackground();
   };
   chooserBox_ = chooser->post("", apply, nullptr, apply, this, nullptr, this);
+  colorChooserOwner = this;
 }
 
 void LumenWindow::setBackground() {

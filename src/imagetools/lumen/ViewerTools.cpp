@@ -130,6 +130,9 @@ void ViewerTools::showDetail() {
         column("detailForm", {label("detailPosition", "Move the pointer over a picture."),
                               text("detailValues", kDetailSpan, 48).readOnlyText().growing()}));
     detail_->addView(detailForm_->root());
+    qw::set(detailForm_->root(), {{XmNwidth, Dimension(560)}, {XmNheight, Dimension(150)}});
+    // The window keeps its size while the values change under the pointer.
+    qw::set(detail_->shell(), {{XmNallowShellResize, false}});
     window_.placeBeside(*detail_, 0);
   }
   detail_->show();

@@ -146,6 +146,22 @@ TEST_F(LumenMenus, TheProcessWindowsWidgetsDriveTheirSlots) {
   EXPECT_GT(panel.undoCount(), 3u);
 }
 
+TEST_F(LumenMenus, TheFillColourChooserGoesWithItsProcessWindow) {
+  LumenWindow& w = window();
+  w.showProcess();
+  ControlWindow* process = w.processWindow(0);
+  process->selectPane(ControlWindow::Options);
+  ASSERT_TRUE(
+      driver.waitFor([&] { return qw::isViewable(process->widget("setFillColorButton")); }));
+  driver.click(process->widget("setFillColorButton"));
+  ASSERT_TRUE(driver.waitFor([] { return getTheColorChooserDialog()->showing() > 0; }));
+  // The picture goes with its process window while the chooser is up: the chooser, which
+  // would call the window back, goes too.
+  w.deleteImage();
+  EXPECT_EQ(w.images(), 0);
+  EXPECT_EQ(getTheColorChooserDialog()->showing(), 0);
+}
+
 TEST_F(LumenMenus, ViewMenuOrdersSizesAndCentresViews) {
   LumenWindow& w = window(2);
   shootMenu(driver, w.pane("viewPane"), "lumen-view-menu.png");

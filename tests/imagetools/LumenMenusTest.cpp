@@ -341,7 +341,9 @@ TEST_F(LumenMenus, SaveAsksForTheAreaAndWritesIt) {
   ASSERT_TRUE(driver.waitFor([&] { return !w.view(1).selected(); }));
   driver.when([&] { return driver.shown("areaDialog*OK"); },
               [&] {
-                offered = XtIsSensitive(dialog.toggle(AreaDialog::CroppedImage));
+                // Offered again, with the last choice still on.
+                offered = XtIsSensitive(dialog.toggle(AreaDialog::CroppedImage)) &&
+                          XmToggleButtonGetState(dialog.toggle(AreaDialog::FullWindow));
                 driver.click(dialog.toggle(AreaDialog::CroppedImage));
                 driver.click(driver.find("areaDialog*OK"));
               });

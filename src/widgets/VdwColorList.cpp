@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <list>
 #include <map>
 #include <string_view>
 #include <tuple>
 
+#include "platform/kz/Kz.h"
 #include "platform/qwframe/Dialogs.h"
 #include "platform/qwframe/Resources.h"
 #include "platform/qwframe/Xt.h"
@@ -35,7 +37,50 @@ constexpr const char* kResources[] = {
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
-VdwColorList* chooserClient = nullptr;
+// Each shell has its own chooser, made on first use and ended with the shell, and at most
+// one list that the chooser edits: its client.
+struct ShellChooser {
+  Widget shell = nullptr;
+  std::unique_ptr<QwColorChooserDialog> chooser;
+  VdwColorList* client = nullptr;
+};
+
+std::list<ShellChooser>& shellChoosers() {
+  static std::list<ShellChooser> all;
+  return all;
+}
+
+ShellChooser& shellChooserOf(Widget w) {
+  Widget shell = qw::shellOf(w);
+  auto& all = shellChoosers();
+  for (ShellChooser& c : all)
+    if (c.shell == shell) return c;
+  ShellChooser& record = all.emplace_back();
+  record.shell = shell;
+  XtAddCallback(
+      shell, XmNdestroyCallback,
+      [](Widget, XtPointer client, XtPointer) {
+        auto* gone = static_cast<ShellChooser*>(client);
+        shellChoosers().remove_if([gone](const ShellChooser& c) { return &c == gone; });
+      },
+      &record);
+  return record;
+}
+
+QwColorChooserDialog& chooserOf(ShellChooser& record) {
+  if (!record.chooser) {
+    record.chooser = std::make_unique<QwColorChooserDialog>("colorChooser");
+    record.chooser->setParentWidget(record.shell);
+    record.chooser->addValueChangedCallback([&record] {
+      VdwColorList* client = record.client;
+      if (!client || client->selected() < 0) return;
+      int r = 0, g = 0, b = 0;
+      record.chooser->getColor(r, g, b);
+      client->changeColor(client->selected(), r, g, b);
+    });
+  }
+  return *record.chooser;
+}
 
 // The buttons' 12 x 12 pictures, "#" in the button's foreground. Left is Right mirrored: the
 // filled square moves the way the arrow points.
@@ -203,22 +248,16 @@ VdwColorList::VdwColorList(const char* name, Widget parent) : QwComponent(name) 
           static_cast<VdwColorList*>(self)->checkScrollers();
       },
       this);
-  // The chooser is shared: one listener serves whichever list is its client.
-  static bool listening = false;
-  if (!listening) {
-    listening = true;
-    getTheColorChooserDialog()->addValueChangedCallback([] {
-      if (!chooserClient || chooserClient->selected() < 0) return;
-      int r = 0, g = 0, b = 0;
-      getTheColorChooserDialog()->getColor(r, g, b);
-      chooserClient->changeColor(chooserClient->selected(), r, g, b);
-    });
-  }
   update();
 }
 
 VdwColorList::~VdwColorList() {
-  if (chooserClient == this) chooserClient = nullptr;
+  for (ShellChooser& c : shellChoosers())
+    if (c.client == this) c.client = nullptr;
+}
+
+QwColorChooserDialog* VdwColorList::chooser() const {
+  return baseWidget() ? &chooserOf(shellChooserOf(baseWidget())) : nullptr;
 }
 
 std::unique_ptr<VdwColorList> VdwColorList::CreateVdwColorList(const char* name, Widget parent) {
@@ -379,15 +418,24 @@ void VdwColorList::select(int index, bool post) {
   Pixel marked = BlackPixelOfScreen(XtScreen(row_));
   for (int i = 0; i < count(); ++i)
     qw::set(swatch(i), {{XmNborderColor, i == index ? marked : plain}});
-  if (chooserClient && chooserClient != this) chooserClient->select(-1, false);
+  ShellChooser& record = shellChooserOf(row_);
+  if (record.client && record.client != this && index >= 0) record.client->select(-1, false);
   selected_ = index >= 0 && index < count() ? index : -1;
   if (selected_ >= 0) {
-    chooserClient = this;
+    record.client = this;
+    QwColorChooserDialog& chooser = chooserOf(record);
     const Entry& e = entries_[static_cast<std::size_t>(selected_)];
-    getTheColorChooserDialog()->setColor(e.red, e.green, e.blue);
-    if (post && getTheColorChooserDialog()->showing() == 0)
-      getTheColorChooserDialog()->post("", nullptr, nullptr, nullptr, nullptr,
-                                       "vdwColorBrowserHelp");
+    chooser.setColor(e.red, e.green, e.blue);
+    Widget last = chooser.lastPosted();
+    if (post && last && XtIsManaged(last) && XtIsRealized(last)) {
+      XMapRaised(XtDisplay(last), XtWindow(XtParent(last)));
+    } else if (post) {
+      chooser.post("", nullptr, nullptr, nullptr, nullptr, "vdwColorBrowserHelp", nullptr,
+                   baseWidget());
+      // The row's swatch shows the colour; the chooser needs only its sliders.
+      for (int child : {1, 2})
+        if (Widget w = KzColorChooserGetChild(chooser.selector(), child)) XtUnmanageChild(w);
+    }
   }
   update();
   makeSelectionVisible();

@@ -1,8 +1,9 @@
 #pragma once
 // VdwColorList: edits an ordered list of colours whose value is a text. A row of swatches with
 // buttons to add, delete and move colours, and arrows that scroll the row when it holds more
-// swatches than it shows; pressing a swatch opens the shared colour chooser, which then edits
-// that swatch while the user drags.
+// swatches than it shows; pressing a swatch opens the colour chooser of the list's shell, which
+// then edits that swatch while the user drags. A list under the same shell that takes the chooser
+// clears the other's selection.
 //
 // The value text is parsed by `parseColorList` and rebuilt by `formatColorList` (plain code,
 // below). Limits are kept through the sensitivity of Add and Delete; setValue takes any number.
@@ -15,6 +16,8 @@
 #include <vector>
 
 #include "platform/qwframe/Component.h"
+
+class QwColorChooserDialog;
 
 /// Items of a colour list text: a double-quoted item runs to the next quote (or the end); any
 /// other runs to a blank, tab or comma. A comma between items may stand with blanks around it;
@@ -52,6 +55,9 @@ class VdwColorList : public QwComponent {
   /// Sets entry `index` to the 8-bit colour, as the chooser does while the user drags.
   void changeColor(int index, int red, int green, int blue);
   [[nodiscard]] bool singleColorMode() const { return single_; }
+  /// The chooser of this list's shell, shared by the lists under it; made on first use and
+  /// destroyed with the shell.
+  [[nodiscard]] QwColorChooserDialog* chooser() const;
 
   /// The scroll arrows' actions: hide the first shown swatch, or show the last hidden one.
   void scrollLeft();

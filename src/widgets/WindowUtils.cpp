@@ -10,6 +10,7 @@
 
 #include "platform/host/Process.h"
 #include "platform/qwframe/App.h"
+#include "platform/qwframe/Dialogs.h"
 #include "platform/qwframe/Menus.h"
 #include "platform/qwframe/Resources.h"
 #include "platform/qwframe/Window.h"
@@ -258,3 +259,5 @@ void vdwRemoveNoEventTimeOut(unsigned long id) {
     it->second->timer = 0;
   }
 }
+
+void vdwPostHelp(const char* key) { QwShowHelp(key ? key : ""); }

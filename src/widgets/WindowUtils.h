@@ -40,6 +40,9 @@ inline constexpr const char* kBookViewer = "/usr/sbin/lectern";
 inline constexpr const char* kUserGuide =
     "/usr/share/Lectern/library/ORV_bookshelves/ORV_EndUser/books/Veldrun_UG";
 
+/// Shows the help text of `key` (a resource) without waiting; see QwShowHelp.
+void vdwPostHelp(const char* key);
+
 /// Makes a push button look like a bold label (`on`), or gives it back the look it had before
 /// the first such call.
 void vdwImpersonateLabels(Widget button, bool on);

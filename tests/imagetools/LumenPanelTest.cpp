@@ -326,4 +326,49 @@ TEST(Render, TheChainChangesOnlyTheVisibleArea) {
   EXPECT_EQ(part->get(1), 255 - bytes.get(2));
 }
 
+TEST_F(Panel, AccelerationKeepsResampledPartsUntilTheGeometryOrSourceChanges) {
+  panel.setParam(ParamHorizZoom, 2, 0);
+  panel.applyParams();
+  panel.paintDone();
+  pictora::Rect area{0, 0, 80, 60};
+  auto first = panel.render(area);
+  ASSERT_TRUE(first.ok());
+  // A tone change alone reuses the resampled part and still shows the new tone.
+  panel.setParam(ParamBrightness, 0.5f, 0);
+  panel.applyParams();
+  panel.paintDone();
+  auto brighter = panel.render(area);
+  ASSERT_TRUE(brighter.ok());
+  EXPECT_EQ(panel.resamples(), 1);
+  EXPECT_GT(brighter->get(brighter->offset(20, 10, 0, 0)), first->get(first->offset(20, 10, 0, 0)));
+  // Another zoom, another frame in place, or acceleration off: resampled again.
+  panel.setParam(ParamHorizZoom, 3, 0);
+  panel.applyParams();
+  panel.paintDone();
+  ASSERT_TRUE(panel.render(area).ok());
+  EXPECT_EQ(panel.resamples(), 2);
+  source.set(0, 7);
+  panel.sourceChanged();
+  auto changed = panel.render(area);
+  ASSERT_TRUE(changed.ok());
+  EXPECT_EQ(panel.resamples(), 3);
+  int paints = host.paints;
+  panel.setAccel(false);
+  EXPECT_EQ(host.paints, paints + 1);
+  ASSERT_TRUE(panel.render(area).ok());
+  ASSERT_TRUE(panel.render(area).ok());
+  EXPECT_EQ(panel.resamples(), 5);
+}
+
+TEST_F(Panel, TheFillColourShowsAroundARotatedPictureAndIsNotUndone) {
+  panel.setParam(ParamAngle, 45, 0);
+  panel.setFillColor(1, 0, 0);
+  panel.applyParams();
+  EXPECT_EQ(panel.undoCount(), 1u);  // the angle only
+  auto corner = panel.render({0, 0, 1, 1});
+  ASSERT_TRUE(corner.ok());
+  EXPECT_EQ(corner->get(corner->offset(0, 0, 0, 0)), 255);
+  EXPECT_EQ(corner->get(corner->offset(0, 0, 0, 1)), 0);
+}
+
 }  // namespace

@@ -2,87 +2,27 @@
 // sharpen, undo, redo, step frames, compare two pictures, save and read the saved pixels back.
 
 // clang-format off
-#include <gtest/gtest.h>
-#include "base/Files.h"  // the suite's headers before X, whose macros None and Status break them
+#include "platform/host/Process.h"
+#include "imagetools/LumenFixture.h"  // before X
 #include "imagetools/dossier/DossierWindow.h"
-#include "imagetools/lumen/LumenWindow.h"
-#include "support/GuiDriver.h"
 // clang-format on
 
 #include <Xm/Text.h>
-#include <Xm/TextF.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <filesystem>
+#include <fstream>
 
 #include "platform/qwframe/App.h"
 #include "platform/qwframe/Dialogs.h"
-#include "platform/qwframe/Xt.h"
-#include "support/TestSupport.h"
 
 namespace {
 
-using lumen::LumenWindow;
+using namespace lumen_tests;
 using lumen::ParamHorizZoom;
 using lumen::ParamVertZoom;
-using testing_support::GuiDriver;
-
-constexpr int kW = 40, kH = 30, kFrames = 3;
-
-/// The sample at (x, y) of frame z of the fixture: a ramp across, a step per frame.
-int sample(int x, int y, int z) { return (x * 4 + y + z * 60) % 256; }
-
-/// A grey picture of three frames in the suite's own format.
-std::string writeFrames(const std::string& path) {
-  pictora::ImageInfo info;
-  info.size = {kW, kH, kFrames, 1};
-  auto image = std::move(pictora::Image::create(info).value());
-  for (int z = 0; z < kFrames; ++z)
-    for (int y = 0; y < kH; ++y)
-      for (int x = 0; x < kW; ++x) image.set(image.offset(x, y, z, 0), sample(x, y, z));
-  const pictora::Format& orv = *pictora::findByFormatName("ORV");
-  auto bytes = pictora::encode(orv, std::span(&image, 1));
-  EXPECT_TRUE(bytes.ok());
-  EXPECT_TRUE(base::replaceFile(path, bytes.value()).ok());
-  return path;
-}
-
-/// Runs an item of a sub-menu (which the driver cannot post) as its activation does.
-void activate(GuiDriver& driver, const char* item) {
-  Widget w = driver.find(std::string("mainWindow*") + item);
-  ASSERT_NE(w, nullptr) << item;
-  XtCallCallbacks(w, XmNactivateCallback, nullptr);
-}
-
-/// Posts a pane of the window's menu bar and picks an item of it, as a user does.
-void pick(GuiDriver& driver, LumenWindow& window, const char* pane, const char* item) {
-  Widget cascade = window.menu(pane)->cascade();
-  ASSERT_TRUE(driver.pressAndReleaseOn(cascade, [&] { return driver.find(item); })) << item;
-}
-
-void enter(GuiDriver& driver, Widget field, const std::string& text) {
-  driver.click(field);
-  XmTextFieldSetString(field, const_cast<char*>(""));
-  driver.type(text);
-  driver.key("Return");
-}
-
-bool painted(LumenWindow& w) {
-  for (int i = 0; i < w.images(); ++i)
-    if (w.view(i).paintPending() || w.view(i).paintsFinished() == 0) return false;
-  return true;
-}
-
-void shoot(GuiDriver& driver, Widget w, const std::string& name) {
-  std::filesystem::create_directories("screenshots");
-  EXPECT_TRUE(driver.screenshot(w, "screenshots/" + name).ok());
-}
-
-struct LumenWindows : ::testing::Test {
-  void TearDown() override { LumenWindow::all().clear(); }
-  testing_support::Scratch scratch;
-  GuiDriver driver;
-};
 
 TEST_F(LumenWindows, OpenProcessUndoStepFramesAndSave) {
   std::string path = writeFrames(scratch.file("ramp.orv"));
@@ -102,47 +42,56 @@ TEST_F(LumenWindows, OpenProcessUndoStepFramesAndSave) {
 
   pick(driver, window, "optionPane", "processButton");
   ASSERT_TRUE(driver.waitFor([&] { return window.processWindow(0) != nullptr; }));
-  lumen::ProcessWindow* process = window.processWindow(0);
-  ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(process->form()["undoButton"]); }));
+  lumen::ControlWindow* process = window.processWindow(0);
+  ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(process->widget("sharpnessValue")); }));
   lumen::ControlPanel& panel = view.panel();
+  auto edit = [&] { return process->menu("enhanceEditPane"); };
+  auto operators = [&] { return process->menu("enhanceOperatorPane"); };
 
   // Zoom: the coupled factors move together, and only the visible part is computed.
-  enter(driver, process->form()["horizZoomValue"], "8");
-  ASSERT_TRUE(driver.waitFor([&] { return painted(window) && panel.rotZoom().zoomX == 8; }));
+  pick(driver, edit(), "geomButton");
+  ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(process->widget("horizZoomValue")); }));
+  shoot(driver, process->shell(), "lumen-process-geom.png");
+  enter(driver, process->widget("horizZoomValue"), "8");
+  ASSERT_TRUE(driver.waitFor([&] { return painted(window) && panel.rotZoom().zoomX == 8; }))
+      << textOf(process->widget("horizZoomValue")) << " " << panel.value(ParamHorizZoom) << " "
+      << panel.rotZoom().zoomX << " " << painted(window);
   EXPECT_EQ(panel.value(ParamVertZoom), 8);
-  EXPECT_EQ(process->form().text("vertZoomValue"), "8");
+  EXPECT_EQ(textOf(process->widget("vertZoomValue")), "8");
   EXPECT_EQ(view.visibleArea().w, qw::get<Dimension>(view.widget(), XmNwidth));
   EXPECT_LT(view.visibleArea().w, 8 * kW);
   EXPECT_EQ(window.getTitle(), "Lumen: ramp.orv*");
 
   // Rotate one notch, then sharpen.
-  driver.click(process->form()["rotationUp"]);
+  driver.click(process->widget("rotationUpArrow"));
   ASSERT_TRUE(driver.waitFor([&] { return painted(window) && panel.rotZoom().angle == 11.25; }));
-  enter(driver, process->form()["sharpnessValue"], "1");
+  pick(driver, edit(), "enhanceButton");
+  ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(process->widget("sharpnessValue")); }));
+  enter(driver, process->widget("sharpnessValue"), "1");
   ASSERT_TRUE(driver.waitFor([&] { return painted(window) && panel.convolutionEnabled(); }));
   shoot(driver, process->shell(), "lumen-process.png");
   shoot(driver, window.shell(), "lumen-main.png");
-  EXPECT_FALSE(XtIsSensitive(process->form()["saturationFrame"]));  // a grey picture
-  EXPECT_TRUE(XtIsSensitive(process->form()["toneFrame"]));
+  EXPECT_FALSE(XtIsSensitive(process->widget("saturationFrame")));  // a grey picture
+  EXPECT_TRUE(XtIsSensitive(process->widget("brightnessFrame")));
 
   // Undo takes the sharpening back, redo brings it again; the widgets follow.
-  driver.click(process->form()["undoButton"]);
+  pick(driver, edit(), "undoButton");
   ASSERT_TRUE(driver.waitFor([&] { return painted(window) && !panel.convolutionEnabled(); }));
-  EXPECT_EQ(process->form().text("sharpnessValue"), "0");
-  driver.click(process->form()["redoButton"]);
+  EXPECT_EQ(textOf(process->widget("sharpnessValue")), "0");
+  pick(driver, edit(), "redoButton");
   ASSERT_TRUE(driver.waitFor([&] { return painted(window) && panel.convolutionEnabled(); }));
-  EXPECT_EQ(process->form().text("sharpnessValue"), "1");
+  EXPECT_EQ(textOf(process->widget("sharpnessValue")), "1");
 
   // Frames: the arrow shows the next frame, on the screen too.
-  driver.click(process->form()["resetButton"]);
+  pick(driver, edit(), "resetButton");
   ASSERT_TRUE(driver.waitFor([&] { return painted(window) && panel.rotZoom().zoomX == 1; }));
   pick(driver, window, "optionPane", "selectorButton");
   ASSERT_TRUE(driver.waitFor([&] { return window.frameWindow(0) != nullptr; }));
-  lumen::FrameWindow* frames = window.frameWindow(0);
-  ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(frames->form()["frameRight"]); }));
+  lumen::FrameControlsWindow* frames = window.frameWindow(0);
+  ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(frames->form()["frameRightArrow"]); }));
   EXPECT_FALSE(XtIsSensitive(frames->form()["subImageFrame"]));
   auto before = driver.capture(view.widget());
-  driver.click(frames->form()["frameRight"]);
+  driver.click(frames->form()["frameRightArrow"]);
   ASSERT_TRUE(driver.waitFor([&] { return view.frame() == 1 && painted(window); }));
   driver.waitFor([] { return false; }, std::chrono::milliseconds(100));
   auto after = driver.capture(view.widget());
@@ -151,10 +100,12 @@ TEST_F(LumenWindows, OpenProcessUndoStepFramesAndSave) {
   shoot(driver, frames->shell(), "lumen-frames.png");
 
   // Save: zoom 2 and negate, confirmed; the file holds every frame processed.
-  enter(driver, process->form()["horizZoomValue"], "2");
-  driver.click(process->form()["negateButton"]);
+  pick(driver, edit(), "geomButton");
+  ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(process->widget("horizZoomValue")); }));
+  enter(driver, process->widget("horizZoomValue"), "2");
+  pick(driver, operators(), "negateButton");
   ASSERT_TRUE(driver.waitFor([&] { return painted(window) && panel.invertEnabled(); }));
-  driver.clickWhenShown("questionDialog*OK");
+  driver.clickWhenShown("areaDialog*OK");
   pick(driver, window, "filePane", "saveButton");
   driver.finish();
   EXPECT_EQ(window.getTitle(), "Lumen: ramp.orv");
@@ -185,7 +136,7 @@ TEST_F(LumenWindows, AFailedSaveKeepsTheMarkAndTheWindow) {
   window.view(0).panel().negate(1);
   ASSERT_TRUE(driver.waitFor([&] { return painted(window) && window.isModified(); }));
   std::filesystem::remove_all(scratch.file("gone"));
-  driver.clickWhenShown("questionDialog*OK");
+  driver.clickWhenShown("areaDialog*OK");
   driver.clickWhenShown("errorDialog*OK");
   pick(driver, window, "filePane", "saveButton");
   driver.finish();
@@ -226,7 +177,7 @@ TEST_F(LumenWindows, CompareLaysTwoPicturesOutInOneWindow) {
   // loop's timeout and the view's paint go with them and never fire on freed objects.
   pick(driver, window, "optionPane", "selectorButton");
   ASSERT_TRUE(driver.waitFor([&] { return window.frameWindow(0) != nullptr; }));
-  Widget autoLoop = window.frameWindow(0)->form()["autoToggle"];
+  Widget autoLoop = window.frameWindow(0)->form()["autoLoopToggle"];
   ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(autoLoop); }));
   driver.click(autoLoop);
   ASSERT_TRUE(driver.waitFor([&] { return window.view(0).frame() > 0; }));
@@ -277,6 +228,58 @@ TEST(LumenProgram, WithoutADisplaySaysSoAndFails) {
     EXPECT_NE((run.out + run.err).find("cannot open the display"), std::string::npos)
         << tool << ": " << run.out << run.err;
   }
+}
+
+/// A child of this process running `name`, found by its parent; 0 when there is none.
+pid_t childNamed(const std::string& name) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string pid, comm, state;
+    pid_t parent = 0;
+    if (stat >> pid >> comm >> state >> parent && parent == getpid() && comm == "(" + name + ")")
+      return pid_t(std::stol(pid));
+  }
+  return 0;
+}
+
+TEST(LumenProgram, DetachesFromTheShellUnlessToldNot) {
+  auto display = testing_support::startXvfb();
+  ASSERT_TRUE(display.ok()) << display.message();
+  testing_support::Scratch scratch;
+  std::string path = writeFrames(scratch.file("a.orv"));
+  // The viewer that the command leaves behind becomes this process's child, so that the test
+  // can see it and end it.
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  host::SpawnOptions options;
+  options.argv = {testing_support::program("lumen"), path};
+  options.environment = {"DISPLAY=" + display.value()};
+  options.nullInput = true;
+  auto started = host::spawn(options);
+  ASSERT_TRUE(started.ok()) << started.message();
+  auto status = started->waitFor(std::chrono::seconds(10));
+  ASSERT_TRUE(status.has_value()) << "the command did not return";
+  EXPECT_TRUE(status->success()) << status->describe();
+  pid_t viewer = 0;
+  for (int i = 0; i < 100 && viewer == 0; ++i) {
+    viewer = childNamed("lumen");
+    if (viewer == 0) usleep(50000);
+  }
+  ASSERT_GT(viewer, 0) << "no viewer runs after the command returned";
+  usleep(200000);
+  int viewerStatus = 0;
+  EXPECT_EQ(waitpid(viewer, &viewerStatus, WNOHANG), 0) << "the viewer ended";
+  kill(viewer, SIGTERM);
+  waitpid(viewer, &viewerStatus, 0);
+
+  // With -nofork the command is the viewer, and runs until it ends.
+  options.argv = {testing_support::program("lumen"), "-nofork", path};
+  auto waiting = host::spawn(options);
+  ASSERT_TRUE(waiting.ok());
+  EXPECT_FALSE(waiting->waitFor(std::chrono::milliseconds(700)).has_value());
+  EXPECT_EQ(childNamed("lumen"), waiting->pid());
+  waiting->kill(SIGTERM);
+  waiting->wait();
+  prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
 }  // namespace

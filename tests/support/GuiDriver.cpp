@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -178,6 +179,27 @@ void GuiDriver::moveTo(Widget w) {
   XTranslateCoordinates(display, XtWindowOfObject(w), DefaultRootWindow(display), x, y, &rx, &ry,
                         &child);
   XTestFakeMotionEvent(display, DefaultScreen(display), rx, ry, 0);
+  XSync(display, False);
+}
+
+void GuiDriver::drag(Widget w, int x0, int y0, int x1, int y1, int steps) {
+  Display* display = theApplication->display();
+  Window child = 0;
+  int rx = 0, ry = 0;
+  XTranslateCoordinates(display, XtWindowOfObject(w), DefaultRootWindow(display), 0, 0, &rx, &ry,
+                        &child);
+  XTestFakeMotionEvent(display, DefaultScreen(display), rx + x0, ry + y0, 0);
+  XTestFakeButtonEvent(display, 1, True, 0);
+  XSync(display, False);
+  theApplication->handlePendingEvents();
+  steps = std::max(1, steps);
+  for (int i = 1; i <= steps; ++i) {
+    XTestFakeMotionEvent(display, DefaultScreen(display), rx + x0 + (x1 - x0) * i / steps,
+                         ry + y0 + (y1 - y0) * i / steps, 0);
+    XSync(display, False);
+    theApplication->handlePendingEvents();
+  }
+  XTestFakeButtonEvent(display, 1, False, 0);
   XSync(display, False);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/kz/Kz.h"
 #include "platform/qwframe/Dialogs.h"
 #include "widgets/VdwColorList.h"
 #include "widgets/WidgetsFixture.h"
@@ -46,15 +47,21 @@ TEST_F(ColorList, EditsSwatchesAndKeepsTheValueText) {
   open(320, 60);
   // A real click on the second swatch selects it and opens the chooser.
   driver.click(list.swatch(1));
-  ASSERT_TRUE(driver.waitFor([&] { return getTheColorChooserDialog()->showing() > 0; }));
+  ASSERT_TRUE(driver.waitFor([&] { return list.chooser()->showing() > 0; }));
   EXPECT_EQ(list.selected(), 1);
   int r = 0, g = 0, b = 0;
-  getTheColorChooserDialog()->getColor(r, g, b);
+  list.chooser()->getColor(r, g, b);
   EXPECT_EQ(r, 0);
   EXPECT_EQ(g, 100);  // dark green is #006400
+  // The row's swatch shows the colour: the chooser keeps only its sliders and its list.
+  Widget selector = list.chooser()->selector();
+  EXPECT_FALSE(XtIsManaged(KzColorChooserGetChild(selector, 1)));
+  EXPECT_FALSE(XtIsManaged(KzColorChooserGetChild(selector, 2)));
+  EXPECT_TRUE(XtIsManaged(KzColorChooserGetChild(selector, 0)));
+  EXPECT_EQ(KzColorChooserGetChild(selector, 4), nullptr);
   shoot(list.baseWidget(), "colorlist.png");
-  shoot(getTheColorChooserDialog()->messageBox(), "colorchooser.png");
-  getTheColorChooserDialog()->unpostAll();
+  shoot(list.chooser()->messageBox(), "colorchooser.png");
+  list.chooser()->unpostAll();
 
   list.changeColor(1, 255, 128, 0);
   EXPECT_EQ(list.getValue(), "\"red\" \"#ff8000\" \"blue\"");
@@ -121,6 +128,60 @@ TEST_F(ColorList, ArrowsScrollARowThatOverflowsAndGoWhenItFits) {
   EXPECT_FALSE(list.scrolling());
   EXPECT_FALSE(XtIsManaged(toRight));
   EXPECT_TRUE(XtIsManaged(list.swatch(0)));
+}
+
+TEST_F(ColorList, EachShellHasOneChooserForItsListsAndItEndsWithTheShell) {
+  VdwColorList first("lineColors", form), second("fillColors", form);
+  first.setValue("red blue");
+  second.setValue("white");
+  qw::set(second.baseWidget(),
+          {{XmNtopAttachment, XmATTACH_WIDGET}, {XmNtopWidget, first.baseWidget()}});
+  first.show();
+  second.show();
+  open(320, 100);
+  ASSERT_EQ(first.chooser(), second.chooser());
+
+  auto other = std::make_unique<QwSimpleWindow>("otherWindow");
+  Widget otherForm = qw::make(xmFormWidgetClass, "otherForm", other->workArea());
+  auto elsewhere = std::make_unique<VdwColorList>("edgeColors", otherForm);
+  elsewhere->setValue("black");
+  elsewhere->show();
+  other->addView(otherForm);
+  qw::set(other->shell(), {{XmNx, Position{400}}, {XmNy, Position{300}}});  // clear of the first
+  other->show();
+  QwColorChooserDialog* otherChooser = elsewhere->chooser();
+  EXPECT_NE(otherChooser, first.chooser());
+
+  // The lists of one shell take the chooser from each other; another shell's list keeps its own.
+  driver.click(first.swatch(1));
+  ASSERT_TRUE(driver.waitFor([&] { return first.chooser()->showing() > 0; }));
+  elsewhere->select(0, true);
+  ASSERT_TRUE(driver.waitFor([&] { return otherChooser->showing() > 0; }));
+  EXPECT_EQ(first.selected(), 1);
+  second.select(0, true);  // the chooser now covers the window: no real click
+  EXPECT_EQ(second.selected(), 0);
+  EXPECT_EQ(first.selected(), -1);
+  EXPECT_EQ(elsewhere->selected(), 0);
+  EXPECT_EQ(first.chooser()->showing(), 1);  // raised again, not posted twice
+  int r = 0, g = 0, b = 0;
+  first.chooser()->getColor(r, g, b);
+  EXPECT_EQ(r + g + b, 3 * 255);
+
+  // Its shell gone, the other window's chooser goes with it; a new list there makes a new one.
+  elsewhere.reset();
+  other.reset();
+  other = std::make_unique<QwSimpleWindow>("otherWindow");
+  otherForm = qw::make(xmFormWidgetClass, "otherForm", other->workArea());
+  VdwColorList again("edgeColors", otherForm);
+  again.setValue("black");
+  again.show();
+  other->addView(otherForm);
+  other->show();
+  again.select(0, true);
+  ASSERT_TRUE(driver.waitFor([&] { return again.chooser()->showing() > 0; }));
+  EXPECT_EQ(again.chooser()->messageBox(), again.chooser()->lastPosted());
+  again.chooser()->unpostAll();
+  first.chooser()->unpostAll();
 }
 
 TEST_F(ColorList, OneColourWithLimitsOfOneHidesTheButtons) {

@@ -64,9 +64,11 @@ class DossierWindow : public QwSimpleWindow {
     XtAppAddTimeOut(
         theApplication->context(), 0,
         [](XtPointer self, XtIntervalId*) {
-          // Windows of the program's list go; one made otherwise is its owner's to delete.
-          std::erase_if(windows, [self](auto& w) { return w.get() == self; });
-          if (windows.empty()) theApplication->quit();
+          // Windows of the program's list go, and the last one ends dossier; one made
+          // otherwise (lumen's Info window) is its owner's and stays hidden.
+          if (std::erase_if(windows, [self](auto& w) { return w.get() == self; }) > 0 &&
+              windows.empty())
+            theApplication->quit();
         },
         this);
   }

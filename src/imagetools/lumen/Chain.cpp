@@ -177,15 +177,75 @@ void ControlPanel::updateLut() {
   lutEnabled_ = inUse;
 }
 
+namespace {
+
+bool sameOp(const RotZoom& a, const RotZoom& b) {
+  return a.angle == b.angle && a.zoomX == b.zoomX && a.zoomY == b.zoomY && a.flipH == b.flipH &&
+         a.flipV == b.flipV && a.resampling == b.resampling && a.B == b.B && a.C == b.C &&
+         a.fill == b.fill;
+}
+
+bool sameRect(const Rect& a, const Rect& b) {
+  return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+}
+
+/// Parts kept for the slices of a few paints of a large window.
+constexpr std::size_t kCachedParts = 256;
+
+}  // namespace
+
 base::Result<Image> ControlPanel::render(Rect area) const {
-  auto out = pictora::rotZoom(source_, rotZoom_, area);
-  if (!out) return out;
-  Image image = std::move(out.value());
+  Image image;
+  bool found = false;
+  if (accel_) {
+    std::lock_guard guard(cacheLock_);
+    if (!sameOp(cachedOp_, rotZoom_)) cache_.clear(), cachedOp_ = rotZoom_;
+    for (const auto& [rect, part] : cache_)
+      if (sameRect(rect, area)) {
+        image = part;
+        found = true;
+        break;
+      }
+  }
+  if (!found) {
+    auto out = pictora::rotZoom(source_, rotZoom_, area);
+    if (!out) return out;
+    image = std::move(out.value());
+    std::lock_guard guard(cacheLock_);
+    ++resamples_;
+    if (accel_) {
+      if (cache_.size() >= kCachedParts) cache_.erase(cache_.begin());
+      cache_.emplace_back(area, image);
+    }
+  }
   if (lutEnabled_) image = applyLut(image, lut_);
   if (convEnabled_) image = convolve(image, kernel_);
   if (saturateEnabled_) image = saturate(image, saturation_);
   if (invertEnabled_) image = invert(image);
   return image;
+}
+
+void ControlPanel::setAccel(bool on) {
+  {
+    std::lock_guard guard(cacheLock_);
+    accel_ = on;
+    cache_.clear();
+  }
+  host_.queuePaint(false);
+}
+
+void ControlPanel::setFillColor(float red, float green, float blue) {
+  {
+    std::lock_guard guard(lock_);
+    fill_ = {red, green, blue};
+    rotZoom_.fill = {red, green, blue};
+  }
+  host_.queuePaint(false);
+}
+
+void ControlPanel::sourceChanged() {
+  std::lock_guard guard(cacheLock_);
+  cache_.clear();
 }
 
 void ControlPanel::histScale(Rect area) {

@@ -13,12 +13,15 @@
 // `updateView` and `doTimeout` share one recursive lock. Undo lists are touched on the main
 // thread only. The source image is borrowed and must outlive the panel.
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <deque>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "imagetools/lumen/Params.h"
 #include "platform/pictora/Operators.h"
@@ -81,6 +84,9 @@ class ControlPanel {
   void greyscale() { setParam(ParamSaturation, 0, 0); }
   void setDefer(int on);
   void updateUndoMenuItems();
+  /// Shows slot `t` as it stands on its widgets, changing nothing: for a window that opens
+  /// after changes were made.
+  void refreshSlot(ParamType t);
   /// Called once by the process window: greys out what the image has no use for.
   void attachWindow();
   /// Armed by the viewer window at creation and after each save; the next applied change
@@ -106,6 +112,18 @@ class ControlPanel {
   [[nodiscard]] base::Result<pictora::Image> render(pictora::Rect area) const;
   /// Sets contrast, haze and brightness from the histogram of the visible `area`, one group.
   void histScale(pictora::Rect area);
+  /// Acceleration: while on, the rotated and zoomed parts of the picture are kept between
+  /// paints, so a change of tone, sharpening or colour alone does not resample again. Off
+  /// computes every paint from the source. Repaints either way.
+  void setAccel(bool on);
+  [[nodiscard]] bool accel() const { return accel_; }
+  /// The colour outside the rotated picture, each 0 to 1; repaints. Not undoable.
+  void setFillColor(float red, float green, float blue);
+  [[nodiscard]] std::array<float, 3> fillColor() const { return fill_; }
+  /// The source's pixels changed in place (another frame or channel): forgets kept parts.
+  void sourceChanged();
+  /// Parts resampled since the last `sourceChanged`, for the tests.
+  [[nodiscard]] int resamples() const { return resamples_; }
 
   // What the chain holds, for the window layer and the tests.
   [[nodiscard]] const pictora::RotZoom& rotZoom() const { return rotZoom_; }
@@ -131,6 +149,7 @@ class ControlPanel {
 
   void refresh(ParamType type, float value, int flags);
   void updateZoom(ParamType changed);
+  void showZoom(ParamType t);
   void freeRedo() { redo_.clear(); }
 
   const pictora::Image& source_;
@@ -163,6 +182,14 @@ class ControlPanel {
   bool invertEnabled_ = false;
   int textureHint_ = 0;
   int lutBuilds_ = 0;
+  std::array<float, 3> fill_ = {0, 0, 0};
+
+  // Acceleration: resampled parts by area, valid for `cachedOp_` on the current source.
+  bool accel_ = true;
+  mutable std::mutex cacheLock_;
+  mutable std::vector<std::pair<pictora::Rect, pictora::Image>> cache_;
+  mutable pictora::RotZoom cachedOp_;
+  mutable int resamples_ = 0;
 };
 
 }  // namespace lumen

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <optional>
 
@@ -59,9 +60,26 @@ ImageView::ImageView(Widget parent, std::string path, Image image, int subImage,
   qw::on(area_, XmNresizeCallback, [this](XtPointer) { queuePaint(false); });
   qw::on(area_, XmNinputCallback, [this](XtPointer data) {
     auto* cb = static_cast<XmDrawingAreaCallbackStruct*>(data);
-    if (cb->event && cb->event->type == ButtonPress && cb->event->xbutton.button == 1 && onClick)
-      onClick(*this, (cb->event->xbutton.state & (ShiftMask | ControlMask)) != 0);
+    if (!cb->event) return;
+    const XButtonEvent& b = cb->event->xbutton;
+    if (cb->event->type == ButtonPress && b.button == 1 && onClick)
+      onClick(*this, (b.state & (ShiftMask | ControlMask)) != 0);
+    // The middle button drags the picture within the view.
+    if (cb->event->type == ButtonPress && b.button == 2) pressX_ = b.x, pressY_ = b.y;
+    if (cb->event->type == ButtonRelease && b.button == 2) pan(pressX_ - b.x, pressY_ - b.y);
   });
+  XtAddEventHandler(
+      area_, PointerMotionMask, False,
+      [](Widget, XtPointer self, XEvent* event, Boolean*) {
+        auto* view = static_cast<ImageView*>(self);
+        if (!view->onPointer) return;
+        Rect shown = view->visibleArea();
+        pictora::Point at = view->placement();
+        int x = event->xmotion.x - at.x + shown.x, y = event->xmotion.y - at.y + shown.y;
+        if (x >= shown.x && x < shown.x + shown.w && y >= shown.y && y < shown.y + shown.h)
+          view->onPointer(*view, x, y);
+      },
+      this);
 }
 
 ImageView::~ImageView() {
@@ -71,6 +89,7 @@ ImageView::~ImageView() {
   for (XtIntervalId id : timeouts_) XtRemoveTimeOut(id);
   timeouts_.clear();
   display_ = nullptr;
+  if (buffer_) XFreePixmap(XtDisplay(area_), buffer_);
   if (gc_) XFreeGC(XtDisplay(area_), gc_);
   if (area_) XtDestroyWidget(area_);
 }
@@ -92,6 +111,7 @@ void ImageView::loadFrame() {
   next.info.size = {s.x, s.y, 1, single ? 1 : s.c};
   if (single) next.info.model = ColorModel::Luminance, next.info.colorMap.clear();
   frame_ = std::move(next);  // in place: the panel borrows this object
+  if (panel_) panel_->sourceChanged();
 }
 
 void ImageView::setZ(int frame) {
@@ -116,13 +136,66 @@ void ImageView::replaceImage(Image image, int subImage) {
   queuePaint(false);
 }
 
+pictora::Point ImageView::processedSize() const {
+  return pictora::rotZoomSize(panel_->rotZoom(), frame_.info.size.x, frame_.info.size.y);
+}
+
 Rect ImageView::visibleArea() const {
-  auto whole = pictora::rotZoomSize(panel_->rotZoom(), frame_.info.size.x, frame_.info.size.y);
+  auto whole = processedSize();
   int W = qw::get<Dimension>(area_, XmNwidth), H = qw::get<Dimension>(area_, XmNheight);
   Rect r{0, 0, std::min(whole.x, W), std::min(whole.y, H)};
-  r.x = (whole.x - r.w) / 2;
-  r.y = (whole.y - r.h) / 2;
+  r.x = std::clamp((whole.x - r.w) / 2 + panX_, 0, whole.x - r.w);
+  r.y = std::clamp((whole.y - r.h) / 2 + panY_, 0, whole.y - r.h);
   return r;
+}
+
+pictora::Point ImageView::placement() const {
+  Rect r = visibleArea();
+  int W = qw::get<Dimension>(area_, XmNwidth), H = qw::get<Dimension>(area_, XmNheight);
+  return {std::max(0, (W - r.w) / 2), std::max(0, (H - r.h) / 2)};
+}
+
+void ImageView::center() {
+  panX_ = panY_ = 0;
+  queuePaint(false);
+}
+
+void ImageView::pan(int dx, int dy) {
+  // Kept within the picture, so that a later zoom starts from a place that exists.
+  auto whole = processedSize();
+  int W = qw::get<Dimension>(area_, XmNwidth), H = qw::get<Dimension>(area_, XmNheight);
+  int spanX = std::max(0, whole.x - W) / 2, spanY = std::max(0, whole.y - H) / 2;
+  panX_ = std::clamp(panX_ + dx, -spanX, spanX);
+  panY_ = std::clamp(panY_ + dy, -spanY, spanY);
+  queuePaint(false);
+}
+
+void ImageView::fitToPicture() {
+  auto whole = processedSize();
+  qw::set(area_, {{XmNwidth, Dimension(std::clamp(whole.x, 64, 1024))},
+                  {XmNheight, Dimension(std::clamp(whole.y, 64, 768))}});
+  queuePaint(false);
+}
+
+void ImageView::setRgbMode(bool on) {
+  rgbMode_ = on;
+  queuePaint(false);
+}
+
+void ImageView::setBackground(Pixel pixel) {
+  qw::set(area_, {{XmNbackground, pixel}});
+  if (XtIsRealized(area_)) XSetWindowBackground(XtDisplay(area_), XtWindow(area_), pixel);
+  if (!selected_)
+    qw::set(area_, {{XmNborderColor, qw::get<Pixel>(XtParent(area_), XmNbackground)}});
+  queuePaint(false);
+}
+
+base::Result<Image> ImageView::processedPart(Rect area) const {
+  auto whole = processedSize();
+  int x0 = std::max(area.x, 0), y0 = std::max(area.y, 0);
+  int x1 = std::min(area.x + area.w, whole.x), y1 = std::min(area.y + area.h, whole.y);
+  if (x1 <= x0 || y1 <= y0) return base::fail("the area lies outside the picture");
+  return panel_->render({x0, y0, x1 - x0, y1 - y0});
 }
 
 base::Result<Image> ImageView::processedImage() {
@@ -202,6 +275,9 @@ bool ImageView::paintStep() {
     }
     started_ = true;
     abort_ = false;
+    auto size = processedSize();
+    if (autoRecenter_ && (size.x != lastSize_.x || size.y != lastSize_.y)) panX_ = panY_ = 0;
+    lastSize_ = size;
     paintArea_ = visibleArea();
     nextRow_ = 0;
     clearOutside();
@@ -218,9 +294,8 @@ bool ImageView::paintStep() {
   int from = std::max(0, top - margin), to = std::min(whole.y, top + rows + margin);
   auto rendered = panel_->render({paintArea_.x, from, paintArea_.w, to - from});
   if (rendered) {
-    int W = qw::get<Dimension>(area_, XmNwidth), H = qw::get<Dimension>(area_, XmNheight);
-    int atX = std::max(0, (W - paintArea_.w) / 2), atY = std::max(0, (H - paintArea_.h) / 2);
-    blit(rendered.value(), atX, atY + nextRow_, top - from, rows);
+    pictora::Point at = placement();
+    blit(rendered.value(), at.x, at.y + nextRow_, top - from, rows);
   }
   ++slicesPainted_;
   nextRow_ += rows;
@@ -228,6 +303,9 @@ bool ImageView::paintStep() {
 }
 
 void ImageView::finishPaint() {
+  if (doubleBuffer_ && buffer_ && !abort_)
+    XCopyArea(XtDisplay(area_), buffer_, XtWindow(area_), gc_, 0, 0, unsigned(bufferW_),
+              unsigned(bufferH_), 0, 0);
   workProc_ = 0;
   started_ = false;
   abort_ = false;
@@ -236,20 +314,34 @@ void ImageView::finishPaint() {
   again_ = false;
   panel_->paintDone();
   if (again) queuePaint(false);
+  if (onPainted) onPainted(*this);
+}
+
+Drawable ImageView::target() {
+  if (!doubleBuffer_) return XtWindow(area_);
+  int W = qw::get<Dimension>(area_, XmNwidth), H = qw::get<Dimension>(area_, XmNheight);
+  if (!buffer_ || W != bufferW_ || H != bufferH_) {
+    if (buffer_) XFreePixmap(XtDisplay(area_), buffer_);
+    buffer_ = XCreatePixmap(XtDisplay(area_), XtWindow(area_), unsigned(W), unsigned(H),
+                            unsigned(DefaultDepthOfScreen(XtScreen(area_))));
+    bufferW_ = W, bufferH_ = H;
+  }
+  return buffer_;
 }
 
 void ImageView::clearOutside() {
   int W = qw::get<Dimension>(area_, XmNwidth), H = qw::get<Dimension>(area_, XmNheight);
   int x = std::max(0, (W - paintArea_.w) / 2), y = std::max(0, (H - paintArea_.h) / 2);
   Display* d = XtDisplay(area_);
-  Window win = XtWindow(area_);
-  if (y > 0) XClearArea(d, win, 0, 0, unsigned(W), unsigned(y), False);
-  if (y + paintArea_.h < H)
-    XClearArea(d, win, 0, y + paintArea_.h, unsigned(W), unsigned(H - y - paintArea_.h), False);
-  if (x > 0) XClearArea(d, win, 0, y, unsigned(x), unsigned(paintArea_.h), False);
-  if (x + paintArea_.w < W)
-    XClearArea(d, win, x + paintArea_.w, y, unsigned(W - x - paintArea_.w), unsigned(paintArea_.h),
-               False);
+  Drawable to = target();
+  XSetForeground(d, gc_, qw::get<Pixel>(area_, XmNbackground));
+  auto clear = [&](int cx, int cy, int cw, int ch) {
+    XFillRectangle(d, to, gc_, cx, cy, unsigned(cw), unsigned(ch));
+  };
+  if (y > 0) clear(0, 0, W, y);
+  if (y + paintArea_.h < H) clear(0, y + paintArea_.h, W, H - y - paintArea_.h);
+  if (x > 0) clear(0, y, x, paintArea_.h);
+  if (x + paintArea_.w < W) clear(x + paintArea_.w, y, W - x - paintArea_.w, paintArea_.h);
 }
 
 void ImageView::blit(const Image& rendered, int atX, int atY, int skipRows, int rows) {
@@ -281,8 +373,10 @@ void ImageView::blit(const Image& rendered, int atX, int atY, int skipRows, int 
   int rs = shiftOf(visual->red_mask), gs = shiftOf(visual->green_mask),
       bs = shiftOf(visual->blue_mask);
   auto level = [&](std::size_t index) {
-    double v = (img->get(index) - lo) * k;
-    return unsigned(std::clamp(v, 0.0, 255.0) + 0.5);
+    double v = std::clamp((img->get(index) - lo) * k, 0.0, 255.0);
+    // Without RGB mode each channel takes one of six levels, as through a colour palette.
+    if (!rgbMode_) v = std::round(v / 51.0) * 51.0;
+    return unsigned(v + 0.5);
   };
   for (int r = 0; r < rows; ++r) {
     for (int x = 0; x < s.x; ++x) {
@@ -299,7 +393,7 @@ void ImageView::blit(const Image& rendered, int atX, int atY, int skipRows, int 
         XPutPixel(xi, x, r, px);
     }
   }
-  XPutImage(d, XtWindow(area_), gc_, xi, 0, 0, atX, atY, unsigned(s.x), unsigned(rows));
+  XPutImage(d, target(), gc_, xi, 0, 0, atX, atY, unsigned(s.x), unsigned(rows));
   xi->data = nullptr;  // the vector owns the pixels
   XDestroyImage(xi);
 }

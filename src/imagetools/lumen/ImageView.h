@@ -23,6 +23,10 @@
 
 namespace lumen {
 
+/// The window whose callbacks the shared colour chooser calls now (a viewer window choosing the
+/// background, or a process window the fill colour); it takes the chooser down when it goes.
+inline const void* colorChooserOwner = nullptr;
+
 class ImageView : public PaintHost, private PanelView {
  public:
   /// A view of `image` (decoded from `path`, sub-image `subImage` of `subImages`) under
@@ -46,6 +50,10 @@ class ImageView : public PaintHost, private PanelView {
   std::function<void(ImageView&, bool extend)> onClick;
   /// Called when a paint applied a change to the picture.
   std::function<void()> onModified;
+  /// Called with the pointer's place in the processed picture while it moves over the view.
+  std::function<void(ImageView&, int x, int y)> onPointer;
+  /// Called when a paint has finished.
+  std::function<void(ImageView&)> onPainted;
 
   void setSelected(bool on);
   [[nodiscard]] bool selected() const { return selected_; }
@@ -55,6 +63,27 @@ class ImageView : public PaintHost, private PanelView {
   void showChannel(int channel);
   /// Replaces the picture by another sub-image of the same file; frame and channel start at 0.
   void replaceImage(pictora::Image image, int subImage);
+
+  // Display modes, set by the viewer window.
+  /// Off shows each channel through six levels, as a display with a colour palette would.
+  void setRgbMode(bool on);
+  /// On: a paint is drawn off the screen and shown whole when it ends.
+  void setDoubleBuffer(bool on) { doubleBuffer_ = on; }
+  /// On: a change of the picture's size brings its centre back into the middle of the view.
+  void setAutoRecenter(bool on) { autoRecenter_ = on; }
+  /// Moves the part shown so that the picture's centre is in the middle of the view.
+  void center();
+  /// Moves the part shown by (dx, dy) pixels of the processed picture, within the picture.
+  void pan(int dx, int dy);
+  [[nodiscard]] pictora::Point panOffset() const { return {panX_, panY_}; }
+  /// Sizes the widget to the processed picture, within what fits a screen.
+  void fitToPicture();
+  /// The colour around the picture.
+  void setBackground(Pixel pixel);
+  /// The processed samples of the rectangle, clipped to the picture, with its place.
+  [[nodiscard]] base::Result<pictora::Image> processedPart(pictora::Rect area) const;
+  /// The processed picture's size.
+  [[nodiscard]] pictora::Point processedSize() const;
 
   /// The whole processed picture, every frame: what Save writes.
   [[nodiscard]] base::Result<pictora::Image> processedImage();
@@ -89,6 +118,10 @@ class ImageView : public PaintHost, private PanelView {
   void finishPaint();
   void blit(const pictora::Image& rendered, int atX, int atY, int skipRows, int rows);
   void clearOutside();
+  /// Where paints draw: the window, or the off-screen buffer in double-buffer mode.
+  [[nodiscard]] Drawable target();
+  /// The top left corner of the shown part in the widget.
+  [[nodiscard]] pictora::Point placement() const;
 
   std::string path_;
   pictora::Image full_;
@@ -99,6 +132,12 @@ class ImageView : public PaintHost, private PanelView {
   Widget area_ = nullptr;
   GC gc_ = nullptr;
   bool selected_ = false;
+  bool rgbMode_ = true, doubleBuffer_ = false, autoRecenter_ = false;
+  int panX_ = 0, panY_ = 0;
+  pictora::Point lastSize_{0, 0};
+  int pressX_ = 0, pressY_ = 0;
+  Pixmap buffer_ = 0;
+  int bufferW_ = 0, bufferH_ = 0;
 
   // The running paint.
   XtWorkProcId workProc_ = 0;

@@ -1,6 +1,8 @@
 // lumen: the interactive image viewer. Every argument left after the toolkit's options and
 // lumen's own is an image file; each opens in a window of its own, or all in one with -compare.
-// With -exitOnError a file that cannot be opened ends the program with status 1.
+// With -exitOnError a file that cannot be opened ends the program with status 1. -usePopup puts
+// the menus in a popup menu on the third button; -noBorders also leaves out the window
+// manager's decorations.
 
 #include <cstdio>
 #include <vector>
@@ -14,6 +16,9 @@
 namespace {
 
 const std::vector<std::string> kFallbacks = {
+    "*usePalettes:     all",
+    "*orvMode:        true",
+    "*useRichFileBox: true",
     "*keyboardFocusPolicy: explicit",
     "*mainWindow*title:  Lumen",
     "*processWindow*title:  Lumen: Process",
@@ -21,6 +26,18 @@ const std::vector<std::string> kFallbacks = {
     "*allowShellResize: true",
     "*mainWindow*iconName:  Lumen",
     "*fileSelectionDialog_popup*dialogTitle:  Lumen: Select File",
+    "*areaDialog_popup*dialogTitle:  Lumen: Save",
+    "*SaveDialog_popup*dialogTitle:  Lumen: Save As",
+    "*AttrDialog_popup*dialogTitle:  Lumen: Set Attributes",
+    "*colorChooserDialog_popup*dialogTitle:  Lumen: Choose Color",
+    "*printDialog*title:  Lumen: Print",
+    "*printDialog*iconName:  Lumen: Print",
+    "*dossierWindow*title:  Lumen: Info",
+    "*dossierWindow*iconName:  Lumen: Info",
+    "*imageDetailWindow*title:  Lumen: Detail",
+    "*imageDetailWindow*iconName:  Lumen: Detail",
+    "*histogramWindow*title:  Lumen: Histogram",
+    "*histogramWindow*iconName:  Lumen: Histogram",
     "*highlightThickness: 0",
 };
 
@@ -30,7 +47,7 @@ int main(int argc, char** argv) {
   QwApp::setFallbacks(kFallbacks);
   QwApp app("Lumen");
   app.setVersionString(getVersionString());
-  imagetools::Flags flags({"exitOnError", "nofork", "compare"});
+  imagetools::Flags flags({"noBorders", "usePopup", "exitOnError", "nofork", "compare"});
   imagetools::startWindowed(app, argc, argv, flags);
 
   std::vector<lumen::OpenedImage> images;
@@ -47,13 +64,14 @@ int main(int argc, char** argv) {
     }
     errors += image.message() + "\n";
   }
+  lumen::WindowFlags windowFlags{flags["noBorders"], flags["usePopup"]};
   if (flags["compare"] || images.empty()) {
-    lumen::LumenWindow::create(std::move(images));
+    lumen::LumenWindow::create(std::move(images), windowFlags);
   } else {
     for (auto& image : images) {
       std::vector<lumen::OpenedImage> one;
       one.push_back(std::move(image));
-      lumen::LumenWindow::create(std::move(one));
+      lumen::LumenWindow::create(std::move(one), windowFlags);
     }
   }
   if (!errors.empty()) getTheErrorDialog()->post(errors);

@@ -194,17 +194,24 @@ void ControlPanel::updateZoom(ParamType changed) {
     // Recorded values move together, so undoing one factor restores its partner too.
     if (recorded_[changed] == current_[changed]) recorded_[partner] = current_[partner];
   }
-  auto show = [&](ParamType t, std::string_view field, std::string_view wheel,
-                  std::string_view size, int extent) {
-    float z = current_[t];
-    view_.showText(field, fmt::sprintf("%g", double(z)));
-    view_.showValue(wheel, int(std::floor(std::log(z) / std::log(1.1f) + 0.5f)));
-    view_.showText(size, fmt::format("{}", std::lround(double(extent) * double(z))));
-  };
-  if (changed == ParamHorizZoom || coupled)
-    show(ParamHorizZoom, "horizZoomValue", "horizZoomWheel", "widthValue", source_.info.size.x);
-  if (changed == ParamVertZoom || coupled)
-    show(ParamVertZoom, "vertZoomValue", "vertZoomWheel", "heightValue", source_.info.size.y);
+  if (changed == ParamHorizZoom || coupled) showZoom(ParamHorizZoom);
+  if (changed == ParamVertZoom || coupled) showZoom(ParamVertZoom);
+}
+
+void ControlPanel::showZoom(ParamType t) {
+  bool h = t == ParamHorizZoom;
+  float z = current_[t];
+  view_.showText(slot(t).textField, fmt::sprintf("%g", double(z)));
+  view_.showValue(slot(t).widget, int(std::floor(std::log(z) / std::log(1.1f) + 0.5f)));
+  int extent = h ? source_.info.size.x : source_.info.size.y;
+  view_.showText(h ? "widthValue" : "heightValue",
+                 fmt::format("{}", std::lround(double(extent) * double(z))));
+}
+
+void ControlPanel::refreshSlot(ParamType t) {
+  if (slot(t).shows == Shows::Zoom) return showZoom(t);
+  if (t == ParamIndependentZoom) return view_.showToggle(slot(t).widget, current_[t] != 0);
+  refresh(t, current_[t], 0);
 }
 
 }  // namespace lumen

@@ -4,10 +4,10 @@
 #include <Xm/Label.h>
 #include <Xm/PanedW.h>
 #include <Xm/RowColumn.h>
-#include <Xm/Scale.h>
 #include <Xm/TextF.h>
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/qwframe/Xt.h"
 
@@ -53,52 +53,50 @@ std::string KzFinderGetTextString(Widget finder) {
   return out;
 }
 
+Widget KzColorChooserGetChild(Widget chooser, int index) {
+  static constexpr const char* kChildren[] = {"buttonBox", "radioBox", "colorFrame", "listSW"};
+  if (!chooser || index < 0 || index >= static_cast<int>(std::size(kChildren))) return nullptr;
+  return XtNameToWidget(chooser, kChildren[index]);
+}
+
 Widget KzCreateColumn(Widget parent, const char* name) {
   return qw::make(xmRowColumnWidgetClass, name, parent,
                   {{XmNorientation, XmVERTICAL}, {XmNpacking, XmPACK_COLUMN}}, false);
 }
 
+void KzAddValueCallback(Widget w, KzValueCallback callback) {
+  if (!callback) return;
+  auto forward = [callback = std::move(callback)](XtPointer data) {
+    auto* s = static_cast<XmScaleCallbackStruct*>(data);
+    callback(s->reason, s->value);
+  };
+  qw::on(w, XmNvalueChangedCallback, forward);
+  qw::on(w, XmNdragCallback, forward);
+}
+
 namespace {
 
-Widget valueWidget(Widget parent, const char* name, int minimum, int maximum, int value,
-                   KzValueCallback callback, unsigned char orientation) {
-  Widget scale = qw::make(xmScaleWidgetClass, name, parent,
-                          {{XmNminimum, minimum},
-                           {XmNmaximum, maximum},
-                           {XmNvalue, std::clamp(value, minimum, maximum)},
-                           {XmNorientation, orientation},
-                           {XmNshowValue, true}},
-                          false);
-  if (callback) {
-    auto forward = [callback](XtPointer data) {
-      auto* s = static_cast<XmScaleCallbackStruct*>(data);
-      callback(s->reason, s->value);
-    };
-    qw::on(scale, XmNvalueChangedCallback, forward);
-    qw::on(scale, XmNdragCallback, forward);
-  }
-  return scale;
+Widget turning(WidgetClass cls, Widget parent, const char* name, int minimum, int maximum,
+               int value, KzValueCallback callback) {
+  Widget w = qw::make(cls, name, parent,
+                      {{XmNminimum, minimum}, {XmNmaximum, maximum}, {XmNvalue, value}}, false);
+  KzAddValueCallback(w, std::move(callback));
+  return w;
 }
 
 }  // namespace
 
 Widget KzCreateThumbWheel(Widget parent, const char* name, int minimum, int maximum, int value,
                           KzValueCallback callback) {
-  return valueWidget(parent, name, minimum, maximum, value, std::move(callback), XmHORIZONTAL);
+  return turning(kzThumbWheelWidgetClass, parent, name, minimum, maximum, value,
+                 std::move(callback));
 }
 
 Widget KzCreateDial(Widget parent, const char* name, int minimum, int maximum, int value,
                     KzValueCallback callback) {
-  return valueWidget(parent, name, minimum, maximum, value, std::move(callback), XmVERTICAL);
+  return turning(kzDialWidgetClass, parent, name, minimum, maximum, value, std::move(callback));
 }
 
-int KzThumbWheelGetValue(Widget wheel) {
-  int value = 0;
-  XmScaleGetValue(wheel, &value);
-  return value;
-}
+int KzThumbWheelGetValue(Widget wheel) { return qw::get<int>(wheel, XmNvalue); }
 
-void KzDialSetValue(Widget w, int value) {
-  int minimum = qw::get<int>(w, XmNminimum), maximum = qw::get<int>(w, XmNmaximum);
-  XmScaleSetValue(w, std::clamp(value, minimum, maximum));
-}
+void KzDialSetValue(Widget w, int value) { qw::set(w, {{XmNvalue, value}}); }

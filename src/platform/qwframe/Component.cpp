@@ -2,6 +2,9 @@
 
 #include <Xm/Xm.h>
 
+#include <unordered_set>
+
+#include "platform/qwframe/App.h"
 #include "platform/qwframe/Resources.h"
 
 void QwCallbackObject::addCallback(const std::string& name, Callback fn) {
@@ -17,10 +20,32 @@ void QwCallbackObject::callCallbacks(const std::string& name, void* callData) {
 }
 
 namespace {
+
 void forget(Widget, XtPointer self, XtPointer) { *static_cast<Widget*>(self) = nullptr; }
+
+std::unordered_set<const void*>& liveComponents() {
+  static std::unordered_set<const void*> live;
+  return live;
+}
+
 }  // namespace
 
+QwComponent::QwComponent(std::string name) : name_(std::move(name)) {
+  liveComponents().insert(this);
+}
+
+bool QwComponent::isComponent(const void* p) { return p && liveComponents().contains(p); }
+
+void QwComponent::getResources(std::span<XtResource> table, void* into) const {
+  Widget parent = base_ ? XtParent(base_) : nullptr;
+  if (!parent && theApplication) parent = theApplication->topShell();
+  if (!parent || table.empty()) return;
+  XtGetSubresources(parent, into, name_.c_str(), className(), table.data(),
+                    static_cast<Cardinal>(table.size()), nullptr, 0);
+}
+
 QwComponent::~QwComponent() {
+  liveComponents().erase(this);
   if (base_) {
     XtRemoveCallback(base_, XmNdestroyCallback, forget, &base_);
     XtDestroyWidget(base_);

@@ -4,7 +4,8 @@
 //
 // A component does not own its widgets: Xt destroys them with their parent. When the base
 // widget is destroyed, `baseWidget()` becomes null (installDestroyHandler), so a component that
-// outlives its widgets does no harm.
+// outlives its widgets does no harm. Every live component is known to `isComponent`, so that a
+// callback whose client data may have died can check it first.
 
 #include <X11/Intrinsic.h>
 
@@ -27,7 +28,7 @@ class QwCallbackObject {
 
 class QwComponent : public QwCallbackObject {
  public:
-  explicit QwComponent(std::string name) : name_(std::move(name)) {}
+  explicit QwComponent(std::string name);
   QwComponent(const QwComponent&) = delete;
   QwComponent& operator=(const QwComponent&) = delete;
   ~QwComponent() override;
@@ -38,6 +39,15 @@ class QwComponent : public QwCallbackObject {
   virtual void show();
   virtual void hide();
   virtual void afterRealizeHook() {}
+
+  /// True while `p` is the address of a live component.
+  [[nodiscard]] static bool isComponent(const void* p);
+
+  /// Reads the resources of `table` into the record at `into`, whose offsets the table gives,
+  /// as resources of a widget named name() of class className() under the base widget's
+  /// parent (the application shell when there is no base widget yet). Unset ones take the
+  /// table's defaults.
+  void getResources(std::span<XtResource> table, void* into) const;
 
  protected:
   /// Installs defaults for the widgets about to be made under `parent`.

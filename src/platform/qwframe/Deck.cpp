@@ -7,9 +7,16 @@
 
 QwTabbedDeck::QwTabbedDeck(std::string name, Widget parent) : QwComponent(std::move(name)) {
   setBaseWidget(qw::make(xmTabStackWidgetClass, this->name().c_str(), parent, {}, false));
-  qw::on(baseWidget(), XmNtabSelectedCallback, [this](XtPointer) {
+  // The tab stack also reports the page that is already on top (when it is first shown): no
+  // change, so not passed on. Until the callbacks have run, the reported page is the top one.
+  qw::on(baseWidget(), XmNtabSelectedCallback, [this](XtPointer data) {
+    Widget chosen = static_cast<XmTabStackCallbackStruct*>(data)->selected_child;
+    if (chosen == top_) return;
+    top_ = announcing_ = chosen;
     int index = selectedTab();
     callCallbacks(tabSelectCallback, &index);
+    change_selected();
+    announcing_ = nullptr;
   });
 }
 
@@ -19,16 +26,48 @@ void QwTabbedDeck::registerChild(Widget page, const std::string& label) {
   qw::setLabel(page, text, XmNtabLabelString);
   XtManageChild(page);
   pages_.push_back(page);
+  if (!top_) top_ = page;
 }
 
-void QwTabbedDeck::selectTab(int index) {
+void QwTabbedDeck::selectTab(int index, bool notify) {
   if (index < 0 || index >= static_cast<int>(pages_.size())) return;
-  XmTabStackSelectTab(pages_[static_cast<std::size_t>(index)], False);
+  Widget page = pages_[static_cast<std::size_t>(index)];
+  if (!notify) top_ = page;
+  XmTabStackSelectTab(page, notify ? True : False);
+}
+
+void QwTabbedDeck::selectTab(const std::string& label, bool notify) {
+  for (std::size_t i = 0; i < pages_.size(); ++i)
+    if (qw::getLabel(pages_[i], XmNtabLabelString) == label) {
+      selectTab(static_cast<int>(i), notify);
+      return;
+    }
 }
 
 int QwTabbedDeck::selectedTab() const {
-  Widget chosen = XmTabStackGetSelectedTab(baseWidget());
+  Widget chosen = topWidget();
   for (std::size_t i = 0; i < pages_.size(); ++i)
     if (pages_[i] == chosen) return static_cast<int>(i);
   return -1;
+}
+
+Widget QwTabbedDeck::topWidget() const {
+  if (announcing_) return announcing_;
+  return baseWidget() ? XmTabStackGetSelectedTab(baseWidget()) : nullptr;
+}
+
+void QwTabbedDeck::setOrientation(int side) {
+  static constexpr unsigned char kSides[] = {XmTABS_ON_TOP, XmTABS_ON_BOTTOM, XmTABS_ON_RIGHT,
+                                             XmTABS_ON_LEFT};
+  unsigned char chosen = side >= 0 && side < 4 ? kSides[side] : kSides[0];
+  bool upright = chosen == XmTABS_ON_RIGHT || chosen == XmTABS_ON_LEFT;
+  qw::set(baseWidget(),
+          {{XmNtabSide, chosen},
+           {XmNtabOrientation, upright ? static_cast<unsigned char>(XmTABS_LEFT_TO_RIGHT)
+                                       : static_cast<unsigned char>(XmTAB_ORIENTATION_DYNAMIC)}});
+}
+
+void QwTabbedDeck::setTabStyle(int style) {
+  static constexpr unsigned char kStyles[] = {XmTABS_SQUARED, XmTABS_ROUNDED, XmTABS_BEVELED};
+  qw::set(baseWidget(), {{XmNtabStyle, style >= 0 && style < 3 ? kStyles[style] : kStyles[0]}});
 }

@@ -1,6 +1,10 @@
 #pragma once
 // QwTabbedDeck: pages behind tabs, over Motif's tab stack. A page's tab shows its resource
-// "tabLabel", or the label given to registerChild.
+// "tabLabel", or the label given to registerChild, or the page's name.
+//
+// After every change of the selected page that the user makes (or that selectTab is told to
+// report), the deck calls the "tabSelectCallback" callbacks with a pointer to the new index
+// (int) and then its own `change_selected`, in that order.
 
 #include <X11/Intrinsic.h>
 
@@ -13,13 +17,33 @@ class QwTabbedDeck : public QwComponent {
  public:
   QwTabbedDeck(std::string name, Widget parent);
   const char* className() const override { return "QwTabbedDeck"; }
-  /// Adds `page` (a child of baseWidget()) as a tab.
+  /// Adds `page` (a child of pageParent()) as a tab.
   void registerChild(Widget page, const std::string& label = {});
-  void selectTab(int index);
+  /// The parent for pages.
+  [[nodiscard]] Widget pageParent() const { return baseWidget(); }
+  /// Brings a page to the top; with `notify`, as if the user had chosen it. An index or a
+  /// label that names no page does nothing.
+  void selectTab(int index, bool notify = false);
+  void selectTab(const std::string& label, bool notify = false);
   [[nodiscard]] int selectedTab() const;
-  /// Callbacks "tabSelectCallback" receive a pointer to the new index (int).
+  /// The page on top, or null.
+  [[nodiscard]] Widget topWidget() const;
+  [[nodiscard]] const std::vector<Widget>& pages() const { return pages_; }
+
+  /// Where the tabs stand: 0 above the pages, 1 below, 2 on the right, 3 on the left; other
+  /// values mean above. Tabs at a side keep their text upright.
+  void setOrientation(int side);
+  /// The tabs' shape: 0 square, 1 rounded, 2 bevelled; other values mean square.
+  void setTabStyle(int style);
+
   static constexpr const char* tabSelectCallback = "tabSelectCallback";
+
+ protected:
+  /// Called after every reported change of the selected page; the deck itself does nothing.
+  virtual void change_selected() {}
 
  private:
   std::vector<Widget> pages_;
+  Widget top_ = nullptr;  // the page last reported or chosen silently
+  Widget announcing_ = nullptr;
 };

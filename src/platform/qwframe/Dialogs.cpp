@@ -98,7 +98,7 @@ Widget QwDialogManager::takeBox() {
                             [box](const Posting& p) { return p.box == box && !p.done; });
     if (!used || !pooled_) return box;
   }
-  Widget box = createDialog(theApplication->topShell());
+  Widget box = createDialog(parent_ ? parent_ : theApplication->topShell());
   boxes_.push_back(box);
   for (Button which : {kOk, kCancel, kApply}) {
     Widget b = button(box, which);
@@ -110,7 +110,7 @@ Widget QwDialogManager::takeBox() {
                     : XmMessageBoxGetChild(box, XmDIALOG_HELP_BUTTON);
   if (help) {
     qw::on(help, XmNactivateCallback, [this](XtPointer) {
-      if (!help_.empty()) getTheInfoDialog()->post(help_);
+      if (!help_.empty()) QwShowHelp(help_);
     });
   }
   Widget shell = XtParent(box);
@@ -472,6 +472,17 @@ void QwColorChooserDialog::getColor(int& red, int& green, int& blue) const {
 }
 
 // ---- shared dialogs
+
+void QwShowHelp(const std::string& key) {
+  std::string text;
+  if (isResourceName(key)) {
+    std::string cls = key;
+    cls[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(cls[0])));
+    text = QwGetResource(key.c_str(), cls.c_str()).value_or("");
+  }
+  if (text.empty()) text = "No help is available for this item.";
+  getTheInfoDialog()->post(text);
+}
 
 QwDialogManager* getTheErrorDialog() {
   static QwDialogManager dialog("errorDialog", QwDialogKind::Error);

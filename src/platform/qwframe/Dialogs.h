@@ -33,6 +33,9 @@ class QwDialogManager {
   virtual ~QwDialogManager();
 
   [[nodiscard]] const std::string& name() const { return name_; }
+  /// Boxes made from now on belong to `parent` (by default the hidden application shell) and
+  /// die with it.
+  void setParentWidget(Widget parent) { parent_ = parent; }
 
   /// Builds the dialog's widgets under `parent` and returns the message box.
   virtual Widget createDialog(Widget parent);
@@ -108,6 +111,7 @@ class QwDialogManager {
   void applyLabels(Widget box);
 
   std::string name_;
+  Widget parent_ = nullptr;
   std::vector<Widget> boxes_;
   std::list<Posting> postings_;
   Posting* active_ = nullptr;
@@ -172,6 +176,10 @@ class QwColorChooserDialog : public QwDialogManager {
   Widget selector_ = nullptr;
   std::vector<std::function<void()>> listeners_;
 };
+
+/// Shows the help text that the resource `key` holds on the information dialog, without
+/// waiting; when no text is set, says that no help is available (the key is never shown).
+void QwShowHelp(const std::string& key);
 
 QwDialogManager* getTheErrorDialog();
 QwDialogManager* getTheWarningDialog();

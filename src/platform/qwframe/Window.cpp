@@ -2,8 +2,11 @@
 
 #include <X11/Shell.h>
 #include <Xm/MainW.h>
+#include <Xm/MwmUtil.h>
 #include <Xm/Protocols.h>
 #include <Xm/RowColumn.h>
+
+#include <utility>
 
 #include "platform/qwframe/App.h"
 #include "platform/qwframe/Menus.h"
@@ -31,6 +34,23 @@ QwSimpleWindow::~QwSimpleWindow() {
   theApplication->removeShell(shell_);
   theApplication->removeWindow(this);
   XtDestroyWidget(shell_);
+}
+
+void QwConfigureWM(QwSimpleWindow* window, bool border, bool resizeHandles, bool title, bool menu,
+                   bool minimize, bool maximize, bool all) {
+  if (!window || !window->shell()) return;
+  int decorations = 0;
+  if (all) {
+    decorations = MWM_DECOR_ALL;
+  } else {
+    const std::pair<bool, int> bits[] = {
+        {border, MWM_DECOR_BORDER},     {resizeHandles, MWM_DECOR_RESIZEH},
+        {title, MWM_DECOR_TITLE},       {menu, MWM_DECOR_MENU},
+        {minimize, MWM_DECOR_MINIMIZE}, {maximize, MWM_DECOR_MAXIMIZE}};
+    for (auto [on, bit] : bits)
+      if (on) decorations |= bit;
+  }
+  qw::set(window->shell(), {{XmNmwmDecorations, decorations}});
 }
 
 void QwSimpleWindow::addView(Widget view) {

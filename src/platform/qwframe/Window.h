@@ -41,6 +41,12 @@ class QwSimpleWindow : public QwComponent {
   Widget main_ = nullptr;
 };
 
+/// Chooses the window manager's decorations of `window`: a border, resize handles, a title
+/// bar, the window menu, minimise and maximise buttons, or (`all`) every one of them. A window
+/// manager that does not read these hints ignores them.
+void QwConfigureWM(QwSimpleWindow* window, bool border, bool resizeHandles, bool title, bool menu,
+                   bool minimize, bool maximize, bool all);
+
 class QwWindow : public QwSimpleWindow {
  public:
   explicit QwWindow(std::string name);

@@ -1,9 +1,10 @@
 // The frame controls window: widgets over FrameControls.
 
 // clang-format off
-#include "imagetools/lumen/FrameWindow.h"
+#include "imagetools/lumen/FrameControlsWindow.h"
 // clang-format on
 
+#include <Xm/ArrowB.h>
 #include <Xm/Scale.h>
 
 #include <algorithm>
@@ -16,49 +17,71 @@ namespace lumen {
 
 using namespace qw::form;
 
-FrameWindow::FrameWindow(ImageView& view) : QwSimpleWindow("frameControlsWindow"), view_(view) {
-  Node speed = custom("rateScale", [this](Widget parent, const char* name) {
+namespace {
+
+Node arrowButton(const std::string& name, bool right, std::function<void()> action) {
+  return custom(name, [right, action](Widget parent, const char* n) {
+    Widget w = qw::make(xmArrowButtonWidgetClass, n, parent,
+                        {{XmNarrowDirection, (unsigned char)(right ? XmARROW_RIGHT : XmARROW_LEFT)},
+                         {XmNwidth, Dimension(15)},
+                         {XmNheight, Dimension(15)}},
+                        false);
+    qw::on(w, XmNactivateCallback, [action](XtPointer) { action(); });
+    return w;
+  });
+}
+
+/// The speed scale starts at its fastest.
+constexpr int kInitialSpeed = 100;
+
+}  // namespace
+
+FrameControlsWindow::FrameControlsWindow(ImageView& view)
+    : QwSimpleWindow("frameControlsWindow"), view_(view) {
+  Node speed = custom("scale", [this](Widget parent, const char* name) {
     Widget w = qw::make(xmScaleWidgetClass, name, parent,
                         {{XmNorientation, (unsigned char)XmHORIZONTAL},
                          {XmNminimum, 0},
                          {XmNmaximum, 100},
-                         {XmNvalue, 50},
+                         {XmNvalue, kInitialSpeed},
                          {XmNshowValue, false}},
                         false);
-    qw::on(w, XmNvalueChangedCallback, [this](XtPointer data) {
+    auto moved = [this](XtPointer data) {
       controls_->setFrameRate(static_cast<XmScaleCallbackStruct*>(data)->value);
-    });
+    };
+    qw::on(w, XmNvalueChangedCallback, moved);
+    qw::on(w, XmNdragCallback, moved);
     return w;
   });
-  Node loop = row("loopRow",
-                  {toggle("autoToggle", "Auto", [this](bool on) { controls_->toggleAutoLoop(on); }),
-                   toggle("reverseToggle", "Back and forth",
-                          [this](bool on) { controls_->toggleReverseLoop(on); }),
-                   label("rateLabel", "Speed:"), speed.growing()});
-  Node single =
-      toggle("singleToggle", "Single", [this](bool on) { controls_->toggleSingleComponent(on); });
+  Node loop = column(
+      "form4",
+      {row("speedRow", {label("label15", "slow"), speed.growing(), label("label21", "fast")}),
+       row("springbox1",
+           {toggle("autoLoopToggle", "Auto", [this](bool on) { controls_->toggleAutoLoop(on); }),
+            toggle("reverseLoopToggle", "Reverse",
+                   [this](bool on) { controls_->toggleReverseLoop(on); })})});
+  Node single = toggle("singleComponentToggle", "Single",
+                       [this](bool on) { controls_->toggleSingleComponent(on); });
   form_ = std::make_unique<Form>(
       workArea(),
-      column(
-          "framePanel",
-          {label("nameLabel", view.path()), section(FrameControls::Frame, "Frame", std::move(loop)),
-           section(FrameControls::Component, "Channel", std::move(single)),
-           section(FrameControls::SubImage, "Sub-image", separator("subImageEnd")),
-           buttons("actions", {button("closeButton", "Close", [this] { hide(); })})}));
+      column("form10", {label("frameName", view.path()),
+                        section(FrameControls::Frame, "Frame Number", std::move(loop)),
+                        section(FrameControls::Component, "Component", std::move(single)),
+                        section(FrameControls::SubImage, "Sub-image", separator("subImageEnd"))}));
   addView(form_->root());
   const auto& s = view.image().info.size;
   controls_ = std::make_unique<FrameControls>(*this, ImageShape{s.z, s.c}, view.subImages(),
                                               view.subImage());
-  controls_->setFrameRate(50);
+  controls_->setFrameRate(kInitialSpeed);
 }
 
-FrameWindow::~FrameWindow() {
+FrameControlsWindow::~FrameControlsWindow() {
   // The loop's timeouts call into the controls: they go first.
   for (XtIntervalId id : timeouts_) XtRemoveTimeOut(id);
   timeouts_.clear();
 }
 
-Node FrameWindow::section(FrameControls::Kind kind, const char* title, Node extra) {
+Node FrameControlsWindow::section(FrameControls::Kind kind, const char* title, Node extra) {
   std::string_view sectionName = kind == FrameControls::Frame       ? "frameFrame"
                                  : kind == FrameControls::Component ? "componentFrame"
                                                                     : "subImageFrame";
@@ -81,21 +104,22 @@ Node FrameWindow::section(FrameControls::Kind kind, const char* title, Node extr
     if (kind == FrameControls::Frame) qw::on(w, XmNdragCallback, moved);
     return w;
   });
-  return frame(
-      std::string(sectionName), title,
-      column(base + "Column",
-             {row(base + "Row",
-                  {button(base + "Left", "<", [this, kind] { controls_->step(kind, false); }),
-                   scale.growing(),
-                   button(base + "Right", ">", [this, kind] { controls_->step(kind, true); })}),
-              std::move(extra)}));
+  // The order of the sections' parts: what they step first, then the stepper.
+  std::vector<Node> parts;
+  if (extra.kind != Kind::Separator) parts.push_back(std::move(extra));
+  parts.push_back(
+      row(base + "Row",
+          {arrowButton(base + "LeftArrow", false, [this, kind] { controls_->step(kind, false); }),
+           scale.growing(),
+           arrowButton(base + "RightArrow", true, [this, kind] { controls_->step(kind, true); })}));
+  return frame(std::string(sectionName), title, column(base + "Column", std::move(parts)));
 }
 
-void FrameWindow::setSensitive(std::string_view section, bool sensitive) {
+void FrameControlsWindow::setSensitive(std::string_view section, bool sensitive) {
   XtSetSensitive((*form_)[section], sensitive);
 }
 
-void FrameWindow::setScale(std::string_view scale, int last, int value) {
+void FrameControlsWindow::setScale(std::string_view scale, int last, int value) {
   quiet_ = true;
   Widget w = (*form_)[scale];
   // A scale needs a range of at least one; a single position shows as 0 of 0..1, insensitive.
@@ -104,9 +128,9 @@ void FrameWindow::setScale(std::string_view scale, int last, int value) {
   quiet_ = false;
 }
 
-void FrameWindow::showAutoLoop(bool on) { form_->setState("autoToggle", on); }
+void FrameControlsWindow::showAutoLoop(bool on) { form_->setState("autoLoopToggle", on); }
 
-ImageShape FrameWindow::setCurrentSubImage(int index) {
+ImageShape FrameControlsWindow::setCurrentSubImage(int index) {
   auto file = pictora::ImageFile::open(view_.path());
   if (file && file->setCurrent(index)) {
     auto image = file->read();
@@ -116,11 +140,11 @@ ImageShape FrameWindow::setCurrentSubImage(int index) {
   return {s.z, s.c};
 }
 
-void FrameWindow::addTimeout(int milliseconds) {
+void FrameControlsWindow::addTimeout(int milliseconds) {
   XtIntervalId id = XtAppAddTimeOut(
       theApplication->context(), unsigned(std::max(milliseconds, 1)),
       [](XtPointer self, XtIntervalId* fired) {
-        auto* w = static_cast<FrameWindow*>(self);
+        auto* w = static_cast<FrameControlsWindow*>(self);
         w->timeouts_.erase(*fired);
         w->controls_->loopStep();
       },

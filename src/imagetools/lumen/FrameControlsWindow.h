@@ -1,9 +1,9 @@
 #pragma once
-// FrameWindow: the frame controls of one view on the screen. Three stepper sections (frames,
-// channels, sub-images) of one kind, each an arrow on either side of a scale, the loop's Auto
-// and back-and-forth toggles and its speed. It is the FrameHost of the view's FrameControls;
-// closing it hides it. Destroying it removes the loop's pending timeout and unhooks it from
-// the view before the view can go.
+// FrameControlsWindow: the frame controls of one view on the screen. Three stepper sections
+// (frames, channels, sub-images) of one kind, each an arrow on either side of a scale, the
+// loop's Auto and Reverse toggles and its speed from slow to fast. It is the FrameHost of the
+// view's FrameControls; closing it hides it. Destroying it removes the loop's pending timeout and
+// unhooks it from the view before the view can go.
 
 #include <memory>
 #include <set>
@@ -18,10 +18,11 @@
 
 namespace lumen {
 
-class FrameWindow : public QwSimpleWindow, public FrameHost {
+class FrameControlsWindow : public QwSimpleWindow, public FrameHost {
  public:
-  explicit FrameWindow(ImageView& view);
-  ~FrameWindow() override;
+  explicit FrameControlsWindow(ImageView& view);
+  ~FrameControlsWindow() override;
+  const char* className() const override { return "FrameControlsWindow"; }
 
   [[nodiscard]] qw::form::Form& form() { return *form_; }
   [[nodiscard]] FrameControls& controls() { return *controls_; }

@@ -1,0 +1,264 @@
+// The tabbed deck, compiled-in pictures on buttons, window decorations, live components and
+// their resources, and help texts, under Xvfb.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "platform/qwframe/App.h"
+#include "platform/qwframe/Deck.h"
+#include "platform/qwframe/Dialogs.h"
+#include "platform/qwframe/Resources.h"
+#include "platform/qwframe/Window.h"
+#include "platform/qwframe/Xpm.h"
+#include "platform/qwframe/Xt.h"
+#include "support/GuiDriver.h"
+#include "support/TestSupport.h"
+
+// clang-format off
+#include <Xm/Form.h>
+#include <Xm/Label.h>
+#include <Xm/MwmUtil.h>
+#include <Xm/PushB.h>
+#include <Xm/TabBox.h>
+#include <Xm/TabStack.h>
+#include <X11/Xatom.h>
+// clang-format on
+
+namespace {
+
+using testing_support::GuiDriver;
+
+void shoot(const GuiDriver& driver, Widget w, const std::string& file) {
+  std::filesystem::create_directories(testing_support::helper("screenshots"));
+  ASSERT_TRUE(driver.screenshot(w, testing_support::helper("screenshots/" + file)));
+}
+
+// The angle reset button's picture.
+constexpr const char* kReset[] = {
+    "10 10 2 1",   ". c #bdbdbd s background",
+    "# c #000000", "##########",
+    "#........#",  "#........#",
+    "#..####..#",  "#..####..#",
+    "#..####..#",  "#..####..#",
+    "#........#",  "#........#",
+    "##########",
+};
+
+TEST(Xpm, ReadsACompiledInPictureAndRefusesBrokenOnes) {
+  auto reset = qw::parseXpm(kReset);
+  ASSERT_TRUE(reset) << reset.message();
+  EXPECT_EQ(reset->width, 10);
+  ASSERT_EQ(reset->colors.size(), 2u);
+  EXPECT_TRUE(reset->colors[0].isBackground());
+  EXPECT_FALSE(reset->colors[1].isBackground());
+  EXPECT_EQ(reset->pixels[0], 1);
+  EXPECT_EQ(reset->pixels[11], 0);
+  EXPECT_EQ(reset->pixels[33], 1);  // the square inside
+
+  struct Case {
+    std::vector<const char*> lines;
+    const char* says;
+  } cases[] = {
+      {{}, "no header"},
+      {{"10 10 2"}, "not four numbers"},
+      {{"10 x 2 1"}, "not four numbers"},
+      {{"0 10 2 1"}, "out of range"},
+      {{"5000 1 1 1"}, "out of range"},
+      {{"2 1 1 1"}, "fewer lines"},
+      {{"2 1 1 1", "a", "aa"}, "no colour"},
+      {{"2 1 2 1", "a c red", "a c blue", "aa"}, "twice"},
+      {{"2 1 1 1", "a c red", "a"}, "not 2 pixels wide"},
+      {{"2 1 1 1", "a c red", "ab"}, "does not define"},
+      {{"2 1 1 1", "a c red", nullptr}, "not 2 pixels wide"},
+  };
+  for (const Case& c : cases) {
+    auto picture = qw::parseXpm(c.lines);
+    ASSERT_FALSE(picture) << c.says;
+    EXPECT_NE(picture.message().find(c.says), std::string::npos) << picture.message();
+  }
+}
+
+TEST(HighlightingPixmap, TheButtonShowsThePictureOnItsOwnBackground) {
+  GuiDriver driver;
+  QwSimpleWindow window("pictureWindow");
+  Widget form = qw::make(xmFormWidgetClass, "form", window.workArea());
+  Widget button =
+      qw::make(xmPushButtonWidgetClass, "angleResetButton", form,
+               {{XmNwidth, Dimension{24}}, {XmNheight, Dimension{24}}, {XmNrecomputeSize, false}});
+  ASSERT_TRUE(QwSetHighlightingPixmap(button, kReset));
+  const char* unknown[] = {"1 1 1 1", "a c no-such-colour", "a"};
+  EXPECT_FALSE(QwSetHighlightingPixmap(button, unknown));
+  window.addView(form);
+  window.show();
+  ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(button); }));
+  driver.waitFor([] { return false; }, std::chrono::milliseconds(100));
+  auto picture = driver.capture(button);
+  ASSERT_TRUE(picture) << picture.message();
+
+  // The black pixels of the button make exactly the picture: a frame and a square inside.
+  Position bx = 0, by = 0, sx = 0, sy = 0;
+  XtTranslateCoords(button, 0, 0, &bx, &by);
+  XtTranslateCoords(window.shell(), 0, 0, &sx, &sy);
+  auto black = [&](int x, int y) {
+    const std::uint8_t* p = picture->pixel(bx - sx + x, by - sy + y);
+    return p[0] + p[1] + p[2] == 0;
+  };
+  int left = 99, top = 99, right = -1, bottom = -1, count = 0;
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 24; ++x)
+      if (black(x, y)) {
+        left = std::min(left, x), top = std::min(top, y);
+        right = std::max(right, x), bottom = std::max(bottom, y);
+        ++count;
+      }
+  EXPECT_EQ(right - left, 9);
+  EXPECT_EQ(bottom - top, 9);
+  EXPECT_EQ(count, 36 + 16);
+  EXPECT_FALSE(black(left + 1, top + 1));
+  EXPECT_TRUE(black(left + 4, top + 4));
+  shoot(driver, button, "reset-button.png");
+}
+
+class Pages : public QwTabbedDeck {
+ public:
+  using QwTabbedDeck::QwTabbedDeck;
+  std::vector<std::string> heard;
+
+ protected:
+  void change_selected() override {
+    heard.push_back("change_selected " + qw::getLabel(topWidget(), XmNtabLabelString));
+  }
+};
+
+TEST(TabbedDeck, AUserChoiceCallsTheListenersThenTheHookAndTabsStandWhereAsked) {
+  GuiDriver driver;
+  QwSimpleWindow window("deckWindow");
+  Pages deck("miningDeck", window.workArea());
+  deck.addCallback(QwTabbedDeck::tabSelectCallback, [&](void* index) {
+    deck.heard.push_back("tab " + std::to_string(*static_cast<int*>(index)));
+  });
+  const char* labels[] = {"Association", "Classifier", "Important columns"};
+  for (const char* label : labels) {
+    Widget page = qw::make(xmFormWidgetClass, "page", deck.pageParent(), {}, false);
+    qw::make(xmLabelWidgetClass, "text", page, {{XmNtopAttachment, XmATTACH_FORM}});
+    deck.registerChild(page, label);
+  }
+  deck.setOrientation(3);
+  deck.setTabStyle(0);
+  EXPECT_EQ(qw::get<unsigned char>(deck.baseWidget(), XmNtabSide), XmTABS_ON_LEFT);
+  qw::set(deck.baseWidget(), {{XmNwidth, Dimension{420}}, {XmNheight, Dimension{200}}});
+  window.addView(deck.baseWidget());
+  window.show();
+  ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(deck.pages()[0]); }));
+  EXPECT_EQ(deck.selectedTab(), 0);
+
+  // Find the second tab on the screen and click it.
+  Widget stack = deck.baseWidget();
+  Widget tabs = nullptr;
+  WidgetList children = nullptr;
+  Cardinal count = 0;
+  XtVaGetValues(stack, XmNchildren, &children, XmNnumChildren, &count, nullptr);
+  for (Cardinal i = 0; i < count; ++i)
+    if (XtIsSubclass(children[i], xmTabBoxWidgetClass)) tabs = children[i];
+  ASSERT_NE(tabs, nullptr);
+  int width = qw::get<Dimension>(tabs, XmNwidth), height = qw::get<Dimension>(tabs, XmNheight);
+  EXPECT_LT(width, height);  // a column of tabs on the left
+  EXPECT_LT(qw::get<Position>(tabs, XmNx), qw::get<Position>(deck.pages()[0], XmNx));
+  int tx = -1, ty = -1;
+  for (int y = 0; y < height && tx < 0; y += 2)
+    for (int x = 0; x < width && tx < 0; x += 2)
+      if (XmTabBoxXYToIndex(tabs, x, y) == 1) tx = x + 3, ty = y + 3;
+  ASSERT_GE(tx, 0);
+  driver.clickAt(tabs, tx, ty);
+  ASSERT_TRUE(driver.waitFor([&] { return deck.heard.size() == 2; }));
+  EXPECT_EQ(deck.heard, (std::vector<std::string>{"tab 1", "change_selected Classifier"}));
+  shoot(driver, stack, "deck-tabs-left.png");
+
+  // The program's own choice is silent unless told otherwise; unknown names do nothing.
+  deck.heard.clear();
+  deck.selectTab("Important columns");
+  EXPECT_EQ(deck.selectedTab(), 2);
+  deck.selectTab("No such page");
+  deck.selectTab(7);
+  EXPECT_EQ(deck.selectedTab(), 2);
+  EXPECT_TRUE(deck.heard.empty());
+  deck.selectTab(0, true);
+  EXPECT_EQ(deck.heard, (std::vector<std::string>{"tab 0", "change_selected Association"}));
+}
+
+struct Settings {
+  int columns;
+  char* title;
+};
+
+TEST(Component, LivenessResourcesDecorationsAndHelp) {
+  GuiDriver driver;
+  auto window = std::make_unique<QwSimpleWindow>("settingsWindow");
+  const void* address = window.get();
+  EXPECT_TRUE(QwComponent::isComponent(address));
+  int local = 0;
+  EXPECT_FALSE(QwComponent::isComponent(&local));
+  EXPECT_FALSE(QwComponent::isComponent(nullptr));
+
+  // A component reads its own resources; defaults fill what is unset.
+  QwSetDefaultResources(window->workArea(), "settingsWindow",
+                        std::vector<const char*>{"*columns:  12", nullptr});
+  XtResource table[] = {
+      {const_cast<char*>("columns"), const_cast<char*>("Columns"), const_cast<char*>(XtRInt),
+       sizeof(int), static_cast<Cardinal>(offsetof(Settings, columns)),
+       const_cast<char*>(XtRImmediate), XtPointer(4)},
+      {const_cast<char*>("title"), const_cast<char*>("Title"), const_cast<char*>(XtRString),
+       sizeof(char*), static_cast<Cardinal>(offsetof(Settings, title)),
+       const_cast<char*>(XtRString), const_cast<char*>("Untitled")},
+  };
+  Settings settings{};
+  window->getResources(table, &settings);
+  EXPECT_EQ(settings.columns, 12);
+  EXPECT_STREQ(settings.title, "Untitled");
+
+  // Borderless: the hints that reach the window manager keep border, handles and buttons.
+  QwConfigureWM(window.get(), 1, 1, 0, 0, 1, 1, 0);
+  window->addView(qw::make(xmLabelWidgetClass, "body", window->workArea(), {}, false));
+  window->show();
+  ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(window->workArea()); }));
+  Display* display = XtDisplay(window->shell());
+  Atom hints = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  ASSERT_EQ(XGetWindowProperty(display, XtWindow(window->shell()), hints, 0, 5, False,
+                               AnyPropertyType, &type, &format, &items, &after, &data),
+            Success);
+  ASSERT_GE(items, 3u);
+  auto* fields = reinterpret_cast<long*>(data);
+  EXPECT_TRUE(fields[0] & MWM_HINTS_DECORATIONS);
+  EXPECT_EQ(fields[2],
+            MWM_DECOR_BORDER | MWM_DECOR_RESIZEH | MWM_DECOR_MINIMIZE | MWM_DECOR_MAXIMIZE);
+  XFree(data);
+
+  // Help shows the text of its key, or says there is none; never the key itself.
+  Widget top = theApplication->topShell();
+  QwSetDefaultResources(top, XtName(top),
+                        std::vector<const char*>{"*zoomHelp:  Turn the wheel to zoom.", nullptr});
+  QwDialogManager* info = getTheInfoDialog();
+  for (auto [key, text] : {std::pair{"zoomHelp", "Turn the wheel to zoom."},
+                           std::pair{"noSuchHelp", "No help is available for this item."}}) {
+    QwShowHelp(key);
+    ASSERT_EQ(info->showing(), 1);
+    EXPECT_EQ(qw::getLabel(info->lastPosted(), XmNmessageString), text);
+    info->unpostAll();
+  }
+
+  window.reset();
+  EXPECT_FALSE(QwComponent::isComponent(address));
+}
+
+}  // namespace

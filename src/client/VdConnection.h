@@ -36,6 +36,27 @@ enum PollResult : int { kPollRunning = 0, kPollFailed = 1, kPollFinished = 2 };
 /// Bits of `stateBits`.
 enum StateBit : std::int32_t { kConnected = 1, kLoggedInToDbms = 2, kJobRunning = 4 };
 
+/// How a job run through `runJob` ended.
+enum class JobEnd { finished, failed, cancelled };
+
+/// One job for `runJob`. Under a frontend that offers a cancellable wait the job is polled, at
+/// most half a second a poll, and the wait is asked after every poll whether the user cancelled;
+/// a cancel shows "Cancelling operation..." while the run is aborted and the server restarted
+/// with the same logins. Under any other frontend the job is sent with the blocking call between
+/// `batchText` and its clearing.
+struct JobRequest {
+  std::string path;       // the job file
+  std::string waitText;   // shown by the cancellable wait
+  std::string batchText;  // the busy text of the blocking form; empty: `waitText` between blanks
+  /// A mining-utility job, announcing this many result files.
+  std::optional<int> utilityResults;
+  /// Receives the utility's console output as it arrives (after each poll that did not end in a
+  /// cancel; all of it at the end in the blocking form).
+  std::function<void(std::string_view)> onOutput;
+  /// Called on a cancel before the abort.
+  std::function<void()> onCancel;
+};
+
 class VdConnection {
  public:
   VdConnection();
@@ -112,8 +133,9 @@ class VdConnection {
   int kill_and_restart_server();
   void setFileReceiptDirectory(const std::string& directory);
 
-  /// Runs a job file to its end: polled under the frontend's cancellable wait when it offers
-  /// one (a cancel aborts the run), else blocking. True when the run finished.
+  /// Runs a job file to its end (see JobRequest). The one wait of every job of the suite.
+  JobEnd runJob(const JobRequest& request);
+  /// `runJob` of a plain job that shows `waitText`; true when the run finished.
   bool runConfigFile(const std::string& path, std::string_view waitText);
 
  private:

@@ -265,18 +265,50 @@ int VdConnection::kill_and_restart_server() {
   return 1;
 }
 
-bool VdConnection::runConfigFile(const std::string& path, std::string_view waitText) {
-  std::unique_ptr<CancellableWait> wait = frontend().beginWait(std::string(waitText));
-  if (!wait) return send_config_file_to_server(path) == 1;
-  int result = runConfigFileNonBlocking(path);
-  while (result == kPollRunning) {
-    if (wait->cancelled()) {
-      Abort();
-      return false;
-    }
-    result = checkConfigReturnMessages();
+JobEnd VdConnection::runJob(const JobRequest& request) {
+  const bool utility = request.utilityResults.has_value();
+  std::unique_ptr<CancellableWait> wait = frontend().beginWait(request.waitText);
+  if (!wait) {
+    BusyScope busy(request.batchText.empty() ? " " + request.waitText + " " : request.batchText);
+    if (!utility)
+      return send_config_file_to_server(request.path) == 1 ? JobEnd::finished : JobEnd::failed;
+    std::optional<std::string> output =
+        send_classify_config_file_to_server(request.path, *request.utilityResults);
+    if (!output) return JobEnd::failed;
+    if (request.onOutput) request.onOutput(*output);
+    return JobEnd::finished;
   }
-  return result == kPollFinished;
+  auto takeOutput = [&] {
+    if (!utility || !utilityOutput) return;
+    std::string text = std::move(*utilityOutput);
+    utilityOutput.reset();
+    if (request.onOutput) request.onOutput(text);
+  };
+  utilityOutput.reset();
+  int result = utility ? runClassifyConfigFileNonBlocking(request.path, *request.utilityResults)
+                       : runConfigFileNonBlocking(request.path);
+  takeOutput();
+  while (result == kPollRunning) {
+    result = utility ? checkClassifyConfigReturnMessages() : checkConfigReturnMessages();
+    // Asked after every poll, also the one that saw the end: a cancel always wins.
+    if (wait->cancelled()) {
+      if (request.onCancel) request.onCancel();
+      BusyScope busy("Cancelling operation...");
+      (void)wait->cancelled();  // lets the frontend show the text before the abort blocks
+      Abort();
+      utilityOutput.reset();
+      return JobEnd::cancelled;
+    }
+    takeOutput();
+  }
+  return result == kPollFinished ? JobEnd::finished : JobEnd::failed;
+}
+
+bool VdConnection::runConfigFile(const std::string& path, std::string_view waitText) {
+  JobRequest request;
+  request.path = path;
+  request.waitText = std::string(waitText);
+  return runJob(request) == JobEnd::finished;
 }
 
 }  // namespace client

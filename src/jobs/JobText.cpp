@@ -107,6 +107,22 @@ std::string itemColumnList(const std::vector<std::string>& columns) {
   return out;
 }
 
+std::string jobComment(std::string_view text) {
+  std::string out;
+  for (char ch : text) {
+    auto byte = static_cast<unsigned char>(ch);
+    if (ch == '\\')
+      out += "\\\\";
+    else if (byte >= 32 && byte <= 126)
+      out += ch;
+    else if (ch == '\n')
+      out += "\\n";
+    else
+      out += fmt::format("\\{:03o}", byte);
+  }
+  return out;
+}
+
 std::string jobQuoted(std::optional<std::string_view> text) { return quotedWith('"', text); }
 std::string jobIdentifier(std::optional<std::string_view> name) { return quotedWith('`', name); }
 

@@ -31,6 +31,9 @@ enum class prepare_output_type : std::int32_t {
 [[nodiscard]] std::string jobQuoted(std::optional<std::string_view> text);
 /// `name` between back quotes in job quoting.
 [[nodiscard]] std::string jobIdentifier(std::optional<std::string_view> name);
+/// `text` as a comment line may show it: printable bytes as they are, the rest in job quoting
+/// (a backslash doubled), so that a line break in a name cannot end the comment.
+[[nodiscard]] std::string jobComment(std::string_view text);
 /// A DBMS name for a query: plain names and owner.table as they are, any other part between
 /// double quotes with inner double quotes doubled.
 [[nodiscard]] std::string sqlName(std::string_view name);

@@ -328,7 +328,7 @@ TEST_F(Session, RunConfigFileWaitsThroughTheFrontend) {
   CancellingFrontend front;
   Frontend* previous = setFrontend(&front);
   EXPECT_FALSE(conn.runConfigFile(job("sleep"), "Running"));
-  EXPECT_EQ(front.polls, 2);
+  EXPECT_EQ(front.polls, 3);  // cancelled at the second poll; events once more while aborting
   auto lines = log();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "interrupted 1 2"), lines.end());
   EXPECT_TRUE(conn.runConfigFile(job("ok"), "Running"));

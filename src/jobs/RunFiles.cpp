@@ -1,0 +1,56 @@
+#include "jobs/RunFiles.h"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+
+#include <cerrno>
+
+#include "base/Messages.h"
+
+namespace jobs {
+
+std::string baseName(std::string_view path) {
+  std::size_t slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+bool plainRunName(std::string_view name, std::string_view what) {
+  if (!name.empty() && name.find('/') == std::string_view::npos) return true;
+  reportError(
+      fmt::format("The {} name \"{}\" cannot be used: a name of a run's files must not "
+                  "be empty or hold \"/\".",
+                  what, name));
+  return false;
+}
+
+std::string openFailure(std::string_view situation, std::string_view path, int error) {
+  std::string text = fmt::format("{}\nError opening output file \"{}\"", situation, path);
+  if (error != 0) text += "\n     " + base::errnoText(error);
+  return text;
+}
+
+std::string openFailure(std::string_view situation, std::string_view path,
+                        const base::Error& reason) {
+  return fmt::format("{}\nError opening output file \"{}\"\n     {}", situation, path,
+                     reason.message);
+}
+
+std::optional<JobFile> JobFile::open(const std::string& path, std::string_view situation) {
+  base::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (!fd.valid()) {
+    reportError(openFailure(situation, path, errno));
+    return std::nullopt;
+  }
+  return JobFile(base::FileWriter(std::move(fd), path));
+}
+
+bool JobFile::finish(std::string_view text) {
+  writer_.write(text);
+  if (base::Status s = writer_.finish(); !s) {
+    reportError(s.message());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace jobs

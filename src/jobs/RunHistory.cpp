@@ -1,0 +1,117 @@
+// run_history: the dispatch of one run to its destination.
+
+#include <fmt/format.h>
+
+#include <set>
+
+#include "base/Messages.h"
+#include "base/ScopeGuard.h"
+#include "jobs/AssocRun.h"
+#include "jobs/ClassifierRun.h"
+#include "jobs/Runs.h"
+#include "tooloptions/ClassifyOptions.h"
+
+namespace jobs {
+
+namespace {
+
+using history::manipulation_history;
+
+int runDataFile(const manipulation_history& history, const VdDataDest& dest,
+                client::VdConnection& connection, std::optional<std::string>& status_text,
+                bool use_binary_files, bool include_nulls) {
+  if (!dest.file_name || dest.file_name->empty()) {
+    reportError("Empty output file name specified.");
+    return 0;
+  }
+  const bool server = dest.kind == dest_kind::SERVER_FILE_DEST;
+  const std::string kept = connection.receiptDirectory;
+  // A client file arrives in the directory its name gives, for this one job.
+  base::ScopeGuard restore([&] {
+    if (connection.receiptDirectory != kept) connection.setFileReceiptDirectory(kept);
+  });
+  if (!server) {
+    std::size_t slash = dest.file_name->rfind('/');
+    if (slash != std::string::npos)
+      connection.setFileReceiptDirectory(slash == 0 ? "/" : dest.file_name->substr(0, slash));
+  }
+  std::optional<std::string> name = get_data(server, history, connection, std::nullopt,
+                                             std::nullopt, &dest, use_binary_files, include_nulls);
+  if (!name) return 0;
+  status_text = fmt::format("{} {}.schema and {}.data",
+                            server ? "Created server files:" : "Created files:", *name, *name);
+  return 1;
+}
+
+int runClassifier(const manipulation_history& history, const VdDataDest& dest,
+                  client::VdConnection& connection, std::optional<std::string>& status_text,
+                  std::optional<std::string>& output_name, const std::optional<std::string>& name,
+                  bool include_nulls, StatusArea* status_area) {
+  auto* options = dynamic_cast<tooloptions::ClassifyOptions*>(dest.tool_options);
+  if (!options) return 0;
+  const char* inducer = options->algorithm == 0 ? "dt" : options->algorithm == 1 ? "odt" : "evi";
+  const std::string stem = name ? *name : "untitled";
+  std::set<std::string> applied;
+  for (const history::table_op& op : history.ops)
+    if (const auto* p = op.get<history::ClassifierParams>(); p && p->expression)
+      applied.insert(*p->expression);
+  std::string base = fmt::format("{}-{}", stem, inducer);
+  for (int counter = 2; applied.count(base + ".class"); ++counter)
+    base = fmt::format("{}-{}{}", stem, inducer, counter);
+
+  const bool keepsName = options->mode == 7 || options->mode == 8;
+  if (!keepsName) options->name = base;
+  if (options->mode == 3) options->learn_curve_pointfield_name = base + "-lc.pointfield";
+
+  if (!run_delvix(base, connection, history, dest, status_area, true, include_nulls)) return 0;
+  output_name = base;
+  if (options->mode <= 2 && options->algorithm != 1)
+    status_text = fmt::format("Created classifier visualization: {}.{}", options->name,
+                              options->algorithm == 0 ? "arborlook" : "oddsboard");
+  else if (options->mode == 5 || options->mode == 6)
+    status_text = "Created feature selection file: " + options->output_file;
+  return 1;
+}
+
+}  // namespace
+
+int run_history(const manipulation_history& history, const VdDataDest& dest,
+                client::VdConnection& connection, std::optional<std::string>& status_text,
+                std::optional<std::string>& output_name, const std::optional<std::string>& name,
+                bool use_binary_files, bool include_nulls, StatusArea* status_area) {
+  if (connection.receiptDirectory.empty()) return 0;
+  switch (dest.kind) {
+    case dest_kind::TEXT_VIEWER_DEST:
+    case dest_kind::RECORD_VIEWER_DEST: {
+      std::optional<std::string> made = get_data(false, history, connection, std::nullopt, name,
+                                                 &dest, use_binary_files, include_nulls);
+      if (!made) return 0;
+      status_text = fmt::format("Created files: {}.schema and {}.data", *made, *made);
+      output_name = *made;
+      return 1;
+    }
+    case dest_kind::CLIENT_FILE_DEST:
+    case dest_kind::SERVER_FILE_DEST:
+      return runDataFile(history, dest, connection, status_text, use_binary_files, include_nulls);
+    case dest_kind::TOOL_DEST: {
+      if (!dest.tool_options) return 0;
+      const std::string tool = dest.tool_options->GetToolName();
+      if (tool == "Delvix")
+        return runClassifier(history, dest, connection, status_text, output_name, name,
+                             include_nulls, status_area);
+      if (tool == "geoshade" || tool == "pointfield" || tool == "densecloud" ||
+          tool == "arborlook") {
+        reportError(fmt::format("The files of {} cannot be prepared by this program.", tool));
+        return 0;
+      }
+      return 1;  // the rule visualiser, or a tool that reads nothing of the run
+    }
+    case dest_kind::ASSOC_DEST:
+      return run_assoc(history, dest, connection) ? 1 : 0;
+    case dest_kind::STATS_DEST:
+      break;
+  }
+  return 0;
+}
+
+}  // namespace jobs

@@ -1,0 +1,226 @@
+// The body of every job (`prepare_output`), the data-file run with its wait (`get_data`) and the
+// default output name (`compute_prefix`).
+
+#include "jobs/Runs.h"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "base/Files.h"
+#include "base/Messages.h"
+#include "jobs/ProducedSchema.h"
+#include "jobs/RunFiles.h"
+#include "session/SessionWriter.h"
+
+namespace jobs {
+
+namespace {
+
+constexpr std::size_t kMaxName = 8191;
+
+bool isRegularFile(const std::string* path) {
+  struct stat st {};
+  return path && ::stat(path->c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+/// Creates `path` if need be and then removes it, so that no file of an earlier run stays; false
+/// (with errno set) when the file cannot be opened.
+bool touchable(const std::string& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+std::string cutSuffix(std::string name, std::string_view suffix) {
+  if (name.size() > suffix.size() && name.ends_with(suffix))
+    name.resize(name.size() - suffix.size());
+  return name;
+}
+
+std::string capped(std::string name) {
+  if (name.size() > kMaxName) name.resize(kMaxName);
+  return name;
+}
+
+/// Writes the produced schema to `path` and sends it under `serverName`.
+bool writeAndSendSchema(const std::string& path, const std::string& serverName,
+                        const std::string& dataPath, client::VdConnection& connection,
+                        const history::manipulation_history& history,
+                        const PrepareRequest& request) {
+  std::optional<std::string> session;
+  if (request.dest) {
+    std::string text;
+    base::Status s =
+        session::write_session_to_file(text, request.include_nulls, request.use_binary_files,
+                                       &history, &connection, request.dest, true);
+    if (!s) {
+      reportError(s.message());
+      return false;
+    }
+    session = std::move(text);
+  }
+  std::string text = "Veldrun 2.0\n";
+  if (base::Status s = write_data_descript(text, dataPath, history, session); !s) {
+    reportError(s.message());
+    return false;
+  }
+  base::Result<base::ReplacingFile> file = base::ReplacingFile::open(path);
+  if (!file) {
+    reportError(openFailure("While writing schema file,", path, file.error()));
+    return false;
+  }
+  file->write(text);
+  if (base::Status s = file->commit(); !s) {
+    reportError("Sorry, could not open file for writing in current directory.\n" + s.message());
+    return false;
+  }
+  return connection.send_data_file_to_server(path, serverName) == 1;
+}
+
+}  // namespace
+
+std::optional<std::string> prepare_output(std::string& job, client::VdConnection& connection,
+                                          const history::manipulation_history& history,
+                                          const PrepareRequest& request) {
+  if (!(connection.stateBits & client::kConnected) || !connection.netConn) return std::nullopt;
+
+  std::optional<std::string> name = request.name;
+  if (name && name->empty()) name.reset();
+  const std::string n = outputName(history, name, request.default_name, request.suffix);
+  if (!plainRunName(n, "output")) return std::nullopt;
+
+  // The body is written before anything is sent or removed, so that a job that cannot be
+  // written leaves the server and the earlier results as they were.
+  OutputSpec spec;
+  spec.type = request.type;
+  spec.name = n;
+  spec.suffix = request.suffix;
+  spec.default_name = request.default_name;
+  spec.server_side = request.server_side;
+  spec.use_binary_files = request.use_binary_files;
+  spec.value_limit = request.value_limit;
+  spec.dest = request.dest;
+  std::string body;
+  history::manipulation_history copy = history;
+  base::Status written = output_query_file_input_section(body, copy);
+  if (written) written = output_query_file_processing_section(body, copy);
+  if (written) written = writeOutputSection(body, spec);
+  if (!written) {
+    reportError(written.message());
+    return std::nullopt;
+  }
+
+  if (history.data_source_client_file()) {
+    if (!isRegularFile(history.get_source_file_schema_name())) {
+      reportError("The data source .schema file could not be opened, or was not a regular file.");
+      return std::nullopt;
+    }
+    if (!isRegularFile(history.get_source_file_data_name())) {
+      reportError("The data source .data file could not be opened, or was not a regular file.");
+      return std::nullopt;
+    }
+    // The input section names the files by their base names, under which the server keeps
+    // them; they are sent on every run.
+    BusyScope busy("Sending client data file to server for processing...");
+    if (connection.send_data_file_to_server(*history.get_source_file_schema_name(), "") != 1 ||
+        connection.send_data_file_to_server(*history.get_source_file_data_name(), "") != 1)
+      return std::nullopt;
+  }
+
+  const std::string stem = request.suffix ? n + "." + *request.suffix : n;
+  const std::string& receipt = connection.receiptDirectory;
+  const std::string schemaPath = receipt + "/" + stem + ".schema";
+  const std::string dataPath = receipt + "/" + stem + ".data";
+  const std::string schemaName = stem + ".schema";
+
+  if (!request.server_side) {
+    if (!touchable(schemaPath) || !touchable(dataPath)) {
+      const int error = errno;
+      reportError(fmt::format("Error, unable to open files:\n\n{}\n{}\n\nError was: {}\n",
+                              schemaPath, dataPath, base::errnoText(error)));
+      return std::nullopt;
+    }
+    std::remove(schemaPath.c_str());
+    std::remove(dataPath.c_str());
+    // The client keeps this schema beside the data file that the server sends back.
+    if (!writeAndSendSchema(schemaPath, schemaName, dataPath, connection, history, request))
+      return std::nullopt;
+  } else {
+    base::Result<base::TempFile> temp = base::TempFile::create("", ".schema", receipt);
+    if (!temp) {
+      reportError(
+          openFailure("While writing schema file,", receipt + "/" + schemaName, temp.error()));
+      return std::nullopt;
+    }
+    temp->closeFd();
+    if (!writeAndSendSchema(temp->path(), schemaName, dataPath, connection, history, request))
+      return std::nullopt;
+  }
+
+  job += body;
+  return n;
+}
+
+std::string compute_prefix(const VdDataDest* dest, const history::manipulation_history& history) {
+  if (!dest) return "untitled";
+  const auto kind = static_cast<std::uint32_t>(dest->kind);
+  if (kind > static_cast<std::uint32_t>(dest_kind::RECORD_VIEWER_DEST)) return "untitled";
+  const std::optional<std::string>& table = history.current_table.name;
+  if (dest->kind == dest_kind::CLIENT_FILE_DEST || dest->kind == dest_kind::SERVER_FILE_DEST) {
+    std::string name = dest->file_name && !dest->file_name->empty() ? baseName(*dest->file_name)
+                       : table && !table->empty()                   ? *table
+                                                                    : "untitled";
+    return cutSuffix(cutSuffix(capped(std::move(name)), ".schema"), ".data");
+  }
+  if (history.data_source_file()) {
+    const std::string* schema = history.get_source_file_schema_name();
+    return capped(cutSuffix(baseName(schema ? *schema : ""), ".schema") + "-out");
+  }
+  return table && !table->empty() ? capped(*table) : "untitled";
+}
+
+std::optional<std::string> get_data(bool server_side, const history::manipulation_history& history,
+                                    client::VdConnection& connection,
+                                    const std::optional<std::string>& suffix,
+                                    const std::optional<std::string>& name, const VdDataDest* dest,
+                                    bool use_binary_files, bool include_nulls) {
+  if (!connection.netConn) {
+    reportError("You must have a connection to a server for processing the data.");
+    return std::nullopt;
+  }
+  const std::string n0 = name && !name->empty() ? *name : compute_prefix(dest, history);
+  if (!plainRunName(n0, "output")) return std::nullopt;
+  const std::string jobPath = connection.receiptDirectory + "/" + n0 + ".server-query";
+  std::optional<JobFile> jobFile = JobFile::open(jobPath, "While writing server query file,");
+  if (!jobFile) return std::nullopt;
+
+  std::string job = "Veldrun 2.0\n";
+  std::optional<std::string> result;
+  {
+    BusyScope busy(" Writing query and sending it to server ");
+    PrepareRequest request;
+    request.server_side = server_side;
+    request.use_binary_files = use_binary_files;
+    request.include_nulls = include_nulls;
+    request.suffix = suffix;
+    request.default_name = n0;
+    request.dest = dest;
+    result = prepare_output(job, connection, history, request);
+  }
+  if (!jobFile->finish(job) || !result) return std::nullopt;
+
+  client::JobRequest wait;
+  wait.path = jobPath;
+  wait.waitText = "Waiting while server processes query...";
+  if (connection.runJob(wait) != client::JobEnd::finished) return std::nullopt;
+  std::remove(jobPath.c_str());
+  return result;
+}
+
+}  // namespace jobs

@@ -5,6 +5,7 @@
 
 #include "datalib/expr/DvExpTraverser.h"
 #include "fmt/format.h"
+#include "platform/host/RemoteExec.h"
 #include "session/HistoryParse.h"
 #include "tooloptions/ClassifyOptions.h"
 
@@ -39,6 +40,8 @@ bool HistoryParse::loginToServer() {
   if (connectedTo(connection) && connection->host == server_host &&
       connection->login == server_login)
     return true;
+  // A server started directly on this machine for this user takes no password: none is asked.
+  if (!server_password && host::runsEmbedded(*server_host, *server_login)) server_password = "";
   if (!server_password) {
     LoginRequest request;
     request.prompt = fmt::format("Enter password for server \"{}\", login \"{}\": ", *server_host,

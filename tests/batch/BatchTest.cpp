@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "platform/host/Process.h"
@@ -168,14 +169,42 @@ TEST_F(Batch, PasswordsLeaveTheArgumentListAndNeverShow) {
 }
 
 TEST_F(Batch, AMissingServerPasswordIsAskedForOnTheStandardInput) {
-  std::string out = work.file("totals");
-  work.write("totals.veldrun", session(kTotals, "datafile client \"" + out + "\"\n"));
-  ProgramRun run = batch({"totals.veldrun"}, "typed\n");
-  ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("Enter password for server \"localhost\", login \"\": "),
+  // Another login than this user's goes through the remote execution service, which needs the
+  // password; here nothing serves it, so the login fails after the prompt.
+  std::string text = session(kTotals, "datafile client \"x\"\n");
+  const std::string here = "\"localhost\" \"\"";
+  text.replace(text.find(here), here.size(), "\"localhost\" \"nobody-else\"");
+  work.write("remote.veldrun", text);
+  ProgramRun run = batch({"remote.veldrun"}, "typed\n");
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.out.find("Enter password for server \"localhost\", login \"nobody-else\": "),
             std::string::npos)
       << run.out;
-  EXPECT_EQ(run.out.find("typed"), std::string::npos);
+  EXPECT_NE(run.err.find("Error executing history"), std::string::npos) << run.err;
+  EXPECT_EQ((run.out + run.err).find("typed"), std::string::npos);
+}
+
+TEST_F(Batch, TheExampleSessionsRunAndTheReportGivesTheRowsItsCommentShows) {
+  std::string examples = testing_support::sourceDir() + "/examples/sales";
+  for (const char* file :
+       {"sales.schema", "sales.data", "totals.veldrun", "returns.veldrun", "baskets.veldrun"})
+    fs::copy_file(examples + "/" + file, work.file(file), fs::copy_options::overwrite_existing);
+  for (const char* session : {"totals.veldrun", "returns.veldrun", "baskets.veldrun"}) {
+    ProgramRun run = batch({session});
+    EXPECT_EQ(run.status, 0) << session << "\n" << run.err;
+  }
+  std::string expected;
+  std::ifstream comment(work.file("totals.veldrun"));
+  for (std::string line; std::getline(comment, line);) {
+    if (line.rfind("#   ", 0) != 0) continue;
+    std::istringstream words(line.substr(4));
+    std::string region, units, price;
+    words >> region >> units >> price;
+    expected += region + "\t" + units + "\t" + price + "\n";
+  }
+  EXPECT_EQ(testing_support::slurp(work.file("totals.data")), expected);
+  EXPECT_TRUE(fs::exists(work.file("returns-dt.out")));
+  EXPECT_TRUE(fs::exists(work.file("rules.rules")));
 }
 
 }  // namespace

@@ -67,7 +67,6 @@ TEST_F(Replay, ServerFileWithAndWithoutThePassword) {
                      " \"shop.schema\" }\ntransformations {\n"
                      "  select { \"units > 1\" { \"units\" } };\n  remove_col { \"price\" };\n}\n";
   auto p = replay(text, std::string(), std::nullopt);
-  EXPECT_TRUE(capture.prompts.empty());
   ASSERT_TRUE(p->history.source);
   EXPECT_EQ(p->history.source->table_type, TableType::serverFile);
   EXPECT_EQ(p->history.ops.size(), 2u);
@@ -76,14 +75,22 @@ TEST_F(Replay, ServerFileWithAndWithoutThePassword) {
   std::unique_ptr<client::VdConnection> owned = p->takeConnection();
   EXPECT_EQ(owned.get(), p->connection);
 
-  // Without a password the user is asked once; a cancel opens nothing.
-  auto asked = replay(text, std::nullopt, std::nullopt);
-  ASSERT_EQ(capture.prompts.size(), 1u);
-  EXPECT_EQ(capture.prompts[0], "Enter password for server \"localhost\", login \"\": ");
-  EXPECT_TRUE(asked->history.source);
+  // A server started here for this user needs no password: nobody is asked.
+  auto direct = replay(text, std::nullopt, std::nullopt);
+  EXPECT_TRUE(capture.prompts.empty());
+  EXPECT_TRUE(direct->history.source);
+
+  // Elsewhere the user is asked once; a cancel opens nothing and tries no login.
+  std::string remote = text;
+  const std::string here = "\"localhost\" \"\"";
+  remote.replace(remote.find(here), here.size(), "\"localhost\" \"nobody-else\"");
   capture.declineLogin = true;
-  auto declined = replay(text, std::nullopt, std::nullopt, 0);
+  auto declined = replay(remote, std::nullopt, std::nullopt, 0);
+  ASSERT_EQ(capture.prompts.size(), 1u);
+  EXPECT_EQ(capture.prompts[0], "Enter password for server \"localhost\", login \"nobody-else\": ");
   EXPECT_FALSE(declined->history.source);
+  EXPECT_EQ(declined->connection, nullptr);
+  capture.declineLogin = false;
 
   // A connection already on that server and login is used as it is: no prompt, no restart.
   capture.prompts.clear();

@@ -154,7 +154,15 @@ TEST_F(Batch, PasswordsLeaveTheArgumentListAndNeverShow) {
   }
   EXPECT_NE(cmdline.find(std::string("-e\0", 3) + fifo), std::string::npos) << cmdline;
   EXPECT_EQ(cmdline.find(secret), std::string::npos);
-  EXPECT_EQ(read("environ").find(secret), std::string::npos);
+  // Before it opens its session, which it cannot while nobody writes the pipe, the restarted
+  // program has overwritten the variables that brought the passwords.
+  std::string environ = read("environ");
+  for (int i = 0; i < 250 && environ.find(secret) != std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    environ = read("environ");
+  }
+  EXPECT_EQ(environ.find(secret), std::string::npos);
+  EXPECT_NE(environ.find("_VeldrunSPas="), std::string::npos);
 
   // A session that fails after its login: no message holds the password.
   {

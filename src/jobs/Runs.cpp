@@ -28,8 +28,8 @@ bool isRegularFile(const std::string* path) {
   return path && ::stat(path->c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-/// Creates `path` if need be and then removes it, so that no file of an earlier run stays; false
-/// (with errno set) when the file cannot be opened.
+/// Opens `path` for appending, creating it when missing, and closes it again: false (errno set)
+/// when a result could not be written there.
 bool touchable(const std::string& path) {
   int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return false;

@@ -12,6 +12,7 @@
 #include "config/SchemaParser.h"
 #include "fmt/format.h"
 #include "jobs/Runs.h"
+#include "session/HistoryParse.h"
 #include "support/TestSupport.h"
 #include "tooloptions/AntecedoOptions.h"
 #include "tooloptions/AssocOptions.h"
@@ -140,14 +141,26 @@ class Runs : public ::testing::Test {
   }
 };
 
-/// The schema file reads back, names its data file plainly and carries a history section.
-void expectProducedSchema(const std::string& path, const std::string& dataFile) {
+/// The schema file reads back and names its data file plainly; its history section, sent back
+/// as a drill-through request, gives the run's source, steps and destination.
+void expectProducedSchema(const std::string& path, const std::string& dataFile,
+                          const history::manipulation_history& h, dest_kind kind) {
   std::string text = slurp(path);
   config::SchemaParser parser;
   std::string errors;
   ASSERT_TRUE(parser.parseString(text, [&](std::string_view e) { errors += e; })) << errors << text;
   EXPECT_EQ(parser.dataFileName, dataFile);
-  EXPECT_NE(text.find("\nhistory {\n"), std::string::npos) << text;
+  ASSERT_TRUE(parser.historyText) << text;
+  session::HistoryParse drill;
+  ASSERT_TRUE(drill.parseString("history" + *parser.historyText + " drillThru \"units > 4\""))
+      << *parser.historyText;
+  ASSERT_TRUE(drill.source_info);
+  EXPECT_EQ(drill.source_info->source_text, h.source->source_text);
+  ASSERT_EQ(drill.parsed_ops.size(), h.ops.size() + 1);
+  EXPECT_EQ(drill.parsed_ops[0].get<history::SelectParams>()->where_expr,
+            h.ops[0].get<history::SelectParams>()->where_expr);
+  ASSERT_TRUE(drill.destination);
+  EXPECT_EQ(drill.destination->kind, kind);
 }
 
 TEST_F(Runs, EveryDataDestinationGetsItsFilesAndStatusInBothWaits) {
@@ -213,12 +226,13 @@ TEST_F(Runs, EveryDataDestinationGetsItsFilesAndStatusInBothWaits) {
       if (c.onServer) {
         EXPECT_TRUE(filesIn(receipt.path()).empty());
         for (const std::string& f : expected) EXPECT_TRUE(fs::exists(home.file(f))) << f;
+        expectProducedSchema(home.file(c.stem + ".schema"), c.stem + ".data", h, c.kind);
         continue;
       }
       EXPECT_EQ(filesIn(dir), expected);
       EXPECT_EQ(slurp(dir + "/" + c.stem + ".data"),
                 "3\t2.5\teast\n7\t0.5\teast\n5\t9.875\tnorth\n");
-      expectProducedSchema(dir + "/" + c.stem + ".schema", c.stem + ".data");
+      expectProducedSchema(dir + "/" + c.stem + ".schema", c.stem + ".data", h, c.kind);
     }
   }
   EXPECT_TRUE(front.errors.empty()) << front.allMessages();
@@ -239,6 +253,9 @@ TEST_F(Runs, RefusedDestinationsSaySoOnlyWhereTheUserCanAct) {
       {VdDataDest(dest_kind::SERVER_FILE_DEST, nullptr, ""), 0,
        "Empty output file name specified."},
       {VdDataDest(dest_kind::TOOL_DEST, &antecedo, std::nullopt), 1, nullptr},
+      {VdDataDest(dest_kind::CLIENT_FILE_DEST, nullptr, "/no/such/dir/x.data"), 0,
+       "While writing server query file,\nError opening output file "
+       "\"/no/such/dir/x.server-query\"\n     No such file or directory"},
   };
   for (const Case& c : cases) {
     front.errors.clear();
@@ -249,6 +266,7 @@ TEST_F(Runs, RefusedDestinationsSaySoOnlyWhereTheUserCanAct) {
               c.error ? std::vector<std::string>{c.error} : std::vector<std::string>{});
   }
   EXPECT_TRUE(filesIn(receipt.path()).empty());
+  EXPECT_EQ(conn.receiptDirectory, receipt.path());
 
   // A viewer name that would reach another directory is refused before any file is made.
   front.errors.clear();
@@ -435,6 +453,31 @@ TEST_F(ClassifierRuns, ImportanceRunsAndTheirFailures) {
   EXPECT_EQ(run(dest, "v").result, 0);
   EXPECT_EQ(front.errors.size(), 1u);
   EXPECT_FALSE(fs::exists(receipt.file("v-dt.server-query")));
+}
+
+TEST_F(ClassifierRuns, ALossMatrixIsSentAheadOrDroppedAfterItsMessage) {
+  Scratch cwd;
+  const fs::path before = fs::current_path();
+  fs::current_path(cwd.path());  // where the loss matrix is written
+  options.use_loss_matrix = 1;
+  options.loss_labels = {"low", "high"};
+  const VdDataDest dest(dest_kind::TOOL_DEST, &options, std::nullopt);
+  struct Case {
+    std::vector<std::vector<double>> rows;
+    bool kept;
+  };
+  const Case cases[] = {{{{1, 0, 5}, {1, 1, 0}}, true}, {{{1, 0}}, false}};
+  for (const Case& c : cases) {
+    front.errors.clear();
+    options.use_loss_matrix = 1;
+    options.loss_rows = c.rows;
+    Outcome o = run(dest, "t");
+    EXPECT_EQ(o.result, 1) << front.allMessages();
+    EXPECT_EQ(options.use_loss_matrix, c.kept ? 1 : 0);
+    EXPECT_EQ(front.errors.size(), c.kept ? 0u : 1u) << front.allMessages();
+    EXPECT_FALSE(fs::exists(cwd.file("t-dt.loss-matrix.out")));
+  }
+  fs::current_path(before);
 }
 
 class AssocRuns : public Runs {

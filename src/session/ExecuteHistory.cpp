@@ -3,10 +3,9 @@
 
 #include <algorithm>
 
-#include "datalib/expr/DvExpTraverser.h"
 #include "fmt/format.h"
+#include "platform/host/RemoteExec.h"
 #include "session/HistoryParse.h"
-#include "tooloptions/ClassifyOptions.h"
 
 namespace session {
 
@@ -26,11 +25,11 @@ bool dbmsLoggedIn(const VdConnection* c) {
 
 }  // namespace
 
-int HistoryParse::executeHistory(const jobs::VdDataDest* dest) {
+int HistoryParse::executeHistory(const jobs::VdDataDest* /*dest*/) {
   if (!loginToServer()) return 0;
   if (!loginToDbms()) return 1;
   openSource();
-  if (history.source) replayOperations(dest);
+  if (history.source) replayOperations();
   return 1;
 }
 
@@ -39,6 +38,8 @@ bool HistoryParse::loginToServer() {
   if (connectedTo(connection) && connection->host == server_host &&
       connection->login == server_login)
     return true;
+  // A server started directly on this machine for this user takes no password: none is asked.
+  if (!server_password && host::runsEmbedded(*server_host, *server_login)) server_password = "";
   if (!server_password) {
     LoginRequest request;
     request.prompt = fmt::format("Enter password for server \"{}\", login \"{}\": ", *server_host,
@@ -155,21 +156,18 @@ void HistoryParse::openSource() {
   history.set_data_source(&*info, {}, false);
 }
 
-void HistoryParse::replayOperations(const jobs::VdDataDest* dest) {
+void HistoryParse::replayOperations() {
   history::ClassifierSchemaQuery query;
   if (connectedTo(connection))
     query = [conn = connection](const std::string& name) -> std::optional<history::VdTable> {
       std::optional<std::string> target;
       return conn->get_schema_for_classifier(name, target);
     };
-  const tooloptions::ClassifyOptions* classifier = nullptr;
-  if (dest != nullptr && dest->kind == jobs::dest_kind::TOOL_DEST && dest->tool_options != nullptr)
-    classifier = dynamic_cast<const tooloptions::ClassifyOptions*>(dest->tool_options);
 
   dropped_ops = 0;
-  for (std::size_t i = 0; i < parsed_ops.size(); ++i) {
+  for (const table_op& parsed : parsed_ops) {
     history::VdTable start = history.current_table;
-    table_op op = parsed_ops[i];
+    table_op op = parsed;
     bool fits = true;
     if (auto* p = op.get<history::ChangeTypesParams>()) {
       // Old types follow the columns by name, so a reordered source keeps its casts; a change
@@ -185,29 +183,6 @@ void HistoryParse::replayOperations(const jobs::VdDataDest* dest) {
         if (column != nullptr) c.old_type = column->type;
       }
     }
-    if (auto* p = op.get<history::SelectParams>();
-        p != nullptr && classifier != nullptr && i + 1 == parsed_ops.size())
-      if (history::VdTable_column* label = start.get_column(classifier->label);
-          label != nullptr && label->type == client::ColumnType::intType) {
-        // The classifier reads an integer label as text: the filter compares it as text too.
-        config::ExpressionParser first;
-        first.setCurrentTable(start.columnScope());
-        if (first.parseString(p->where_expr.value_or("")) &&
-            std::find(first.usedColumnNames.begin(), first.usedColumnNames.end(),
-                      classifier->label) != first.usedColumnNames.end()) {
-          label->compat.dv_type = dvStringTE;
-          config::ExpressionParser second;
-          second.setCurrentTable(start.columnScope());
-          if (second.parseString(p->where_expr.value_or("")) && second.result) {
-            DvNameTypePusher pusher;
-            DvPtr<DvExp> rewritten = pusher.rewrite_exp_for_change_name_type(
-                second.result.get(), classifier->label.c_str(), classifier->label.c_str(),
-                dvStringTE, dvIntTE);
-            if (rewritten) p->where_expr = rewritten->getString();
-          }
-          label->compat.dv_type = dvIntTE;
-        }
-      }
     history::VdTable result;
     if (fits && op.ApplyOpToNewStartingTable(start, result, query))
       history.add_op_to_history(op);

@@ -76,9 +76,10 @@ class HistoryParse : public config::CfParser {
   [[nodiscard]] std::vector<std::unique_ptr<tooloptions::ToolOptions>> takeOptionRecords();
 
   /// Logs in to the server and the DBMS the session names, opens its data source and replays its
-  /// operations into `history` (Steps in docs/session-files.md). `dest` only tells whether the
-  /// run goes to the classifier. 0 when the server login was cancelled or failed; 1 otherwise,
-  /// also when the DBMS or the source failed (the history then has no source).
+  /// operations into `history` (Steps in docs/session-files.md). `dest`, the destination the
+  /// result will go to, changes nothing of the replay. 0 when the server login was cancelled or
+  /// failed; 1 otherwise, also when the DBMS or the source failed (the history then has no
+  /// source).
   [[nodiscard]] int executeHistory(const jobs::VdDataDest* dest);
 
   /// Reports a parse or replay error: "Error parsing .veldrun file:", a blank line, the text
@@ -97,7 +98,7 @@ class HistoryParse : public config::CfParser {
   [[nodiscard]] bool loginToServer();
   [[nodiscard]] bool loginToDbms();
   void openSource();
-  void replayOperations(const jobs::VdDataDest* dest);
+  void replayOperations();
   client::VdConnection& makeConnection();
 
   SessionGrammar* grammar_ = nullptr;  // the parse in progress

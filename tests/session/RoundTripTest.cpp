@@ -318,17 +318,51 @@ TEST_F(SessionRoundTrip, ViewersComeBackWithoutTheirFileAndSomeDestinationsAreNo
 }
 
 TEST(SessionWriter, SourcesThatNeedALiveConnectionAreRefusedNotLost) {
-  client::VdConnection offline;
-  for (client::TableType kind :
-       {client::TableType::dbmsTable, client::TableType::sqlQuery, client::TableType::serverFile}) {
+  client::VdConnection offline, serverOnly;
+  serverOnly.stateBits = client::kConnected;
+  const std::pair<client::TableType, const client::VdConnection*> refused[] = {
+      {client::TableType::dbmsTable, &offline},
+      {client::TableType::sqlQuery, &offline},
+      {client::TableType::serverFile, &offline},
+      {client::TableType::dbmsTable, &serverOnly},
+      {client::TableType::sqlQuery, nullptr}};
+  for (const auto& [kind, connection] : refused) {
     client::VdTable table({client::VdTable_column("a", ColumnType::intType, {})}, "t");
     client::VdTableInfo info(kind, table, "t");
     manipulation_history h;
     h.set_data_source(&info, {}, false);
     std::string out = "before";
     EXPECT_FALSE(
-        session::write_session_to_file(out, false, true, &h, &offline, nullptr, true).ok());
+        session::write_session_to_file(out, false, true, &h, connection, nullptr, true).ok());
     EXPECT_EQ(out, "before");
+  }
+}
+
+TEST(SessionWriter, AVendorIsWrittenAsItsKeywordOrQuoted) {
+  session_test::Capture capture;
+  client::VdTable table({client::VdTable_column("a", ColumnType::intType, {})}, "t");
+  client::VdTableInfo info(client::TableType::dbmsTable, table, "t");
+  manipulation_history h;
+  h.set_data_source(&info, {}, false);
+  for (const auto& [vendor, written] : {std::pair<std::string, std::string>{"ORACLE", "Oracle"},
+                                        {"sybase", "Sybase"},
+                                        {"sqlite", "\"sqlite\""},
+                                        {"My \"SQL\"", "\"My \\\"SQL\\\"\""}}) {
+    client::VdConnection c;
+    c.stateBits = client::kConnected | client::kLoggedInToDbms;
+    c.host = "h";
+    c.login = "me";
+    c.dbmsName = "d";
+    c.dbmsVendor = vendor;
+    c.dbmsLogin = "scott";
+    c.dbmsPassword = "tiger";
+    std::string out;
+    ASSERT_TRUE(session::write_session_to_file(out, false, true, &h, &c, nullptr, true).ok());
+    EXPECT_NE(out.find("dbms { " + written + " \"d\" \"scott\" \"\"}"), std::string::npos) << out;
+    EXPECT_EQ(out.find("tiger"), std::string::npos);
+    session::HistoryParse p;
+    ASSERT_TRUE(p.parseString(out)) << capture.allErrors();
+    EXPECT_EQ(p.dbms_vendor, written.front() == '"' ? vendor : written);
   }
 }
 

@@ -1,0 +1,134 @@
+// veldrun_batch: replays a saved session file without the window system.
+//
+//   veldrun_batch [-s serverPassword] [-d databasePassword] <file-name>.veldrun
+//
+// Passwords given on the command line leave it at once: the program puts them into the
+// environment and runs its own file again with "-e" in their place, and the new process reads
+// and clears those variables. Everything is reported on the console; the exit status is 0 when
+// the session's destination was produced and 1 on every failure.
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/Messages.h"
+#include "base/OutOfMemory.h"
+#include "base/Version.h"
+#include "jobs/Runs.h"
+#include "session/HistoryParse.h"
+
+namespace {
+
+constexpr const char* kServerVariable = "_VeldrunSPas";
+constexpr const char* kDatabaseVariable = "_VeldrunDPas";
+
+int usage(const char* name) {
+  std::fprintf(stderr,
+               "Error: usage %s [-s serverPassword] [-d databasePassword] <file-name>.veldrun\n",
+               name);
+  std::fflush(stderr);
+  return 1;
+}
+
+/// Overwrites a text in place, so the bytes are gone from the process's memory and listings.
+void wipe(char* text) {
+  if (text != nullptr) std::memset(text, 0, std::strlen(text));
+}
+
+/// Takes a password out of the environment, overwriting it there and leaving the variable empty
+/// for every program started later.
+std::optional<std::string> takeFromEnvironment(const char* variable) {
+  char* value = std::getenv(variable);
+  std::optional<std::string> password;
+  if (value != nullptr) {
+    password = value;
+    wipe(value);
+  }
+  ::setenv(variable, "", 1);
+  return password;
+}
+
+/// The session file's name without its directory and without a final ".veldrun".
+std::string outputName(const std::string& file) {
+  std::size_t slash = file.rfind('/');
+  std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
+  constexpr std::string_view suffix = ".veldrun";
+  if (name.size() > suffix.size() && name.ends_with(suffix))
+    name.resize(name.size() - suffix.size());
+  return name;
+}
+
+int fail(std::string_view message) {
+  reportError(message);
+  return 1;
+}
+
+int replay(const std::string& file, const std::optional<std::string>& serverPassword,
+           const std::optional<std::string>& databasePassword) {
+  // No hooks: a connection made here reports on the console by itself.
+  session::HistoryParse parser;
+  if (serverPassword) parser.setServerPassword(*serverPassword);
+  if (databasePassword) parser.setDBPassword(*databasePassword);
+  if (!parser.parseFile(file)) return fail("Error parsing history file\n");
+  if (!parser.executeHistory(nullptr)) return fail("Error executing history\n");
+  std::unique_ptr<client::VdConnection> made = parser.takeConnection();
+  // A step that no longer fits would change what the run produces: nothing is run then.
+  if (parser.dropped_ops > 0) return fail("Error executing history\n");
+  if (!parser.history.source || parser.connection == nullptr)
+    return fail("Specified .veldrun file had no specified data source.\n");
+  if (!parser.destination) return fail("Specified .veldrun file had no specified destination.\n");
+
+  std::optional<std::string> status, output;
+  if (!jobs::run_history(parser.history, *parser.destination, *parser.connection, status, output,
+                         outputName(file), parser.use_binary_files, parser.include_nulls, nullptr))
+    return fail("\n\nHistory execution failed.\n");
+  if (status) reportStatus(*status);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  base::installBatchOutOfMemoryHandler();
+  base::setProgramVersion(base::VersionWords::Switchyard);
+  const char* name = argc > 0 ? argv[0] : "veldrun_batch";
+
+  bool fromEnvironment = false;
+  std::optional<std::string> serverPassword, databasePassword;
+  std::vector<char*> given;  // the arguments that hold passwords
+  int option;
+  while ((option = ::getopt(argc, argv, "es:d:")) != -1) {
+    if (option == 'e') {
+      fromEnvironment = true;
+    } else if (option == 's' || option == 'd') {
+      (option == 's' ? serverPassword : databasePassword) = optarg;
+      given.push_back(optarg);
+    } else {
+      return usage(name);
+    }
+  }
+  if (argc - optind != 1) return usage(name);
+  std::string file = argv[optind];
+
+  if (!given.empty()) {
+    if (serverPassword) ::setenv(kServerVariable, serverPassword->c_str(), 1);
+    if (databasePassword) ::setenv(kDatabaseVariable, databasePassword->c_str(), 1);
+    for (char* argument : given) wipe(argument);
+    // The program's own file, whatever name it was started under or what PATH holds now.
+    std::string self = "-e";
+    char* again[] = {const_cast<char*>(name), self.data(), file.data(), nullptr};
+    ::execv("/proc/self/exe", again);
+    // Not replaced: go on here, with the arguments already blanked.
+    if (serverPassword) ::setenv(kServerVariable, "", 1);
+    if (databasePassword) ::setenv(kDatabaseVariable, "", 1);
+  } else if (fromEnvironment) {
+    serverPassword = takeFromEnvironment(kServerVariable);
+    databasePassword = takeFromEnvironment(kDatabaseVariable);
+  }
+  return replay(file, serverPassword, databasePassword);
+}

@@ -1,0 +1,218 @@
+// veldrun_batch end to end against our server: a replayed session gives the right rows, every
+// failure gives a message and status 1, and no password is ever in the argument list, the
+// environment of the running program or a message.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/host/Process.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ProgramRun;
+
+const char* kSchema =
+    "Veldrun 2.0\ninput {\n  file \"sales.data\";\n  string region;\n  int units;\n"
+    "  double price;\n};\n";
+const char* kData =
+    "north\t3\t10.5\nsouth\t5\t20\nnorth\t1\t99\nsouth\t?\t7.25\nnorth\t4\t12.5\n"
+    "south\t2\t30\n";
+
+class Batch : public ::testing::Test {
+ protected:
+  testing_support::Scratch home, work;
+
+  void SetUp() override {
+    work.write("sales.schema", kSchema);
+    work.write("sales.data", kData);
+  }
+  std::vector<std::string> environment() const {
+    return {"FERRANT_PATH=" + fs::path(testing_support::program("ferrant")).parent_path().string(),
+            "FERRANT_HOME=" + home.path()};
+  }
+  /// The session body for the sales file: the steps and the destination given.
+  std::string session(const std::string& steps, const std::string& destination) const {
+    return "Veldrun 2.0\npreferences { dont_include_nulls, dont_use_binary_files }\n"
+           "datafile {\n\tserver { \"localhost\" \"\" }\n\t\"" +
+           work.file("sales.schema") + "\"\n}\ntransformations {\n" + steps + "}\n" + destination;
+  }
+  ProgramRun batch(std::vector<std::string> arguments, const std::string& input = {}) const {
+    std::vector<std::string> argv = {"/usr/bin/env", "-C", work.path(),
+                                     testing_support::program("veldrun_batch")};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return testing_support::runProgram(argv, input, environment());
+  }
+};
+
+const std::string kTotals =
+    "  select { \"units >= 2\" { \"units\" } };\n"
+    "  aggregate {\n    \"region\" key { none } none none none,\n"
+    "    \"units\" make_array { sum } none none none,\n"
+    "    \"price\" make_array { avg } none none none\n  };\n";
+
+TEST_F(Batch, ReplaysASessionIntoItsDestination) {
+  std::string out = work.file("totals");
+  work.write("totals.veldrun", session(kTotals, "datafile client \"" + out + "\"\n"));
+  ProgramRun run = batch({"-s", "", "totals.veldrun"});
+  ASSERT_EQ(run.status, 0) << run.err << run.out;
+  EXPECT_EQ(testing_support::slurp(out + ".data"), "north\t7\t11.5\nsouth\t7\t25\n");
+  EXPECT_NE(run.out.find("Created files:"), std::string::npos) << run.out;
+  // The source is only read.
+  EXPECT_EQ(testing_support::slurp(work.file("sales.data")), kData);
+
+  // A viewer's files take the session file's name without ".veldrun".
+  work.write("report.veldrun",
+             session("  remove_col { \"price\" };\n", "viz_tool rowscope \"\"\n"));
+  run = batch({"-s", "", "report.veldrun"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("Created files: report.schema and report.data"), std::string::npos)
+      << run.out;
+  EXPECT_EQ(testing_support::slurp(work.file("report.data")).substr(0, 8), "north\t3\n");
+}
+
+TEST_F(Batch, EveryFailureGivesAMessageAndStatusOne) {
+  std::string dest = "datafile client \"" + work.file("out") + "\"\n";
+  std::string full = session(kTotals, dest);
+  work.write("cut.veldrun", full.substr(0, full.find("make_array { avg }") + 7));
+  work.write("unknown.veldrun", session("  select { \"colour == 1\" { } };\n", dest));
+  work.write("empty.veldrun", "Veldrun 2.0\nserver { \"localhost\" \"\" }\n");
+  work.write("nodest.veldrun", session("", ""));
+  std::string missing = session("", dest);
+  missing.replace(missing.find(work.file("sales.schema")), work.file("sales.schema").size(),
+                  work.file("gone.schema"));
+  work.write("gone.schema", "Veldrun 2.0\ninput { file \"gone.data\"; int units; };\n");
+  work.write("missing.veldrun", missing);
+  std::string bad = session("", dest);
+  bad.replace(bad.find(work.file("sales.schema")), work.file("sales.schema").size(),
+              work.file("bad.schema"));
+  work.write("bad.schema",
+             "Veldrun 2.0\ninput { file \"bad.data\"; string region; int units; };\n");
+  work.write("bad.data", "north\t3\nsouth\tmany\n");
+  work.write("bad.veldrun", bad);
+  const std::pair<const char*, const char*> cases[] = {
+      {"cut.veldrun", "Error parsing history file"},
+      {"unknown.veldrun", "Error executing history"},
+      {"empty.veldrun", "no specified data source"},
+      {"nodest.veldrun", "no specified destination"},
+      {"missing.veldrun", "\"gone.data\""},
+      {"bad.veldrun", "History execution failed."},
+      {"absent.veldrun", "Error parsing history file"},
+  };
+  for (const auto& [file, message] : cases) {
+    ProgramRun run = batch({"-s", "", file});
+    EXPECT_EQ(run.status, 1) << file << "\n" << run.err;
+    EXPECT_NE(run.err.find(message), std::string::npos) << file << "\n" << run.err;
+  }
+  EXPECT_FALSE(fs::exists(work.file("out.data")));
+
+  for (std::vector<std::string> argv : {std::vector<std::string>{},
+                                        {"a.veldrun", "b.veldrun"},
+                                        {"-x", "a.veldrun"},
+                                        {"a.veldrun", "-s"}}) {
+    ProgramRun run = batch(argv);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("Error: usage "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(" [-s serverPassword] [-d databasePassword] <file-name>.veldrun\n"),
+              std::string::npos);
+  }
+}
+
+TEST_F(Batch, PasswordsLeaveTheArgumentListAndNeverShow) {
+  const std::string secret = "Sesame-4711";
+  // The program blocks opening its session file, a pipe, after it has restarted itself.
+  std::string fifo = work.file("wait.veldrun");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  int out = ::open(work.file("out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(out, 0);
+  host::SpawnOptions options;
+  options.argv = {testing_support::program("veldrun_batch"), "-s", secret, "-d", secret, fifo};
+  options.environment = environment();
+  options.fds = {{out, 1}, {out, 2}};
+  options.nullInput = true;
+  auto child = host::spawn(options);
+  ASSERT_TRUE(child.ok()) << child.message();
+  ::close(out);
+  std::string procDir = "/proc/" + std::to_string(child->pid());
+  auto read = [&](const char* what) {
+    std::ifstream in(procDir + "/" + what, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  std::string cmdline;
+  for (int i = 0; i < 250 && cmdline.find("-e") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    cmdline = read("cmdline");
+  }
+  EXPECT_NE(cmdline.find(std::string("-e\0", 3) + fifo), std::string::npos) << cmdline;
+  EXPECT_EQ(cmdline.find(secret), std::string::npos);
+  // Before it opens its session, which it cannot while nobody writes the pipe, the restarted
+  // program has overwritten the variables that brought the passwords.
+  std::string environ = read("environ");
+  for (int i = 0; i < 250 && environ.find(secret) != std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    environ = read("environ");
+  }
+  EXPECT_EQ(environ.find(secret), std::string::npos);
+  EXPECT_NE(environ.find("_VeldrunSPas="), std::string::npos);
+
+  // A session that fails after its login: no message holds the password.
+  {
+    std::ofstream pipe(fifo);
+    pipe << session("  select { \"colour == 1\" { } };\n", "datafile client \"x\"\n");
+  }
+  host::ExitStatus status = child->wait();
+  EXPECT_EQ(status.code, 1);
+  std::string messages = testing_support::slurp(work.file("out.txt"));
+  EXPECT_NE(messages.find("Error executing history"), std::string::npos) << messages;
+  EXPECT_EQ(messages.find(secret), std::string::npos) << messages;
+}
+
+TEST_F(Batch, AMissingServerPasswordIsAskedForOnTheStandardInput) {
+  // Another login than this user's goes through the remote execution service, which needs the
+  // password; here nothing serves it, so the login fails after the prompt.
+  std::string text = session(kTotals, "datafile client \"x\"\n");
+  const std::string here = "\"localhost\" \"\"";
+  text.replace(text.find(here), here.size(), "\"localhost\" \"nobody-else\"");
+  work.write("remote.veldrun", text);
+  ProgramRun run = batch({"remote.veldrun"}, "typed\n");
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.out.find("Enter password for server \"localhost\", login \"nobody-else\": "),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.err.find("Error executing history"), std::string::npos) << run.err;
+  EXPECT_EQ((run.out + run.err).find("typed"), std::string::npos);
+}
+
+TEST_F(Batch, TheExampleSessionsRunAndTheReportGivesTheRowsItsCommentShows) {
+  std::string examples = testing_support::sourceDir() + "/examples/sales";
+  for (const char* file :
+       {"sales.schema", "sales.data", "totals.veldrun", "returns.veldrun", "baskets.veldrun"})
+    fs::copy_file(examples + "/" + file, work.file(file), fs::copy_options::overwrite_existing);
+  for (const char* session : {"totals.veldrun", "returns.veldrun", "baskets.veldrun"}) {
+    ProgramRun run = batch({session});
+    EXPECT_EQ(run.status, 0) << session << "\n" << run.err;
+  }
+  std::string expected;
+  std::ifstream comment(work.file("totals.veldrun"));
+  for (std::string line; std::getline(comment, line);) {
+    if (line.rfind("#   ", 0) != 0) continue;
+    std::istringstream words(line.substr(4));
+    std::string region, units, price;
+    words >> region >> units >> price;
+    expected += region + "\t" + units + "\t" + price + "\n";
+  }
+  EXPECT_EQ(testing_support::slurp(work.file("totals.data")), expected);
+  EXPECT_TRUE(fs::exists(work.file("returns-dt.out")));
+  EXPECT_TRUE(fs::exists(work.file("rules.rules")));
+}
+
+}  // namespace

@@ -1,0 +1,209 @@
+// executeHistory against our server: each kind of data source, the logins and their password
+// prompts, and the operations that no longer fit the data source.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "Capture.h"
+#include "session/HistoryParse.h"
+#include "session/SessionWriter.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using client::TableType;
+using session::HistoryParse;
+
+const char* kSchema =
+    "Veldrun 2.0\ninput { file \"shop.data\"; string region; int units; double price; };\n";
+
+class Replay : public ::testing::Test {
+ protected:
+  testing_support::Scratch home, receipt;
+  session_test::Capture capture;
+
+  void SetUp() override {
+    ::setenv("FERRANT_PATH", fs::path(testing_support::program("ferrant")).parent_path().c_str(),
+             1);
+    ::setenv("FERRANT_HOME", home.path().c_str(), 1);
+    home.write("shop.schema", kSchema);
+    home.write("shop.data", "east\t3\t0.5\nwest\t1\t2.5\n");
+    auto made = testing_support::runProgram(
+        {"/usr/bin/sqlite3", home.file("shop.db")},
+        "CREATE TABLE sales(region TEXT, units INTEGER, price REAL);\n"
+        "INSERT INTO sales VALUES ('east', 3, 0.5), ('west', 1, 2.5);\n");
+    ASSERT_EQ(made.status, 0) << made.err;
+  }
+  void TearDown() override {
+    ::unsetenv("FERRANT_PATH");
+    ::unsetenv("FERRANT_HOME");
+  }
+  static void hooks(HistoryParse& p) {
+    p.report_error_hook = reportError;
+    p.report_warning_hook = reportWarning;
+    // One session holds the server at a time: a later one takes it over.
+    p.question_hook = [](std::string_view) { return true; };
+  }
+  /// Parses and replays `text` in a new parser; the parser keeps the connection it made.
+  std::unique_ptr<HistoryParse> replay(const std::string& text, std::optional<std::string> server,
+                                       std::optional<std::string> dbms, int expected = 1) {
+    auto p = std::make_unique<HistoryParse>();
+    hooks(*p);
+    if (server) p->setServerPassword(*server);
+    if (dbms) p->setDBPassword(*dbms);
+    EXPECT_TRUE(p->parseString(text)) << capture.allErrors();
+    EXPECT_EQ(p->executeHistory(nullptr), expected) << capture.allErrors();
+    return p;
+  }
+};
+
+const std::string kServer = "server { \"localhost\" \"\" }";
+
+TEST_F(Replay, ServerFileWithAndWithoutThePassword) {
+  std::string text = "serverfile { " + kServer +
+                     " \"shop.schema\" }\ntransformations {\n"
+                     "  select { \"units > 1\" { \"units\" } };\n  remove_col { \"price\" };\n}\n";
+  auto p = replay(text, std::string(), std::nullopt);
+  ASSERT_TRUE(p->history.source);
+  EXPECT_EQ(p->history.source->table_type, TableType::serverFile);
+  EXPECT_EQ(p->history.ops.size(), 2u);
+  EXPECT_EQ(p->history.current_table.columns.size(), 2u);
+  ASSERT_NE(p->connection, nullptr);
+  std::unique_ptr<client::VdConnection> owned = p->takeConnection();
+  EXPECT_EQ(owned.get(), p->connection);
+
+  // A server started here for this user needs no password: nobody is asked.
+  auto direct = replay(text, std::nullopt, std::nullopt);
+  EXPECT_TRUE(capture.prompts.empty());
+  EXPECT_TRUE(direct->history.source);
+
+  // Elsewhere the user is asked once; a cancel opens nothing and tries no login.
+  std::string remote = text;
+  const std::string here = "\"localhost\" \"\"";
+  remote.replace(remote.find(here), here.size(), "\"localhost\" \"nobody-else\"");
+  capture.declineLogin = true;
+  auto declined = replay(remote, std::nullopt, std::nullopt, 0);
+  ASSERT_EQ(capture.prompts.size(), 1u);
+  EXPECT_EQ(capture.prompts[0], "Enter password for server \"localhost\", login \"nobody-else\": ");
+  EXPECT_FALSE(declined->history.source);
+  EXPECT_EQ(declined->connection, nullptr);
+  capture.declineLogin = false;
+
+  // A connection already on that server and login is used as it is: no prompt, no restart.
+  capture.prompts.clear();
+  HistoryParse again;
+  hooks(again);
+  again.setConnection(owned.get());
+  const client::NetConn* link = owned->netConn.get();
+  ASSERT_TRUE(again.parseString(text));
+  EXPECT_EQ(again.executeHistory(nullptr), 1);
+  EXPECT_TRUE(capture.prompts.empty());
+  EXPECT_EQ(owned->netConn.get(), link);
+  EXPECT_TRUE(again.takeConnection() == nullptr);
+}
+
+TEST_F(Replay, DbmsTableAndQueryWrittenFromALiveConnectionReplay) {
+  client::VdConnection live;
+  live.errorHook = reportError;
+  ASSERT_EQ(live.ConnectToServer("localhost", "", ""), 1) << capture.allErrors();
+  ASSERT_EQ(live.LogInToDBMS(live.GetDBMSList().at(0), "me", ""), 1) << capture.allErrors();
+  client::VdDBTableNamePair pair{std::string("shop.db"), "sales"};
+  std::vector<std::pair<client::VdTableInfo, std::string>> sessions;
+  for (bool query : {false, true}) {
+    client::VdTableInfo info = query ? live.GetTableForSQLQuery(pair,
+                                                                "select region,\n units\n"
+                                                                "-- no price\n from sales")
+                                     : live.GetDBMSTableInfo(pair);
+    ASSERT_TRUE(info.schema) << capture.allErrors();
+    info.database_name = "shop.db";
+    history::manipulation_history h;
+    h.set_data_source(&info, {}, false);
+    h.add_op_to_history(history::table_op::select(h.current_table, "units >= 2", {}));
+    std::string text = "Veldrun 2.0\n";
+    ASSERT_TRUE(session::write_session_to_file(text, false, true, &h, &live, nullptr, true).ok());
+    sessions.emplace_back(info, text);
+  }
+  for (const auto& [info, text] : sessions) {
+    bool query = info.table_type == TableType::sqlQuery;
+    SCOPED_TRACE(query ? "query" : "table");
+    capture.prompts.clear();
+    auto p = replay(text, std::string(), std::nullopt);
+    ASSERT_EQ(capture.prompts.size(), 1u) << text;
+    EXPECT_EQ(capture.prompts[0], "Enter password for DBMS \"local\", login \"me\": ");
+    ASSERT_TRUE(p->history.source) << capture.allErrors() << text;
+    EXPECT_EQ(p->history.source->table_type, query ? TableType::sqlQuery : TableType::dbmsTable);
+    EXPECT_EQ(p->history.source->source_text, info.source_text);
+    EXPECT_EQ(p->history.current_table.columns.size(), query ? 2u : 3u);
+    EXPECT_EQ(p->history.ops.size(), 1u);
+
+    // With the DBMS password given nobody is asked.
+    capture.prompts.clear();
+    auto given = replay(text, std::string(), std::string("pw"));
+    EXPECT_TRUE(capture.prompts.empty());
+    EXPECT_TRUE(given->history.source);
+  }
+}
+
+TEST_F(Replay, ADbmsTheServerDoesNotOfferOpensNothing) {
+  std::string text =
+      "database_table { " + kServer + " dbms { Oracle \"prod\" \"me\" \"\" } table \"sales\" }\n";
+  auto p = replay(text, std::string(), std::string("pw"));
+  EXPECT_FALSE(p->history.source);
+  ASSERT_EQ(capture.errors.size(), 1u);
+  EXPECT_NE(capture.errors[0].find("does not offer the DBMS \"prod\""), std::string::npos);
+}
+
+TEST_F(Replay, MissingSourcesAndStepsThatNoLongerFitAreReported) {
+  struct Case {
+    std::string text;
+    const char* error;
+  } cases[] = {
+      {"serverfile { " + kServer + " \"missing.schema\" }", "Unable to read schema file"},
+      {"database_table { " + kServer +
+           " dbms { \"sqlite\" \"local\" \"\" \"\" } db { \"shop.db\" }"
+           " table \"nothing\" }",
+       "Error getting specified table from database."},
+      {"database_table { " + kServer + " dbms { \"sqlite\" \"local\" \"\" \"\" } sql \"\" }",
+       "History file contained empty SQL query."},
+  };
+  for (const Case& c : cases) {
+    capture.errors.clear();
+    auto p = replay(c.text, std::string(), std::string("pw"));
+    EXPECT_FALSE(p->history.source) << c.text;
+    bool found = false;
+    for (const std::string& e : capture.errors)
+      found = found || e.find(c.error) != std::string::npos;
+    EXPECT_TRUE(found) << capture.allErrors();
+  }
+
+  // Each step is judged on the schema the kept steps before it leave; one warning for all.
+  std::string text = "serverfile { " + kServer +
+                     " \"shop.schema\" }\ntransformations {\n"
+                     "  select { \"nothing > 1\" { } };\n  remove_col { \"price\" };\n"
+                     "  add_col { double \"p2\" = \"price * 2\" { } };\n"
+                     "  change_types { string } { \"units\" } { \"units\" };\n}\n";
+  capture.warnings.clear();
+  auto p = replay(text, std::string(), std::nullopt);
+  EXPECT_EQ(p->dropped_ops, 2);
+  ASSERT_EQ(p->history.ops.size(), 2u);
+  EXPECT_EQ(p->history.ops[0].kind(), history::op_kind::REMOVE_COL_OP);
+  EXPECT_EQ(capture.warnings.size(), 1u);
+}
+
+TEST_F(Replay, ATypeChangeFollowsItsColumnByNameWhenTheSourceIsReordered) {
+  // Written when units came first; the source now has it second.
+  std::string text =
+      "serverfile { " + kServer +
+      " \"shop.schema\" }\ntransformations {\n"
+      "  change_types { double, dataString, double }\n"
+      "    { \"units\", \"region\", \"price\" } { \"units\", \"region\", \"price\" };\n"
+      "}\n";
+  auto p = replay(text, std::string(), std::nullopt);
+  ASSERT_EQ(p->history.ops.size(), 1u) << capture.allErrors();
+  EXPECT_EQ(p->history.current_table.get_column("units")->type, client::ColumnType::doubleType);
+}
+
+}  // namespace

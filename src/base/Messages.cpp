@@ -24,12 +24,18 @@ void writeLine(std::FILE* stream, const std::string& text) {
 }
 
 /// Reads at most `limit` characters of one line from the standard input, without its line end;
-/// the rest of a longer line stays unread. False at end of input or on a read error.
-bool readLine(std::string& line, int limit) {
+/// the rest of a longer line stays unread for the next answer, or with `dropRest` is read and
+/// dropped. False at end of input or on a read error.
+bool readLine(std::string& line, int limit, bool dropRest = false) {
   std::string buffer(static_cast<std::size_t>(limit) + 1, '\0');
   if (!std::fgets(buffer.data(), limit + 1, stdin)) return false;
   buffer.resize(std::strlen(buffer.c_str()));
-  if (!buffer.empty() && buffer.back() == '\n') buffer.pop_back();
+  if (!buffer.empty() && buffer.back() == '\n') {
+    buffer.pop_back();
+  } else if (dropRest) {
+    for (int c = std::getc(stdin); c != EOF && c != '\n'; c = std::getc(stdin)) {
+    }
+  }
   line = std::move(buffer);
   return true;
 }
@@ -45,7 +51,7 @@ bool readPasswordFromTerminal(const std::string& prompt, std::string& password) 
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     (void)::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
   }
-  bool got = readLine(password, 254);
+  bool got = readLine(password, 254, true);
   if (restore) (void)::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
   std::fputc('\n', stderr);
   if (!got) password.clear();
@@ -161,7 +167,8 @@ bool ConsoleFrontend::askLogin(LoginRequest& request) {
   if (::isatty(STDIN_FILENO)) return readPasswordFromTerminal(request.prompt, request.password);
   std::fputs(request.prompt.c_str(), stdout);
   std::fflush(stdout);
-  if (!readLine(request.password, 254)) request.password.clear();
+  // The cut rest of a long password is not the next password.
+  if (!readLine(request.password, 254, true)) request.password.clear();
   return true;
 }
 

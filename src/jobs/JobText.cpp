@@ -240,6 +240,10 @@ std::string outputName(const history::manipulation_history& history,
   for (const std::string* path :
        {history.get_source_file_schema_name(), history.get_source_file_data_name()})
     if (path) own.push_back(baseName(*path));
+  // The output never takes its source's name, whatever suffix its files get.
+  if (const std::string* schema = history.get_source_file_schema_name();
+      schema && baseName(*schema) == n + ".schema")
+    n += "-out";
   auto clashes = [&](const std::string& candidate) {
     const std::string stem = suffix ? candidate + "." + *suffix : candidate;
     return std::any_of(own.begin(), own.end(), [&](const std::string& file) {

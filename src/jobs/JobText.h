@@ -66,8 +66,8 @@ struct OutputSpec {
 [[nodiscard]] base::Status writeOutputSection(std::string& out, const OutputSpec& spec);
 
 /// The output name of a job: `name`, else `default_name`, else "untitled"; "-out" is appended
-/// while a result file (N.S.schema or N.S.data) would have the base name of one of the file
-/// source's own two files.
+/// when it is the name of the file source's schema, and then while a result file (N.S.schema or
+/// N.S.data) would have the base name of one of the source's own two files.
 [[nodiscard]] std::string outputName(const history::manipulation_history& history,
                                      const std::optional<std::string>& name,
                                      const std::optional<std::string>& default_name,

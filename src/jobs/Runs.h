@@ -27,7 +27,8 @@ namespace jobs {
 class StatusArea {
  public:
   virtual ~StatusArea() = default;
-  /// Appends `text`, which carries its own line ends.
+  /// Appends `text`, which carries its own line ends; an area that the text would fill to its
+  /// maximum length is given `text` alone instead, with the insertion point at its end.
   virtual void append(std::string_view text) = 0;
   /// The width of the area in columns, for wrapping.
   [[nodiscard]] virtual int columns() const = 0;

@@ -27,6 +27,12 @@ int main(int argc, char** argv) {
     request.login = "me";
     bool entered = getLoginAndPassword(request);
     std::printf("\n%d [%s] [%s]\n", entered, request.login.c_str(), request.password.c_str());
+  } else if (!std::strcmp(mode, "two-logins")) {
+    LoginRequest server, dbms;
+    server.prompt = "Server password: ";
+    dbms.prompt = "DBMS password: ";
+    bool entered = getLoginAndPassword(server) && getLoginAndPassword(dbms);
+    std::printf("\n%d [%s] [%s]\n", entered, server.password.c_str(), dbms.password.c_str());
   } else {
     return 2;
   }

@@ -104,6 +104,12 @@ TEST(ConsoleMessages, ThePasswordIsTheNextInputLineCutAt254) {
 
   auto empty = runProgram({testing_support::helper("message_probe"), "login"}, "\n");
   EXPECT_EQ(empty.out, "Password: \n1 [me] []\n");
+
+  // The cut rest of a long line is not taken as the next password.
+  auto two =
+      runProgram({testing_support::helper("message_probe"), "two-logins"}, longLine + "\nsecond\n");
+  EXPECT_EQ(two.out,
+            "Server password: DBMS password: \n1 [" + std::string(254, 'p') + "] [second]\n");
 }
 
 }  // namespace

@@ -235,6 +235,7 @@ TEST(JobText, OutputNameNeverTakesASourceFile) {
   } cases[] = {
       {"/d/sales.schema", "/d/sales.data", "sales", std::nullopt, "sales-out"},
       {"/d/sales.schema", "/d/sales.data", "sales2", std::nullopt, "sales2"},
+      {"/d/sales.schema", "/d/sales.data", "sales", "pointfield", "sales-out"},
       {"/d/x.schema", "/d/n.data", "n", std::nullopt, "n-out"},
       {"/d/n.tool.schema", "/d/m.data", "n", "tool", "n-out"},
       {"/d/n-out.schema", "/d/n.data", "n", std::nullopt, "n-out-out"},

@@ -428,6 +428,41 @@ TEST_F(ClassifierRuns, AClassifierIsNamedApartFromTheOnesTheHistoryApplies) {
   EXPECT_TRUE(fs::exists(receipt.file("t-dt2.arborlook")));
 }
 
+TEST_F(ClassifierRuns, EachModeReplacesOnlyItsOwnResults) {
+  const VdDataDest dest(dest_kind::TOOL_DEST, &options, std::nullopt);
+  ASSERT_EQ(run(dest, "t").result, 1) << front.allMessages();
+  const std::string dribble = slurp(receipt.file("t-dt.out"));
+
+  // A learning curve under the same name removes and makes only its own two files.
+  options.mode = 3;
+  options.accuracy_estimator = 3;
+  Outcome o = run(dest, "t");
+  ASSERT_EQ(o.result, 1) << front.allMessages();
+  EXPECT_FALSE(o.status);
+  EXPECT_EQ(options.learn_curve_pointfield_name, "t-dt-lc.pointfield");
+  EXPECT_EQ(
+      filesIn(receipt.path()),
+      (std::vector<std::string>{"t-dt-lc.pointfield", "t-dt-lc.pointfield.data", "t-dt.arborlook",
+                                "t-dt.arborlook.data", "t-dt.out", "t-dt.schema"}));
+  EXPECT_EQ(slurp(receipt.file("t-dt.out")), dribble);
+
+  // A test keeps the caller's classifier name, and its result list begins with the separator
+  // of the confusion matrix; the failed job stays for a look.
+  options.mode = 7;
+  options.accuracy_estimator = 1;
+  options.name = "missing";
+  options.disp_confusion_mat = 1;
+  options.test_show_viz = 0;
+  EXPECT_EQ(run(dest, "t").result, 0);
+  EXPECT_EQ(options.name, "missing");
+  const std::string job = slurp(receipt.file("t-dt.server-query"));
+  EXPECT_NE(job.find("\tclassifier_file = \"missing\",\n"), std::string::npos) << job;
+  EXPECT_NE(job.find("\toutput_files = {, \"t-dt.conf_matrix.pointfield\", "
+                     "\"t-dt.conf_matrix.pointfield.data\"}\n\n"),
+            std::string::npos)
+      << job;
+}
+
 TEST_F(ClassifierRuns, ImportanceRunsAndTheirFailures) {
   options.mode = 5;
   options.output_file = "t.fss";

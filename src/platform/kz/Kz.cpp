@@ -18,7 +18,7 @@ Widget KzCreateHorzPanedWindow(Widget parent, const char* name) {
 
 Widget KzCreateFinder(Widget parent, const char* name, KzFinderCallbacks callbacks) {
   Widget form = qw::make(xmFormWidgetClass, name, parent, {}, false);
-  Widget pocket = qw::make(xmLabelWidgetClass, "dropPocket", form,
+  Widget pocket = qw::make(kzDropPocketWidgetClass, "dropPocket", form,
                            {{XmNrightAttachment, XmATTACH_FORM},
                             {XmNtopAttachment, XmATTACH_FORM},
                             {XmNbottomAttachment, XmATTACH_FORM},
@@ -35,6 +35,10 @@ Widget KzCreateFinder(Widget parent, const char* name, KzFinderCallbacks callbac
                           {XmNrightOffset, 4}});
   if (callbacks.activate)
     qw::on(text, XmNactivateCallback, [fn = callbacks.activate](XtPointer) { fn(); });
+  qw::on(pocket, "dropCallback", [text, fn = callbacks.activate](XtPointer data) {
+    XmTextFieldSetString(text, static_cast<char*>(data));
+    if (fn) fn();
+  });
   if (callbacks.valueChanged)
     qw::on(text, XmNvalueChangedCallback, [fn = callbacks.valueChanged](XtPointer) { fn(); });
   return form;

@@ -52,7 +52,14 @@ inline constexpr const char* KzNhorizontalSpring = "horizontalSpring";
 /// A horizontal paned window of two or more panes with a movable sash between neighbours.
 Widget KzCreateHorzPanedWindow(Widget parent, const char* name);
 
+/// The drop pocket: a label that carries a name, the compound-string resource "name".
+/// Dragging from it (mouse button 2) hands the name over as text; text dropped on it goes to
+/// its "dropCallback" list, whose call data is the UTF-8 text (const char*).
+extern WidgetClass kzDropPocketWidgetClass;
+
 /// The finder: a path text field with a drop pocket beside it. Its base widget is a form.
+/// Text dropped on the pocket replaces the field's text and activates the finder, as if typed
+/// and followed by Return.
 struct KzFinderCallbacks {
   std::function<void()> activate;      // Return in the text field
   std::function<void()> valueChanged;  // every change of the text

@@ -152,7 +152,7 @@ TEST(TabbedDeck, AUserChoiceCallsTheListenersThenTheHookAndTabsStandWhereAsked) 
   }
   deck.setOrientation(3);
   deck.setTabStyle(0);
-  EXPECT_EQ(qw::get<unsigned char>(deck.baseWidget(), XmNtabSide), XmTABS_ON_LEFT);
+  EXPECT_EQ(qw::get<int>(deck.baseWidget(), XmNtabSide), XmTABS_ON_LEFT);  // an enum: int-sized
   qw::set(deck.baseWidget(), {{XmNwidth, Dimension{420}}, {XmNheight, Dimension{200}}});
   window.addView(deck.baseWidget());
   window.show();

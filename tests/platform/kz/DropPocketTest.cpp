@@ -16,7 +16,7 @@
 
 namespace {
 
-TEST(DropPocket, TextDroppedOnItIsTheFindersAndItsNameCanBeDraggedAway) {
+TEST(DropPocket, TextDroppedOnItIsTheFindersAndItsNameCanBeDraggedToAnother) {
   testing_support::GuiDriver driver;
   QwSimpleWindow window("pocketWindow");
   Widget box = qw::make(xmRowColumnWidgetClass, "box", window.workArea(),
@@ -25,11 +25,13 @@ TEST(DropPocket, TextDroppedOnItIsTheFindersAndItsNameCanBeDraggedAway) {
   Widget finder = KzCreateFinder(box, "finder", {[&] { ++activated; }, {}});
   XtManageChild(finder);
   Widget source = qw::make(xmTextFieldWidgetClass, "source", box, {{XmNcolumns, short{30}}});
-  Widget target = qw::make(xmTextFieldWidgetClass, "target", box, {{XmNcolumns, short{30}}});
+  int otherActivated = 0;
+  Widget other = KzCreateFinder(box, "otherFinder", {[&] { ++otherActivated; }, {}});
+  XtManageChild(other);
   window.addView(box);
   window.show();
   Widget pocket = KzFinderGetChild(finder, 2);
-  ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(target); }));
+  ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(other); }));
 
   // The name is a compound string, handed out as a copy.
   qw::setLabel(pocket, "/data/out put.txt", "name");
@@ -51,15 +53,11 @@ TEST(DropPocket, TextDroppedOnItIsTheFindersAndItsNameCanBeDraggedAway) {
   ASSERT_TRUE(driver.waitFor([&] { return activated == 1; }));
   EXPECT_EQ(KzFinderGetTextString(finder), "/data/people.csv");
 
-  // The pocket's name dragged onto an empty field.
+  // The pocket's name dragged onto another finder's pocket.
   dragOnto(pocket, qw::get<Dimension>(pocket, XmNwidth) / 2,
-           qw::get<Dimension>(pocket, XmNheight) / 2, target);
-  ASSERT_TRUE(driver.waitFor([&] {
-    char* text = XmTextFieldGetString(target);
-    bool done = std::string(text) == "/data/out put.txt";
-    XtFree(text);
-    return done;
-  }));
+           qw::get<Dimension>(pocket, XmNheight) / 2, KzFinderGetChild(other, 2));
+  ASSERT_TRUE(driver.waitFor([&] { return otherActivated == 1; }));
+  EXPECT_EQ(KzFinderGetTextString(other), "/data/out put.txt");
   EXPECT_EQ(activated, 1);
 }
 

@@ -89,3 +89,5 @@ void VdwCascadeMenu::pressed(XtPointer callData) {
   auto* data = static_cast<XmAnyCallbackStruct*>(callData);
   popup_->show(data ? data->event : nullptr);
 }
+
+VdwBuilderInterface VdwCascadeMenu::RegisterVdwCascadeMenuInterface() { return {}; }

@@ -15,6 +15,7 @@
 
 #include "platform/qwframe/Component.h"
 #include "platform/qwframe/Menus.h"
+#include "widgets/BuilderInterface.h"
 
 class VdwCascadeMenu : public QwComponent {
  public:
@@ -22,6 +23,7 @@ class VdwCascadeMenu : public QwComponent {
 
   VdwCascadeMenu(const char* name, Widget parent);
   static std::unique_ptr<VdwCascadeMenu> CreateVdwCascadeMenu(const char* name, Widget parent);
+  static VdwBuilderInterface RegisterVdwCascadeMenuInterface();
   const char* className() const override { return "VdwCascadeMenu"; }
 
   /// Replaces every item; the first becomes the chosen one.

@@ -537,3 +537,14 @@ void VdwColorList::update() {
                      {XmNrightWidget, add_},
                      {XmNshadowThickness, Dimension{2}}});
 }
+
+VdwBuilderInterface VdwColorList::RegisterVdwColorListInterface() {
+  static constexpr VdwBuilderAttribute kAttributes[] = {
+      {"maxColors", "setMaxColors", "int"},
+      {"minColors", "setMinColors", "int"},
+      {"quoteResults", "setQuoteResults", "Boolean"},
+      {"commaResults", "setCommaResults", "Boolean"},
+      {"value", "setValue", "String"},
+  };
+  return kAttributes;
+}

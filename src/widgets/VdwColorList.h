@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/qwframe/Component.h"
+#include "widgets/BuilderInterface.h"
 
 class QwColorChooserDialog;
 
@@ -32,6 +33,7 @@ class VdwColorList : public QwComponent {
   VdwColorList(const char* name, Widget parent);
   ~VdwColorList() override;
   static std::unique_ptr<VdwColorList> CreateVdwColorList(const char* name, Widget parent);
+  static VdwBuilderInterface RegisterVdwColorListInterface();
   const char* className() const override { return "VdwColorList"; }
 
   void setValue(const std::string& text);

@@ -340,3 +340,10 @@ Widget VdwFilterPanel::keyList(const std::string& column) const {
     if (key->column == column) return key->list;
   return nullptr;
 }
+
+std::unique_ptr<VdwFilterPanel> VdwFilterPanel::CreateVdwFilterPanel(const char* name,
+                                                                     Widget parent) {
+  return std::make_unique<VdwFilterPanel>(name, parent);
+}
+
+VdwBuilderInterface VdwFilterPanel::RegisterVdwFilterPanelInterface() { return {}; }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/qwframe/Component.h"
+#include "widgets/BuilderInterface.h"
 #include "widgets/FilterLogic.h"
 
 class QwOptionMenu;
@@ -33,6 +34,8 @@ class VdwFilterPanel : public QwComponent {
 
   VdwFilterPanel(const char* name, Widget parent);
   ~VdwFilterPanel() override;
+  static std::unique_ptr<VdwFilterPanel> CreateVdwFilterPanel(const char* name, Widget parent);
+  static VdwBuilderInterface RegisterVdwFilterPanelInterface();
   const char* className() const override { return "VdwFilterPanel"; }
 
   /// Builds the rows and value lists for a table's columns.

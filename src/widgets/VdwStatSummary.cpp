@@ -298,3 +298,5 @@ void VdwStatSummary::drawBuckets(const Frame& f) {
     drawText(f, numberText(count), f.boxLeft() + length, middle - 2);
   }
 }
+
+VdwBuilderInterface VdwStatSummary::RegisterVdwStatSummaryInterface() { return {}; }

@@ -13,12 +13,14 @@
 #include <string>
 
 #include "platform/qwframe/Component.h"
+#include "widgets/BuilderInterface.h"
 #include "widgets/StatLayout.h"
 
 class VdwStatSummary : public QwComponent {
  public:
   VdwStatSummary(const char* name, Widget parent);
   static std::unique_ptr<VdwStatSummary> CreateVdwStatSummary(const char* name, Widget parent);
+  static VdwBuilderInterface RegisterVdwStatSummaryInterface();
   const char* className() const override { return "VdwStatSummary"; }
 
   void setTitle(const std::string& title);

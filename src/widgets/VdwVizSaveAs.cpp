@@ -126,3 +126,10 @@ void VdwVizSaveAsFileselection::setFormatButton(int index) {
   menu_->set(index);
   if (renamed != file) setSelection(renamed);
 }
+
+std::unique_ptr<VdwImageAreaForm> VdwImageAreaForm::CreateVdwImageAreaForm(const char* name,
+                                                                           Widget parent) {
+  return std::make_unique<VdwImageAreaForm>(name, parent);
+}
+
+VdwBuilderInterface VdwImageAreaForm::RegisterVdwImageAreaFormInterface() { return {}; }

@@ -15,6 +15,7 @@
 
 #include "platform/qwframe/Component.h"
 #include "platform/qwframe/Dialogs.h"
+#include "widgets/BuilderInterface.h"
 
 class QwOptionMenu;
 
@@ -46,6 +47,8 @@ class ImageFormatDatabase {
 class VdwImageAreaForm : public QwComponent {
  public:
   VdwImageAreaForm(const char* name, Widget parent);
+  static std::unique_ptr<VdwImageAreaForm> CreateVdwImageAreaForm(const char* name, Widget parent);
+  static VdwBuilderInterface RegisterVdwImageAreaFormInterface();
   const char* className() const override { return "VdwImageAreaForm"; }
   int imageArea = 0;
 };

@@ -46,3 +46,5 @@ void VdwXbaeMatrix::enableRedisplay(bool force) {
   }
   XmUpdateDisplay(matrix);
 }
+
+VdwBuilderInterface VdwXbaeMatrix::RegisterVdwXbaeMatrixInterface() { return {}; }

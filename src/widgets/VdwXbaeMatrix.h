@@ -9,11 +9,13 @@
 #include <memory>
 
 #include "platform/qwframe/Component.h"
+#include "widgets/BuilderInterface.h"
 
 class VdwXbaeMatrix : public QwComponent {
  public:
   VdwXbaeMatrix(const char* name, Widget parent);
   static std::unique_ptr<VdwXbaeMatrix> CreateVdwXbaeMatrix(const char* name, Widget parent);
+  static VdwBuilderInterface RegisterVdwXbaeMatrixInterface();
   const char* className() const override { return "VdwXbaeMatrix"; }
 
   /// Begins one suspension; `cover` lays the cover window over a realized matrix.

@@ -182,25 +182,31 @@ void GuiDriver::moveTo(Widget w) {
   XSync(display, False);
 }
 
-void GuiDriver::drag(Widget w, int x0, int y0, int x1, int y1, int steps) {
+void GuiDriver::drag(Widget w, int x0, int y0, int x1, int y1, int steps, int button) {
   Display* display = theApplication->display();
   Window child = 0;
   int rx = 0, ry = 0;
   XTranslateCoordinates(display, XtWindowOfObject(w), DefaultRootWindow(display), 0, 0, &rx, &ry,
                         &child);
   XTestFakeMotionEvent(display, DefaultScreen(display), rx + x0, ry + y0, 0);
-  XTestFakeButtonEvent(display, 1, True, 0);
+  XTestFakeButtonEvent(display, static_cast<unsigned>(button), True, 0);
   XSync(display, False);
-  theApplication->handlePendingEvents();
+  // The moves are queued steps: a drag and drop runs a loop of its own until the release, and
+  // the steps run inside it.
   steps = std::max(1, steps);
-  for (int i = 1; i <= steps; ++i) {
-    XTestFakeMotionEvent(display, DefaultScreen(display), rx + x0 + (x1 - x0) * i / steps,
-                         ry + y0 + (y1 - y0) * i / steps, 0);
-    XSync(display, False);
-    theApplication->handlePendingEvents();
-  }
-  XTestFakeButtonEvent(display, 1, False, 0);
-  XSync(display, False);
+  for (int i = 1; i <= steps; ++i)
+    when([] { return true; },
+         [=] {
+           XTestFakeMotionEvent(display, DefaultScreen(display), rx + x0 + (x1 - x0) * i / steps,
+                                ry + y0 + (y1 - y0) * i / steps, 0);
+           XSync(display, False);
+         });
+  when([] { return true; },
+       [=] {
+         XTestFakeButtonEvent(display, static_cast<unsigned>(button), False, 0);
+         XSync(display, False);
+       });
+  finish();
 }
 
 bool GuiDriver::pressAndReleaseOn(Widget from, const std::function<Widget()>& target) {

@@ -59,8 +59,9 @@ class GuiDriver {
   /// Presses on `from`, waits until `target()` is viewable (a menu that the press posts), moves
   /// there and releases: how an option menu is used. False when the target never showed.
   bool pressAndReleaseOn(Widget from, const std::function<Widget()>& target);
-  /// Presses at (x0, y0) inside `w`, moves to (x1, y1) in `steps` and releases there.
-  void drag(Widget w, int x0, int y0, int x1, int y1, int steps = 8);
+  /// Presses `button` at (x0, y0) inside `w`, moves to (x1, y1) in `steps` and releases there;
+  /// returns once released. Safe with drag and drop, which serves events in a loop of its own.
+  void drag(Widget w, int x0, int y0, int x1, int y1, int steps = 8, int button = 1);
   /// Types UTF-8 text into whatever has the focus.
   void type(const std::string& text);
   /// Presses and releases one key by keysym name ("Return", "Escape", "Tab").

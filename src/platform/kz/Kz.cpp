@@ -12,32 +12,16 @@
 #include "platform/qwframe/Xt.h"
 
 Widget KzCreateHorzPanedWindow(Widget parent, const char* name) {
-  return qw::make(xmPanedWindowWidgetClass, name, parent,
-                  {{XmNorientation, XmHORIZONTAL}, {XmNsashWidth, Dimension{8}}}, false);
+  return qw::make(kzHorzPanedWindowWidgetClass, name, parent, {}, false);
 }
 
 Widget KzCreateFinder(Widget parent, const char* name, KzFinderCallbacks callbacks) {
-  Widget form = qw::make(xmFormWidgetClass, name, parent, {}, false);
-  Widget pocket = qw::make(xmLabelWidgetClass, "dropPocket", form,
-                           {{XmNrightAttachment, XmATTACH_FORM},
-                            {XmNtopAttachment, XmATTACH_FORM},
-                            {XmNbottomAttachment, XmATTACH_FORM},
-                            {XmNshadowThickness, Dimension{1}},
-                            {XmNwidth, Dimension{28}},
-                            {XmNrecomputeSize, false}});
-  qw::setLabel(pocket, "…");
-  Widget text = qw::make(xmTextFieldWidgetClass, "finderText", form,
-                         {{XmNleftAttachment, XmATTACH_FORM},
-                          {XmNtopAttachment, XmATTACH_FORM},
-                          {XmNbottomAttachment, XmATTACH_FORM},
-                          {XmNrightAttachment, XmATTACH_WIDGET},
-                          {XmNrightWidget, pocket},
-                          {XmNrightOffset, 4}});
+  Widget finder = qw::make(kzFinderWidgetClass, name, parent, {}, false);
   if (callbacks.activate)
-    qw::on(text, XmNactivateCallback, [fn = callbacks.activate](XtPointer) { fn(); });
+    qw::on(finder, XmNactivateCallback, [fn = callbacks.activate](XtPointer) { fn(); });
   if (callbacks.valueChanged)
-    qw::on(text, XmNvalueChangedCallback, [fn = callbacks.valueChanged](XtPointer) { fn(); });
-  return form;
+    qw::on(finder, XmNvalueChangedCallback, [fn = callbacks.valueChanged](XtPointer) { fn(); });
+  return finder;
 }
 
 Widget KzFinderGetChild(Widget finder, int index) {

@@ -49,10 +49,22 @@ inline constexpr const char* KzNbottomSpring = "bottomSpring";
 inline constexpr const char* KzNverticalSpring = "verticalSpring";
 inline constexpr const char* KzNhorizontalSpring = "horizontalSpring";
 
-/// A horizontal paned window of two or more panes with a movable sash between neighbours.
+/// A horizontal paned window of two or more panes with a movable sash between neighbours:
+/// Motif's paned window with XmNorientation XmHORIZONTAL by default. Made unmanaged.
+extern WidgetClass kzHorzPanedWindowWidgetClass;
 Widget KzCreateHorzPanedWindow(Widget parent, const char* name);
 
-/// The finder: a path text field with a drop pocket beside it. Its base widget is a form.
+/// The drop pocket: a label that carries a name, the compound-string resource "name".
+/// Dragging from it (mouse button 2) hands the name over as text; text dropped on it goes to
+/// its "dropCallback" list, whose call data is the UTF-8 text (const char*).
+extern WidgetClass kzDropPocketWidgetClass;
+
+/// The finder: a path text field with a drop pocket beside it, a subclass of Motif's form. Its
+/// XmNactivateCallback list runs on Return in the field, its XmNvalueChangedCallback list on
+/// every change of the text. Text dropped on the pocket replaces the field's text and
+/// activates the finder, as if typed and followed by Return. KzCreateFinder makes one
+/// unmanaged and binds the callables.
+extern WidgetClass kzFinderWidgetClass;
 struct KzFinderCallbacks {
   std::function<void()> activate;      // Return in the text field
   std::function<void()> valueChanged;  // every change of the text

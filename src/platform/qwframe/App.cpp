@@ -97,6 +97,14 @@ bool QwApp::quitYourself() {
   return true;
 }
 
+void QwApp::raise() {
+  for (QwSimpleWindow* window : windows_) {
+    Widget shell = window->shell();
+    if (shell && XtIsRealized(shell)) XRaiseWindow(display_, XtWindow(shell));
+  }
+  XFlush(display_);
+}
+
 void QwApp::addShell(Widget shell) { shells_.push_back(shell); }
 
 void QwApp::removeShell(Widget shell) { std::erase(shells_, shell); }

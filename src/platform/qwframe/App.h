@@ -46,6 +46,9 @@ class QwApp {
   /// Asks every window whether it may close; when all agree, ends `run` and returns true.
   bool quitYourself();
   virtual void afterRealizeHook() {}
+  /// Brings every window of the program that is on the screen to the front, in the order
+  /// they were made.
+  void raise();
 
   /// One more level of busy state; the first shows a watch cursor, and a text shows in the
   /// busy dialog.

@@ -108,6 +108,28 @@ TEST(Finder, ReturnActivatesAndEveryChangeIsReported) {
   EXPECT_EQ(KzFinderGetChild(finder, 1), nullptr);
 }
 
+TEST(HorzPanedWindow, PanesSitSideBySideAndTheSashMovesTheirBorder) {
+  testing_support::GuiDriver driver;
+  QwSimpleWindow window("panedWindow");
+  Widget paned = KzCreateHorzPanedWindow(window.workArea(), "lowerArea");
+  ASSERT_TRUE(XtIsSubclass(paned, kzHorzPanedWindowWidgetClass));
+  Widget left = qw::make(xmToggleButtonWidgetClass, "left", paned);
+  Widget right = qw::make(xmToggleButtonWidgetClass, "right", paned);
+  qw::set(window.shell(), {{XmNwidth, Dimension{300}}, {XmNheight, Dimension{120}}});
+  window.addView(paned);
+  window.show();
+  ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(right); }));
+  auto x = [](Widget w) { return qw::get<Position>(w, XmNx); };
+  EXPECT_GT(x(right), x(left) + qw::get<Dimension>(left, XmNwidth));
+  EXPECT_EQ(qw::get<Position>(right, XmNy), qw::get<Position>(left, XmNy));
+  Dimension before = qw::get<Dimension>(left, XmNwidth);
+  Widget sash = XtNameToWidget(paned, "sash");
+  ASSERT_NE(sash, nullptr);
+  int cx = qw::get<Dimension>(sash, XmNwidth) / 2, cy = qw::get<Dimension>(sash, XmNheight) / 2;
+  driver.drag(sash, cx, cy, cx + 40, cy);
+  ASSERT_TRUE(driver.waitFor([&] { return qw::get<Dimension>(left, XmNwidth) > before; }));
+}
+
 TEST(Application, WithoutADisplayItSaysSoAndExitsWithOne) {
   testing_support::ProgramRun run = testing_support::runProgram(
       {testing_support::helper("no_display_probe")}, "", {"DISPLAY=:none-such"});

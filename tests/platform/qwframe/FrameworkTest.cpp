@@ -152,7 +152,7 @@ TEST(TabbedDeck, AUserChoiceCallsTheListenersThenTheHookAndTabsStandWhereAsked) 
   }
   deck.setOrientation(3);
   deck.setTabStyle(0);
-  EXPECT_EQ(qw::get<unsigned char>(deck.baseWidget(), XmNtabSide), XmTABS_ON_LEFT);
+  EXPECT_EQ(qw::get<int>(deck.baseWidget(), XmNtabSide), XmTABS_ON_LEFT);  // an enum: int-sized
   qw::set(deck.baseWidget(), {{XmNwidth, Dimension{420}}, {XmNheight, Dimension{200}}});
   window.addView(deck.baseWidget());
   window.show();
@@ -256,6 +256,27 @@ TEST(Component, LivenessResourcesDecorationsAndHelp) {
     EXPECT_EQ(qw::getLabel(info->lastPosted(), XmNmessageString), text);
     info->unpostAll();
   }
+
+  // Raising the program brings its windows above one of another program that covers them.
+  Window cover = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 400, 400, 0, 0, 0);
+  XMapRaised(display, cover);
+  XSync(display, False);
+  auto stackingIndex = [&](Window w) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
+    int at = -1;
+    for (unsigned i = 0; i < count; ++i)
+      if (children[i] == w) at = static_cast<int>(i);
+    XFree(children);
+    return at;  // the higher, the nearer the front
+  };
+  Window ours = XtWindow(window->shell());
+  ASSERT_LT(stackingIndex(ours), stackingIndex(cover));
+  theApplication->raise();
+  XSync(display, False);
+  EXPECT_GT(stackingIndex(ours), stackingIndex(cover));
+  XDestroyWindow(display, cover);
 
   window.reset();
   EXPECT_FALSE(QwComponent::isComponent(address));

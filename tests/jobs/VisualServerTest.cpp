@@ -122,6 +122,18 @@ TEST_F(Visual, SummaryRowsAndTheFilesASummaryLeaves) {
   EXPECT_EQ(summary(h, 0).size(), 2u);
   EXPECT_TRUE(rec.errors.empty()) << rec.allErrors();
 
+  // A temporary directory that cannot take the job file: one message that names the file.
+  const std::string missing = temp.file("gone");
+  ::setenv("TMPDIR", missing.c_str(), 1);
+  EXPECT_FALSE(jobs::get_summary_info(&conn, h, 10, nullptr, false, 0, nullptr));
+  ::setenv("TMPDIR", temp.path().c_str(), 1);
+  ASSERT_EQ(rec.errors.size(), 1u);
+  const std::string job = missing + "/dvqryXXXXXX.server-query";
+  EXPECT_TRUE(rec.errors[0].starts_with("While writing discrete value query file, " + job +
+                                        "\nError opening output file \"" + job + "\"\n     "))
+      << rec.errors[0];
+  rec.errors.clear();
+
   // Without a live connection: nothing, silently.
   client::VdConnection idle;
   EXPECT_FALSE(jobs::get_summary_info(&idle, h, 10, nullptr, false, 0, nullptr));

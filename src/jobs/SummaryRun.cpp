@@ -8,6 +8,7 @@
 #include "base/Files.h"
 #include "base/Messages.h"
 #include "jobs/JobText.h"
+#include "jobs/RunFiles.h"
 #include "jobs/Runs.h"
 #include "jobs/SummaryTable.h"
 
@@ -36,10 +37,9 @@ DvPtr<DvTable> get_summary_info(client::VdConnection* connection,
   // The job file is made exclusively; its unique name also names the summary's files.
   auto jobFile = base::TempFile::create("dvqry", ".server-query");
   if (!jobFile) {
-    reportError(
-        fmt::format("While writing discrete value query file,\nError opening output "
-                    "file \"{}\"\n     {}",
-                    base::temporaryDirectory(), jobFile.message()));
+    const std::string pattern = base::temporaryDirectory() + "/dvqryXXXXXX.server-query";
+    reportError(openFailure("While writing discrete value query file, " + pattern, pattern,
+                            jobFile.error()));
     return {};
   }
   const std::string jobPath = jobFile->path();
@@ -81,13 +81,18 @@ DvPtr<DvTable> get_summary_info(client::VdConnection* connection,
 
   const std::string dataPath = connection->receiptDirectory + "/" + name + ".tmptallyview";
   const std::string schemaPath = dataPath + ".schema";
+  // A finished job whose result cannot be read is a failed run, which keeps its job file.
   if (::access(dataPath.c_str(), R_OK) != 0) {
     reportError(fmt::format(
         "While attempting to open summary info file, \nError opening input file \"{}\"\n     {}",
         dataPath, base::errnoText()));
+    jobFile->keep();
     return {};
   }
-  if (!write_summary_info_schema(schemaPath, dataPath)) return {};
+  if (!write_summary_info_schema(schemaPath, dataPath)) {
+    jobFile->keep();
+    return {};
+  }
   DvPtr<DvTable> table = read_summary_info_file(schemaPath);
   removeQuietly(schemaPath);
   if (data_path_out && table)

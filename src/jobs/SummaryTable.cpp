@@ -181,7 +181,9 @@ SummaryStats summaryStats(const SummaryRow& row, std::uint32_t value_limit) {
   const std::size_t start = k >= 1 ? row.firstValue() : 0;
   if (start == 1) s.nulls = row.counts[0];
   const auto distinct = static_cast<std::uint32_t>(std::max(row.num_distinct.value_or(0), 0));
-  if (numeric && total && distinct <= value_limit) {
+  // Quartiles, like the distinct count, need a known count within the limit.
+  const bool countable = distinct >= 1 && distinct <= value_limit;
+  if (numeric && total && countable) {
     const double marks[3] = {0.25, 0.5, 0.75};
     double running = 0;
     for (std::size_t i = start; i < k; ++i) {
@@ -191,7 +193,7 @@ SummaryStats summaryStats(const SummaryRow& row, std::uint32_t value_limit) {
           s.quartiles[q + 1] = std::atof(row.values[i].c_str());
     }
   }
-  if (distinct >= 1 && distinct <= value_limit) s.distinct = s.nulls > 0 ? distinct - 1 : distinct;
+  if (countable) s.distinct = s.nulls > 0 ? distinct - 1 : distinct;
   return s;
 }
 

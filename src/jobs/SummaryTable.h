@@ -76,7 +76,7 @@ struct SummaryStats {
   /// Distinct non-null values; none above the value limit or without any value.
   std::optional<std::uint32_t> distinct;
   /// Minimum, the three quartile boundaries and maximum; the middle three only for a numeric
-  /// column with no more distinct values than the limit.
+  /// column whose distinct count is known (1 or more) and within the limit.
   std::optional<double> quartiles[5];
 };
 

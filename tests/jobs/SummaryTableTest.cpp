@@ -95,6 +95,14 @@ TEST(SummaryTable, StatisticsOfARow) {
   EXPECT_FALSE(s.quartiles[2]);
   EXPECT_FALSE(s.distinct);
 
+  // No distinct count from the server: values listed or not, no quartiles and no count.
+  row.num_distinct.reset();
+  s = jobs::summaryStats(row, 50000);
+  EXPECT_TRUE(s.mean);
+  EXPECT_TRUE(s.quartiles[0]);
+  EXPECT_FALSE(s.quartiles[1]);
+  EXPECT_FALSE(s.distinct);
+
   // Every value null: the total and the nulls, a distinct count of 0, no quartiles.
   SummaryRow nulls;
   nulls.column_type = 0;

@@ -122,6 +122,18 @@ TEST_F(Visual, SummaryRowsAndTheFilesASummaryLeaves) {
   EXPECT_EQ(summary(h, 0).size(), 2u);
   EXPECT_TRUE(rec.errors.empty()) << rec.allErrors();
 
+  // A temporary directory that cannot take the job file: one message that names the file.
+  const std::string missing = temp.file("gone");
+  ::setenv("TMPDIR", missing.c_str(), 1);
+  EXPECT_FALSE(jobs::get_summary_info(&conn, h, 10, nullptr, false, 0, nullptr));
+  ::setenv("TMPDIR", temp.path().c_str(), 1);
+  ASSERT_EQ(rec.errors.size(), 1u);
+  const std::string job = missing + "/dvqryXXXXXX.server-query";
+  EXPECT_TRUE(rec.errors[0].starts_with("While writing discrete value query file, " + job +
+                                        "\nError opening output file \"" + job + "\"\n     "))
+      << rec.errors[0];
+  rec.errors.clear();
+
   // Without a live connection: nothing, silently.
   client::VdConnection idle;
   EXPECT_FALSE(jobs::get_summary_info(&idle, h, 10, nullptr, false, 0, nullptr));
@@ -290,6 +302,26 @@ TEST_F(Visual, SlidersBinAggregateAndLeaveTheCallersRecordAlone) {
   EXPECT_EQ(*run->table, run->history.current_table);
   EXPECT_NE(rec.window.find("Automatic Slider Generation Succesful"), std::string::npos);
 
+  // A slider column that is binned already is not binned again: one step, the aggregate.
+  {
+    history::manipulation_history binnedSource = h;
+    history::BinningDescript d;
+    d.old_col_name = "units";
+    d.new_col_name = "units_bin";
+    d.method = 2;
+    d.custom_thresholds = "2, 4";
+    binnedSource.add_op_to_history(history::table_op::bin(binnedSource.current_table, {d}));
+    record.mappings[7] = "units_bin";
+    std::optional<jobs::RewrittenRun> again = jobs::update_slider_mappings(
+        &conn, binnedSource, record, {}, jobs::VisualTool::pointfield, false);
+    ASSERT_TRUE(again) << rec.allErrors();
+    EXPECT_EQ(record.usingAutoBin, 0);
+    ASSERT_EQ(again->history.ops.size(), 2u);
+    EXPECT_EQ(again->history.ops[1].kind(), history::op_kind::AGGREGATE_OP);
+    EXPECT_EQ(column(*again->table, *again->options->mappings[0])->dims,
+              (std::vector<std::int32_t>{3}));
+  }
+
   // A text slider is binned under its own name; the aggregate cannot use it as an index.
   rec.errors.clear();
   rec.window.clear();
@@ -300,6 +332,25 @@ TEST_F(Visual, SlidersBinAggregateAndLeaveTheCallersRecordAlone) {
   EXPECT_EQ(rec.errors.back(),
             "Error: Slider creation failed (Unable to aggregate columns)\nUnable to continue.");
   EXPECT_NE(rec.window.find("Automatic Slider Generation Failed"), std::string::npos);
+
+  // A slider column with one value left cannot be binned by its distinct values.
+  {
+    rec.errors.clear();
+    history::manipulation_history one = h;
+    StringList used;
+    used.Append("units");
+    one.add_op_to_history(history::table_op::select(one.current_table, "units == 5", used));
+    record.mappings[7] = "units";
+    EXPECT_FALSE(
+        jobs::update_slider_mappings(&conn, one, record, {}, jobs::VisualTool::pointfield, false));
+    ASSERT_EQ(rec.errors.size(), 2u) << rec.allErrors();
+    EXPECT_EQ(rec.errors[0],
+              "Error: The column \"units\" mapped to Slider 1 has only one distinct value.\nA "
+              "slider cannot be created from this column.");
+    EXPECT_EQ(rec.errors[1],
+              "Error: Slider creation failed (Unable to create bins from columns mapped to the "
+              "sliders)\nUnable to continue.");
+  }
 
   // Only Slider2 mapped.
   rec.errors.clear();

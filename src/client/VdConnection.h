@@ -55,6 +55,8 @@ struct JobRequest {
   std::function<void(std::string_view)> onOutput;
   /// Called on a cancel before the abort.
   std::function<void()> onCancel;
+  /// The busy text shown while a cancel aborts the job; empty shows none.
+  std::string cancelText = "Cancelling operation...";
 };
 
 class VdConnection {

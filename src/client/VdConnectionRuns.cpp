@@ -293,9 +293,13 @@ JobEnd VdConnection::runJob(const JobRequest& request) {
     // Asked after every poll, also the one that saw the end: a cancel always wins.
     if (wait->cancelled()) {
       if (request.onCancel) request.onCancel();
-      BusyScope busy("Cancelling operation...");
-      (void)wait->cancelled();  // lets the frontend show the text before the abort blocks
-      Abort();
+      if (request.cancelText.empty()) {
+        Abort();
+      } else {
+        BusyScope busy(request.cancelText);
+        (void)wait->cancelled();  // lets the frontend show the text before the abort blocks
+        Abort();
+      }
       utilityOutput.reset();
       return JobEnd::cancelled;
     }

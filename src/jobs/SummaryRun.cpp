@@ -71,6 +71,7 @@ DvPtr<DvTable> get_summary_info(client::VdConnection* connection,
   wait.path = jobPath;
   wait.waitText = "Getting discrete values from server, please be patient...";
   wait.batchText = "Getting discrete values from server...";
+  wait.cancelText.clear();  // a cancelled summary says nothing while it aborts
   const bool finished = connection->runJob(wait) == client::JobEnd::finished;
   // The schema that the job writer made for the server is of no use here.
   removeQuietly(connection->receiptDirectory + "/" + name + ".schema");

@@ -160,6 +160,8 @@ TEST_F(Visual, ACancelledSummaryKeepsItsJobFileAndTheConnection) {
   rec.cancelAt = 2;
   EXPECT_FALSE(jobs::get_summary_info(&conn, slow, 10, nullptr, false, 0, nullptr));
   EXPECT_GE(rec.polls, 2);
+  // A cancelled summary aborts without a busy text of its own.
+  EXPECT_EQ(std::count(rec.busyTexts.begin(), rec.busyTexts.end(), "Cancelling operation..."), 0);
   ASSERT_EQ(filesIn(temp.path()).size(), 1u);
   EXPECT_TRUE(filesIn(temp.path())[0].starts_with("dvqry"));
   EXPECT_TRUE(rec.errors.empty()) << rec.allErrors();

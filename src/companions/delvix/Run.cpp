@@ -192,6 +192,12 @@ base::Status testOrFit(Context& cx, bool fit) {
     p.recode.push_back(std::move(map));
   }
   std::vector<std::size_t> rows = cx.labelledRows();
+  std::size_t unknown = 0;  // label values that the classifier never saw
+  for (std::size_t r = 0; r < cx.data.rows; ++r)
+    unknown += !std::isnan(cx.data.values[p.label][r]) && p.classOf(r) < 0 && p.weight[r] > 0;
+  if (unknown > 0)
+    fmt::print(cx.out(), "Warning: {} rows left out: their {} is unknown to the classifier\n",
+               unknown, c.label);
   // a loss file given now replaces the stored one, in the classifier's class order
   if (cx.options.raw("LOSS_FILE").value_or("").size()) {
     if (auto s = readLoss(cx, c.classes); !s) return s;

@@ -168,7 +168,8 @@ TEST_F(Delvix, TreeSplitsLeaveTheLowerBoundOnEachSide) {
   for (int i = 0; i < 1000; ++i)
     rows += fmt::format("{},{},red,{}\n", i, (i * 7919) % 1000, i < 27 ? "lo" : "hi");
   data(rows);
-  auto r = run("MODE=classify-only\nLABEL=label\nDT_LBOUND_MIN_SPLIT=30\nCLASSIFIER_NAME=m.class\n");
+  auto r =
+      run("MODE=classify-only\nLABEL=label\nDT_LBOUND_MIN_SPLIT=30\nCLASSIFIER_NAME=m.class\n");
   ASSERT_EQ(r.status, 0) << r.out;
   auto c = delvix::readClassifier(slurp(dir.file("m.class")));
   ASSERT_TRUE(c) << c.message();
@@ -207,8 +208,8 @@ TEST_F(Delvix, BinLabelKeepsBinOrderAndDateBoundsArePrintedAsDates) {
 TEST_F(Delvix, DiscretisedBoundsReadBackAsThresholdLists) {
   std::string rows;
   for (int i = 0; i < 48; ++i)  // x in the billions; dates over two days, hourly
-    rows += fmt::format("{},1/{}/2020 {:02}:00:00,{}\n", 3000000000.0 + 1e8 * i, 1 + i / 24,
-                        i % 24, i % 2 ? "hi" : "lo");
+    rows += fmt::format("{},1/{}/2020 {:02}:00:00,{}\n", 3000000000.0 + 1e8 * i, 1 + i / 24, i % 24,
+                        i % 2 ? "hi" : "lo");
   dir.write("d.txt", rows);
   dir.write("d.schema",
             "Veldrun 2.0\ninput {\n options separator ',';\n file \"d.txt\";\n double x;\n"
@@ -410,27 +411,31 @@ TEST_F(Delvix, LossFileMakesTheLeastLossPrediction) {
   EXPECT_EQ(c->decide(unsure), 1 - hi);
 }
 
-// The loss matrix holds in every estimate, and a test reads it against the stored classes.
-TEST_F(Delvix, LossFileCountsInCrossValidationAndInATestOfOneClass) {
+// The loss matrix holds in every estimate, and a test reads it against the stored classes,
+// which its rows need not all hold; rows of a class the classifier never saw are left out.
+TEST_F(Delvix, LossFileCountsInCrossValidationAndInATestOfOtherClasses) {
   dir.write("l.loss",
             "nodefault.\n ?,hi: 0.2\n lo,hi: 10\n hi,hi: 0\n ?,lo: 0.2\n lo,lo: 0\n"
             " hi,lo: 1\nendloss\n");
-  auto r = run("MODE=classify-and-error\nLABEL=label\nLOSS_FILE=l.loss\nCV_FOLDS=5\n"
-               "CLASSIFIER_NAME=l.class\n");
+  auto r =
+      run("MODE=classify-and-error\nLABEL=label\nLOSS_FILE=l.loss\nCV_FOLDS=5\n"
+          "CLASSIFIER_NAME=l.class\n");
   ASSERT_EQ(r.status, 0) << r.out;
   auto at = r.out.find("Estimated loss: ");
   ASSERT_NE(at, std::string::npos) << r.out;
   EXPECT_GT(std::stod(r.out.substr(at + 16)), 0.0) << r.out;
-  // rows of the class "lo" only; the loss file also names "hi"
-  std::string rows = makeData(400), lo;
+  // rows of the class "lo" and three of a new class; the loss file also names "hi"
+  std::string rows = makeData(400), test = "1,1,red,mid\n2,2,red,mid\n3,3,red,mid\n";
   for (std::size_t a = 0; a < rows.size(); a = rows.find('\n', a) + 1) {
     std::string line = rows.substr(a, rows.find('\n', a) + 1 - a);
-    if (line.ends_with(",lo\n")) lo += line;
+    if (line.ends_with(",lo\n")) test += line;
   }
-  data(lo);
+  data(test);
   r = run("MODE=test-classifier\nLABEL=label\nTEST_CLASSIFIER_IN=l.class\nLOSS_FILE=l.loss\n");
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("Test error: "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Warning: 3 rows left out: their label is unknown"), std::string::npos)
+      << r.out;
 }
 
 TEST(DelvixClassifier, TextFormRoundTripsAndRejectsDamage) {

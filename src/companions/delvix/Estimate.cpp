@@ -176,8 +176,15 @@ std::vector<std::vector<std::size_t>> folds(Context& cx, std::vector<std::size_t
 }  // namespace
 
 base::Status classifierModes(Context& cx, int mode) {
-  auto learner = makeLearner(cx);
-  if (!learner) return learner.error();
+  auto made = makeLearner(cx);
+  if (!made) return made.error();
+  // every classifier that is tested carries the loss matrix, so that its predictions are the
+  // least-loss ones in each fold and curve point as in the stored classifier
+  Learner learner = [&cx, inner = std::move(*made)](std::span<const std::size_t> rows) {
+    Classifier c = inner(rows);
+    c.loss = cx.loss;
+    return c;
+  };
   const Options& o = cx.options;
   std::vector<std::size_t> rows = cx.labelledRows();
   if (rows.empty()) return base::fail("Error: no rows with a label value to learn from");
@@ -207,7 +214,7 @@ base::Status classifierModes(Context& cx, int mode) {
         shuffle(order, static_cast<std::uint32_t>(*seed + i * 1000 + run));
         std::span<const std::size_t> train(order.data(), size);
         std::span<const std::size_t> test(order.data() + size, order.size() - size);
-        Tally t = apply((*learner)(train), cx.problem, test, -1);
+        Tally t = apply(learner(train), cx.problem, test, -1);
         double e = t.all > 0 ? 100 * t.wrong / t.all : 0;
         sum += e, squares += e * e;
       }
@@ -236,7 +243,7 @@ base::Status classifierModes(Context& cx, int mode) {
         std::vector<std::size_t> train;
         for (std::size_t g = 0; g < n; ++g)
           if (g != f) train.insert(train.end(), parts[g].begin(), parts[g].end());
-        Tally t = apply((*learner)(train), cx.problem, parts[f], -1);
+        Tally t = apply(learner(train), cx.problem, parts[f], -1);
         total.wrong += t.wrong, total.all += t.all, total.loss += t.loss;
         fmt::print(cx.out(), "Fold {} of {}: {:.2f}% error\n", f + 1 + time * n, n * *times,
                    t.all > 0 ? 100 * t.wrong / t.all : 0.0);
@@ -262,7 +269,7 @@ base::Status classifierModes(Context& cx, int mode) {
     std::span<const std::size_t> train(order.data(), cut),
         test(order.data() + cut, order.size() - cut);
     fmt::print(cx.out(), "Holdout: {} training rows, {} test rows\n", train.size(), test.size());
-    Classifier c = (*learner)(train);
+    Classifier c = learner(train);
     int liftClass = -1;
     if (*showLift) {
       std::string value = o.text("LIFT_CURVE_LABEL_VALUE");
@@ -270,7 +277,6 @@ base::Status classifierModes(Context& cx, int mode) {
       if (liftClass < 0)
         return base::fail("Error: lift curve value \"", value, "\" is not a label value");
     }
-    c.loss = cx.loss;
     Tally t = apply(c, cx.problem, test, liftClass);
     printEstimate(cx, t);
     if (*showMatrix) printConfusion(cx, c, t);
@@ -282,9 +288,8 @@ base::Status classifierModes(Context& cx, int mode) {
   }
   if (!final) {
     cx.out() << "Building the classifier on all " << rows.size() << " rows\n";
-    final = (*learner)(rows);
+    final = learner(rows);
   }
-  final->loss = cx.loss;
   describe(cx, *final);
   std::string viz = o.text("VIZ_NAME");
   if (!viz.empty())

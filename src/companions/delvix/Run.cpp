@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 
 #include "base/Files.h"
@@ -19,6 +20,18 @@ namespace {
 constexpr std::string_view kModes[] = {
     "classify-and-error", "classify-only", "estimate-error",  "learning-curve", "discretize",
     "compute-importance", "auto-select",   "test-classifier", "fit-data"};
+
+constexpr long kMostBins = 1500;
+
+// A threshold as the threshold-list grammar reads it back: there an integral text beyond 32 bits
+// is an integer that overflows, so such a value keeps a decimal point.
+std::string thresholdText(double value) {
+  std::string text = fmt::format("{}", value);
+  if (std::abs(value) > std::numeric_limits<std::int32_t>::max() &&
+      text.find_first_of(".e") == std::string::npos)
+    text += ".0";
+  return text;
+}
 
 // The loss file, when the options name one, against the given classes.
 base::Status readLoss(Context& cx, const std::vector<std::string>& classes) {
@@ -64,7 +77,6 @@ base::Status setUp(Context& cx, bool needLabel, bool weightIsInput) {
     if (static_cast<int>(c) != p.label &&
         (static_cast<int>(c) != weight || (*isAttr && weightIsInput)))
       p.inputs.push_back(static_cast<int>(c));
-  if (p.label >= 0) return readLoss(cx, d.columns[p.label].values);
   return {};
 }
 
@@ -127,18 +139,25 @@ base::Status discretise(Context& cx) {
     auto bins = o.integer(fmt::format("BINS_{}", j), 0);
     if (!bins) return bins.error();
     if (*bins < 0) return base::fail("Error: BINS_", std::to_string(j), " is negative");
+    if (*bins > kMostBins)  // more than a threshold list may hold
+      return base::fail("Error: BINS_", std::to_string(j), " asks for ", std::to_string(*bins),
+                        " bins; at most ", std::to_string(kMostBins), " can be made");
     auto cuts = type == "entropy"
                     ? entropyCuts(cx.problem, c, *rows, static_cast<int>(*bins), *minSplit)
                     : uniformCuts(cx.problem, c, *rows, static_cast<int>(*bins), *trim,
                                   type == "uniform-weight");
+    // A date prints without its time, so neighbouring cuts may print alike: a list must ascend.
+    std::vector<std::string> bounds;
+    for (double cut : cuts) {
+      std::string t = cx.data.isDate(static_cast<std::size_t>(c))
+                          ? "\"" + cx.data.dateText(static_cast<std::size_t>(c), cut) + "\""
+                          : thresholdText(cut);
+      if (bounds.empty() || bounds.back() != t) bounds.push_back(std::move(t));
+    }
     text += names[j] + ":";
-    for (std::size_t i = 0; i < cuts.size(); ++i)
-      text += (i ? ", " : " ") +
-              (cx.data.isDate(static_cast<std::size_t>(c))
-                   ? "\"" + cx.data.dateText(static_cast<std::size_t>(c), cuts[i]) + "\""
-                   : fmt::format("{}", cuts[i]));
+    for (std::size_t i = 0; i < bounds.size(); ++i) text += (i ? ", " : " ") + bounds[i];
     text += "\n";
-    fmt::print(cx.out(), "{}: {} bins\n", names[j], cuts.size() + 1);
+    fmt::print(cx.out(), "{}: {} bins\n", names[j], bounds.size() + 1);
   }
   return writeLines(o.text("OUTPUT_FILE"), text);
 }
@@ -173,6 +192,12 @@ base::Status testOrFit(Context& cx, bool fit) {
     p.recode.push_back(std::move(map));
   }
   std::vector<std::size_t> rows = cx.labelledRows();
+  std::size_t unknown = 0;  // label values that the classifier never saw
+  for (std::size_t r = 0; r < cx.data.rows; ++r)
+    unknown += !std::isnan(cx.data.values[p.label][r]) && p.classOf(r) < 0 && p.weight[r] > 0;
+  if (unknown > 0)
+    fmt::print(cx.out(), "Warning: {} rows left out: their {} is unknown to the classifier\n",
+               unknown, c.label);
   // a loss file given now replaces the stored one, in the classifier's class order
   if (cx.options.raw("LOSS_FILE").value_or("").size()) {
     if (auto s = readLoss(cx, c.classes); !s) return s;
@@ -247,6 +272,10 @@ int run(const RunFiles& files, std::ostream& report) {
   // The weight may be an input where columns are learnt from or ranked (WEIGHT_IS_ATTRIBUTE).
   bool weightMayBeInput = mode <= 3 || mode == 5 || mode == 6;
   if (auto s = setUp(cx, needLabel, weightMayBeInput); !s) return fail(s.error());
+  // A test or fit reads the loss file against the stored classifier's classes, which the rows
+  // need not all hold.
+  if (mode < 7 && cx.problem.label >= 0)
+    if (auto s = readLoss(cx, cx.data.columns[cx.problem.label].values); !s) return fail(s.error());
   base::Status s;
   if (mode <= 3)
     s = classifierModes(cx, static_cast<int>(mode));

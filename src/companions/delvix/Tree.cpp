@@ -92,9 +92,10 @@ class Grower {
     }
     double top = *std::max_element(node->weights.begin(), node->weights.end());
     // a numeric threshold must leave a tenth of the node's weight per class on each side,
-    // between the lower bound and 25; other splits only the lower bound
+    // between the lower bound and 25 (the lower bound when it is above 25); other splits only
+    // the lower bound
     minSplit_ = t_.lowerBoundMinSplit;
-    numericMin_ = std::clamp(0.1 * total / k_, t_.lowerBoundMinSplit, 25.0);
+    numericMin_ = std::max(t_.lowerBoundMinSplit, std::min(0.1 * total / k_, 25.0));
     if (top >= total - 1e-9 || total < 2 * minSplit_ || (t_.maxLevel > 0 && depth >= t_.maxLevel) ||
         depth >= kDepthGuard)
       return node;

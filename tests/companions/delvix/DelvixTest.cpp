@@ -12,6 +12,7 @@
 #include "base/BigEndian.h"
 #include "base/Files.h"
 #include "companions/delvix/Classifier.h"
+#include "config/BinListParse.h"
 #include "datalib/io/DvBinaryFile.h"
 #include "datalib/io/DvTableReader.h"
 #include "datalib/tables/DvRowInfo.h"
@@ -161,6 +162,26 @@ TEST_F(Delvix, OptionTreeAveragesCloseSplits) {
   EXPECT_EQ(c->classes[c->classify(std::vector<double>{15.0, 15.0, 0.0})], "hi");
 }
 
+TEST_F(Delvix, TreeSplitsLeaveTheLowerBoundOnEachSide) {
+  // 27 rows of "lo" at the low end: a cut after them leaves fewer than 30 on one side
+  std::string rows;
+  for (int i = 0; i < 1000; ++i)
+    rows += fmt::format("{},{},red,{}\n", i, (i * 7919) % 1000, i < 27 ? "lo" : "hi");
+  data(rows);
+  auto r =
+      run("MODE=classify-only\nLABEL=label\nDT_LBOUND_MIN_SPLIT=30\nCLASSIFIER_NAME=m.class\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  auto c = delvix::readClassifier(slurp(dir.file("m.class")));
+  ASSERT_TRUE(c) << c.message();
+  ASSERT_GT(c->nodes.size(), 1u) << slurp(dir.file("m.class"));
+  for (const auto& node : c->nodes)
+    for (int child : node.children) {
+      double w = 0;
+      for (double x : c->nodes[child].weights) w += x;
+      EXPECT_GE(w, 30.0) << slurp(dir.file("m.class"));
+    }
+}
+
 TEST_F(Delvix, BinLabelKeepsBinOrderAndDateBoundsArePrintedAsDates) {
   std::string rows;
   for (int i = 0; i < 60; ++i) {
@@ -181,6 +202,30 @@ TEST_F(Delvix, BinLabelKeepsBinOrderAndDateBoundsArePrintedAsDates) {
           "DISC_MIN_SPLIT=0\nOUTPUT_FILE=o.disc\n");
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(slurp(dir.file("o.disc")), "when: \"04/01/2020\", \"08/01/2020\"\n");
+}
+
+// Every line of a ".disc" file is read back as a threshold list by the client.
+TEST_F(Delvix, DiscretisedBoundsReadBackAsThresholdLists) {
+  std::string rows;
+  for (int i = 0; i < 48; ++i)  // x in the billions; dates over two days, hourly
+    rows += fmt::format("{},1/{}/2020 {:02}:00:00,{}\n", 3000000000.0 + 1e8 * i, 1 + i / 24, i % 24,
+                        i % 2 ? "hi" : "lo");
+  dir.write("d.txt", rows);
+  dir.write("d.schema",
+            "Veldrun 2.0\ninput {\n options separator ',';\n file \"d.txt\";\n double x;\n"
+            " date when;\n string `label`;\n};\n");
+  auto r =
+      run("MODE=discretize\nATTR_0=x\nBINS_0=3\nATTR_1=when\nBINS_1=6\n"
+          "DISC_TYPE=uniform-weight\nDISC_TRIM_FRACTION=0\nOUTPUT_FILE=o.disc\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  auto disc = slurp(dir.file("o.disc"));
+  for (std::size_t at = 0; at < disc.size(); at = disc.find('\n', at) + 1) {
+    std::string line = disc.substr(at, disc.find('\n', at) - at);
+    std::string list = line.substr(line.rfind(':') + 1);
+    config::BinListParse parse;
+    EXPECT_TRUE(parse.parseString(list)) << line;
+  }
+  EXPECT_EQ(disc, "x: 4500000000.0, 6100000000.0\nwhen: \"01/01/2020\", \"01/02/2020\"\n");
 }
 
 TEST_F(Delvix, ShuffledLabelsEstimateNoBetterThanChance) {
@@ -206,6 +251,9 @@ TEST_F(Delvix, BadInputGivesAnErrorAndTheFailureLine) {
       {"MODE=nothing\n", "unknown MODE"},
       {"MODE=classify-only\nLABEL=label\nLOSS_FILE=l.loss\n", "unknown label value"},
       {"MODE=test-classifier\nTEST_CLASSIFIER_IN=broken.class\n", "Corrupt classifier"},
+      {"MODE=discretize\nATTR_0=x\nBINS_0=2000000000\nDISC_TYPE=uniform-range\n"
+       "OUTPUT_FILE=x.disc\n",
+       "at most 1500"},
   };
   for (const auto& c : cases) {
     auto r = run(c.options);
@@ -361,6 +409,33 @@ TEST_F(Delvix, LossFileMakesTheLeastLossPrediction) {
   EXPECT_EQ(c->decide(unsure), -1);
   c->loss.clear();
   EXPECT_EQ(c->decide(unsure), 1 - hi);
+}
+
+// The loss matrix holds in every estimate, and a test reads it against the stored classes,
+// which its rows need not all hold; rows of a class the classifier never saw are left out.
+TEST_F(Delvix, LossFileCountsInCrossValidationAndInATestOfOtherClasses) {
+  dir.write("l.loss",
+            "nodefault.\n ?,hi: 0.2\n lo,hi: 10\n hi,hi: 0\n ?,lo: 0.2\n lo,lo: 0\n"
+            " hi,lo: 1\nendloss\n");
+  auto r =
+      run("MODE=classify-and-error\nLABEL=label\nLOSS_FILE=l.loss\nCV_FOLDS=5\n"
+          "CLASSIFIER_NAME=l.class\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  auto at = r.out.find("Estimated loss: ");
+  ASSERT_NE(at, std::string::npos) << r.out;
+  EXPECT_GT(std::stod(r.out.substr(at + 16)), 0.0) << r.out;
+  // rows of the class "lo" and three of a new class; the loss file also names "hi"
+  std::string rows = makeData(400), test = "1,1,red,mid\n2,2,red,mid\n3,3,red,mid\n";
+  for (std::size_t a = 0; a < rows.size(); a = rows.find('\n', a) + 1) {
+    std::string line = rows.substr(a, rows.find('\n', a) + 1 - a);
+    if (line.ends_with(",lo\n")) test += line;
+  }
+  data(test);
+  r = run("MODE=test-classifier\nLABEL=label\nTEST_CLASSIFIER_IN=l.class\nLOSS_FILE=l.loss\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("Test error: "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Warning: 3 rows left out: their label is unknown"), std::string::npos)
+      << r.out;
 }
 
 TEST(DelvixClassifier, TextFormRoundTripsAndRejectsDamage) {

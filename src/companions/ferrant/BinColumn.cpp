@@ -39,11 +39,7 @@ base::Status applyStatement(const BinColumn& bin, RowSet& rows) {
           bin.thresholds.begin());
     }
   }
-  RowColumn column{DvName(std::string_view(bin.name)), type, values};
-  if (int old = rows.find(bin.name); old >= 0)
-    rows.columns[static_cast<std::size_t>(old)] = column;
-  else
-    rows.columns.push_back(column);
+  placeColumn(rows, {DvName(std::string_view(bin.name)), type, values, bin.labels});
   return {};
 }
 

@@ -479,13 +479,38 @@ class JobParser : public config::CfParser {
         }
       if (!known) return fail("sum, average, min, max or count expected");
       advance();
-      if (output.names.size() != 1)
-        return fail("distributed aggregates are not run by this server yet");
       aggregate.outputs.push_back(std::move(output));
     }
     if (!expectWord("distribute")) return false;
-    if (isWord("columns") || isWord("index"))
-      return fail("distributed aggregates are not run by this server yet");
+    while (isWord("columns") || isWord("index")) {
+      bool columns = isWord("columns");
+      advance();
+      Aggregate::Spread spread;
+      if (!expectWord("by")) return false;
+      // "null" before a name asks for the null's place; alone it is the column's name.
+      if (isWord("null")) {
+        advance();
+        if (token_ == kWord) {
+          spread.null = true;
+          if (!name(spread.column)) return false;
+        } else {
+          spread.column = "null";
+        }
+      } else if (!name(spread.column)) {
+        return false;
+      }
+      if (columns) {
+        if (aggregate.columnsBy) return fail("an aggregate is distributed by one column");
+        aggregate.columnsBy = std::move(spread);
+      } else {
+        if (aggregate.indexBy.size() == 2) return fail("an array has at most two indexes");
+        aggregate.indexBy.push_back(std::move(spread));
+      }
+      while (token_ == ',') advance();
+    }
+    for (const Aggregate::Output& o : aggregate.outputs)
+      if (o.names.size() != 1 && !aggregate.columnsBy)
+        return fail("only an aggregate distributed by a column makes several columns");
     if (!expect('}', "\"}\"") || !expectWord("group") || !expectWord("by")) return false;
     if (isWord("TRUE")) {
       advance();

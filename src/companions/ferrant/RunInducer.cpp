@@ -11,10 +11,6 @@
 #include "companions/ferrant/Abort.h"
 #include "companions/ferrant/Home.h"
 #include "companions/ferrant/Job.h"
-#include "companions/ferrant/Rows.h"
-#include "config/SchemaParser.h"
-#include "datalib/io/DvBinaryFile.h"
-#include "datalib/tables/DvRowInfo.h"
 #include "fmt/format.h"
 #include "platform/host/PathSearch.h"
 #include "platform/host/Process.h"
@@ -79,42 +75,6 @@ base::Status keepBuilt(const std::string& name, bool success, const std::string&
 }
 
 }  // namespace
-
-base::Status writeBinaryRows(const RowSet& rows, const config::SchemaParser& schema,
-                             const std::string& path) {
-  RowSet ordered;
-  ordered.rows = rows.rows;
-  const DvTable& table = *schema.table;
-  for (unsigned i = 0; i < table.nColumns(); ++i) {
-    std::string_view name = table.column(i)->name().view();
-    int at = rows.find(name);
-    if (at < 0)
-      return base::fail(fmt::format("the result has no column \"{}\" of its schema", name));
-    const RowColumn& column = rows.columns[static_cast<std::size_t>(at)];
-    DvDataType* declared = table.column(i)->type();
-    if (!declared || declared->typeCode() != column.type->typeCode())
-      return base::fail(fmt::format(
-          "the column \"{}\" is not of the type its schema declares for a binary file", name));
-    ordered.columns.push_back(column);
-  }
-  DvPtr<DvTable> view = asTable(ordered);
-  auto layout = dvMake<DvRowInfo>(view.get());
-  const std::string part = path + ".part";
-  auto sink = dvMake<DvBinaryFileSink>(path.substr(0, path.rfind('/') + 1));
-  int status = sink->init_specialized(part, layout.get());
-  std::vector<void*> values(ordered.columns.size());
-  for (std::uint32_t r = 0; status == 0 && r < ordered.rows; ++r) {
-    for (std::size_t c = 0; c < values.size(); ++c) values[c] = ordered.columns[c].at(r);
-    status = sink->accept(values.data());
-  }
-  if (status == 0) status = sink->flush();
-  sink.reset();
-  if (status != 0 || std::rename(part.c_str(), path.c_str()) != 0) {
-    ::unlink(part.c_str());
-    return base::fail(fmt::format("the binary data file could not be written ({})", status));
-  }
-  return {};
-}
 
 base::Result<InducerResult> runInducer(const RunInducer& run, const std::string& scratch,
                                        const std::string& home) {

@@ -70,54 +70,102 @@ void putLists(base::FileWriter& out, std::uint32_t nulls,
 
 }  // namespace
 
-base::Status writeSummary(const RowSet& rows, std::int32_t valueLimit, const std::string& path) {
-  auto file = base::ReplacingFile::open(path);
-  if (!file) return base::fail(file.message());
-  base::FileWriter& out = file->out();
-  for (const RowColumn& c : rows.columns) {
-    const DvDataType& type = *c.type;
-    bool numeric = type.supportsDoubleValue() != 0;
-    std::uint32_t nulls = 0, count = 0;
-    double min = 0, max = 0, sum = 0, squares = 0;
-    std::map<double, std::uint32_t> numbers;
-    std::map<double, std::string> numberTexts;
-    std::map<std::string, std::uint32_t> words;
-    std::map<std::string, std::string> wordTexts;
-    for (std::uint32_t r = 0; r < rows.rows; ++r) {
-      const void* v = c.at(r);
-      if (type.isNull(v)) {
-        ++nulls;
-        continue;
-      }
-      const char* text = type.stringValue(v, SV_PLAIN);
-      std::string_view shown = text ? text : "";
-      if (numeric) {
-        double d = type.doubleValue(v);
-        if (count == 0) min = max = d;
-        min = std::min(min, d);
-        max = std::max(max, d);
-        sum += d;
-        squares += d * d;
-        if (++numbers[d] == 1) numberTexts.emplace(d, shown);
-      } else if (++words[std::string(shown)] == 1) {
-        wordTexts.emplace(shown, shown);
-      }
-      ++count;
+namespace {
+
+struct ColumnSummary {
+  std::uint32_t nulls = 0, count = 0;
+  double min = 0, max = 0, sum = 0, squares = 0;
+  std::map<double, std::uint32_t> numbers;
+  std::map<double, std::string> numberTexts;
+  std::map<std::string, std::uint32_t> words;
+  std::map<std::string, std::string> wordTexts;
+};
+
+class SummaryOutput : public OutputStage {
+ public:
+  SummaryOutput(std::int32_t valueLimit, std::string path)
+      : limit_(valueLimit), path_(std::move(path)) {}
+
+  base::Status start(RowSet& header) override {
+    for (const RowColumn& c : header.columns) {
+      names_.emplace_back(c.name.view());
+      codes_.push_back(columnTypeOf(*c.type));
+      numeric_.push_back(c.type->supportsDoubleValue() != 0);
     }
-    putEscaped(out, c.name.view());
-    auto real = [&](double d) {
-      return numeric && count > 0 ? fmt::format("{}", d) : std::string("?");
-    };
-    out.write(fmt::format("\t{}\t{}\t{}\t{}\t{}\t{}\t{}\t", columnTypeOf(type), rows.rows,
-                          real(min), real(max), count, numeric ? fmt::format("{}", sum) : "?",
-                          numeric ? fmt::format("{}", squares) : "?"));
-    if (numeric)
-      putLists(out, nulls, numbers, numberTexts, valueLimit);
-    else
-      putLists(out, nulls, words, wordTexts, valueLimit);
-    out.put('\n');
+    columns_.resize(header.columns.size());
+    return {};
   }
-  return file->commit();
+
+  base::Status push(RowSet& block) override {
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+      const RowColumn& c = block.columns[i];
+      const DvDataType& type = *c.type;
+      ColumnSummary& s = columns_[i];
+      for (std::uint32_t r = 0; r < block.rows; ++r) {
+        const void* v = c.at(r);
+        if (type.isNull(v)) {
+          ++s.nulls;
+          continue;
+        }
+        if (numeric_[i]) {
+          double d = type.doubleValue(v);
+          if (s.count == 0) s.min = s.max = d;
+          s.min = std::min(s.min, d);
+          s.max = std::max(s.max, d);
+          s.sum += d;
+          s.squares += d * d;
+          if (++s.numbers[d] == 1) {
+            const char* text = type.stringValue(v, SV_PLAIN);
+            s.numberTexts.emplace(d, text ? text : "");
+          }
+        } else {
+          const char* text = type.stringValue(v, SV_PLAIN);
+          std::string shown = text ? text : "";
+          if (++s.words[shown] == 1) s.wordTexts.emplace(shown, shown);
+        }
+        ++s.count;
+      }
+    }
+    rows_ += block.rows;
+    return {};
+  }
+
+  base::Status finish() override {
+    auto file = base::ReplacingFile::open(path_);
+    if (!file) return base::fail(file.message());
+    base::FileWriter& out = file->out();
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+      const ColumnSummary& s = columns_[i];
+      bool numeric = numeric_[i];
+      putEscaped(out, names_[i]);
+      auto real = [&](double d) {
+        return numeric && s.count > 0 ? fmt::format("{}", d) : std::string("?");
+      };
+      out.write(fmt::format("\t{}\t{}\t{}\t{}\t{}\t{}\t{}\t", codes_[i], rows_, real(s.min),
+                            real(s.max), s.count, numeric ? fmt::format("{}", s.sum) : "?",
+                            numeric ? fmt::format("{}", s.squares) : "?"));
+      if (numeric)
+        putLists(out, s.nulls, s.numbers, s.numberTexts, limit_);
+      else
+        putLists(out, s.nulls, s.words, s.wordTexts, limit_);
+      out.put('\n');
+    }
+    return file->commit();
+  }
+
+ private:
+  const std::int32_t limit_;
+  const std::string path_;
+  std::vector<std::string> names_;
+  std::vector<int> codes_;
+  std::vector<bool> numeric_;
+  std::vector<ColumnSummary> columns_;
+};
+
+}  // namespace
+
+std::unique_ptr<OutputStage> makeSummaryOutput(std::int32_t valueLimit, std::string path) {
+  return std::make_unique<SummaryOutput>(valueLimit, std::move(path));
 }
 
 }  // namespace ferrant

@@ -308,6 +308,11 @@ TEST_F(FerrantJob, AnAbortMidJobLeavesKeptTablesWholeAndNoScratchBehind) {
       "Veldrun 2.0\ninput { query \"WITH RECURSIVE c(units) AS (SELECT 1 UNION ALL SELECT "
       "units + 1 FROM c WHERE units < 1000000000) SELECT units FROM c\"; }\n"
       "output { ascii file \"out.data\"; keep_no_return file; }\n");
+  // The kept job took the result's schema along: the client sends it again for each job.
+  ASSERT_EQ(
+      conn.send_data_file_to_server(
+          local.write("out.schema", "Veldrun 2.0\ninput { file \"out.data\"; int units; };\n"), ""),
+      1);
   ASSERT_EQ(conn.runConfigFileNonBlocking(job), kPollRunning);
   EXPECT_EQ(conn.checkConfigReturnMessages(), kPollRunning);
   ASSERT_EQ(conn.Abort(), 1) << (errors.empty() ? "" : errors[0]);
@@ -551,4 +556,50 @@ TEST_F(FerrantJob, ABinaryResultHoldsTheValuesOfTheTextOne) {
   EXPECT_FALSE(binary("int units; double price; dataString region; dataString note;"));
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find("\"region\""), std::string::npos) << errors[0];
+}
+
+// Rows travel in blocks of a few thousand: a table of several blocks, with texts that must
+// outlive their block in groups and samples, gives SQLite's answers.
+TEST_F(FerrantJob, RowsAcrossManyBlocksGiveTheSameResults) {
+  std::string rows;
+  for (int i = 0; i < 10000; ++i)
+    rows += fmt::format("{}\t{}\t{}\tnote {}\n",
+                        i % 13 == 0 ? std::string("?") : fmt::format("{}", i % 11), (i % 17) * 0.5,
+                        i % 101 == 0 ? std::string("?") : fmt::format("r{}", i % 9), i % 23);
+  ASSERT_EQ(conn.send_data_file_to_server(local.write("sales.data", rows), ""), 1);
+  struct Case {
+    std::string processing, columns, sql;
+    bool ordered;
+  };
+  const Case cases[] = {
+      {"    select if units > 3;\n", "int units; string region; dataString note;",
+       "SELECT units, region, note FROM t WHERE units > 3;", true},
+      {"    {\n    ( `s`) = aggregate `price`sum\n    ( `n`) = aggregate `units`count\n"
+       "    distribute\n\t}\n\tgroup by (`note`, `region`);\n",
+       "dataString note; string region; double s; int n;",
+       "SELECT note, region, SUM(price), COUNT(units) FROM t GROUP BY note, region;", false},
+  };
+  for (const Case& c : cases) {
+    errors.clear();
+    auto got = run(c.processing, c.columns);
+    ASSERT_TRUE(got) << c.processing << (errors.empty() ? "" : errors[0]);
+    std::string want = normalized(sqlite(c.sql));
+    EXPECT_EQ(c.ordered ? normalized(*got) : sortedLines(normalized(*got)),
+              c.ordered ? want : sortedLines(want))
+        << c.processing;
+  }
+  // A count sample of more than a block is exact, in the input's order, and fixed by its seed.
+  auto a = run("    random select 5000 seed 3;\n", "int units; dataString note;");
+  auto b = run("    random select 5000 seed 3;\n", "int units; dataString note;");
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(*a, *b);
+  std::string all = normalized(sqlite("SELECT units, note FROM t;"));
+  std::istringstream lines(*a);
+  std::size_t count = 0, from = 0;
+  for (std::string line; std::getline(lines, line); ++count) {
+    std::size_t at = all.find(line + "\n", from);
+    ASSERT_NE(at, std::string::npos) << line;
+    from = at + line.size();
+  }
+  EXPECT_EQ(count, 5000u);
 }

@@ -205,6 +205,79 @@ TEST_F(FerrantJob, AggregatesEqualSqliteNullsIncluded) {
   }
 }
 
+// An aggregate spread over the values of a bin column: as columns named by the job, or as the
+// cells of an array (two indexes: the first varies slowest), with the null's place first when
+// asked for and none otherwise.
+TEST_F(FerrantJob, DistributedAggregatesEqualSqlite) {
+  const std::string bins =
+      "    key string `units_b` {\"low\", \"mid\", \"high\"};\n"
+      "    key `units_b` `ub` = bin `units` thresholds ( -2, 5 );\n"
+      "    key string `price_b` {\"cheap\", \"dear\"};\n"
+      "    key `price_b` `pb` = bin `price` thresholds ( 2 );\n";
+  const std::string keys =
+      "enum string `ub_k` {\"low\", \"mid\", \"high\"}; enum string `pb_k` {\"cheap\", "
+      "\"dear\"}; ";
+  const std::string ub =
+      "CASE WHEN units IS NULL THEN NULL WHEN units <= -2 THEN 0 WHEN units <= "
+      "5 THEN 1 ELSE 2 END";
+  const std::string pb = "CASE WHEN price IS NULL THEN NULL WHEN price <= 2 THEN 0 ELSE 1 END";
+  auto cells = [&](const std::string& what, const std::vector<std::string>& conditions) {
+    std::string out;
+    for (const std::string& c : conditions)
+      out += fmt::format(", {}(CASE WHEN {} THEN price END)", what, c);
+    return out;
+  };
+  const std::vector<std::string> byUnits = {"ub = 0", "ub = 1", "ub = 2"};
+  const std::string from = fmt::format(" FROM (SELECT *, {} ub, {} pb FROM t)", ub, pb);
+  struct Case {
+    std::string processing, columns, sql;
+  };
+  const Case cases[] = {
+      {"    {\n    ( `s0`, `s1`, `s2`) = aggregate `price`sum\n"
+       "    ( `n0`, `n1`, `n2`) = aggregate `price`count\n    distribute\n"
+       "\tcolumns by `ub`, \n\t}\n\tgroup by (`region`);\n",
+       "string region; double s0; double s1; double s2; int n0; int n1; int n2;",
+       "SELECT region" + cells("SUM", byUnits) + cells("COUNT", byUnits) + from +
+           " GROUP BY region;"},
+      {"    {\n    ( `sN`, `s0`, `s1`, `s2`) = aggregate `price`max\n    distribute\n"
+       "\tcolumns by null `ub`, \n\t}\n\tgroup by TRUE;\n",
+       "double sN; double s0; double s1; double s2;",
+       "SELECT 1" + cells("MAX", {"ub IS NULL", "ub = 0", "ub = 1", "ub = 2"}) + from + ";"},
+      {"    {\n    ( `s[]`) = aggregate `price`sum\n    distribute\n\tindex by `ub`,\n\t}\n"
+       "\tgroup by (`region`);\n",
+       keys + "string region; double`s[]` [ enum `ub_k` ];",
+       "SELECT region" + cells("SUM", byUnits) + from + " GROUP BY region;"},
+      {"    {\n    ( `n[]`) = aggregate `price`count\n    distribute\n\tindex by null `ub`, \n"
+       "\tindex by `pb`\n,\n\t}\n\tgroup by TRUE;\n",
+       keys + "int`n[]` [ null enum `ub_k` ] [ enum `pb_k` ];",
+       "SELECT 1" +
+           cells("COUNT", {"ub IS NULL AND pb = 0", "ub IS NULL AND pb = 1", "ub = 0 AND pb = 0",
+                           "ub = 0 AND pb = 1", "ub = 1 AND pb = 0", "ub = 1 AND pb = 1",
+                           "ub = 2 AND pb = 0", "ub = 2 AND pb = 1"}) +
+           from + ";"},
+  };
+  for (const Case& c : cases) {
+    errors.clear();
+    auto got = run(bins + c.processing, c.columns);
+    ASSERT_TRUE(got) << c.processing << (errors.empty() ? "" : errors[0]);
+    std::string want = sqlite(c.sql);
+    if (c.sql.starts_with("SELECT 1,")) want = want.substr(2);  // the constant only opens the list
+    EXPECT_EQ(sortedLines(normalized(*got)), sortedLines(normalized(want))) << c.processing;
+  }
+  // A column list that does not match the bins, and an index without labels, fail the job.
+  const char* bad[] = {
+      "    {\n    ( `a`, `b`) = aggregate `price`sum\n    distribute\n\tcolumns by `ub`, \n"
+      "\t}\n\tgroup by TRUE;\n",
+      "    {\n    ( `s[]`) = aggregate `price`sum\n    distribute\n\tindex by `units`,\n\t}\n"
+      "\tgroup by TRUE;\n",
+  };
+  for (const char* processing : bad) {
+    errors.clear();
+    EXPECT_FALSE(run(bins + processing, "double a;")) << processing;
+    ASSERT_EQ(errors.size(), 1u) << processing;
+  }
+}
+
 TEST_F(FerrantJob, ASummaryEqualsSqliteAndCutsItsListsAtTheLimit) {
   auto runSummary = [&](int limit) -> std::optional<std::string> {
     std::string job = fmt::format(
@@ -552,6 +625,25 @@ TEST_F(FerrantJob, ABinaryResultHoldsTheValuesOfTheTextOne) {
     back += "\n";
   }
   EXPECT_EQ(normalized(back), normalized(*text));
+
+  // The binary file serves as a job's input as the text one does; a cut one fails the job.
+  testing_support::Scratch other;
+  std::string bytes = slurp(receipt.file("out.data"));
+  ASSERT_EQ(conn.send_data_file_to_server(other.write("sales.data", bytes), ""), 1);
+  auto fromBinary = run("    select if units > 2;\n    eval double`r` = units * price;\n",
+                        columns + " double r;");
+  ASSERT_TRUE(fromBinary) << (errors.empty() ? "" : errors[0]);
+  EXPECT_EQ(normalized(*fromBinary),
+            normalized(sqlite("SELECT units, price, region, note, units * price FROM t "
+                              "WHERE units > 2;")));
+  ASSERT_EQ(conn.send_data_file_to_server(
+                other.write("sales.data", bytes.substr(0, bytes.size() - 9)), ""),
+            1);
+  errors.clear();
+  EXPECT_FALSE(run("", columns));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("binary"), std::string::npos) << errors[0];
+
   errors.clear();
   EXPECT_FALSE(binary("int units; double price; dataString region; dataString note;"));
   ASSERT_EQ(errors.size(), 1u);

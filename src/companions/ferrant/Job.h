@@ -69,6 +69,11 @@ struct BinColumn {
   bool even = false;
   double start = 0, end = 0, size = 0;
   std::vector<std::string> labels;
+  /// A date column: the thresholds as date values (seconds), ascending. Even date bins are
+  /// turned into thresholds when the job is read: start plus each multiple of the bin size in
+  /// its unit, up to the end.
+  bool dates = false;
+  std::vector<std::int64_t> dateThresholds;
 };
 /// c = classify("x.class");  or  c = score("x.class") label_val "v";
 struct ApplyClassifier {

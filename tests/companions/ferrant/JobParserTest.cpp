@@ -43,8 +43,8 @@ TEST(JobParser, RefusesWhatItDoesNotRun) {
       {"input { }", "no schema file"},
       {"processing { execute \"rm\"; }", "syntax error"},
       {"processing { key string `K` {\"a\", \"b\"}; key `K` `c` = bin `a` thresholds ( "
-       "\"1/1/2000\" ); }",
-       "date thresholds"},
+       "\"1/1/2000\", \"1/1/1999\" ); }",
+       "thresholds are not valid"},
       {"processing { key string `K` {\"a\"}; key `K` `c` = bin `a` thresholds ( 1 ); }",
        "one label more"},
       {"processing { key `c` = bin `a` start 1 end 0 binsize 1 labels { \"a\" }; }", "empty"},

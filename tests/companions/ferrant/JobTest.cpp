@@ -695,3 +695,69 @@ TEST_F(FerrantJob, RowsAcrossManyBlocksGiveTheSameResults) {
   }
   EXPECT_EQ(count, 5000u);
 }
+
+// Date bins by thresholds and by even steps of a calendar unit, each bin holding its upper
+// threshold, against SQLite comparing the same times as ISO texts.
+TEST_F(FerrantJob, DateBinsEqualSqlite) {
+  const char* times[][2] = {{"01/31/2000 00:00:00", "2000-01-31 00:00:00"},
+                            {"03/31/2000 00:00:00", "2000-03-31 00:00:00"},
+                            {"03/31/2000 00:00:01", "2000-03-31 00:00:01"},
+                            {"07/04/2001 12:30:00", "2001-07-04 12:30:00"},
+                            {"12/31/1999 23:59:59", "1999-12-31 23:59:59"},
+                            {"?", ""},
+                            {"02/29/2004 06:00:00", "2004-02-29 06:00:00"},
+                            {"05/01/2000 00:00:00", "2000-05-01 00:00:00"}};
+  std::string rows, inserts = "CREATE TABLE d(i INTEGER, at TEXT);\n";
+  for (std::size_t i = 0; i < std::size(times); ++i) {
+    rows += fmt::format("{}\t{}\n", i, times[i][0]);
+    inserts += *times[i][1] ? fmt::format("INSERT INTO d VALUES ({}, '{}');\n", i, times[i][1])
+                            : fmt::format("INSERT INTO d VALUES ({}, NULL);\n", i);
+  }
+  ASSERT_EQ(conn.send_data_file_to_server(
+                local.write("sales.schema",
+                            "Veldrun 2.0\ninput { file \"sales.data\"; int i; date at; };\n"),
+                ""),
+            1);
+  ASSERT_EQ(conn.send_data_file_to_server(local.write("sales.data", rows), ""), 1);
+  auto bins = [](const std::vector<std::string>& upper) {
+    std::string sql = "CASE WHEN at IS NULL THEN NULL";
+    for (std::size_t k = 0; k < upper.size(); ++k)
+      sql += fmt::format(" WHEN at <= '{}' THEN {}", upper[k], k);
+    return sql + fmt::format(" ELSE {} END", upper.size());
+  };
+  struct Case {
+    std::string statement, sql;
+  };
+  const Case cases[] = {
+      {"    key string `at_b` {\"early\", \"q1\", \"later\"};\n"
+       "    key `at_b` `b` = bin `at` thresholds ( \"12/31/1999 23:59:59\", \"03/31/2000 "
+       "00:00:00\" );\n",
+       bins({"1999-12-31 23:59:59", "2000-03-31 00:00:00"})},
+      // Two months from the end of January: March 31, then May 31 (the end cuts the rest).
+      {"    key `b` = bin `at` start \"01/31/2000 00:00:00\" end \"06/30/2000 00:00:00\" "
+       "binsize 2 months labels { \"a\", \"b\", \"c\"};\n",
+       bins({"2000-03-31 00:00:00", "2000-05-31 00:00:00"})},
+      {"    key `b` = bin `at` start \"01/01/2000 00:00:00\" end \"01/01/2003 00:00:00\" "
+       "binsize 1 years labels { \"a\", \"b\", \"c\"};\n",
+       bins({"2001-01-01 00:00:00", "2002-01-01 00:00:00"})},
+      {"    key `b` = bin `at` start \"03/30/2000 00:00:00\" end \"04/02/2000 00:00:00\" "
+       "binsize 1.5 days labels { \"a\", \"b\"};\n",
+       bins({"2000-03-31 12:00:00"})},
+  };
+  for (const Case& c : cases) {
+    errors.clear();
+    auto got = run(c.statement, "int i; int b;");
+    ASSERT_TRUE(got) << c.statement << (errors.empty() ? "" : errors[0]);
+    auto want = testing_support::runProgram(
+        {"/usr/bin/sqlite3", ":memory:"},
+        inserts + ".mode tabs\n.nullvalue ?\nSELECT i, " + c.sql + " FROM d;\n");
+    EXPECT_EQ(*got, want.out) << c.statement;
+  }
+  errors.clear();
+  EXPECT_FALSE(
+      run("    key `b` = bin `at` start \"01/01/2000 00:00:00\" end \"01/01/2003 "
+          "00:00:00\" binsize 1 fortnights labels { \"a\"};\n",
+          "int i; int b;"));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("fortnights"), std::string::npos) << errors[0];
+}

@@ -2,6 +2,8 @@
 // same from the same rows.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -760,4 +762,60 @@ TEST_F(FerrantJob, DateBinsEqualSqlite) {
           "int i; int b;"));
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find("fortnights"), std::string::npos) << errors[0];
+}
+
+// A result that cannot be written (here: the file size limit, which the server meets as a full
+// disk) fails its job, leaves the kept table whole and no partial file, and the server goes on.
+TEST_F(FerrantJob, AResultThatCannotBeWrittenLeavesTheKeptTableWhole) {
+  ASSERT_EQ(run("", "int units;", true), "");
+  std::string kept = slurp(home.file("out.data"));
+  ASSERT_EQ(
+      testing_support::runProgram({"/usr/bin/sqlite3", home.file("x.db")}, "CREATE TABLE z(a);\n")
+          .status,
+      0);
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 64 * 1024;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  conn.netConn.reset();  // one server at a time holds the lock
+  VdConnection limited;  // its server inherits the limit
+  limited.errorHook = onError;
+  limited.setFileReceiptDirectory(receipt.path());
+  bool connected = limited.ConnectToServer("localhost", "", "") == 1;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &old), 0);
+  ::signal(SIGXFSZ, oldHandler);
+  ASSERT_TRUE(connected);
+  ASSERT_EQ(limited.LogInToDBMS(limited.GetDBMSList()[0], "", ""), 1);
+  ASSERT_FALSE(limited.GetDBtableList(std::string("x.db")).empty());
+  auto query = [&](int rows) {
+    EXPECT_EQ(limited.send_data_file_to_server(local.write("out.schema",
+                                                           "Veldrun 2.0\ninput { "
+                                                           "file \"out.data\"; int "
+                                                           "units; };\n"),
+                                               ""),
+              1);
+    std::string job = local.write(
+        "out.server-query",
+        fmt::format("Veldrun 2.0\ninput {{ query \"WITH RECURSIVE c(units) AS (SELECT 1 UNION ALL "
+                    "SELECT units + 1 FROM c WHERE units < {}) SELECT units FROM c\"; }}\n"
+                    "output {{ ascii file \"out.data\"; keep_no_return file; }}\n",
+                    rows));
+    return limited.send_config_file_to_server(job);
+  };
+  errors.clear();
+  EXPECT_EQ(query(100000), 0);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("File too large"), std::string::npos) << errors[0];
+  EXPECT_EQ(slurp(home.file("out.data")), kept);
+  for (const auto& e : fs::directory_iterator(home.path()))
+    EXPECT_TRUE(e.path().filename().string().starts_with(".") || e.path().extension() == ".data" ||
+                e.path().extension() == ".schema" || e.path().extension() == ".db")
+        << e.path();
+  EXPECT_EQ(limited.GetServerFileList(), (std::vector<std::string>{"out.schema"}));
+  // The same server runs the next job that fits.
+  errors.clear();
+  EXPECT_EQ(query(3), 1) << (errors.empty() ? "" : errors[0]);
+  EXPECT_EQ(slurp(home.file("out.data")), "1\n2\n3\n");
 }

@@ -23,7 +23,10 @@ int main(int argc, char** argv) {
   auto start = std::chrono::steady_clock::now();
   for (int i = 1; i <= 3; ++i)
     if (conn.send_data_file_to_server(argv[i], "") != 1) return 1;
+  auto sent = std::chrono::steady_clock::now();
   if (conn.send_config_file_to_server(argv[4]) != 1) return 1;
+  std::fprintf(stderr, "files sent in %.3f s\n",
+               std::chrono::duration<double>(sent - start).count());
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("%.6f\n", seconds);
   return 0;

@@ -17,7 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <unordered_map>
+#include <string_view>
 
 #include "companions/ferrant/Statements.h"
 #include "datalib/core/DvError.h"
@@ -34,19 +34,65 @@ struct Cell {
 };
 
 /// The bytes that identify a key value: a null marker, or the value's text or raw bytes.
-void appendKey(std::string& key, const DvDataType& type, const void* value) {
+void appendKey(std::string& key, const DvDataType& type, bool text, const void* value) {
   if (type.isNull(value)) {
     key.push_back('\0');
     return;
   }
   key.push_back('\1');
-  if (type.isStringArray()) {
-    const char* text = type.stringValue(value);
-    key.append(text, std::strlen(text) + 1);
+  if (text) {
+    const char* t = DvStringType::textOf(value);
+    key.append(t, std::strlen(t) + 1);
   } else {
     key.append(static_cast<const char*>(value), type.size());
   }
 }
+
+/// Group numbers by the bytes of their keys: open addressing over one array of slots, the keys
+/// kept one after another in one text, so a look-up compares a stored hash before any byte.
+class GroupIndex {
+ public:
+  /// The group of `key`, or `next` after adding it as that group.
+  std::uint32_t find(std::string_view key, std::uint32_t next, bool& added) {
+    if ((count_ + 1) * 2 > slots_.size()) grow();
+    std::uint64_t hash = std::hash<std::string_view>()(key) | 1;
+    for (std::size_t i = hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+      Slot& slot = slots_[i];
+      if (slot.hash == 0) {
+        slot = {hash, keys_.size(), static_cast<std::uint32_t>(key.size()), next};
+        keys_.append(key);
+        ++count_;
+        added = true;
+        return next;
+      }
+      if (slot.hash == hash && slot.length == key.size() &&
+          std::string_view(keys_).substr(slot.offset, slot.length) == key) {
+        added = false;
+        return slot.group;
+      }
+    }
+  }
+
+ private:
+  struct Slot {
+    std::uint64_t hash = 0;  // 0: empty
+    std::size_t offset = 0;
+    std::uint32_t length = 0, group = 0;
+  };
+  void grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
+    for (const Slot& s : old) {
+      if (s.hash == 0) continue;
+      std::size_t i = s.hash & (slots_.size() - 1);
+      while (slots_[i].hash != 0) i = (i + 1) & (slots_.size() - 1);
+      slots_[i] = s;
+    }
+  }
+  std::vector<Slot> slots_;
+  std::string keys_;
+  std::size_t count_ = 0;
+};
 
 /// Where the values of one spreading column lead.
 struct Place {
@@ -70,6 +116,7 @@ class AggregateStage : public Stage {
       int at = header.find(k);
       if (at < 0) return base::fail(fmt::format("aggregate: no key column \"{}\"", k));
       keys_.push_back(at);
+      texts_.push_back(header.columns[static_cast<std::size_t>(at)].type->isStringArray() != 0);
     }
     for (const Aggregate::Output& o : spec_.outputs) {
       int at = header.find(o.source);
@@ -112,9 +159,9 @@ class AggregateStage : public Stage {
     std::string key;
     for (std::uint32_t r = 0; r < block.rows; ++r) {
       key.clear();
-      for (int k : keys_) {
-        const RowColumn& c = block.columns[static_cast<std::size_t>(k)];
-        appendKey(key, *c.type, c.at(r));
+      for (std::size_t k = 0; k < keys_.size(); ++k) {
+        const RowColumn& c = block.columns[static_cast<std::size_t>(keys_[k])];
+        appendKey(key, *c.type, texts_[k], c.at(r));
       }
       std::uint32_t group = groupOf(key, block, r);
       std::int64_t spread = 0;
@@ -211,10 +258,10 @@ class AggregateStage : public Stage {
   }
 
   std::uint32_t groupOf(const std::string& key, const RowSet& block, std::uint32_t r) {
-    auto found = groups.find(key);
-    if (found != groups.end()) return found->second;
-    std::uint32_t group = groups_++;
-    groups.emplace(key, group);
+    bool added = false;
+    std::uint32_t group = groups.find(key, groups_, added);
+    if (!added) return group;
+    ++groups_;
     for (std::size_t k = 0; k < keys_.size(); ++k) {
       const RowColumn& from = block.columns[static_cast<std::size_t>(keys_[k])];
       RowColumn& to = groupKeys_[k];
@@ -304,7 +351,8 @@ class AggregateStage : public Stage {
   std::size_t width_ = 0;  // cells of one group
   std::vector<RowColumn> groupKeys_;
   std::vector<DvPtr<DvDataType>> elements_, types_;
-  std::unordered_map<std::string, std::uint32_t> groups;
+  std::vector<bool> texts_;  // per key: its values are texts
+  GroupIndex groups;
   std::uint32_t groups_ = 0;
   std::vector<Cell> cells_of_;  // group-major
 };

@@ -5,6 +5,7 @@
 // Memory grows with N. The same seed gives the same rows; without one the draw differs each run.
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 #include <random>
 

@@ -21,6 +21,7 @@ int RowSet::find(std::string_view name) const {
 
 DvPtr<DvDataType> blockType(DvDataType* type) {
   if (type->isExactly<DvStringType>()) return dvMake<DvStringType>();
+  if (type->isExactly<DvUniqueStringType>()) return dvMake<DvUniqueStringType>();
   return type;
 }
 
@@ -191,54 +192,7 @@ base::Status streamFileRows(const std::string& directory, const config::SchemaPa
   char separator =
       schema.inputSpec && schema.inputSpec->separator ? schema.inputSpec->separator : '\t';
   bool backslashes = schema.inputSpec && schema.inputSpec->backslashes;
-  std::vector<DvDataType*> types;
-  RowSet block = emptyBlock(*header);
-  auto refreshTypes = [&] {
-    types.clear();
-    for (const RowColumn& c : block.columns) types.push_back(c.type.get());
-  };
-  refreshTypes();
-  auto send = [&]() -> base::Status {
-    if (block.rows == 0) return {};
-    for (RowColumn& c : block.columns) c.values->setCount(block.rows);
-    if (auto s = out.push(block); !s) return s;
-    std::uint64_t next = block.first + block.rows;
-    block = emptyBlock(*header);
-    block.first = next;
-    refreshTypes();
-    return {};
-  };
-  std::string_view line;
-  for (;;) {
-    int got = input.next(line);
-    if (got == 0) break;
-    if (got < 0)
-      return base::fail(fmt::format("{}: line {} {}", file, input.recordNumber() + 1,
-                                    dvErrorString(DV_OUT_OF_MEMORY)));
-    DvFieldError error;
-    std::uint32_t row = block.rows;
-    auto slot = [&](std::size_t i) {
-      RowColumn& c = block.columns[i];
-      return c.type->index(c.values->base(), row);
-    };
-    if (dvParseRecord(line, std::span<DvDataType* const>(types), separator, backslashes, slot,
-                      error) != DV_OK) {
-      std::string where =
-          error.column >= 0
-              ? fmt::format(" column {}",
-                            block.columns[static_cast<std::size_t>(error.column)].name.view())
-              : std::string();
-      return base::fail(fmt::format("{}: line {} around character {} {}{}", file,
-                                    input.recordNumber(), error.position + 1,
-                                    dvErrorString(error.code), where));
-    }
-    if (++block.rows == kBlockRows)
-      if (auto s = send(); !s) return s;
-  }
-  if (std::ferror(stream))
-    return base::fail(fmt::format("{}: {}", file, dvErrorString(DV_FILE_ERROR)));
-  if (auto s = send(); !s) return s;
-  return out.finish();
+  return streamTextRows(input, file, *header, separator, backslashes, out);
 }
 
 }  // namespace ferrant

@@ -23,6 +23,8 @@
 #include "datalib/expr/DvExp.h"
 #include "datalib/tables/DvColumn.h"
 
+class DvTextInput;
+
 namespace config {
 class SchemaParser;
 }
@@ -47,8 +49,9 @@ struct RowSet {
   [[nodiscard]] int find(std::string_view name) const;
 };
 
-/// The type a new block's column of `type` gets: a plain text type of its own, so that the
-/// block's texts go with it; any other type is shared.
+/// The type a new block's column of `type` gets: a text type of its own, so that the block's
+/// texts go with it (and blocks can be filled on several threads at once); any other type is
+/// shared.
 [[nodiscard]] DvPtr<DvDataType> blockType(DvDataType* type);
 
 /// An empty block with the columns of `header`, room for `capacity` rows in each.
@@ -98,5 +101,11 @@ class Stage {
 /// the file, the line and the library's text for the fault. Calls start, push and finish.
 [[nodiscard]] base::Status streamFileRows(const std::string& directory,
                                           const config::SchemaParser& schema, Stage& out);
+
+/// The text half of streamFileRows: the records of `input`, with the columns of `header`.
+/// Records are parsed on a few threads, a block each, and passed on in their order.
+[[nodiscard]] base::Status streamTextRows(DvTextInput& input, const std::string& file,
+                                          const RowSet& header, char separator, bool backslashes,
+                                          Stage& out);
 
 }  // namespace ferrant

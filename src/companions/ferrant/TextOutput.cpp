@@ -74,6 +74,10 @@ class TextOutput : public OutputStage {
       out.put('?');
       return {};
     }
+    if (type.is<DvKeyIndexType>()) {  // a bin is written as its number, not its label
+      out.write(fmt::format("{}", type.intValue(value)));
+      return {};
+    }
     const char* text = type.stringValue(value, SV_PLAIN);
     if (text == nullptr)
       return base::fail(fmt::format("a value of \"{}\" has no text form", column.name.view()));

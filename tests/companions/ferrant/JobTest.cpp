@@ -819,3 +819,26 @@ TEST_F(FerrantJob, AResultThatCannotBeWrittenLeavesTheKeptTableWhole) {
   EXPECT_EQ(query(3), 1) << (errors.empty() ? "" : errors[0]);
   EXPECT_EQ(slurp(home.file("out.data")), "1\n2\n3\n");
 }
+
+// An enumeration column of the input is written as its numbers, and its labels spread an
+// aggregate as a bin statement's do.
+TEST_F(FerrantJob, AnEnumerationColumnKeepsItsNumbersAndSpreadsAnAggregate) {
+  const std::string keys = "enum string `k` {\"lo\", \"hi\"}; ";
+  ASSERT_EQ(conn.send_data_file_to_server(
+                local.write("sales.schema", "Veldrun 2.0\ninput { file \"sales.data\"; " + keys +
+                                                "enum `k` level; double price; };\n"),
+                ""),
+            1);
+  ASSERT_EQ(
+      conn.send_data_file_to_server(local.write("sales.data", "1\t2\n0\t3.5\n?\t1\n1\t4\n"), ""),
+      1);
+  auto plain = run("", keys + "enum `k` level; double price;");
+  ASSERT_TRUE(plain) << (errors.empty() ? "" : errors[0]);
+  EXPECT_EQ(*plain, "1\t2\n0\t3.5\n?\t1\n1\t4\n");
+  auto spread = run(
+      "    {\n    ( `lo`, `hi`) = aggregate `price`sum\n    distribute\n\tcolumns by `level`, \n"
+      "\t}\n\tgroup by TRUE;\n",
+      "double lo; double hi;");
+  ASSERT_TRUE(spread) << (errors.empty() ? "" : errors[0]);
+  EXPECT_EQ(*spread, "3.5\t6\n");
+}

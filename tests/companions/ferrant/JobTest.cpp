@@ -289,7 +289,8 @@ TEST_F(FerrantJob, ASummaryEqualsSqliteAndCutsItsListsAtTheLimit) {
     if (conn.send_config_file_to_server(local.write("s.server-query", job)) != 1) return {};
     return slurp(receipt.file("s.tmptallyview"));
   };
-  // One row per column from SQLite: the null first among the distinct values, then ascending.
+  // One row per column from SQLite: the null first among the distinct values, then ascending;
+  // past the limit, the number of distinct values only tells that there are more.
   auto expected = [&](const char* column, int type, bool numeric, int limit) {
     std::string c = column;
     std::string lists = fmt::format(
@@ -301,9 +302,9 @@ TEST_F(FerrantJob, ASummaryEqualsSqliteAndCutsItsListsAtTheLimit) {
         numeric ? fmt::format("MIN({0}), MAX({0}), COUNT({0}), SUM({0}), SUM({0} * {0})", c)
                 : fmt::format("'?', '?', COUNT({0}), '?', '?'", c);
     return sqlite(
-        fmt::format("SELECT '{0}', {1}, COUNT(*), {2}, COUNT(DISTINCT {0}) + "
+        fmt::format("SELECT '{0}', {1}, COUNT(*), {2}, MIN(COUNT(DISTINCT {0}), {4}) + "
                     "(COUNT(*) > COUNT({0})), {3} FROM t;",
-                    c, type, stats, lists));
+                    c, type, stats, lists, limit + 1));
   };
   for (int limit : {10, 2}) {
     auto got = runSummary(limit);

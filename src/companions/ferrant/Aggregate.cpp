@@ -235,7 +235,7 @@ class AggregateStage : public Stage {
       auto p = place(*spec_.columnsBy, false);
       if (!p) return base::fail(p.message());
       columns_ = *p;
-      std::size_t names = spec_.outputs.front().names.size();
+      std::size_t names = spec_.outputs.empty() ? 0 : spec_.outputs.front().names.size();
       for (const Aggregate::Output& o : spec_.outputs)
         if (o.names.size() != names ||
             (!header.columns[static_cast<std::size_t>(columns_.column)].labels.empty() &&

@@ -18,7 +18,10 @@ void keepRows(RowSet& rows, const std::vector<bool>& keep) {
   for (std::uint32_t r = 0; r < rows.rows; ++r) {
     if (!keep[r]) continue;
     if (to != r)
-      for (RowColumn& column : rows.columns) column.type->copyValue(column.at(r), column.at(to));
+      // Within a block every value of a column belongs to one type object: moving its bytes
+      // moves the value.
+      for (RowColumn& column : rows.columns)
+        std::memcpy(column.at(to), column.at(r), column.type->size());
     ++to;
   }
   for (RowColumn& column : rows.columns) column.values->setCount(to);

@@ -58,6 +58,14 @@ TEST(JobParser, RefusesWhatItDoesNotRun) {
       {"run_assoc { sort_order = \"4 RHS Nope\"; }", "Nope"},
       {"run_inducer Veldrun_schema_file = \"o.schema\";", "run_inducer"},
       {"processing { `c` = score(\"t.class\"); }", "\"label_val\" expected"},
+      {"processing { { ( `a`, `b`) = aggregate `x`sum distribute } group by TRUE; }",
+       "distributed by a column"},
+      {"processing { { ( `a`) = aggregate `x`sum distribute index by `i`, index by `j`, index "
+       "by `k` } group by TRUE; }",
+       "at most two"},
+      {"processing { key `c` = bin `d` start \"1/1/2000\" end \"1/1/2001\" binsize 1.5 months "
+       "labels { \"a\" }; }",
+       "whole numbers"},
   };
   for (const Case& c : cases) {
     auto job = parseJob(c.text);

@@ -21,6 +21,7 @@
 
 #include "companions/ferrant/Statements.h"
 #include "datalib/core/DvError.h"
+#include "datalib/types/DvNumberTypes.h"
 #include "datalib/types/DvVectorTypes.h"
 #include "fmt/format.h"
 
@@ -126,6 +127,7 @@ class AggregateStage : public Stage {
         return base::fail(fmt::format("aggregate: \"{}\" is not a number", o.source));
       sources_.push_back(at);
     }
+    values_.resize(sources_.size());
     if (auto s = spreads(header); !s) return s;
     // Each output has names.size() columns of `cells_` cells.
     std::size_t at = 0;
@@ -156,6 +158,8 @@ class AggregateStage : public Stage {
   }
 
   base::Status push(RowSet& block) override {
+    for (std::size_t o = 0; o < sources_.size(); ++o)
+      numbersOf(block.columns[static_cast<std::size_t>(sources_[o])], block.rows, values_[o]);
     std::string key;
     for (std::uint32_t r = 0; r < block.rows; ++r) {
       key.clear();
@@ -181,11 +185,9 @@ class AggregateStage : public Stage {
       if (!placed) continue;
       Cell* cells = &cells_of_[group * width_];
       for (std::size_t o = 0; o < sources_.size(); ++o) {
-        const RowColumn& c = block.columns[static_cast<std::size_t>(sources_[o])];
-        const void* v = c.at(r);
-        if (c.type->isNull(v)) continue;
+        double d = values_[o][r];
+        if (std::isnan(d)) continue;
         Cell& into = cells[offsets_[o] + static_cast<std::size_t>(spread * cells_ + cell)];
-        double d = c.type->supportsDoubleValue() ? c.type->doubleValue(v) : 0;
         if (into.count == 0) into.min = into.max = d;
         into.sum += d;
         into.min = std::min(into.min, d);
@@ -255,6 +257,30 @@ class AggregateStage : public Stage {
     }
     if (cells_ == 0) return base::fail("aggregate: the array has no cells");
     return {};
+  }
+
+  /// The values of a source column as numbers, a NaN for each null (text data files and
+  /// expressions refuse a NaN of their own; one from a binary file counts as missing). Texts,
+  /// which are only counted, give 0.
+  static void numbersOf(const RowColumn& c, std::uint32_t rows, std::vector<double>& out) {
+    out.resize(rows);
+    const DvDataType& type = *c.type;
+    const void* base = c.values->base();
+    constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+    if (type.isExactly<DvDoubleType>()) {
+      const auto* v = static_cast<const double*>(base);
+      for (std::uint32_t r = 0; r < rows; ++r) out[r] = type.isNull(&v[r]) ? kNone : v[r];
+    } else if (type.isExactly<DvIntType>()) {
+      const auto* v = static_cast<const std::int32_t*>(base);
+      for (std::uint32_t r = 0; r < rows; ++r)
+        out[r] = v[r] == DvIntType::kNull ? kNone : static_cast<double>(v[r]);
+    } else {
+      bool numeric = type.supportsDoubleValue() != 0;
+      for (std::uint32_t r = 0; r < rows; ++r) {
+        const void* v = type.index(base, r);
+        out[r] = type.isNull(v) ? kNone : numeric ? type.doubleValue(v) : 0.0;
+      }
+    }
   }
 
   std::uint32_t groupOf(const std::string& key, const RowSet& block, std::uint32_t r) {
@@ -351,7 +377,8 @@ class AggregateStage : public Stage {
   std::size_t width_ = 0;  // cells of one group
   std::vector<RowColumn> groupKeys_;
   std::vector<DvPtr<DvDataType>> elements_, types_;
-  std::vector<bool> texts_;  // per key: its values are texts
+  std::vector<bool> texts_;                  // per key: its values are texts
+  std::vector<std::vector<double>> values_;  // per source: the block's values
   GroupIndex groups;
   std::uint32_t groups_ = 0;
   std::vector<Cell> cells_of_;  // group-major

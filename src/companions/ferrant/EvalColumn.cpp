@@ -2,8 +2,11 @@
 // place), converting each value of the expression to TYPE; a null stays null. The expression
 // is read once, against the header.
 
+#include <cstring>
+
 #include "companions/ferrant/Statements.h"
 #include "datalib/core/DvError.h"
+#include "datalib/types/DvNumberTypes.h"
 #include "fmt/format.h"
 
 namespace ferrant {
@@ -36,10 +39,18 @@ class EvalStage : public Stage {
     DvPtr<DvDataType> to = blockType(to_.get());
     DvDataType* from = tree_->resultType();
     DvConvertFunc convert = to->convertFunc(from, false);
+    const bool plain = (to->isExactly<DvDoubleType>() && from->isExactly<DvDoubleType>()) ||
+                       (to->isExactly<DvIntType>() && from->isExactly<DvIntType>());
     auto values = dvMake<DvDataColumnStorage>(to.get(), rows.rows + 1);
     values->setCount(rows.rows);
     auto done =
         evaluateRows(rows, *tree_, [&](std::uint32_t first, const DvBlock& block, unsigned n) {
+          // A number of the column's own kind is stored as it stands, its null included.
+          if (plain && block.stride == to->size()) {
+            std::memcpy(to->index(values->base(), first), block.data,
+                        std::size_t{n} * block.stride);
+            return base::Status();
+          }
           for (unsigned i = 0; i < n; ++i) {
             const void* in = block.at(i);
             void* out = to->index(values->base(), first + i);

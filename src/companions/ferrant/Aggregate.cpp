@@ -110,16 +110,16 @@ struct Place {
 
 class AggregateStage : public Stage {
  public:
-  explicit AggregateStage(const Aggregate& aggregate) : spec_(aggregate) {}
+  explicit AggregateStage(const Aggregate& aggregate) : statement_(aggregate) {}
 
   base::Status start(RowSet& header) override {
-    for (const std::string& k : spec_.keys) {
+    for (const std::string& k : statement_.keys) {
       int at = header.find(k);
       if (at < 0) return base::fail(fmt::format("aggregate: no key column \"{}\"", k));
       keys_.push_back(at);
       texts_.push_back(header.columns[static_cast<std::size_t>(at)].type->isStringArray() != 0);
     }
-    for (const Aggregate::Output& o : spec_.outputs) {
+    for (const Aggregate::Output& o : statement_.outputs) {
       int at = header.find(o.source);
       if (at < 0) return base::fail(fmt::format("aggregate: no column \"{}\"", o.source));
       const DvDataType& type = *header.columns[static_cast<std::size_t>(at)].type;
@@ -131,7 +131,7 @@ class AggregateStage : public Stage {
     if (auto s = spreads(header); !s) return s;
     // Each output has names.size() columns of `cells_` cells.
     std::size_t at = 0;
-    for (const Aggregate::Output& o : spec_.outputs) {
+    for (const Aggregate::Output& o : statement_.outputs) {
       offsets_.push_back(at);
       at += o.names.size() * static_cast<std::size_t>(cells_);
     }
@@ -143,8 +143,8 @@ class AggregateStage : public Stage {
         own = dvMake<DvStringType>();
       groupKeys_.push_back({c.name, own, dvMake<DvDataColumnStorage>(own.get(), 64), c.labels});
     }
-    for (std::size_t o = 0; o < spec_.outputs.size(); ++o) {
-      const Aggregate::Output& out = spec_.outputs[o];
+    for (std::size_t o = 0; o < statement_.outputs.size(); ++o) {
+      const Aggregate::Output& out = statement_.outputs[o];
       const RowColumn& source = header.columns[static_cast<std::size_t>(sources_[o])];
       DvPtr<DvDataType> element =
           out.kind == Aggregate::Kind::count ? typeOfWord("int") : source.type->cloneType();
@@ -233,21 +233,21 @@ class AggregateStage : public Stage {
             fmt::format("aggregate: \"{}\" has no labels to index an array by", s.column));
       return Place{at, s.null, static_cast<std::int64_t>(c.labels.size()) + (s.null ? 1 : 0)};
     };
-    if (spec_.columnsBy) {
-      auto p = place(*spec_.columnsBy, false);
+    if (statement_.columnsBy) {
+      auto p = place(*statement_.columnsBy, false);
       if (!p) return base::fail(p.message());
       columns_ = *p;
-      std::size_t names = spec_.outputs.empty() ? 0 : spec_.outputs.front().names.size();
-      for (const Aggregate::Output& o : spec_.outputs)
+      std::size_t names = statement_.outputs.empty() ? 0 : statement_.outputs.front().names.size();
+      for (const Aggregate::Output& o : statement_.outputs)
         if (o.names.size() != names ||
             (!header.columns[static_cast<std::size_t>(columns_.column)].labels.empty() &&
              static_cast<std::int64_t>(names) != columns_.size))
           return base::fail(
               fmt::format("aggregate: \"{}\" does not name one column for each value of \"{}\"",
-                          o.source, spec_.columnsBy->column));
+                          o.source, statement_.columnsBy->column));
       columns_.size = static_cast<std::int64_t>(names);
     }
-    for (const Aggregate::Spread& s : spec_.indexBy) {
+    for (const Aggregate::Spread& s : statement_.indexBy) {
       auto p = place(s, true);
       if (!p) return base::fail(p.message());
       if (p->size > 0 && cells_ > std::numeric_limits<std::int32_t>::max() / p->size)
@@ -304,8 +304,8 @@ class AggregateStage : public Stage {
       out.columns.push_back(
           {k.name, type, dvMake<DvDataColumnStorage>(type.get(), n + 1), k.labels});
     }
-    for (std::size_t o = 0; o < spec_.outputs.size(); ++o)
-      for (const std::string& name : spec_.outputs[o].names)
+    for (std::size_t o = 0; o < statement_.outputs.size(); ++o)
+      for (const std::string& name : statement_.outputs[o].names)
         out.columns.push_back({DvName(std::string_view(name)),
                                types_[o],
                                dvMake<DvDataColumnStorage>(types_[o].get(), n + 1),
@@ -317,11 +317,11 @@ class AggregateStage : public Stage {
 
   base::Status fillOutputs(RowSet& block, std::uint32_t first) const {
     std::size_t column = groupKeys_.size();
-    for (std::size_t o = 0; o < spec_.outputs.size(); ++o) {
-      const Aggregate::Output& spec = spec_.outputs[o];
+    for (std::size_t o = 0; o < statement_.outputs.size(); ++o) {
+      const Aggregate::Output& output = statement_.outputs[o];
       const DvDataType& element = *elements_[o];
       bool integral = element.prefersIntValue() != 0;
-      for (std::size_t name = 0; name < spec.names.size(); ++name, ++column) {
+      for (std::size_t name = 0; name < output.names.size(); ++name, ++column) {
         RowColumn& out = block.columns[column];
         for (std::uint32_t g = 0; g < block.rows; ++g) {
           void* value = out.type->index(out.values->base(), g);
@@ -330,7 +330,7 @@ class AggregateStage : public Stage {
                 cells_of_[(first + g) * width_ + offsets_[o] +
                           name * static_cast<std::size_t>(cells_) + static_cast<std::size_t>(k)];
             void* v = element.index(value, static_cast<std::size_t>(k));
-            if (auto s = store(spec, element, integral, cell, v); !s) return s;
+            if (auto s = store(output, element, integral, cell, v); !s) return s;
           }
         }
       }
@@ -338,13 +338,13 @@ class AggregateStage : public Stage {
     return {};
   }
 
-  static base::Status store(const Aggregate::Output& spec, const DvDataType& type, bool integral,
+  static base::Status store(const Aggregate::Output& output, const DvDataType& type, bool integral,
                             const Cell& cell, void* v) {
     auto overflow = [&] {
       return base::fail(
-          fmt::format("aggregate {}: {}", spec.names[0], dvErrorString(DV_INTEGER_OVERFLOW)));
+          fmt::format("aggregate {}: {}", output.names[0], dvErrorString(DV_INTEGER_OVERFLOW)));
     };
-    if (spec.kind == Aggregate::Kind::count) {
+    if (output.kind == Aggregate::Kind::count) {
       if (cell.count > std::numeric_limits<std::int32_t>::max()) return overflow();
       (void)type.setFromInt(v, static_cast<int>(cell.count));
       return {};
@@ -353,10 +353,11 @@ class AggregateStage : public Stage {
       type.setNull(v);
       return {};
     }
-    double d = spec.kind == Aggregate::Kind::sum       ? cell.sum
-               : spec.kind == Aggregate::Kind::average ? cell.sum / static_cast<double>(cell.count)
-               : spec.kind == Aggregate::Kind::min     ? cell.min
-                                                       : cell.max;
+    double d = output.kind == Aggregate::Kind::sum ? cell.sum
+               : output.kind == Aggregate::Kind::average
+                   ? cell.sum / static_cast<double>(cell.count)
+               : output.kind == Aggregate::Kind::min ? cell.min
+                                                     : cell.max;
     if (integral) {
       d = std::trunc(d);
       if (d > std::numeric_limits<std::int32_t>::max() ||
@@ -364,11 +365,11 @@ class AggregateStage : public Stage {
         return overflow();
     }
     if (int s = type.setFromDouble(v, d); s != 0)
-      return base::fail(fmt::format("aggregate {}: {}", spec.names[0], dvErrorString(s)));
+      return base::fail(fmt::format("aggregate {}: {}", output.names[0], dvErrorString(s)));
     return {};
   }
 
-  const Aggregate spec_;
+  const Aggregate statement_;
   std::vector<int> keys_, sources_;
   Place columns_;
   std::vector<Place> index_;

@@ -697,6 +697,29 @@ TEST_F(FerrantJob, RowsAcrossManyBlocksGiveTheSameResults) {
     from = at + line.size();
   }
   EXPECT_EQ(count, 5000u);
+
+  // The same table as a binary file, read back in blocks, gives the same rows.
+  const std::string columns = "int units; double price; string region; dataString note;";
+  auto text = run("", columns);
+  ASSERT_TRUE(text);
+  ASSERT_EQ(
+      conn.send_data_file_to_server(
+          local.write("out.schema", "Veldrun 2.0\ninput { file \"out.data\"; " + columns + " };\n"),
+          ""),
+      1);
+  fs::remove(receipt.file("out.data"));
+  ASSERT_EQ(conn.send_config_file_to_server(
+                local.write("out.server-query",
+                            "Veldrun 2.0\ninput { Veldrun_schema_file \"sales.schema\"; }\n"
+                            "output { binary file \"out.data\"; }\n")),
+            1);
+  testing_support::Scratch other;
+  ASSERT_EQ(
+      conn.send_data_file_to_server(other.write("sales.data", slurp(receipt.file("out.data"))), ""),
+      1);
+  auto back = run("", columns);
+  ASSERT_TRUE(back) << (errors.empty() ? "" : errors[0]);
+  EXPECT_EQ(*back, *text);
 }
 
 // Date bins by thresholds and by even steps of a calendar unit, each bin holding its upper

@@ -159,4 +159,23 @@ TEST_F(FerrantDbms, ExpressionColumnsOfSqliteTakeTheTypeOfTheirValues) {
             shell("SELECT units * 2, printf('%g', price * 2), region || '!', 4, NULL FROM sales "
                   "WHERE units * 2 > -10 AND price * 2 < 100;")
                 .out);
+
+  // Rows of many fetches keep their order and their inferred types.
+  const std::string many =
+      "with recursive c(x) as (select 1 union all select x + 1 from c where x < 5000) "
+      "select x, x * 0.5 as half from c";
+  ASSERT_EQ(
+      conn.send_data_file_to_server(
+          local.write("q.schema", "Veldrun 2.0\ninput { file \"q.data\"; int x; double half; };\n"),
+          ""),
+      1);
+  job = local.write("q.server-query",
+                    "Veldrun 2.0\ninput { query \"" + many +
+                        "\"; }\nprocessing { date format = \"%V1\"; select if x % 7 != 0; }\n"
+                        "output { ascii file \"q.data\"; }\n");
+  ASSERT_EQ(conn.send_config_file_to_server(job), 1) << (errors.empty() ? "" : errors[0]);
+  EXPECT_EQ(testing_support::slurp(receipt.file("q.data")),
+            shell("with recursive c(x) as (select 1 union all select x + 1 from c where x < 5000) "
+                  "select x, printf('%g', x * 0.5) from c where x % 7 != 0;")
+                .out);
 }

@@ -155,8 +155,8 @@ base::Status DbmsSession::login(const std::string& home, const std::string& dbms
     return base::fail(fmt::format("No DBMS named \"{}\" is offered by this server.", dbms));
   // Rows are streamed: PostgreSQL's driver fetches through a cursor, SQLite's steps through the
   // result, instead of holding the whole result first. A driver ignores the other's settings.
-  return connect(fmt::format("DSN={};UID={};PWD={};UseDeclareFetch=1;Fetch=10000;StepAPI=1;",
-                             dbms, user, password));
+  return connect(fmt::format("DSN={};UID={};PWD={};UseDeclareFetch=1;Fetch=10000;StepAPI=1;", dbms,
+                             user, password));
 }
 
 std::vector<std::string> DbmsSession::databases() const { return filesEndingIn(home_, ".db"); }

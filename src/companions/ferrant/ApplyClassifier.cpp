@@ -1,8 +1,9 @@
 // c = classify("x.class");  and  c = score("x.class") label_val "v";  Apply a classifier that
 // delvix stored on the server to every row: classify adds the predicted class as a text (null
 // for no prediction), score the probability of the class "v". The classifier's input columns
-// are looked up by name once; each row costs one classification. Also the description of a
-// stored classifier that the client asks for before it applies, tests or refits one.
+// are looked up by name once per block; each row costs one classification. The classifier
+// is read once, when the stage starts. Also the description of a stored classifier that the
+// client asks for before it applies, tests or refits one.
 
 #include <cstring>
 
@@ -46,58 +47,78 @@ double inputValue(const delvix::Attribute& a, const RowColumn& column, std::uint
   return type->supportsDoubleValue() ? type->doubleValue(v) : delvix::kMissing;
 }
 
+class ClassifierStage : public Stage {
+ public:
+  ClassifierStage(const ApplyClassifier& apply, std::string path)
+      : apply_(apply), path_(std::move(path)) {}
+
+  base::Status start(RowSet& header) override {
+    const char* statement = apply_.labelValue ? "score" : "classify";
+    auto text = base::readFile(path_);
+    if (!text)
+      return base::fail(
+          fmt::format("{}: the classifier \"{}\" is not on the server", statement, apply_.file));
+    auto classifier = delvix::readClassifier(*text);
+    if (!classifier)
+      return base::fail(fmt::format("{}: {}: {}", statement, apply_.file, classifier.message()));
+    classifier_ = std::move(*classifier);
+    for (const auto& a : classifier_.attributes)
+      if (header.find(a.name) < 0)
+        return base::fail(fmt::format("{}: the classifier's column \"{}\" is not in the table",
+                                      statement, a.name));
+    if (apply_.labelValue) {
+      for (std::size_t c = 0; c < classifier_.classes.size(); ++c)
+        if (classifier_.classes[c] == *apply_.labelValue) wanted_ = static_cast<int>(c);
+      if (wanted_ < 0)
+        return base::fail(
+            fmt::format("score: \"{}\" is not a class of {}", *apply_.labelValue, apply_.file));
+    }
+    if (auto s = apply(header); !s) return s;
+    return next_->start(header);
+  }
+  base::Status push(RowSet& block) override {
+    if (auto s = apply(block); !s) return s;
+    return pass(block);
+  }
+
+ private:
+  base::Status apply(RowSet& rows) {
+    std::vector<const RowColumn*> inputs;
+    for (const auto& a : classifier_.attributes)
+      inputs.push_back(&rows.columns[static_cast<std::size_t>(rows.find(a.name))]);
+    DvPtr<DvDataType> to = apply_.labelValue ? DvPtr<DvDataType>(dvMake<DvDoubleType>())
+                                             : DvPtr<DvDataType>(dvMake<DvStringType>());
+    auto values = dvMake<DvDataColumnStorage>(to.get(), rows.rows + 1);
+    values->setCount(rows.rows);
+    std::vector<double> row(inputs.size());
+    for (std::uint32_t r = 0; r < rows.rows; ++r) {
+      for (std::size_t i = 0; i < inputs.size(); ++i)
+        row[i] = inputValue(classifier_.attributes[i], *inputs[i], r);
+      void* out = to->index(values->base(), r);
+      if (apply_.labelValue) {
+        double p = classifier_.scores(row)[static_cast<std::size_t>(wanted_)];
+        std::memcpy(out, &p, sizeof p);
+      } else if (int c = classifier_.classify(row); c < 0) {
+        to->setNull(out);
+      } else if (to->setFromString(out, classifier_.classes[static_cast<std::size_t>(c)], false) !=
+                 0) {
+        return base::fail(fmt::format("classify: row {} could not be stored", rows.first + r + 1));
+      }
+    }
+    placeColumn(rows, {DvName(std::string_view(apply_.name)), to, values, {}});
+    return {};
+  }
+
+  const ApplyClassifier apply_;
+  const std::string path_;
+  delvix::Classifier classifier_;
+  int wanted_ = -1;
+};
+
 }  // namespace
 
-base::Status applyClassifier(const ApplyClassifier& apply, const std::string& path, RowSet& rows) {
-  const char* statement = apply.labelValue ? "score" : "classify";
-  auto text = base::readFile(path);
-  if (!text)
-    return base::fail(
-        fmt::format("{}: the classifier \"{}\" is not on the server", statement, apply.file));
-  auto classifier = delvix::readClassifier(*text);
-  if (!classifier)
-    return base::fail(fmt::format("{}: {}: {}", statement, apply.file, classifier.message()));
-  std::vector<const RowColumn*> inputs;
-  for (const auto& a : classifier->attributes) {
-    int at = rows.find(a.name);
-    if (at < 0)
-      return base::fail(
-          fmt::format("{}: the classifier's column \"{}\" is not in the table", statement, a.name));
-    inputs.push_back(&rows.columns[static_cast<std::size_t>(at)]);
-  }
-  int wanted = -1;
-  if (apply.labelValue) {
-    for (std::size_t c = 0; c < classifier->classes.size(); ++c)
-      if (classifier->classes[c] == *apply.labelValue) wanted = static_cast<int>(c);
-    if (wanted < 0)
-      return base::fail(
-          fmt::format("score: \"{}\" is not a class of {}", *apply.labelValue, apply.file));
-  }
-  DvPtr<DvDataType> to = apply.labelValue ? DvPtr<DvDataType>(dvMake<DvDoubleType>())
-                                          : DvPtr<DvDataType>(dvMake<DvStringType>());
-  auto values = dvMake<DvDataColumnStorage>(to.get(), rows.rows + 1);
-  values->setCount(rows.rows);
-  std::vector<double> row(inputs.size());
-  for (std::uint32_t r = 0; r < rows.rows; ++r) {
-    for (std::size_t i = 0; i < inputs.size(); ++i)
-      row[i] = inputValue(classifier->attributes[i], *inputs[i], r);
-    void* out = to->index(values->base(), r);
-    if (apply.labelValue) {
-      double p = classifier->scores(row)[static_cast<std::size_t>(wanted)];
-      std::memcpy(out, &p, sizeof p);
-    } else if (int c = classifier->classify(row); c < 0) {
-      to->setNull(out);
-    } else if (to->setFromString(out, classifier->classes[static_cast<std::size_t>(c)], false) !=
-               0) {
-      return base::fail(fmt::format("classify: row {} could not be stored", r + 1));
-    }
-  }
-  RowColumn column{DvName(std::string_view(apply.name)), to, values};
-  if (int at = rows.find(apply.name); at >= 0)
-    rows.columns[static_cast<std::size_t>(at)] = column;
-  else
-    rows.columns.push_back(column);
-  return {};
+std::unique_ptr<Stage> makeClassifierStage(const ApplyClassifier& apply, std::string path) {
+  return std::make_unique<ClassifierStage>(apply, std::move(path));
 }
 
 base::Result<client::Message> classifierSchema(const std::string& path, std::string_view name) {

@@ -2,20 +2,53 @@
 // Adds c, the bin number of each value counted from 0. A bin includes its upper threshold:
 // with thresholds, bin i holds t(i) < v <= t(i+1), bin 0 everything up to t1 and bin n
 // everything above tn. Even bins of width B start at S and are cut at E: values at or below S
-// fall in the first bin, values above E in the last. A null stays null.
+// fall in the first bin, values above E in the last. A null stays null. Dates are binned the
+// same way, by date thresholds or by even bins of a number of years, quarters, months, days,
+// hours, minutes or seconds from a start date.
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "companions/ferrant/Statements.h"
+#include "datalib/types/DvDateTimeType.h"
 #include "fmt/format.h"
 
 namespace ferrant {
+
+namespace {
+
+/// Dates against date thresholds, compared as the date type's seconds.
+base::Status binDates(const BinColumn& bin, const RowColumn& source, RowSet& rows) {
+  if (!source.type->isExactly<DvDateTimeType>())
+    return base::fail(fmt::format("bin: \"{}\" is not a date", bin.source));
+  DvPtr<DvDataType> type = typeOfWord("int");
+  auto values = dvMake<DvDataColumnStorage>(type.get(), rows.rows + 1);
+  values->setCount(rows.rows);
+  auto* out = static_cast<std::int32_t*>(values->base());
+  for (std::uint32_t r = 0; r < rows.rows; ++r) {
+    const void* v = source.at(r);
+    if (source.type->isNull(v)) {
+      type->setNull(&out[r]);
+      continue;
+    }
+    std::int64_t seconds;
+    std::memcpy(&seconds, v, sizeof seconds);
+    out[r] = static_cast<std::int32_t>(
+        std::lower_bound(bin.dateThresholds.begin(), bin.dateThresholds.end(), seconds) -
+        bin.dateThresholds.begin());
+  }
+  placeColumn(rows, {DvName(std::string_view(bin.name)), type, values, bin.labels});
+  return {};
+}
+
+}  // namespace
 
 base::Status applyStatement(const BinColumn& bin, RowSet& rows) {
   int at = rows.find(bin.source);
   if (at < 0) return base::fail(fmt::format("bin: no column \"{}\"", bin.source));
   const RowColumn& source = rows.columns[static_cast<std::size_t>(at)];
+  if (bin.dates) return binDates(bin, source, rows);
   if (!source.type->supportsDoubleValue())
     return base::fail(fmt::format("bin: \"{}\" is not a number", bin.source));
   DvPtr<DvDataType> type = typeOfWord("int");
@@ -39,11 +72,7 @@ base::Status applyStatement(const BinColumn& bin, RowSet& rows) {
           bin.thresholds.begin());
     }
   }
-  RowColumn column{DvName(std::string_view(bin.name)), type, values};
-  if (int old = rows.find(bin.name); old >= 0)
-    rows.columns[static_cast<std::size_t>(old)] = column;
-  else
-    rows.columns.push_back(column);
+  placeColumn(rows, {DvName(std::string_view(bin.name)), type, values, bin.labels});
   return {};
 }
 

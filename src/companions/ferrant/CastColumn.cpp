@@ -52,6 +52,7 @@ base::Status applyStatement(const CastColumn& cast, RowSet& rows) {
   }
   column.type = to;
   column.values = values;
+  column.labels.clear();
   return {};
 }
 

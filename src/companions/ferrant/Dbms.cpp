@@ -4,9 +4,11 @@
 #include <sqlext.h>
 
 #include <cstring>
+#include <functional>
 
 #include "companions/ferrant/Home.h"
 #include "datalib/types/DvDataType.h"
+#include "datalib/types/DvNumberTypes.h"
 #include "fmt/format.h"
 
 namespace ferrant {
@@ -51,6 +53,7 @@ struct Binding {
   SQLLEN width = 0;
   std::vector<char> buffer;
   std::vector<SQLLEN> indicators;
+  bool infer = false;  // the type is told by the values
 };
 
 int dvTypeOf(SQLSMALLINT sqlType) {
@@ -150,7 +153,10 @@ base::Status DbmsSession::login(const std::string& home, const std::string& dbms
   for (const DbmsEntry& e : offeredDbms()) offered = offered || e.name == dbms;
   if (!offered)
     return base::fail(fmt::format("No DBMS named \"{}\" is offered by this server.", dbms));
-  return connect(fmt::format("DSN={};UID={};PWD={};", dbms, user, password));
+  // Rows are streamed: PostgreSQL's driver fetches through a cursor, SQLite's steps through the
+  // result, instead of holding the whole result first. A driver ignores the other's settings.
+  return connect(fmt::format("DSN={};UID={};PWD={};UseDeclareFetch=1;Fetch=10000;StepAPI=1;", dbms,
+                             user, password));
 }
 
 std::vector<std::string> DbmsSession::databases() const { return filesEndingIn(home_, ".db"); }
@@ -183,7 +189,9 @@ base::Result<std::vector<std::string>> DbmsSession::tables() {
 namespace {
 
 /// Runs `sql` and describes its result columns.
-base::Result<std::vector<Binding>> execute(SQLHDBC dbc, Statement& st, const std::string& sql) {
+/// `sqlite`: the SQLite driver, which calls the value of every expression a VARCHAR of 255.
+base::Result<std::vector<Binding>> execute(SQLHDBC dbc, Statement& st, const std::string& sql,
+                                           bool sqlite) {
   if (!ok(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st.s)))
     return base::fail(diagnostics(SQL_HANDLE_DBC, dbc));
   std::vector<SQLCHAR> text(sql.begin(), sql.end());
@@ -209,6 +217,7 @@ base::Result<std::vector<Binding>> execute(SQLHDBC dbc, Statement& st, const std
                     sizeof typeName, &typeLength, nullptr);
     b.column.typeName = reinterpret_cast<const char*>(typeName);
     b.column.dvType = dvTypeOf(sqlType);
+    b.infer = sqlite && sqlType == SQL_VARCHAR && size == 255 && b.column.typeName == "varchar";
     switch (b.column.dvType) {
       case dvIntTE:
         b.cType = SQL_C_SLONG;
@@ -232,50 +241,72 @@ base::Result<std::vector<Binding>> execute(SQLHDBC dbc, Statement& st, const std
 
 }  // namespace
 
-base::Result<std::vector<SqlColumn>> DbmsSession::describe(const std::string& sql) {
-  if (!h_->connected) return base::fail("Not connected to a database.");
-  Statement st;
-  auto bindings = execute(h_->dbc, st, sql);
-  if (!bindings) return base::fail(bindings.message());
-  std::vector<SqlColumn> out;
-  for (Binding& b : *bindings) out.push_back(b.column);
-  return out;
+namespace {
+
+/// A text that the conversions of the data library read whole as an int, or as a double.
+bool readsAs(DvDataType& type, std::string_view text) {
+  alignas(8) unsigned char value[8];
+  return !text.empty() && type.setFromString(value, text, false) == 0;
 }
 
-base::Result<RowSet> DbmsSession::query(const std::string& sql) {
-  if (!h_->connected) return base::fail("Not connected to a database.");
-  Statement st;
-  auto bindings = execute(h_->dbc, st, sql);
-  if (!bindings) return base::fail(bindings.message());
+/// Fetches the rows of an executed statement: the first block, then (unless `firstOnly`) every
+/// other. Texts of the columns marked for it get the type their first block's values all
+/// have (int, else double, else dataString). `started` receives the header before any block.
+base::Status fetchBlocks(Statement& st, std::vector<Binding>& bindings, bool firstOnly,
+                         const std::function<base::Status(RowSet&)>& started,
+                         const std::function<base::Status(RowSet&)>& use) {
   SQLULEN fetched = 0;
   SQLSetStmtAttr(st.s, SQL_ATTR_ROW_BIND_TYPE, SQL_BIND_BY_COLUMN, 0);
   SQLSetStmtAttr(st.s, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kBlockRows), 0);
   SQLSetStmtAttr(st.s, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
-  RowSet rows;
-  for (std::size_t i = 0; i < bindings->size(); ++i) {
-    Binding& b = (*bindings)[i];
+  for (std::size_t i = 0; i < bindings.size(); ++i) {
+    Binding& b = bindings[i];
     b.buffer.resize(static_cast<std::size_t>(b.width) * kBlockRows);
     b.indicators.resize(kBlockRows);
     if (!ok(SQLBindCol(st.s, static_cast<SQLUSMALLINT>(i + 1), b.cType, b.buffer.data(), b.width,
                        b.indicators.data())))
       return base::fail(diagnostics(SQL_HANDLE_STMT, st.s));
+  }
+  SQLRETURN r = SQLFetch(st.s);
+  if (r != SQL_NO_DATA && !ok(r)) return base::fail(diagnostics(SQL_HANDLE_STMT, st.s));
+  if (r == SQL_NO_DATA) fetched = 0;
+  RowSet header;
+  for (Binding& b : bindings) {
+    if (b.infer) {
+      DvIntType asInt;
+      DvDoubleType asDouble;
+      bool ints = true, doubles = true, any = false;
+      for (SQLULEN k = 0; k < fetched; ++k) {
+        if (b.indicators[k] == SQL_NULL_DATA || b.indicators[k] < 0 || b.indicators[k] > kMaxText)
+          continue;
+        std::string_view text(b.buffer.data() + k * static_cast<std::size_t>(b.width),
+                              static_cast<std::size_t>(b.indicators[k]));
+        any = true;
+        ints = ints && readsAs(asInt, text);
+        doubles = doubles && (ints || readsAs(asDouble, text));
+      }
+      b.column.dvType = !any ? dvStringTE : ints ? dvIntTE : doubles ? dvDoubleTE : dvStringTE;
+      b.column.typeName = !any ? b.column.typeName : ints ? "integer" : doubles ? "real" : "text";
+    }
     DvPtr<DvDataType> type;
     if (dvToType(static_cast<dvDataTypeEnum>(b.column.dvType), type) != 0)
       return base::fail("no value type for a result column");
-    rows.columns.push_back({DvName(std::string_view(b.column.name)), type,
-                            dvMake<DvDataColumnStorage>(type.get(), kBlockRows)});
+    header.columns.push_back({DvName(std::string_view(b.column.name)),
+                              type,
+                              dvMake<DvDataColumnStorage>(type.get(), 1),
+                              {}});
   }
-  for (;;) {
-    SQLRETURN r = SQLFetch(st.s);
-    if (r == SQL_NO_DATA) break;
-    if (!ok(r)) return base::fail(diagnostics(SQL_HANDLE_STMT, st.s));
-    for (std::size_t i = 0; i < bindings->size(); ++i) {
-      Binding& b = (*bindings)[i];
-      RowColumn& c = rows.columns[i];
-      c.values->reserve(rows.rows + static_cast<std::uint32_t>(fetched));
-      c.values->setCount(rows.rows + static_cast<std::uint32_t>(fetched));
+  if (auto s = started(header); !s || firstOnly) return s;
+  std::uint64_t first = 0;
+  while (fetched > 0) {
+    RowSet block = emptyBlock(header, static_cast<std::uint32_t>(kBlockRows));
+    block.first = first;
+    for (std::size_t i = 0; i < bindings.size(); ++i) {
+      Binding& b = bindings[i];
+      RowColumn& c = block.columns[i];
+      c.values->setCount(static_cast<std::uint32_t>(fetched));
       for (SQLULEN k = 0; k < fetched; ++k) {
-        void* out = c.type->index(c.values->base(), rows.rows + k);
+        void* out = c.type->index(c.values->base(), k);
         const char* in = b.buffer.data() + k * static_cast<std::size_t>(b.width);
         if (b.indicators[k] == SQL_NULL_DATA) {
           c.type->setNull(out);
@@ -299,14 +330,47 @@ base::Result<RowSet> DbmsSession::query(const std::string& sql) {
                                           b.column.name, kMaxText));
           if (int s = c.type->setFromString(out, std::string_view(in, b.indicators[k]), false);
               s != 0)
-            return base::fail(
-                fmt::format("A value of column \"{}\" cannot be read.", b.column.name));
+            return base::fail(fmt::format("Row {}: a value of column \"{}\" cannot be read as {}.",
+                                          first + k + 1, b.column.name, b.column.typeName));
         }
       }
     }
-    rows.rows += static_cast<std::uint32_t>(fetched);
+    block.rows = static_cast<std::uint32_t>(fetched);
+    if (auto s = use(block); !s) return s;
+    first += fetched;
+    r = SQLFetch(st.s);
+    if (r == SQL_NO_DATA) break;
+    if (!ok(r)) return base::fail(diagnostics(SQL_HANDLE_STMT, st.s));
   }
-  return rows;
+  return {};
+}
+
+}  // namespace
+
+base::Result<std::vector<SqlColumn>> DbmsSession::describe(const std::string& sql) {
+  if (!h_->connected) return base::fail("Not connected to a database.");
+  Statement st;
+  auto bindings = execute(h_->dbc, st, sql, local_);
+  if (!bindings) return base::fail(bindings.message());
+  auto fetched = fetchBlocks(
+      st, *bindings, true, [](RowSet&) { return base::Status(); },
+      [](RowSet&) { return base::Status(); });
+  if (!fetched) return base::fail(fetched.message());
+  std::vector<SqlColumn> out;
+  for (Binding& b : *bindings) out.push_back(b.column);
+  return out;
+}
+
+base::Status DbmsSession::query(const std::string& sql, Stage& out) {
+  if (!h_->connected) return base::fail("Not connected to a database.");
+  Statement st;
+  auto bindings = execute(h_->dbc, st, sql, local_);
+  if (!bindings) return base::fail(fmt::format("The query failed:\n{}", bindings.message()));
+  auto fetched = fetchBlocks(
+      st, *bindings, false, [&](RowSet& header) { return out.start(header); },
+      [&](RowSet& block) { return out.push(block); });
+  if (!fetched) return fetched;
+  return out.finish();
 }
 
 }  // namespace ferrant

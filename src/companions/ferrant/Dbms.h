@@ -8,7 +8,11 @@
 // that could end or open an attribute (";", "{", "}") is refused, so it can add nothing to it.
 //
 // Rows are fetched in blocks of 1024 into data-library columns: integers as int, other numbers
-// as double, dates and times as date, everything else as dataString.
+// as double, dates and times as date, everything else as dataString. SQLite's driver calls the
+// value of every expression a VARCHAR; such a column takes the type that all the values of its
+// first block have (int, else double, else dataString), and a later value that does not read
+// as that type fails the query. The schema request and the job see the same first block, so
+// they agree.
 
 #include <memory>
 #include <string>
@@ -53,8 +57,8 @@ class DbmsSession {
   [[nodiscard]] base::Result<std::vector<std::string>> tables();
   /// The result columns of `sql`, which is run to learn them.
   [[nodiscard]] base::Result<std::vector<SqlColumn>> describe(const std::string& sql);
-  /// Every row of `sql`.
-  [[nodiscard]] base::Result<RowSet> query(const std::string& sql);
+  /// Streams the rows of `sql` into `out` (start, the blocks, finish).
+  [[nodiscard]] base::Status query(const std::string& sql, Stage& out);
 
  private:
   struct Handles;

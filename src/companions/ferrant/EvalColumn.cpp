@@ -1,51 +1,88 @@
 // eval TYPE c = EXPR;  Adds the column c at the end (or replaces a column of that name in
-// place), converting each value of the expression to TYPE; a null stays null.
+// place), converting each value of the expression to TYPE; a null stays null. The expression
+// is read once, against the header.
+
+#include <cstring>
 
 #include "companions/ferrant/Statements.h"
 #include "datalib/core/DvError.h"
+#include "datalib/types/DvNumberTypes.h"
 #include "fmt/format.h"
 
 namespace ferrant {
 
-base::Status applyStatement(const EvalColumn& eval, RowSet& rows) {
-  DvPtr<DvDataType> to = typeOfWord(eval.typeWord);
-  if (!to) return base::fail(fmt::format("eval: \"{}\" is not a column type", eval.typeWord));
-  auto tree = parseExpression(rows, eval.expression);
-  if (!tree) return base::fail(tree.message());
-  DvDataType* from = (*tree)->resultType();
-  DvConvertFunc convert = to->convertFunc(from, false);
-  if (!convert)
-    return base::fail(
-        fmt::format("eval: the value of \"{}\" cannot become {}", eval.expression, eval.typeWord));
-  auto values = dvMake<DvDataColumnStorage>(to.get(), rows.rows + 1);
-  values->setCount(rows.rows);
-  auto done =
-      evaluateRows(rows, **tree, [&](std::uint32_t first, const DvBlock& block, unsigned n) {
-        for (unsigned i = 0; i < n; ++i) {
-          const void* in = block.at(i);
-          void* out = to->index(values->base(), first + i);
-          if (from->isNull(in)) {
-            to->setNull(out);
-            continue;
+namespace {
+
+class EvalStage : public Stage {
+ public:
+  explicit EvalStage(const EvalColumn& eval) : eval_(eval) {}
+
+  base::Status start(RowSet& header) override {
+    to_ = typeOfWord(eval_.typeWord);
+    if (!to_) return base::fail(fmt::format("eval: \"{}\" is not a column type", eval_.typeWord));
+    auto tree = parseExpression(header, eval_.expression);
+    if (!tree) return base::fail(tree.message());
+    tree_ = *tree;
+    if (!to_->convertFunc(tree_->resultType(), false))
+      return base::fail(fmt::format("eval: the value of \"{}\" cannot become {}", eval_.expression,
+                                    eval_.typeWord));
+    if (auto s = apply(header); !s) return s;
+    return next_->start(header);
+  }
+  base::Status push(RowSet& block) override {
+    if (auto s = apply(block); !s) return s;
+    return pass(block);
+  }
+
+ private:
+  base::Status apply(RowSet& rows) {
+    DvPtr<DvDataType> to = blockType(to_.get());
+    DvDataType* from = tree_->resultType();
+    DvConvertFunc convert = to->convertFunc(from, false);
+    const bool plain = (to->isExactly<DvDoubleType>() && from->isExactly<DvDoubleType>()) ||
+                       (to->isExactly<DvIntType>() && from->isExactly<DvIntType>());
+    auto values = dvMake<DvDataColumnStorage>(to.get(), rows.rows + 1);
+    values->setCount(rows.rows);
+    auto done =
+        evaluateRows(rows, *tree_, [&](std::uint32_t first, const DvBlock& block, unsigned n) {
+          // A number of the column's own kind is stored as it stands, its null included.
+          if (plain && block.stride == to->size()) {
+            std::memcpy(to->index(values->base(), first), block.data,
+                        std::size_t{n} * block.stride);
+            return base::Status();
           }
-          // A text result lives in the tree until its next block: a text type copies it into its
-          // own blocks.
-          int status = to->isStringArray() && from->isStringArray()
-                           ? to->setFromString(out, from->stringValue(in), false)
-                           : convert(to.get(), in, out, from);
-          if (status != 0)
-            return base::Status(
-                base::fail(fmt::format("row {}: {}", first + i + 1, dvErrorString(status))));
-        }
-        return base::Status();
-      });
-  if (!done) return base::fail(fmt::format("eval {}: {}", eval.name, done.message()));
-  RowColumn column{DvName(std::string_view(eval.name)), to, values};
-  if (int at = rows.find(eval.name); at >= 0)
-    rows.columns[static_cast<std::size_t>(at)] = column;
-  else
-    rows.columns.push_back(column);
-  return {};
+          for (unsigned i = 0; i < n; ++i) {
+            const void* in = block.at(i);
+            void* out = to->index(values->base(), first + i);
+            if (from->isNull(in)) {
+              to->setNull(out);
+              continue;
+            }
+            // A text result lives in the tree until its next piece: a text type copies it into
+            // its own blocks.
+            int status = to->isStringArray() && from->isStringArray()
+                             ? to->setFromString(out, from->stringValue(in), false)
+                             : convert(to.get(), in, out, from);
+            if (status != 0)
+              return base::Status(base::fail(
+                  fmt::format("row {}: {}", rows.first + first + i + 1, dvErrorString(status))));
+          }
+          return base::Status();
+        });
+    if (!done) return base::fail(fmt::format("eval {}: {}", eval_.name, done.message()));
+    placeColumn(rows, {DvName(std::string_view(eval_.name)), to, values, {}});
+    return {};
+  }
+
+  const EvalColumn eval_;
+  DvPtr<DvDataType> to_;
+  DvPtr<DvExp> tree_;
+};
+
+}  // namespace
+
+std::unique_ptr<Stage> makeEvalStage(const EvalColumn& eval) {
+  return std::make_unique<EvalStage>(eval);
 }
 
 }  // namespace ferrant

@@ -52,6 +52,15 @@ struct Aggregate {
   };
   std::vector<Output> outputs;
   std::vector<std::string> keys;  // empty: group by TRUE
+  /// A column whose values spread an output: over its names (columns by), or over the cells
+  /// of an array (index by, at most two, the first varying slowest). With `null`, a null
+  /// value has a place of its own, the first; without, its row fills no such place.
+  struct Spread {
+    std::string column;
+    bool null = false;
+  };
+  std::optional<Spread> columnsBy;
+  std::vector<Spread> indexBy;
 };
 /// key K c = bin a thresholds ( LIST );  or  key c = bin a start S end E binsize B labels {...};
 struct BinColumn {
@@ -60,6 +69,11 @@ struct BinColumn {
   bool even = false;
   double start = 0, end = 0, size = 0;
   std::vector<std::string> labels;
+  /// A date column: the thresholds as date values (seconds), ascending. Even date bins are
+  /// turned into thresholds when the job is read: start plus each multiple of the bin size in
+  /// its unit, up to the end.
+  bool dates = false;
+  std::vector<std::int64_t> dateThresholds;
 };
 /// c = classify("x.class");  or  c = score("x.class") label_val "v";
 struct ApplyClassifier {

@@ -5,12 +5,14 @@
 // back-quoted word wherever a name stands.
 
 #include <array>
+#include <cmath>
 #include <map>
 #include <sstream>
 
 #include "companions/ferrant/Job.h"
 #include "config/BinListParse.h"
 #include "config/CfParser.h"
+#include "datalib/types/DvDateTimeType.h"
 #include "fmt/format.h"
 
 namespace ferrant {
@@ -311,22 +313,86 @@ class JobParser : public config::CfParser {
       config::BinListParse thresholds;
       if (list.find_first_not_of(" \t\n") != std::string::npos) {
         if (!thresholds.parseString(list)) return fail("the thresholds are not valid");
-        if (!thresholds.dateText.empty())
-          return fail("date thresholds are not run by this server yet");
+        if (!thresholds.dateText.empty()) {
+          bin.dates = true;
+          if (!dateList(thresholds.dateText, bin.dateThresholds))
+            return fail("the date thresholds are not valid");
+        }
         bin.thresholds = thresholds.numThresholds;
       }
-      if (bin.labels.size() != bin.thresholds.size() + 1)
+      if (bin.labels.size() != (bin.dates ? bin.dateThresholds.size() : bin.thresholds.size()) + 1)
         return fail("a key needs one label more than its thresholds");
       advance();
     } else {
+      if (!expectWord("start")) return false;
+      if (token_ == kQuoted) return evenDates(bin);
       bin.even = true;
-      if (!expectWord("start") || !number(bin.start) || !expectWord("end") || !number(bin.end) ||
-          !expectWord("binsize") || !number(bin.size))
+      if (!number(bin.start) || !expectWord("end") || !number(bin.end) || !expectWord("binsize") ||
+          !number(bin.size))
         return false;
-      if (token_ == kWord && !isWord("labels"))
-        return fail("date bins are not run by this server yet");
       if (!expectWord("labels") || !labelList(bin.labels)) return false;
       if (!(bin.size > 0) || !(bin.end > bin.start)) return fail("the bins are empty");
+    }
+    job_.statements.emplace_back(std::move(bin));
+    return true;
+  }
+
+  /// The dates of a threshold list's canonical text ("\"d1\", \"d2\"").
+  static bool dateList(const std::string& text, std::vector<std::int64_t>& out) {
+    DvDateTimeType type("%V1");
+    for (std::size_t at = text.find('"'); at != std::string::npos;) {
+      std::size_t end = text.find('"', at + 1);
+      if (end == std::string::npos) return false;
+      std::int64_t value = 0;
+      if (type.setFromString(&value, std::string_view(text).substr(at + 1, end - at - 1), false) !=
+              0 ||
+          type.isNull(&value) || (!out.empty() && value <= out.back()))
+        return false;
+      out.push_back(value);
+      at = text.find('"', end + 1);
+    }
+    return true;
+  }
+
+  /// key c = bin a start "S" end "E" binsize B UNIT labels {...};  the bins as thresholds.
+  bool evenDates(BinColumn& bin) {
+    DvDateTimeType type("%V1");
+    std::int64_t start = 0, end = 0;
+    std::string startText, endText, unit;
+    double size = 0;
+    if (!quoted(startText) || !expectWord("end") || !quoted(endText) || !expectWord("binsize") ||
+        !number(size) || !name(unit) || !expectWord("labels") || !labelList(bin.labels))
+      return false;
+    if (type.setFromString(&start, startText, false) != 0 || type.isNull(&start) ||
+        type.setFromString(&end, endText, false) != 0 || type.isNull(&end))
+      return fail("the start and end of date bins must be dates");
+    static constexpr std::pair<std::string_view, int> kUnits[] = {
+        {"years", 12},    {"quarters", 3},  {"months", 1},  {"days", -86400},
+        {"hours", -3600}, {"minutes", -60}, {"seconds", -1}};
+    int step = 0;
+    for (auto [word, months] : kUnits)
+      if (unit == word) step = months;
+    if (step == 0) return fail(fmt::format("\"{}\" is not a unit of date bins", unit));
+    if (!(size > 0) || !(end > start)) return fail("the bins are empty");
+    if (step > 0 && size != std::floor(size))
+      return fail("years, quarters and months come in whole numbers");
+    bin.dates = true;
+    dtm from;
+    readableDateTime(start, from);
+    for (long long k = 1;; ++k) {
+      long long at = 0;
+      if (step > 0) {
+        dtm t = from;
+        t.month += static_cast<int>(k * static_cast<long long>(size) * step);
+        if (k * size * step > 12.0 * 100000 || !mkDateTime(t, at)) return fail("too many bins");
+      } else {
+        double seconds = static_cast<double>(start) + static_cast<double>(k) * size * -step;
+        if (seconds > 9e18) return fail("too many bins");
+        at = static_cast<long long>(seconds);
+      }
+      if (at >= end) break;
+      if (bin.dateThresholds.size() >= 100000) return fail("too many bins");
+      bin.dateThresholds.push_back(at);
     }
     job_.statements.emplace_back(std::move(bin));
     return true;
@@ -479,13 +545,38 @@ class JobParser : public config::CfParser {
         }
       if (!known) return fail("sum, average, min, max or count expected");
       advance();
-      if (output.names.size() != 1)
-        return fail("distributed aggregates are not run by this server yet");
       aggregate.outputs.push_back(std::move(output));
     }
     if (!expectWord("distribute")) return false;
-    if (isWord("columns") || isWord("index"))
-      return fail("distributed aggregates are not run by this server yet");
+    while (isWord("columns") || isWord("index")) {
+      bool columns = isWord("columns");
+      advance();
+      Aggregate::Spread spread;
+      if (!expectWord("by")) return false;
+      // "null" before a name asks for the null's place; alone it is the column's name.
+      if (isWord("null")) {
+        advance();
+        if (token_ == kWord) {
+          spread.null = true;
+          if (!name(spread.column)) return false;
+        } else {
+          spread.column = "null";
+        }
+      } else if (!name(spread.column)) {
+        return false;
+      }
+      if (columns) {
+        if (aggregate.columnsBy) return fail("an aggregate is distributed by one column");
+        aggregate.columnsBy = std::move(spread);
+      } else {
+        if (aggregate.indexBy.size() == 2) return fail("an array has at most two indexes");
+        aggregate.indexBy.push_back(std::move(spread));
+      }
+      while (token_ == ',') advance();
+    }
+    for (const Aggregate::Output& o : aggregate.outputs)
+      if (o.names.size() != 1 && !aggregate.columnsBy)
+        return fail("only an aggregate distributed by a column makes several columns");
     if (!expect('}', "\"}\"") || !expectWord("group") || !expectWord("by")) return false;
     if (isWord("TRUE")) {
       advance();

@@ -17,7 +17,6 @@ namespace ferrant {
 
 class DbmsSession;
 struct Job;
-struct RowSet;
 
 struct JobOutcome {
   std::vector<std::string> warnings;
@@ -37,7 +36,6 @@ class JobRun {
 
  private:
   [[nodiscard]] base::Result<JobOutcome> runJob(const std::string& jobPath);
-  [[nodiscard]] base::Result<JobOutcome> summaryOutput(const Job& job, const RowSet& rows);
   std::string home_, scratch_;
   DbmsSession* dbms_;
 };

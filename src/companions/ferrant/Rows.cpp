@@ -1,11 +1,13 @@
 #include "companions/ferrant/Rows.h"
 
 #include <algorithm>
-#include <fstream>
+#include <cstdio>
 
 #include "config/ExpressionParser.h"
 #include "config/SchemaParser.h"
 #include "datalib/core/DvError.h"
+#include "datalib/io/DvBinaryFile.h"
+#include "datalib/io/DvTextInput.h"
 #include "datalib/types/DvVectorTypes.h"
 #include "fmt/format.h"
 
@@ -15,6 +17,33 @@ int RowSet::find(std::string_view name) const {
   for (std::size_t i = 0; i < columns.size(); ++i)
     if (columns[i].name.view() == name) return static_cast<int>(i);
   return -1;
+}
+
+DvPtr<DvDataType> blockType(DvDataType* type) {
+  if (type->isExactly<DvStringType>()) return dvMake<DvStringType>();
+  if (type->isExactly<DvUniqueStringType>()) return dvMake<DvUniqueStringType>();
+  return type;
+}
+
+RowSet emptyBlock(const RowSet& header, std::uint32_t capacity) {
+  RowSet block;
+  block.columns.reserve(header.columns.size());
+  for (const RowColumn& c : header.columns) {
+    DvPtr<DvDataType> type = blockType(c.type.get());
+    block.columns.push_back({c.name, type, dvMake<DvDataColumnStorage>(type.get(), capacity), {}});
+  }
+  return block;
+}
+
+void copyKept(const DvDataType& from, const void* in, const DvDataType& to, void* out) {
+  if (from.isNull(in)) {
+    to.setNull(out);
+  } else if (to.isStringArray()) {
+    const char* text = from.stringValue(in);
+    (void)to.setFromString(out, text ? text : "", false);
+  } else {
+    from.copyValue(in, out);
+  }
 }
 
 DvPtr<DvTable> asTable(const RowSet& rows) {
@@ -44,7 +73,7 @@ base::Result<DvPtr<DvExp>> parseExpression(const RowSet& rows, const std::string
 base::Status evaluateRows(
     const RowSet& rows, DvExp& tree,
     const std::function<base::Status(std::uint32_t, const DvBlock&, unsigned)>& use) {
-  constexpr unsigned kBlock = 1024;
+  constexpr unsigned kPiece = 1024;
   DvPtr<DvTable> table = asTable(rows);
   std::string error;
   DvErrorHandlerScope handler([&](const char* text) {
@@ -52,71 +81,118 @@ base::Status evaluateRows(
   });
   DvEvalState state;
   state.table = table.get();
-  for (std::uint32_t first = 0; first < rows.rows; first += kBlock) {
-    unsigned n = std::min<std::uint32_t>(kBlock, rows.rows - first);
+  for (std::uint32_t first = 0; first < rows.rows; first += kPiece) {
+    unsigned n = std::min<std::uint32_t>(kPiece, rows.rows - first);
     DvBlock block = tree.evaluateBlock(state, first, n);
-    if (!error.empty()) return base::fail(fmt::format("row {} or after: {}", first + 1, error));
+    if (!error.empty())
+      return base::fail(fmt::format("row {} or after: {}", rows.first + first + 1, error));
     if (auto s = use(first, block, n); !s) return s;
   }
   return {};
 }
 
-base::Result<RowSet> readTextRows(const std::string& directory,
-                                  const config::SchemaParser& schema) {
+namespace {
+
+/// The header of a schema's columns, with the labels of enumeration columns.
+base::Result<RowSet> schemaHeader(const config::SchemaParser& schema, const std::string& file,
+                                  bool binary) {
+  RowSet header;
+  const DvTable& table = *schema.table;
+  for (unsigned i = 0; i < table.nColumns(); ++i) {
+    DvColumn* c = table.column(i);
+    DvDataType* type = c->type();
+    bool vector = type->is<DvVectorType>();
+    if ((!binary && vector) || !type->supportsSetFromString())
+      return base::fail(fmt::format("{}: {} column {}", file, dvErrorString(DV_INCOMPATIBLE_TYPE),
+                                    c->name().view()));
+    RowColumn column{c->name(), type, dvMake<DvDataColumnStorage>(type, 1), {}};
+    if (auto* key = dvCast<DvKeyIndexType>(type); key && key->keyTable()->nColumns() > 0) {
+      DvColumn* keys = key->keyTable()->column(0);
+      for (std::uint32_t k = 0; k < keys->nItems(); ++k) {
+        const char* text = keys->type()->stringValue(keys->storage()->datap(k));
+        column.labels.emplace_back(text ? text : "");
+      }
+    }
+    header.columns.push_back(std::move(column));
+  }
+  return header;
+}
+
+/// Gathers the rows a binary data file hands over, one at a time, into blocks.
+class BlockSink : public DvDataSink {
+ public:
+  BlockSink(const RowSet& header, Stage& out) : header_(header), out_(out) { reset(); }
+  int accept(void* const* values) override {
+    for (std::size_t c = 0; c < block_.columns.size(); ++c) {
+      RowColumn& column = block_.columns[c];
+      copyKept(*header_.columns[c].type, values[c], *column.type,
+               column.type->index(column.values->base(), block_.rows));
+    }
+    if (++block_.rows == kBlockRows) return send();
+    return DV_OK;
+  }
+  int send() {
+    if (block_.rows == 0) return DV_OK;
+    for (RowColumn& c : block_.columns) c.values->setCount(block_.rows);
+    failure = out_.push(block_);
+    if (!failure) return DV_FILE_ERROR;
+    first_ += block_.rows;
+    reset();
+    return DV_OK;
+  }
+  base::Status failure;
+
+ private:
+  void reset() {
+    block_ = emptyBlock(header_);
+    block_.first = first_;
+  }
+  const RowSet& header_;
+  Stage& out_;
+  RowSet block_;
+  std::uint64_t first_ = 0;
+};
+
+base::Status streamBinary(std::FILE* stream, const std::string& file, const RowSet& header,
+                          const DvTable& table, Stage& out) {
+  auto layout = dvMake<DvRowInfo>(&table);
+  auto sink = dvMake<BlockSink>(header, out);
+  int status = dvReadBinaryData(stream, layout.get(), sink.get());
+  if (!sink->failure) return sink->failure;
+  if (status == DV_OK) status = sink->send();
+  if (!sink->failure) return sink->failure;
+  if (status != DV_OK)
+    return base::fail(
+        fmt::format("{}: Error reading Veldrun binary file ({})", file, dvErrorString(status)));
+  return out.finish();
+}
+
+}  // namespace
+
+base::Status streamFileRows(const std::string& directory, const config::SchemaParser& schema,
+                            Stage& out) {
   if (!schema.dataFileName) return base::fail("the schema names no data file");
   const std::string& file = *schema.dataFileName;
   if (file.find('/') != std::string::npos)
     return base::fail(fmt::format("the data file \"{}\" must lie beside its schema", file));
-  RowSet set;
-  const DvTable& table = *schema.table;
-  for (unsigned i = 0; i < table.nColumns(); ++i) {
-    DvColumn* c = table.column(i);
-    if (c->type()->is<DvVectorType>() || !c->type()->supportsSetFromString())
-      return base::fail(fmt::format("{}: {} column {}", file, dvErrorString(DV_INCOMPATIBLE_TYPE),
-                                    c->name().view()));
-    DvPtr<DvDataType> type = c->type()->cloneType();
-    set.columns.push_back({c->name(), type, dvMake<DvDataColumnStorage>(type.get(), 1024)});
+  std::FILE* stream = std::fopen((directory + "/" + file).c_str(), "rb");
+  if (!stream) return base::fail(fmt::format("{}: {}", file, dvErrorString(DV_FILE_ERROR)));
+  DvTextInput input;  // closes the stream
+  input.setFile(stream);
+  bool binary = input.atBinaryHeader();
+  auto header = schemaHeader(schema, file, binary);
+  if (!header) return base::fail(header.message());
+  RowSet described = *header;
+  if (auto s = out.start(described); !s) return s;
+  if (binary) {
+    if (std::fseek(stream, 0, SEEK_SET) != 0)
+      return base::fail(fmt::format("{}: {}", file, dvErrorString(DV_FILE_ERROR)));
+    return streamBinary(stream, file, *header, *schema.table, out);
   }
-  std::ifstream in(directory + "/" + file, std::ios::binary);
-  if (!in) return base::fail(fmt::format("{}: {}", file, dvErrorString(DV_FILE_ERROR)));
   char separator =
       schema.inputSpec && schema.inputSpec->separator ? schema.inputSpec->separator : '\t';
   bool backslashes = schema.inputSpec && schema.inputSpec->backslashes;
-  std::string line;
-  std::uint32_t row = 0;
-  std::size_t n = set.columns.size();
-  while (std::getline(in, line)) {
-    if (line.empty()) continue;
-    if (line.size() > 1048576)
-      return base::fail(
-          fmt::format("{}: line {} {}", file, row + 1, dvErrorString(DV_OUT_OF_MEMORY)));
-    std::string_view cursor(line);
-    auto fault = [&](int code, std::size_t column) {
-      std::size_t at = line.size() - cursor.size();
-      std::string where =
-          column < n ? fmt::format(" column {}", set.columns[column].name.view()) : std::string();
-      return base::fail(fmt::format("{}: line {} around character {} {}{}", file, row + 1, at + 1,
-                                    dvErrorString(code), where));
-    };
-    for (std::size_t i = 0; i < n; ++i) {
-      // Only the last field may be empty at the end of the line.
-      if (cursor.empty() && i + 1 < n) return fault(DV_INSUFFICIENT_DATA, i);
-      RowColumn& c = set.columns[i];
-      int status = c.type->readFromString(c.values->datap(row), cursor, separator, backslashes);
-      if (status != 0) return fault(status, i);
-      if (cursor.empty()) {
-        if (i + 1 < n) return fault(DV_INSUFFICIENT_DATA, i + 1);
-        continue;
-      }
-      if (cursor.front() != separator) return fault(DV_BAD_FORMAT, i);
-      cursor.remove_prefix(1);
-    }
-    if (!cursor.empty()) return fault(DV_TOO_MUCH_DATA, n);
-    ++row;
-  }
-  if (in.bad()) return base::fail(fmt::format("{}: {}", file, dvErrorString(DV_FILE_ERROR)));
-  set.rows = row;
-  return set;
+  return streamTextRows(input, file, *header, separator, backslashes, out);
 }
 
 }  // namespace ferrant

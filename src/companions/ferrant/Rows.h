@@ -1,13 +1,19 @@
 #pragma once
-// RowSet: the rows of a job as named, typed columns of the data library, and the reading of a
-// delimited text data file into it.
+// RowSet: a block of a job's rows as named, typed columns of the data library, and the stages
+// that the blocks of one job pass through in order.
 //
-// Each column holds its values in one growable storage of its value type; texts live in the
-// type object's own blocks, so reading allocates nothing per field. Statements rewrite the set
-// in place; the column order is the table's.
+// A job streams its rows: the input is read into blocks of at most kBlockRows rows, each block
+// goes through the statements in order and reaches the output, and then it is dropped. So the
+// memory of a job grows with what its statements must remember (groups, distinct values, a
+// sample), not with its rows. A block's plain texts live in a text type object of the block's
+// own and die with it; a stage that keeps a value past its push copies it.
+//
+// A RowSet without rows is the header of a stream: the columns that its blocks will have. Bin
+// and enumeration columns carry their labels there, which distributed aggregates need.
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,25 +23,43 @@
 #include "datalib/expr/DvExp.h"
 #include "datalib/tables/DvColumn.h"
 
+class DvTextInput;
+
 namespace config {
 class SchemaParser;
 }
 
 namespace ferrant {
 
+inline constexpr std::uint32_t kBlockRows = 4096;
+
 struct RowColumn {
   DvName name;
   DvPtr<DvDataType> type;
   DvPtr<DvDataColumnStorage> values;
+  std::vector<std::string> labels;  // a bin or enumeration column: the name of each number
   [[nodiscard]] void* at(std::uint32_t row) const { return values->datap(row); }
 };
 
 struct RowSet {
   std::vector<RowColumn> columns;
   std::uint32_t rows = 0;
+  std::uint64_t first = 0;  // the stream position of the first row, for messages
   /// The index of the column called `name`, or -1.
   [[nodiscard]] int find(std::string_view name) const;
 };
+
+/// The type a new block's column of `type` gets: a text type of its own, so that the block's
+/// texts go with it (and blocks can be filled on several threads at once); any other type is
+/// shared.
+[[nodiscard]] DvPtr<DvDataType> blockType(DvDataType* type);
+
+/// An empty block with the columns of `header`, room for `capacity` rows in each.
+[[nodiscard]] RowSet emptyBlock(const RowSet& header, std::uint32_t capacity = kBlockRows);
+
+/// Copies the value at `in` (of `from`) to `out` (of `to`, the same kind of type); a text is
+/// stored again in `to`, so that it outlives the block it came from.
+void copyKept(const DvDataType& from, const void* in, const DvDataType& to, void* out);
 
 /// A data-library table over the set's own column storages (no copy), for expressions.
 [[nodiscard]] DvPtr<DvTable> asTable(const RowSet& rows);
@@ -44,17 +68,44 @@ struct RowSet {
 [[nodiscard]] base::Result<DvPtr<DvExp>> parseExpression(const RowSet& rows,
                                                          const std::string& text);
 
-/// Evaluates `tree` over every row in blocks, calling `use(first, block, n)` for each block.
-/// Fails with the library's text when the evaluation reports an error (division by zero,
+/// Evaluates `tree` over every row of the block in pieces, calling `use(first, block, n)` for
+/// each. Fails with the library's text when the evaluation reports an error (division by zero,
 /// overflow, a value that does not convert).
 [[nodiscard]] base::Status evaluateRows(
     const RowSet& rows, DvExp& tree,
     const std::function<base::Status(std::uint32_t first, const DvBlock& block, unsigned n)>& use);
 
-/// Reads the data file of a parsed schema from `directory`. Each line is one row, fields
-/// separated by the schema's separator (a tab unless it names another); a malformed line fails
-/// with the file, the line and the library's text for the fault.
-[[nodiscard]] base::Result<RowSet> readTextRows(const std::string& directory,
-                                                const config::SchemaParser& schema);
+/// One step of a job's row stream. start() receives the header of the blocks that will come
+/// and turns it into the header of the blocks the stage passes on; push() takes each block in
+/// order (the stage may rewrite it in place); finish() follows the last block. The base passes
+/// everything on unchanged. The last stage of a chain (the output) has no next stage.
+class Stage {
+ public:
+  virtual ~Stage() = default;
+  void then(Stage* next) { next_ = next; }
+  [[nodiscard]] virtual base::Status start(RowSet& header) { return next_->start(header); }
+  [[nodiscard]] virtual base::Status push(RowSet& block) { return pass(block); }
+  [[nodiscard]] virtual base::Status finish() { return next_->finish(); }
+
+ protected:
+  /// Hands a block on; an empty one is not passed.
+  [[nodiscard]] base::Status pass(RowSet& block) {
+    return block.rows == 0 ? base::Status() : next_->push(block);
+  }
+  Stage* next_ = nullptr;
+};
+
+/// Streams the data file of a parsed schema from `directory` into `out`: a delimited text file
+/// (each line one row, fields separated by the schema's separator, a tab unless it names
+/// another) or a binary data file, told apart by its first bytes. A malformed line fails with
+/// the file, the line and the library's text for the fault. Calls start, push and finish.
+[[nodiscard]] base::Status streamFileRows(const std::string& directory,
+                                          const config::SchemaParser& schema, Stage& out);
+
+/// The text half of streamFileRows: the records of `input`, with the columns of `header`.
+/// Records are parsed on a few threads, a block each, and passed on in their order.
+[[nodiscard]] base::Status streamTextRows(DvTextInput& input, const std::string& file,
+                                          const RowSet& header, char separator, bool backslashes,
+                                          Stage& out);
 
 }  // namespace ferrant

@@ -8,12 +8,13 @@
 
 #include "base/Result.h"
 #include "companions/ferrant/Job.h"
-#include "companions/ferrant/Rows.h"
+#include "companions/ferrant/Output.h"
 
 namespace ferrant {
 
-[[nodiscard]] base::Status runFlat(const RunFlat& flat, const RowSet& rows,
-                                   const std::string& scratch, const std::string& home);
+/// The output stage that makes the two files of `flat` from its rows.
+[[nodiscard]] std::unique_ptr<OutputStage> makeRunFlatOutput(const RunFlat& flat,
+                                                             std::string scratch, std::string home);
 
 /// Runs the rule search of `assoc` over kept files of `home`; the path of the rule file made in
 /// `scratch`.

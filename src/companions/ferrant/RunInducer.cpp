@@ -13,11 +13,6 @@
 #include "companions/ferrant/Abort.h"
 #include "companions/ferrant/Home.h"
 #include "companions/ferrant/Job.h"
-#include "companions/ferrant/Rows.h"
-#include "config/SchemaParser.h"
-#include "datalib/io/DvBinaryFile.h"
-#include "datalib/tables/DvRowInfo.h"
-#include "datalib/types/DvVectorTypes.h"
 #include "fmt/format.h"
 #include "platform/host/PathSearch.h"
 #include "platform/host/Process.h"
@@ -90,76 +85,7 @@ base::Status keepBuilt(const std::string& name, bool success, const std::string&
   return {};
 }
 
-/// Checks that every bin number of `column` names a bin of the key `declared`.
-base::Status checkBins(const RowColumn& column, std::uint32_t rows, const DvDataType& declared,
-                       std::string_view name) {
-  const DvTable* keys = static_cast<const DvKeyIndexType&>(declared).keyTable();
-  const auto count = static_cast<std::int64_t>(keys ? keys->nRows() : 0);
-  for (std::uint32_t r = 0; r < rows; ++r) {
-    const void* v = column.at(r);
-    if (column.type->isNull(v)) continue;
-    std::int32_t bin;
-    std::memcpy(&bin, v, sizeof bin);
-    if (bin < 0 || bin >= count)
-      return base::fail(fmt::format(
-          "the column \"{}\" holds the bin {}, which its key does not name", name, bin));
-  }
-  return {};
-}
-
-/// The bin numbers of `column` as a column of the key type `declared`, whose values they are.
-RowColumn asBins(const RowColumn& column, std::uint32_t rows, DvDataType* declared) {
-  auto values = dvMake<DvDataColumnStorage>(declared, rows + 1);
-  values->setCount(rows);
-  for (std::uint32_t r = 0; r < rows; ++r)
-    std::memcpy(declared->index(values->base(), r), column.at(r), sizeof(std::int32_t));
-  return RowColumn{column.name, DvPtr<DvDataType>(declared), values};
-}
-
 }  // namespace
-
-base::Status writeBinaryRows(const RowSet& rows, const config::SchemaParser& schema,
-                             const std::string& path) {
-  RowSet ordered;
-  ordered.rows = rows.rows;
-  const DvTable& table = *schema.table;
-  for (unsigned i = 0; i < table.nColumns(); ++i) {
-    std::string_view name = table.column(i)->name().view();
-    int at = rows.find(name);
-    if (at < 0)
-      return base::fail(fmt::format("the result has no column \"{}\" of its schema", name));
-    RowColumn column = rows.columns[static_cast<std::size_t>(at)];
-    DvDataType* declared = table.column(i)->type();
-    // A bin column is held as bin numbers, which are the indexes of the key it is declared with.
-    bool bins =
-        declared && declared->typeCode() == dvKeyIndexTE && column.type->typeCode() == dvIntTE;
-    if (bins) {
-      if (auto s = checkBins(column, rows.rows, *declared, name); !s) return s;
-      column = asBins(column, rows.rows, declared);
-    } else if (!declared || declared->typeCode() != column.type->typeCode()) {
-      return base::fail(fmt::format(
-          "the column \"{}\" is not of the type its schema declares for a binary file", name));
-    }
-    ordered.columns.push_back(column);
-  }
-  DvPtr<DvTable> view = asTable(ordered);
-  auto layout = dvMake<DvRowInfo>(view.get());
-  const std::string part = path + ".part";
-  auto sink = dvMake<DvBinaryFileSink>(path.substr(0, path.rfind('/') + 1));
-  int status = sink->init_specialized(part, layout.get());
-  std::vector<void*> values(ordered.columns.size());
-  for (std::uint32_t r = 0; status == 0 && r < ordered.rows; ++r) {
-    for (std::size_t c = 0; c < values.size(); ++c) values[c] = ordered.columns[c].at(r);
-    status = sink->accept(values.data());
-  }
-  if (status == 0) status = sink->flush();
-  sink.reset();
-  if (status != 0 || std::rename(part.c_str(), path.c_str()) != 0) {
-    ::unlink(part.c_str());
-    return base::fail(fmt::format("the binary data file could not be written ({})", status));
-  }
-  return {};
-}
 
 base::Result<InducerResult> runInducer(const RunInducer& run, const std::string& scratch,
                                        const std::string& home) {

@@ -1,10 +1,7 @@
 #pragma once
-// The binary data file of a job's result, and run_inducer: delvix run on that file in the
-// connection's scratch area, with the option (and loss) files the client sent before the job.
-//
-// The binary file holds exactly the columns of the result's schema, each of the value type the
-// schema declares (a column of another type fails the job, since the reader would refuse it).
-// delvix's report is kept whole and returned to the client with the result files it wrote; a
+// run_inducer: delvix run on the binary data file of a job's result in the connection's
+// scratch area, with the option (and loss) files the client sent before the job. delvix's
+// report is kept whole and returned to the client with the result files it wrote; a
 // classifier it stored is kept on the server only when delvix succeeded.
 
 #include <string>
@@ -13,19 +10,9 @@
 #include "base/Result.h"
 #include "client/VdMessage.h"
 
-namespace config {
-class SchemaParser;
-}
-
 namespace ferrant {
 
-struct RowSet;
 struct RunInducer;
-
-/// Writes `rows` as the columns of `schema` to the binary data file `path`, replacing it only
-/// when whole.
-[[nodiscard]] base::Status writeBinaryRows(const RowSet& rows, const config::SchemaParser& schema,
-                                           const std::string& path);
 
 struct InducerResult {
   std::string output;                    // delvix's report, failure line included

@@ -1,26 +1,47 @@
 // select if EXPR;  Keeps the rows on which the expression is true, in their order; a null
-// result drops the row.
+// result drops the row. The expression is read once, against the header.
 
 #include "companions/ferrant/Statements.h"
 
 namespace ferrant {
 
-base::Status applyStatement(const SelectIf& select, RowSet& rows) {
-  auto tree = parseExpression(rows, select.expression);
-  if (!tree) return base::fail(tree.message());
-  DvDataType* type = (*tree)->resultType();
-  std::vector<bool> keep(rows.rows, false);
-  auto done =
-      evaluateRows(rows, **tree, [&](std::uint32_t first, const DvBlock& block, unsigned n) {
-        for (unsigned i = 0; i < n; ++i) {
-          const void* v = block.at(i);
-          keep[first + i] = !type->isNull(v) && type->isntZero(v);
-        }
-        return base::Status();
-      });
-  if (!done) return base::fail("select if: " + done.message());
-  keepRows(rows, keep);
-  return {};
+namespace {
+
+class SelectStage : public Stage {
+ public:
+  explicit SelectStage(const SelectIf& select) : text_(select.expression) {}
+  base::Status start(RowSet& header) override {
+    auto tree = parseExpression(header, text_);
+    if (!tree) return base::fail(tree.message());
+    tree_ = *tree;
+    return next_->start(header);
+  }
+  base::Status push(RowSet& block) override {
+    DvDataType* type = tree_->resultType();
+    keep_.assign(block.rows, false);
+    auto done =
+        evaluateRows(block, *tree_, [&](std::uint32_t first, const DvBlock& values, unsigned n) {
+          for (unsigned i = 0; i < n; ++i) {
+            const void* v = values.at(i);
+            keep_[first + i] = !type->isNull(v) && type->isntZero(v);
+          }
+          return base::Status();
+        });
+    if (!done) return base::fail("select if: " + done.message());
+    keepRows(block, keep_);
+    return pass(block);
+  }
+
+ private:
+  std::string text_;
+  DvPtr<DvExp> tree_;
+  std::vector<bool> keep_;
+};
+
+}  // namespace
+
+std::unique_ptr<Stage> makeSelectStage(const SelectIf& select) {
+  return std::make_unique<SelectStage>(select);
 }
 
 }  // namespace ferrant

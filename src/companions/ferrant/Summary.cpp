@@ -41,11 +41,40 @@ int columnTypeOf(const DvDataType& type) {
   return code >= 0 && code <= 6 ? code : 8;
 }
 
+/// A value's count and its text.
+struct Seen {
+  std::uint32_t count = 0;
+  std::string text;
+};
+
+/// The smallest distinct values of a column, one more than the limit at most: a value pushed out
+/// by smaller ones can never come back, so the counts of those kept are exact, and holding one
+/// more than the limit tells that there are more.
+template <class Key, class Look = Key>
+class Smallest {
+ public:
+  using Values = std::map<Key, Seen, std::less<>>;
+  explicit Smallest(std::size_t keep) : keep_(keep) {}
+  void add(Look key, const char* text) {
+    auto at = values_.find(key);
+    if (at == values_.end()) {
+      if (values_.size() == keep_ && !(key < std::prev(values_.end())->first)) return;
+      at = values_.emplace(Key(key), Seen{0, text ? text : ""}).first;
+      if (values_.size() > keep_) values_.erase(std::prev(values_.end()));
+    }
+    ++at->second.count;
+  }
+  [[nodiscard]] const Values& values() const { return values_; }
+
+ private:
+  std::size_t keep_;
+  Values values_;
+};
+
 /// num_distinct, counti and valuei: the null first, then the values in key order, at most
 /// `limit` entries in each list.
-template <class Key>
-void putLists(base::FileWriter& out, std::uint32_t nulls,
-              const std::map<Key, std::uint32_t>& values, const std::map<Key, std::string>& texts,
+template <class Values>
+void putLists(base::FileWriter& out, std::uint32_t nulls, const Values& values,
               std::int32_t limit) {
   out.write(fmt::format("{}\t", values.size() + (nulls > 0 ? 1 : 0)));
   std::vector<std::pair<std::uint32_t, const std::string*>> listed;
@@ -53,9 +82,7 @@ void putLists(base::FileWriter& out, std::uint32_t nulls,
   if (nulls > 0) listed.emplace_back(nulls, &kNull);
   for (auto it = values.begin();
        it != values.end() && listed.size() < static_cast<std::size_t>(limit); ++it)
-    listed.emplace_back(it->second, &texts.at(it->first));
-  if (listed.size() > static_cast<std::size_t>(limit))
-    listed.resize(static_cast<std::size_t>(limit));
+    listed.emplace_back(it->second.count, &it->second.text);
   for (std::size_t i = 0; i < listed.size(); ++i)
     out.write(fmt::format("{}{}", i ? "," : "", listed[i].first));
   out.put('\t');
@@ -68,56 +95,95 @@ void putLists(base::FileWriter& out, std::uint32_t nulls,
   }
 }
 
+struct ColumnSummary {
+  explicit ColumnSummary(std::size_t keep) : numbers(keep), words(keep) {}
+  std::uint32_t nulls = 0, count = 0;
+  double min = 0, max = 0, sum = 0, squares = 0;
+  Smallest<double> numbers;
+  Smallest<std::string, std::string_view> words;
+};
+
+class SummaryOutput : public OutputStage {
+ public:
+  SummaryOutput(std::int32_t valueLimit, std::string path)
+      : limit_(valueLimit), path_(std::move(path)) {}
+
+  base::Status start(RowSet& header) override {
+    for (const RowColumn& c : header.columns) {
+      names_.emplace_back(c.name.view());
+      codes_.push_back(columnTypeOf(*c.type));
+      numeric_.push_back(c.type->supportsDoubleValue() != 0);
+      columns_.emplace_back(static_cast<std::size_t>(limit_) + 1);
+    }
+    return {};
+  }
+
+  base::Status push(RowSet& block) override {
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+      const RowColumn& c = block.columns[i];
+      const DvDataType& type = *c.type;
+      ColumnSummary& s = columns_[i];
+      for (std::uint32_t r = 0; r < block.rows; ++r) {
+        const void* v = c.at(r);
+        if (type.isNull(v)) {
+          ++s.nulls;
+          continue;
+        }
+        const char* text = type.stringValue(v, SV_PLAIN);
+        if (numeric_[i]) {
+          double d = type.doubleValue(v);
+          if (s.count == 0) s.min = s.max = d;
+          s.min = std::min(s.min, d);
+          s.max = std::max(s.max, d);
+          s.sum += d;
+          s.squares += d * d;
+          s.numbers.add(d, text);
+        } else {
+          s.words.add(text ? std::string_view(text) : std::string_view(), text);
+        }
+        ++s.count;
+      }
+    }
+    rows_ += block.rows;
+    return {};
+  }
+
+  base::Status finish() override {
+    auto file = base::ReplacingFile::open(path_);
+    if (!file) return base::fail(file.message());
+    base::FileWriter& out = file->out();
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+      const ColumnSummary& s = columns_[i];
+      bool numeric = numeric_[i];
+      putEscaped(out, names_[i]);
+      auto real = [&](double d) {
+        return numeric && s.count > 0 ? fmt::format("{}", d) : std::string("?");
+      };
+      out.write(fmt::format("\t{}\t{}\t{}\t{}\t{}\t{}\t{}\t", codes_[i], rows_, real(s.min),
+                            real(s.max), s.count, numeric ? fmt::format("{}", s.sum) : "?",
+                            numeric ? fmt::format("{}", s.squares) : "?"));
+      if (numeric)
+        putLists(out, s.nulls, s.numbers.values(), limit_);
+      else
+        putLists(out, s.nulls, s.words.values(), limit_);
+      out.put('\n');
+    }
+    return file->commit();
+  }
+
+ private:
+  const std::int32_t limit_;
+  const std::string path_;
+  std::vector<std::string> names_;
+  std::vector<int> codes_;
+  std::vector<bool> numeric_;
+  std::vector<ColumnSummary> columns_;
+};
+
 }  // namespace
 
-base::Status writeSummary(const RowSet& rows, std::int32_t valueLimit, const std::string& path) {
-  auto file = base::ReplacingFile::open(path);
-  if (!file) return base::fail(file.message());
-  base::FileWriter& out = file->out();
-  for (const RowColumn& c : rows.columns) {
-    const DvDataType& type = *c.type;
-    bool numeric = type.supportsDoubleValue() != 0;
-    std::uint32_t nulls = 0, count = 0;
-    double min = 0, max = 0, sum = 0, squares = 0;
-    std::map<double, std::uint32_t> numbers;
-    std::map<double, std::string> numberTexts;
-    std::map<std::string, std::uint32_t> words;
-    std::map<std::string, std::string> wordTexts;
-    for (std::uint32_t r = 0; r < rows.rows; ++r) {
-      const void* v = c.at(r);
-      if (type.isNull(v)) {
-        ++nulls;
-        continue;
-      }
-      const char* text = type.stringValue(v, SV_PLAIN);
-      std::string_view shown = text ? text : "";
-      if (numeric) {
-        double d = type.doubleValue(v);
-        if (count == 0) min = max = d;
-        min = std::min(min, d);
-        max = std::max(max, d);
-        sum += d;
-        squares += d * d;
-        if (++numbers[d] == 1) numberTexts.emplace(d, shown);
-      } else if (++words[std::string(shown)] == 1) {
-        wordTexts.emplace(shown, shown);
-      }
-      ++count;
-    }
-    putEscaped(out, c.name.view());
-    auto real = [&](double d) {
-      return numeric && count > 0 ? fmt::format("{}", d) : std::string("?");
-    };
-    out.write(fmt::format("\t{}\t{}\t{}\t{}\t{}\t{}\t{}\t", columnTypeOf(type), rows.rows,
-                          real(min), real(max), count, numeric ? fmt::format("{}", sum) : "?",
-                          numeric ? fmt::format("{}", squares) : "?"));
-    if (numeric)
-      putLists(out, nulls, numbers, numberTexts, valueLimit);
-    else
-      putLists(out, nulls, words, wordTexts, valueLimit);
-    out.put('\n');
-  }
-  return file->commit();
+std::unique_ptr<OutputStage> makeSummaryOutput(std::int32_t valueLimit, std::string path) {
+  return std::make_unique<SummaryOutput>(valueLimit, std::move(path));
 }
 
 }  // namespace ferrant

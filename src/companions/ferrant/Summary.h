@@ -7,18 +7,20 @@
 // them on), list items separated by ",". The type is the column type code (0 int ... 6 date);
 // the value count leaves out nulls; the null value, when there is one, is listed first as "?"
 // and counts as a distinct value; numbers ascend by value, texts by their bytes. A column with
-// more distinct values than the limit reports the true number and lists only the first ones.
-// Memory grows with the distinct values of one column at a time.
+// more distinct values than the limit reports a number above the limit (one more, and one for
+// the null) and lists only the first ones. Only the smallest values, one more than the limit,
+// are kept for each column, so memory is bounded by the limit, not by the rows.
 
 #include <cstdint>
 #include <string>
 
 #include "base/Result.h"
-#include "companions/ferrant/Rows.h"
+#include "companions/ferrant/Output.h"
 
 namespace ferrant {
 
-[[nodiscard]] base::Status writeSummary(const RowSet& rows, std::int32_t valueLimit,
-                                        const std::string& path);
+/// The output stage that writes the summary table of its rows to `path`.
+[[nodiscard]] std::unique_ptr<OutputStage> makeSummaryOutput(std::int32_t valueLimit,
+                                                             std::string path);
 
 }  // namespace ferrant

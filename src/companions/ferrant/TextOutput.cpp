@@ -1,48 +1,104 @@
-#include "companions/ferrant/TextOutput.h"
-
 #include <cstring>
+#include <optional>
 
 #include "base/Files.h"
+#include "companions/ferrant/Output.h"
 #include "config/SchemaParser.h"
+#include "datalib/types/DvVectorTypes.h"
 #include "fmt/format.h"
 
 namespace ferrant {
 
-base::Status writeTextRows(const RowSet& rows, const config::SchemaParser& schema,
-                           const std::string& path) {
-  std::vector<const RowColumn*> columns;
+base::Result<std::vector<int>> schemaColumns(const config::SchemaParser& schema,
+                                             const RowSet& header) {
+  std::vector<int> columns;
   const DvTable& table = *schema.table;
   for (unsigned i = 0; i < table.nColumns(); ++i) {
-    int at = rows.find(table.column(i)->name().view());
+    int at = header.find(table.column(i)->name().view());
     if (at < 0)
       return base::fail(fmt::format("the result has no column \"{}\" of its schema",
                                     table.column(i)->name().view()));
-    columns.push_back(&rows.columns[static_cast<std::size_t>(at)]);
+    columns.push_back(at);
   }
-  auto file = base::ReplacingFile::open(path);
-  if (!file) return base::fail(file.message());
-  base::FileWriter& out = file->out();
-  for (std::uint32_t r = 0; r < rows.rows; ++r) {
-    for (std::size_t c = 0; c < columns.size(); ++c) {
-      if (c > 0) out.put('\t');
-      const RowColumn& column = *columns[c];
-      const void* value = column.at(r);
-      if (column.type->isNull(value)) {
-        out.put('?');
-        continue;
+  return columns;
+}
+
+namespace {
+
+class TextOutput : public OutputStage {
+ public:
+  TextOutput(const config::SchemaParser& schema, std::string path)
+      : schema_(schema), path_(std::move(path)) {}
+
+  base::Status start(RowSet& header) override {
+    auto columns = schemaColumns(schema_, header);
+    if (!columns) return base::fail(columns.message());
+    columns_ = std::move(*columns);
+    auto file = base::ReplacingFile::open(path_);
+    if (!file) return base::fail(file.message());
+    file_.emplace(std::move(*file));
+    return {};
+  }
+
+  base::Status push(RowSet& block) override {
+    base::FileWriter& out = file_->out();
+    for (std::uint32_t r = 0; r < block.rows; ++r) {
+      for (std::size_t c = 0; c < columns_.size(); ++c) {
+        if (c > 0) out.put('\t');
+        const RowColumn& column = block.columns[static_cast<std::size_t>(columns_[c])];
+        const void* value = column.at(r);
+        if (auto* vector = dvCast<DvFixedVectorType>(column.type.get())) {
+          const DvDataType& element = *vector->elementType();
+          for (unsigned k = 0; k < vector->count(); ++k) {
+            if (k > 0) out.put('\t');
+            if (auto s = put(out, element, element.index(value, k), column, block.first + r); !s)
+              return s;
+          }
+        } else if (auto s = put(out, *column.type, value, column, block.first + r); !s) {
+          return s;
+        }
       }
-      const char* text = column.type->stringValue(value, SV_PLAIN);
-      if (text == nullptr)
-        return base::fail(fmt::format("a value of \"{}\" has no text form", column.name.view()));
-      if (std::strpbrk(text, "\t\n\r") != nullptr)
-        return base::fail(fmt::format(
-            "row {} of \"{}\" holds a tab or a line end, which a text data file cannot carry",
-            r + 1, column.name.view()));
-      out.write(text);
+      out.put('\n');
     }
-    out.put('\n');
+    rows_ += block.rows;
+    if (!out.ok()) return out.flush();  // a full disk ends the job at once
+    return {};
   }
-  return file->commit();
+
+  base::Status finish() override { return file_->commit(); }
+
+ private:
+  static base::Status put(base::FileWriter& out, const DvDataType& type, const void* value,
+                          const RowColumn& column, std::uint64_t row) {
+    if (type.isNull(value)) {
+      out.put('?');
+      return {};
+    }
+    if (type.is<DvKeyIndexType>()) {  // a bin is written as its number, not its label
+      out.write(fmt::format("{}", type.intValue(value)));
+      return {};
+    }
+    const char* text = type.stringValue(value, SV_PLAIN);
+    if (text == nullptr)
+      return base::fail(fmt::format("a value of \"{}\" has no text form", column.name.view()));
+    if (std::strpbrk(text, "\t\n\r") != nullptr)
+      return base::fail(fmt::format(
+          "row {} of \"{}\" holds a tab or a line end, which a text data file cannot carry",
+          row + 1, column.name.view()));
+    out.write(text);
+    return {};
+  }
+
+  const config::SchemaParser& schema_;
+  const std::string path_;
+  std::vector<int> columns_;
+  std::optional<base::ReplacingFile> file_;
+};
+
+}  // namespace
+
+std::unique_ptr<OutputStage> makeTextOutput(const config::SchemaParser& schema, std::string path) {
+  return std::make_unique<TextOutput>(schema, std::move(path));
 }
 
 }  // namespace ferrant

@@ -32,6 +32,8 @@ int refuse(std::string_view why) {
 
 int main(int argc, char** argv) {
   ::signal(SIGPIPE, SIG_IGN);
+  // A file that reaches the size limit fails its write, and so only its job, like a full disk.
+  ::signal(SIGXFSZ, SIG_IGN);
   bool serve = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];

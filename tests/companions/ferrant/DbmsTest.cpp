@@ -127,3 +127,55 @@ TEST_F(FerrantDbms, ALoginCannotAddToTheConnectionStringAndNamesStayInside) {
 }
 
 }  // namespace
+
+// SQLite's driver calls every expression a VARCHAR: the server takes the type that the values
+// have, for the schema it describes and for the rows of the job alike.
+TEST_F(FerrantDbms, ExpressionColumnsOfSqliteTakeTheTypeOfTheirValues) {
+  ASSERT_EQ(conn.LogInToDBMS(conn.GetDBMSList()[0], "", ""), 1);
+  const std::string select =
+      "select units * 2 as twice, price * 2 as more, region || '!' as loud, count(*) over () "
+      "as n, null as blank from sales";
+  VdTableInfo info = conn.GetTableForSQLQuery({"shop.db", ""}, select);
+  ASSERT_TRUE(info.schema) << (errors.empty() ? "" : errors[0]);
+  ASSERT_EQ(info.schema->columns.size(), 5u);
+  EXPECT_EQ(info.schema->columns[0].type, ColumnType::intType);
+  EXPECT_EQ(info.schema->columns[1].type, ColumnType::doubleType);
+  EXPECT_EQ(info.schema->columns[2].type, ColumnType::dataString);
+  EXPECT_EQ(info.schema->columns[3].type, ColumnType::intType);
+  EXPECT_EQ(info.schema->columns[4].type, ColumnType::dataString);
+  ASSERT_EQ(conn.send_data_file_to_server(
+                local.write("q.schema",
+                            "Veldrun 2.0\ninput { file \"q.data\"; int twice; double more; "
+                            "dataString loud; int n; dataString blank; };\n"),
+                ""),
+            1);
+  std::string job = local.write(
+      "q.server-query",
+      "Veldrun 2.0\ninput { query \"" + select +
+          "\"; }\nprocessing { date format = \"%V1\"; select if twice > -10 && more < 100; }\n"
+          "output { ascii file \"q.data\"; }\n");
+  ASSERT_EQ(conn.send_config_file_to_server(job), 1) << (errors.empty() ? "" : errors[0]);
+  EXPECT_EQ(testing_support::slurp(receipt.file("q.data")),
+            shell("SELECT units * 2, printf('%g', price * 2), region || '!', 4, NULL FROM sales "
+                  "WHERE units * 2 > -10 AND price * 2 < 100;")
+                .out);
+
+  // Rows of many fetches keep their order and their inferred types.
+  const std::string many =
+      "with recursive c(x) as (select 1 union all select x + 1 from c where x < 5000) "
+      "select x, x * 0.5 as half from c";
+  ASSERT_EQ(
+      conn.send_data_file_to_server(
+          local.write("q.schema", "Veldrun 2.0\ninput { file \"q.data\"; int x; double half; };\n"),
+          ""),
+      1);
+  job = local.write("q.server-query",
+                    "Veldrun 2.0\ninput { query \"" + many +
+                        "\"; }\nprocessing { date format = \"%V1\"; select if x % 7 != 0; }\n"
+                        "output { ascii file \"q.data\"; }\n");
+  ASSERT_EQ(conn.send_config_file_to_server(job), 1) << (errors.empty() ? "" : errors[0]);
+  EXPECT_EQ(testing_support::slurp(receipt.file("q.data")),
+            shell("with recursive c(x) as (select 1 union all select x + 1 from c where x < 5000) "
+                  "select x, printf('%g', x * 0.5) from c where x % 7 != 0;")
+                .out);
+}

@@ -43,8 +43,8 @@ TEST(JobParser, RefusesWhatItDoesNotRun) {
       {"input { }", "no schema file"},
       {"processing { execute \"rm\"; }", "syntax error"},
       {"processing { key string `K` {\"a\", \"b\"}; key `K` `c` = bin `a` thresholds ( "
-       "\"1/1/2000\" ); }",
-       "date thresholds"},
+       "\"1/1/2000\", \"1/1/1999\" ); }",
+       "thresholds are not valid"},
       {"processing { key string `K` {\"a\"}; key `K` `c` = bin `a` thresholds ( 1 ); }",
        "one label more"},
       {"processing { key `c` = bin `a` start 1 end 0 binsize 1 labels { \"a\" }; }", "empty"},
@@ -58,6 +58,14 @@ TEST(JobParser, RefusesWhatItDoesNotRun) {
       {"run_assoc { sort_order = \"4 RHS Nope\"; }", "Nope"},
       {"run_inducer Veldrun_schema_file = \"o.schema\";", "run_inducer"},
       {"processing { `c` = score(\"t.class\"); }", "\"label_val\" expected"},
+      {"processing { { ( `a`, `b`) = aggregate `x`sum distribute } group by TRUE; }",
+       "distributed by a column"},
+      {"processing { { ( `a`) = aggregate `x`sum distribute index by `i`, index by `j`, index "
+       "by `k` } group by TRUE; }",
+       "at most two"},
+      {"processing { key `c` = bin `d` start \"1/1/2000\" end \"1/1/2001\" binsize 1.5 months "
+       "labels { \"a\" }; }",
+       "whole numbers"},
   };
   for (const Case& c : cases) {
     auto job = parseJob(c.text);

@@ -2,6 +2,8 @@
 // same from the same rows.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -205,6 +207,79 @@ TEST_F(FerrantJob, AggregatesEqualSqliteNullsIncluded) {
   }
 }
 
+// An aggregate spread over the values of a bin column: as columns named by the job, or as the
+// cells of an array (two indexes: the first varies slowest), with the null's place first when
+// asked for and none otherwise.
+TEST_F(FerrantJob, DistributedAggregatesEqualSqlite) {
+  const std::string bins =
+      "    key string `units_b` {\"low\", \"mid\", \"high\"};\n"
+      "    key `units_b` `ub` = bin `units` thresholds ( -2, 5 );\n"
+      "    key string `price_b` {\"cheap\", \"dear\"};\n"
+      "    key `price_b` `pb` = bin `price` thresholds ( 2 );\n";
+  const std::string keys =
+      "enum string `ub_k` {\"low\", \"mid\", \"high\"}; enum string `pb_k` {\"cheap\", "
+      "\"dear\"}; ";
+  const std::string ub =
+      "CASE WHEN units IS NULL THEN NULL WHEN units <= -2 THEN 0 WHEN units <= "
+      "5 THEN 1 ELSE 2 END";
+  const std::string pb = "CASE WHEN price IS NULL THEN NULL WHEN price <= 2 THEN 0 ELSE 1 END";
+  auto cells = [&](const std::string& what, const std::vector<std::string>& conditions) {
+    std::string out;
+    for (const std::string& c : conditions)
+      out += fmt::format(", {}(CASE WHEN {} THEN price END)", what, c);
+    return out;
+  };
+  const std::vector<std::string> byUnits = {"ub = 0", "ub = 1", "ub = 2"};
+  const std::string from = fmt::format(" FROM (SELECT *, {} ub, {} pb FROM t)", ub, pb);
+  struct Case {
+    std::string processing, columns, sql;
+  };
+  const Case cases[] = {
+      {"    {\n    ( `s0`, `s1`, `s2`) = aggregate `price`sum\n"
+       "    ( `n0`, `n1`, `n2`) = aggregate `price`count\n    distribute\n"
+       "\tcolumns by `ub`, \n\t}\n\tgroup by (`region`);\n",
+       "string region; double s0; double s1; double s2; int n0; int n1; int n2;",
+       "SELECT region" + cells("SUM", byUnits) + cells("COUNT", byUnits) + from +
+           " GROUP BY region;"},
+      {"    {\n    ( `sN`, `s0`, `s1`, `s2`) = aggregate `price`max\n    distribute\n"
+       "\tcolumns by null `ub`, \n\t}\n\tgroup by TRUE;\n",
+       "double sN; double s0; double s1; double s2;",
+       "SELECT 1" + cells("MAX", {"ub IS NULL", "ub = 0", "ub = 1", "ub = 2"}) + from + ";"},
+      {"    {\n    ( `s[]`) = aggregate `price`sum\n    distribute\n\tindex by `ub`,\n\t}\n"
+       "\tgroup by (`region`);\n",
+       keys + "string region; double`s[]` [ enum `ub_k` ];",
+       "SELECT region" + cells("SUM", byUnits) + from + " GROUP BY region;"},
+      {"    {\n    ( `n[]`) = aggregate `price`count\n    distribute\n\tindex by null `ub`, \n"
+       "\tindex by `pb`\n,\n\t}\n\tgroup by TRUE;\n",
+       keys + "int`n[]` [ null enum `ub_k` ] [ enum `pb_k` ];",
+       "SELECT 1" +
+           cells("COUNT", {"ub IS NULL AND pb = 0", "ub IS NULL AND pb = 1", "ub = 0 AND pb = 0",
+                           "ub = 0 AND pb = 1", "ub = 1 AND pb = 0", "ub = 1 AND pb = 1",
+                           "ub = 2 AND pb = 0", "ub = 2 AND pb = 1"}) +
+           from + ";"},
+  };
+  for (const Case& c : cases) {
+    errors.clear();
+    auto got = run(bins + c.processing, c.columns);
+    ASSERT_TRUE(got) << c.processing << (errors.empty() ? "" : errors[0]);
+    std::string want = sqlite(c.sql);
+    if (c.sql.starts_with("SELECT 1,")) want = want.substr(2);  // the constant only opens the list
+    EXPECT_EQ(sortedLines(normalized(*got)), sortedLines(normalized(want))) << c.processing;
+  }
+  // A column list that does not match the bins, and an index without labels, fail the job.
+  const char* bad[] = {
+      "    {\n    ( `a`, `b`) = aggregate `price`sum\n    distribute\n\tcolumns by `ub`, \n"
+      "\t}\n\tgroup by TRUE;\n",
+      "    {\n    ( `s[]`) = aggregate `price`sum\n    distribute\n\tindex by `units`,\n\t}\n"
+      "\tgroup by TRUE;\n",
+  };
+  for (const char* processing : bad) {
+    errors.clear();
+    EXPECT_FALSE(run(bins + processing, "double a;")) << processing;
+    ASSERT_EQ(errors.size(), 1u) << processing;
+  }
+}
+
 TEST_F(FerrantJob, ASummaryEqualsSqliteAndCutsItsListsAtTheLimit) {
   auto runSummary = [&](int limit) -> std::optional<std::string> {
     std::string job = fmt::format(
@@ -214,7 +289,8 @@ TEST_F(FerrantJob, ASummaryEqualsSqliteAndCutsItsListsAtTheLimit) {
     if (conn.send_config_file_to_server(local.write("s.server-query", job)) != 1) return {};
     return slurp(receipt.file("s.tmptallyview"));
   };
-  // One row per column from SQLite: the null first among the distinct values, then ascending.
+  // One row per column from SQLite: the null first among the distinct values, then ascending;
+  // past the limit, the number of distinct values only tells that there are more.
   auto expected = [&](const char* column, int type, bool numeric, int limit) {
     std::string c = column;
     std::string lists = fmt::format(
@@ -226,9 +302,9 @@ TEST_F(FerrantJob, ASummaryEqualsSqliteAndCutsItsListsAtTheLimit) {
         numeric ? fmt::format("MIN({0}), MAX({0}), COUNT({0}), SUM({0}), SUM({0} * {0})", c)
                 : fmt::format("'?', '?', COUNT({0}), '?', '?'", c);
     return sqlite(
-        fmt::format("SELECT '{0}', {1}, COUNT(*), {2}, COUNT(DISTINCT {0}) + "
+        fmt::format("SELECT '{0}', {1}, COUNT(*), {2}, MIN(COUNT(DISTINCT {0}), {4}) + "
                     "(COUNT(*) > COUNT({0})), {3} FROM t;",
-                    c, type, stats, lists));
+                    c, type, stats, lists, limit + 1));
   };
   for (int limit : {10, 2}) {
     auto got = runSummary(limit);
@@ -308,6 +384,11 @@ TEST_F(FerrantJob, AnAbortMidJobLeavesKeptTablesWholeAndNoScratchBehind) {
       "Veldrun 2.0\ninput { query \"WITH RECURSIVE c(units) AS (SELECT 1 UNION ALL SELECT "
       "units + 1 FROM c WHERE units < 1000000000) SELECT units FROM c\"; }\n"
       "output { ascii file \"out.data\"; keep_no_return file; }\n");
+  // The kept job took the result's schema along: the client sends it again for each job.
+  ASSERT_EQ(
+      conn.send_data_file_to_server(
+          local.write("out.schema", "Veldrun 2.0\ninput { file \"out.data\"; int units; };\n"), ""),
+      1);
   ASSERT_EQ(conn.runConfigFileNonBlocking(job), kPollRunning);
   EXPECT_EQ(conn.checkConfigReturnMessages(), kPollRunning);
   ASSERT_EQ(conn.Abort(), 1) << (errors.empty() ? "" : errors[0]);
@@ -571,8 +652,252 @@ TEST_F(FerrantJob, ABinaryResultHoldsTheValuesOfTheTextOne) {
     back += "\n";
   }
   EXPECT_EQ(normalized(back), normalized(*text));
+
+  // The binary file serves as a job's input as the text one does; a cut one fails the job.
+  testing_support::Scratch other;
+  std::string bytes = slurp(receipt.file("out.data"));
+  ASSERT_EQ(conn.send_data_file_to_server(other.write("sales.data", bytes), ""), 1);
+  auto fromBinary = run("    select if units > 2;\n    eval double`r` = units * price;\n",
+                        columns + " double r;");
+  ASSERT_TRUE(fromBinary) << (errors.empty() ? "" : errors[0]);
+  EXPECT_EQ(normalized(*fromBinary),
+            normalized(sqlite("SELECT units, price, region, note, units * price FROM t "
+                              "WHERE units > 2;")));
+  ASSERT_EQ(conn.send_data_file_to_server(
+                other.write("sales.data", bytes.substr(0, bytes.size() - 9)), ""),
+            1);
+  errors.clear();
+  EXPECT_FALSE(run("", columns));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("binary"), std::string::npos) << errors[0];
+
   errors.clear();
   EXPECT_FALSE(binary("int units; double price; dataString region; dataString note;"));
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find("\"region\""), std::string::npos) << errors[0];
+
+  // Numbers declared as bins must name bins of their key: units holds 3, 7 and -2, and the key
+  // has two, so the reader would find no label for them.
+  ASSERT_EQ(conn.send_data_file_to_server(local.write("sales.data", kRows), ""), 1);
+  errors.clear();
+  EXPECT_FALSE(
+      binary("enum string `K` {\"a\", \"b\"}; enum `K` units; double price; "
+             "string region; dataString note;"));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("holds the bin 3"), std::string::npos) << errors[0];
+  EXPECT_FALSE(fs::exists(receipt.file("out.data")));
+}
+
+// Rows travel in blocks of a few thousand: a table of several blocks, with texts that must
+// outlive their block in groups and samples, gives SQLite's answers.
+TEST_F(FerrantJob, RowsAcrossManyBlocksGiveTheSameResults) {
+  std::string rows;
+  for (int i = 0; i < 10000; ++i)
+    rows += fmt::format("{}\t{}\t{}\tnote {}\n",
+                        i % 13 == 0 ? std::string("?") : fmt::format("{}", i % 11), (i % 17) * 0.5,
+                        i % 101 == 0 ? std::string("?") : fmt::format("r{}", i % 9), i % 23);
+  ASSERT_EQ(conn.send_data_file_to_server(local.write("sales.data", rows), ""), 1);
+  struct Case {
+    std::string processing, columns, sql;
+    bool ordered;
+  };
+  const Case cases[] = {
+      {"    select if units > 3;\n", "int units; string region; dataString note;",
+       "SELECT units, region, note FROM t WHERE units > 3;", true},
+      {"    {\n    ( `s`) = aggregate `price`sum\n    ( `n`) = aggregate `units`count\n"
+       "    distribute\n\t}\n\tgroup by (`note`, `region`);\n",
+       "dataString note; string region; double s; int n;",
+       "SELECT note, region, SUM(price), COUNT(units) FROM t GROUP BY note, region;", false},
+  };
+  for (const Case& c : cases) {
+    errors.clear();
+    auto got = run(c.processing, c.columns);
+    ASSERT_TRUE(got) << c.processing << (errors.empty() ? "" : errors[0]);
+    std::string want = normalized(sqlite(c.sql));
+    EXPECT_EQ(c.ordered ? normalized(*got) : sortedLines(normalized(*got)),
+              c.ordered ? want : sortedLines(want))
+        << c.processing;
+  }
+  // A count sample of more than a block is exact, in the input's order, and fixed by its seed.
+  auto a = run("    random select 5000 seed 3;\n", "int units; dataString note;");
+  auto b = run("    random select 5000 seed 3;\n", "int units; dataString note;");
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(*a, *b);
+  std::string all = normalized(sqlite("SELECT units, note FROM t;"));
+  std::istringstream lines(*a);
+  std::size_t count = 0, from = 0;
+  for (std::string line; std::getline(lines, line); ++count) {
+    std::size_t at = all.find(line + "\n", from);
+    ASSERT_NE(at, std::string::npos) << line;
+    from = at + line.size();
+  }
+  EXPECT_EQ(count, 5000u);
+
+  // The same table as a binary file, read back in blocks, gives the same rows.
+  const std::string columns = "int units; double price; string region; dataString note;";
+  auto text = run("", columns);
+  ASSERT_TRUE(text);
+  ASSERT_EQ(
+      conn.send_data_file_to_server(
+          local.write("out.schema", "Veldrun 2.0\ninput { file \"out.data\"; " + columns + " };\n"),
+          ""),
+      1);
+  fs::remove(receipt.file("out.data"));
+  ASSERT_EQ(conn.send_config_file_to_server(
+                local.write("out.server-query",
+                            "Veldrun 2.0\ninput { Veldrun_schema_file \"sales.schema\"; }\n"
+                            "output { binary file \"out.data\"; }\n")),
+            1);
+  testing_support::Scratch other;
+  ASSERT_EQ(
+      conn.send_data_file_to_server(other.write("sales.data", slurp(receipt.file("out.data"))), ""),
+      1);
+  auto back = run("", columns);
+  ASSERT_TRUE(back) << (errors.empty() ? "" : errors[0]);
+  EXPECT_EQ(*back, *text);
+}
+
+// Date bins by thresholds and by even steps of a calendar unit, each bin holding its upper
+// threshold, against SQLite comparing the same times as ISO texts.
+TEST_F(FerrantJob, DateBinsEqualSqlite) {
+  const char* times[][2] = {{"01/31/2000 00:00:00", "2000-01-31 00:00:00"},
+                            {"03/31/2000 00:00:00", "2000-03-31 00:00:00"},
+                            {"03/31/2000 00:00:01", "2000-03-31 00:00:01"},
+                            {"07/04/2001 12:30:00", "2001-07-04 12:30:00"},
+                            {"12/31/1999 23:59:59", "1999-12-31 23:59:59"},
+                            {"?", ""},
+                            {"02/29/2004 06:00:00", "2004-02-29 06:00:00"},
+                            {"05/01/2000 00:00:00", "2000-05-01 00:00:00"}};
+  std::string rows, inserts = "CREATE TABLE d(i INTEGER, at TEXT);\n";
+  for (std::size_t i = 0; i < std::size(times); ++i) {
+    rows += fmt::format("{}\t{}\n", i, times[i][0]);
+    inserts += *times[i][1] ? fmt::format("INSERT INTO d VALUES ({}, '{}');\n", i, times[i][1])
+                            : fmt::format("INSERT INTO d VALUES ({}, NULL);\n", i);
+  }
+  ASSERT_EQ(conn.send_data_file_to_server(
+                local.write("sales.schema",
+                            "Veldrun 2.0\ninput { file \"sales.data\"; int i; date at; };\n"),
+                ""),
+            1);
+  ASSERT_EQ(conn.send_data_file_to_server(local.write("sales.data", rows), ""), 1);
+  auto bins = [](const std::vector<std::string>& upper) {
+    std::string sql = "CASE WHEN at IS NULL THEN NULL";
+    for (std::size_t k = 0; k < upper.size(); ++k)
+      sql += fmt::format(" WHEN at <= '{}' THEN {}", upper[k], k);
+    return sql + fmt::format(" ELSE {} END", upper.size());
+  };
+  struct Case {
+    std::string statement, sql;
+  };
+  const Case cases[] = {
+      {"    key string `at_b` {\"early\", \"q1\", \"later\"};\n"
+       "    key `at_b` `b` = bin `at` thresholds ( \"12/31/1999 23:59:59\", \"03/31/2000 "
+       "00:00:00\" );\n",
+       bins({"1999-12-31 23:59:59", "2000-03-31 00:00:00"})},
+      // Two months from the end of January: March 31, then May 31 (the end cuts the rest).
+      {"    key `b` = bin `at` start \"01/31/2000 00:00:00\" end \"06/30/2000 00:00:00\" "
+       "binsize 2 months labels { \"a\", \"b\", \"c\"};\n",
+       bins({"2000-03-31 00:00:00", "2000-05-31 00:00:00"})},
+      {"    key `b` = bin `at` start \"01/01/2000 00:00:00\" end \"01/01/2003 00:00:00\" "
+       "binsize 1 years labels { \"a\", \"b\", \"c\"};\n",
+       bins({"2001-01-01 00:00:00", "2002-01-01 00:00:00"})},
+      {"    key `b` = bin `at` start \"03/30/2000 00:00:00\" end \"04/02/2000 00:00:00\" "
+       "binsize 1.5 days labels { \"a\", \"b\"};\n",
+       bins({"2000-03-31 12:00:00"})},
+  };
+  for (const Case& c : cases) {
+    errors.clear();
+    auto got = run(c.statement, "int i; int b;");
+    ASSERT_TRUE(got) << c.statement << (errors.empty() ? "" : errors[0]);
+    auto want = testing_support::runProgram(
+        {"/usr/bin/sqlite3", ":memory:"},
+        inserts + ".mode tabs\n.nullvalue ?\nSELECT i, " + c.sql + " FROM d;\n");
+    EXPECT_EQ(*got, want.out) << c.statement;
+  }
+  errors.clear();
+  EXPECT_FALSE(
+      run("    key `b` = bin `at` start \"01/01/2000 00:00:00\" end \"01/01/2003 "
+          "00:00:00\" binsize 1 fortnights labels { \"a\"};\n",
+          "int i; int b;"));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("fortnights"), std::string::npos) << errors[0];
+}
+
+// A result that cannot be written (here: the file size limit, which the server meets as a full
+// disk) fails its job, leaves the kept table whole and no partial file, and the server goes on.
+TEST_F(FerrantJob, AResultThatCannotBeWrittenLeavesTheKeptTableWhole) {
+  ASSERT_EQ(run("", "int units;", true), "");
+  std::string kept = slurp(home.file("out.data"));
+  ASSERT_EQ(
+      testing_support::runProgram({"/usr/bin/sqlite3", home.file("x.db")}, "CREATE TABLE z(a);\n")
+          .status,
+      0);
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 64 * 1024;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  conn.netConn.reset();  // one server at a time holds the lock
+  VdConnection limited;  // its server inherits the limit
+  limited.errorHook = onError;
+  limited.setFileReceiptDirectory(receipt.path());
+  bool connected = limited.ConnectToServer("localhost", "", "") == 1;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &old), 0);
+  ::signal(SIGXFSZ, oldHandler);
+  ASSERT_TRUE(connected);
+  ASSERT_EQ(limited.LogInToDBMS(limited.GetDBMSList()[0], "", ""), 1);
+  ASSERT_FALSE(limited.GetDBtableList(std::string("x.db")).empty());
+  auto query = [&](int rows) {
+    EXPECT_EQ(limited.send_data_file_to_server(local.write("out.schema",
+                                                           "Veldrun 2.0\ninput { "
+                                                           "file \"out.data\"; int "
+                                                           "units; };\n"),
+                                               ""),
+              1);
+    std::string job = local.write(
+        "out.server-query",
+        fmt::format("Veldrun 2.0\ninput {{ query \"WITH RECURSIVE c(units) AS (SELECT 1 UNION ALL "
+                    "SELECT units + 1 FROM c WHERE units < {}) SELECT units FROM c\"; }}\n"
+                    "output {{ ascii file \"out.data\"; keep_no_return file; }}\n",
+                    rows));
+    return limited.send_config_file_to_server(job);
+  };
+  errors.clear();
+  EXPECT_EQ(query(100000), 0);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("File too large"), std::string::npos) << errors[0];
+  EXPECT_EQ(slurp(home.file("out.data")), kept);
+  for (const auto& e : fs::directory_iterator(home.path()))
+    EXPECT_TRUE(e.path().filename().string().starts_with(".") || e.path().extension() == ".data" ||
+                e.path().extension() == ".schema" || e.path().extension() == ".db")
+        << e.path();
+  EXPECT_EQ(limited.GetServerFileList(), (std::vector<std::string>{"out.schema"}));
+  // The same server runs the next job that fits.
+  errors.clear();
+  EXPECT_EQ(query(3), 1) << (errors.empty() ? "" : errors[0]);
+  EXPECT_EQ(slurp(home.file("out.data")), "1\n2\n3\n");
+}
+
+// An enumeration column of the input is written as its numbers, and its labels spread an
+// aggregate as a bin statement's do.
+TEST_F(FerrantJob, AnEnumerationColumnKeepsItsNumbersAndSpreadsAnAggregate) {
+  const std::string keys = "enum string `k` {\"lo\", \"hi\"}; ";
+  ASSERT_EQ(conn.send_data_file_to_server(
+                local.write("sales.schema", "Veldrun 2.0\ninput { file \"sales.data\"; " + keys +
+                                                "enum `k` level; double price; };\n"),
+                ""),
+            1);
+  ASSERT_EQ(
+      conn.send_data_file_to_server(local.write("sales.data", "1\t2\n0\t3.5\n?\t1\n1\t4\n"), ""),
+      1);
+  auto plain = run("", keys + "enum `k` level; double price;");
+  ASSERT_TRUE(plain) << (errors.empty() ? "" : errors[0]);
+  EXPECT_EQ(*plain, "1\t2\n0\t3.5\n?\t1\n1\t4\n");
+  auto spread = run(
+      "    {\n    ( `lo`, `hi`) = aggregate `price`sum\n    distribute\n\tcolumns by `level`, \n"
+      "\t}\n\tgroup by TRUE;\n",
+      "double lo; double hi;");
+  ASSERT_TRUE(spread) << (errors.empty() ? "" : errors[0]);
+  EXPECT_EQ(*spread, "3.5\t6\n");
 }

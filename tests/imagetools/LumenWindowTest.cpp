@@ -144,6 +144,41 @@ TEST_F(LumenWindows, AFailedSaveKeepsTheMarkAndTheWindow) {
   EXPECT_EQ(window.getTitle(), "Lumen: ramp.orv*");
 }
 
+TEST_F(LumenWindows, TheWindowManagerCloseAsksAndControlWindowsDoNotHoldUpQuit) {
+  std::string path = writeFrames(scratch.file("ramp.orv"));
+  auto opened = lumen::openImageFile(path);
+  ASSERT_TRUE(opened.ok());
+  std::vector<lumen::OpenedImage> one;
+  one.push_back(std::move(opened.value()));
+  LumenWindow& window = LumenWindow::create(std::move(one));
+  ASSERT_TRUE(driver.waitFor([&] { return painted(window); }));
+  pick(driver, window, "optionPane", "processButton");
+  pick(driver, window, "optionPane", "selectorButton");
+  ASSERT_TRUE(driver.waitFor(
+      [&] { return window.processWindow(0) != nullptr && window.frameWindow(0) != nullptr; }));
+  window.view(0).panel().negate(1);
+  ASSERT_TRUE(driver.waitFor([&] { return painted(window) && window.isModified(); }));
+
+  // A changed picture: closing its window by the window manager asks, and Cancel keeps it.
+  std::string question;
+  driver.when([&] { return driver.shown("questionDialog*Cancel"); },
+              [&] {
+                question = qw::getLabel(driver.find("questionDialog"), XmNmessageString);
+                driver.click(driver.find("questionDialog*Cancel"));
+              });
+  window.handleWmDeleteMessage();
+  driver.finish();
+  EXPECT_EQ(question, path + " is modified.\nReally quit?");
+  ASSERT_EQ(LumenWindow::all().size(), 1u);
+  EXPECT_TRUE(window.isModified());
+
+  // Quit asks the same, and the view's process and frame windows do not refuse it.
+  driver.clickWhenShown("questionDialog*OK");
+  EXPECT_TRUE(theApplication->quitYourself());
+  driver.finish();
+  EXPECT_FALSE(window.isModified());
+}
+
 TEST_F(LumenWindows, CompareLaysTwoPicturesOutInOneWindow) {
   std::vector<lumen::OpenedImage> images;
   for (const char* name : {"a.orv", "b.orv"}) {

@@ -58,8 +58,12 @@ class LumenWindow : public QwWindow {
   /// The save-area question that every window shares; made on first use.
   static AreaDialog& areaDialog();
 
+  /// Asks first when a picture was changed since it was opened or saved.
   bool okToQuit() override;
-  void handleWmDeleteMessage() override { close(); }
+  /// Closed by the window manager: asked as for a quit, then closed as by File > Close.
+  void handleWmDeleteMessage() override {
+    if (okToQuit()) close();
+  }
 
   // The menu actions.
   void openImage();

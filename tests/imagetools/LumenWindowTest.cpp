@@ -144,6 +144,43 @@ TEST_F(LumenWindows, AFailedSaveKeepsTheMarkAndTheWindow) {
   EXPECT_EQ(window.getTitle(), "Lumen: ramp.orv*");
 }
 
+TEST_F(LumenWindows, SaveAsWritesTheProcessedPictureThroughItsOwnDialog) {
+  std::string path = writeFrames(scratch.file("ramp.orv"));
+  LumenWindow& window = openWindow(driver, {path});
+  pick(driver, window, "optionPane", "processButton");
+  ASSERT_TRUE(driver.waitFor([&] { return window.processWindow(0) != nullptr; }));
+  window.view(0).panel().negate(1);
+  ASSERT_TRUE(driver.waitFor([&] { return painted(window) && window.isModified(); }));
+
+  // Cancel writes nothing and keeps the mark.
+  std::string target = scratch.file("negative.orv");
+  driver.clickWhenShown("SaveDialog*Cancel");
+  pick(driver, window, "filePane", "saveAsButton");
+  driver.finish();
+  EXPECT_FALSE(std::filesystem::exists(target));
+  EXPECT_TRUE(window.isModified());
+
+  // OK writes the processed picture, every frame, in the format of the suffix.
+  std::string offered;
+  driver.when([&] { return driver.shown("SaveDialog*OK"); },
+              [&] {
+                offered = LumenWindow::saveAsDialog().selectionText();
+                LumenWindow::saveAsDialog().setSelection(target);
+                driver.click(driver.find("SaveDialog*OK"));
+              });
+  pick(driver, window, "filePane", "saveAsButton");
+  driver.finish();
+  EXPECT_EQ(offered, path);  // the dialog starts at the window's file
+  EXPECT_FALSE(window.isModified());
+  auto file = pictora::ImageFile::open(target);
+  ASSERT_TRUE(file.ok()) << file.message();
+  EXPECT_EQ(file->format().name, "ORV");
+  auto saved = file->read();
+  ASSERT_TRUE(saved.ok());
+  ASSERT_EQ(saved->info.size.z, kFrames);
+  EXPECT_EQ(saved->get(saved->offset(5, 7, 2, 0)), 255 - sample(5, 7, 2));
+}
+
 TEST_F(LumenWindows, TheWindowManagerCloseAsksAndControlWindowsDoNotHoldUpQuit) {
   std::string path = writeFrames(scratch.file("ramp.orv"));
   auto opened = lumen::openImageFile(path);

@@ -97,6 +97,11 @@ AreaDialog& LumenWindow::areaDialog() {
   return dialog;
 }
 
+QwFileSelectionDialog& LumenWindow::saveAsDialog() {
+  static QwFileSelectionDialog dialog("SaveDialog");
+  return dialog;
+}
+
 LumenWindow::LumenWindow(std::vector<OpenedImage> images, WindowFlags flags)
     : QwWindow("mainWindow"), flags_(flags) {
   if (flags_.noBorders) flags_.usePopup = true;
@@ -304,17 +309,17 @@ void LumenWindow::saved() {
     if (e.process) e.view->panel().armModified();
 }
 
-std::optional<std::string> LumenWindow::choosePath(const std::string& start) {
-  QwFileSelectionDialog* dialog = getTheFileSelectionDialog();
-  if (!start.empty()) dialog->setSelection(start);
-  if (dialog->postAndWait("", -1, -1, -1, nullptr, this) != 1) return std::nullopt;
-  return dialog->selectedPath();
+std::optional<std::string> LumenWindow::choosePath(QwFileSelectionDialog& dialog,
+                                                   const std::string& start) {
+  if (!start.empty()) dialog.setSelection(start);
+  if (dialog.postAndWait("", -1, -1, -1, nullptr, this) != 1) return std::nullopt;
+  return dialog.selectedPath();
 }
 
 void LumenWindow::openImage() {
   if (images() > 0) {
     // A new window, made only when a picture opened; a cancelled dialog leaves none.
-    auto path = choosePath("");
+    auto path = choosePath(*getTheFileSelectionDialog(), "");
     if (!path) return;
     auto image = openImageFile(*path);
     if (!image) return showError(image.message(), this);
@@ -327,7 +332,7 @@ void LumenWindow::openImage() {
 }
 
 void LumenWindow::importImage() {
-  auto path = choosePath("");
+  auto path = choosePath(*getTheFileSelectionDialog(), "");
   if (!path) return;
   auto image = openImageFile(*path);
   if (!image) return showError(image.message(), this);
@@ -397,7 +402,7 @@ void LumenWindow::saveImage() {
 }
 
 void LumenWindow::saveImageAs() {
-  auto path = choosePath(imageName_.value_or(""));
+  auto path = choosePath(saveAsDialog(), imageName_.value_or(""));
   if (path && saveTo(*path, AreaDialog::FullImage)) saved();
 }
 

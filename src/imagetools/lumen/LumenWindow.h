@@ -23,6 +23,8 @@
 #include "platform/qwframe/Menus.h"
 #include "platform/qwframe/Window.h"
 
+class QwFileSelectionDialog;
+
 namespace lumen {
 
 /// A picture opened from the command line or the Open dialog.
@@ -57,6 +59,9 @@ class LumenWindow : public QwWindow {
   static LumenWindow& create(std::vector<OpenedImage> images, WindowFlags flags = {});
   /// The save-area question that every window shares; made on first use.
   static AreaDialog& areaDialog();
+  /// The file dialog of Save As, apart from the one that opens files, so that it carries its
+  /// own title ("SaveDialog"); made on first use.
+  static QwFileSelectionDialog& saveAsDialog();
 
   /// Asks first when a picture was changed since it was opened or saved.
   bool okToQuit() override;
@@ -135,8 +140,8 @@ class LumenWindow : public QwWindow {
   void saved();
   [[nodiscard]] std::vector<Entry*> selection();
   void removeEntry(std::size_t index);
-  /// Runs the file selection dialog; the chosen path, or nothing when cancelled.
-  std::optional<std::string> choosePath(const std::string& start);
+  /// Runs a file selection dialog; the chosen path, or nothing when cancelled.
+  std::optional<std::string> choosePath(QwFileSelectionDialog& dialog, const std::string& start);
 
   Widget viewer_ = nullptr;
   std::vector<Entry> views_;

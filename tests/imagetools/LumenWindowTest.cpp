@@ -5,6 +5,7 @@
 #include "platform/host/Process.h"
 #include "imagetools/LumenFixture.h"  // before X
 #include "imagetools/dossier/DossierWindow.h"
+#include "imagetools/lumen/AttributesDialog.h"
 // clang-format on
 
 #include <Xm/Text.h>
@@ -144,7 +145,7 @@ TEST_F(LumenWindows, AFailedSaveKeepsTheMarkAndTheWindow) {
   EXPECT_EQ(window.getTitle(), "Lumen: ramp.orv*");
 }
 
-TEST_F(LumenWindows, SaveAsWritesTheProcessedPictureThroughItsOwnDialog) {
+TEST_F(LumenWindows, SaveAsWritesTheProcessedPictureWithTheChosenAttributes) {
   std::string path = writeFrames(scratch.file("ramp.orv"));
   LumenWindow& window = openWindow(driver, {path});
   pick(driver, window, "optionPane", "processButton");
@@ -160,13 +161,37 @@ TEST_F(LumenWindows, SaveAsWritesTheProcessedPictureThroughItsOwnDialog) {
   EXPECT_FALSE(std::filesystem::exists(target));
   EXPECT_TRUE(window.isModified());
 
-  // OK writes the processed picture, every frame, in the format of the suffix.
+  // OK on both writes the processed picture, every frame, in the format of the suffix and
+  // stored as chosen.
+  auto choose = [&] {
+    driver.when([&] { return driver.shown("SaveDialog*OK"); },
+                [&] {
+                  LumenWindow::saveAsDialog().setSelection(target);
+                  driver.click(driver.find("SaveDialog*OK"));
+                });
+  };
+  // The file chosen, the attributes cancelled: nothing either.
+  choose();
+  driver.clickWhenShown("AttrDialog*Cancel");
+  pick(driver, window, "filePane", "saveAsButton");
+  driver.finish();
+  EXPECT_FALSE(std::filesystem::exists(target));
+  EXPECT_TRUE(window.isModified());
+
   std::string offered;
   driver.when([&] { return driver.shown("SaveDialog*OK"); },
               [&] {
                 offered = LumenWindow::saveAsDialog().selectionText();
                 LumenWindow::saveAsDialog().setSelection(target);
                 driver.click(driver.find("SaveDialog*OK"));
+              });
+  driver.when([&] { return driver.shown("AttrDialog*OK"); },
+              [&] {
+                pictora::FileConfig asked;
+                asked.type = pictora::DataType::UShort;
+                asked.compression = pictora::Compression::OrvRle;
+                LumenWindow::attributesDialog().choose(asked);
+                driver.click(driver.find("AttrDialog*OK"));
               });
   pick(driver, window, "filePane", "saveAsButton");
   driver.finish();
@@ -175,6 +200,8 @@ TEST_F(LumenWindows, SaveAsWritesTheProcessedPictureThroughItsOwnDialog) {
   auto file = pictora::ImageFile::open(target);
   ASSERT_TRUE(file.ok()) << file.message();
   EXPECT_EQ(file->format().name, "ORV");
+  EXPECT_EQ(file->info().type, pictora::DataType::UShort);
+  EXPECT_EQ(file->info().compression, pictora::Compression::OrvRle);
   auto saved = file->read();
   ASSERT_TRUE(saved.ok());
   ASSERT_EQ(saved->info.size.z, kFrames);

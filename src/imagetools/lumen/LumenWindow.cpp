@@ -12,6 +12,7 @@
 
 #include "fmt/format.h"
 #include "imagetools/lumen/AreaDialog.h"
+#include "imagetools/lumen/AttributesDialog.h"
 #include "imagetools/lumen/MenuKeys.h"
 #include "platform/qwframe/App.h"
 #include "platform/qwframe/Capture.h"
@@ -94,6 +95,11 @@ LumenWindow& LumenWindow::create(std::vector<OpenedImage> images, WindowFlags fl
 
 AreaDialog& LumenWindow::areaDialog() {
   static AreaDialog dialog;
+  return dialog;
+}
+
+AttributesDialog& LumenWindow::attributesDialog() {
+  static AttributesDialog dialog;
   return dialog;
 }
 
@@ -360,7 +366,8 @@ base::Result<pictora::Image> LumenWindow::picture(int area) {
   return v.processedImage();
 }
 
-bool LumenWindow::saveTo(const std::string& path, int area) {
+bool LumenWindow::saveTo(const std::string& path, int area,
+                         const std::optional<pictora::FileConfig>& chosen) {
   const pictora::Format* format = pictora::findBySuffix(path);
   if (!format) format = pictora::findByFormatName("ORV");
   auto processed = picture(area);
@@ -369,7 +376,9 @@ bool LumenWindow::saveTo(const std::string& path, int area) {
     return false;
   }
   pictora::FileConfig request;
-  if (imageName_ && path == *imageName_ && area != AreaDialog::FullWindow) {
+  if (chosen) {
+    request = *chosen;
+  } else if (imageName_ && path == *imageName_ && area != AreaDialog::FullWindow) {
     request.type = saveConfig_.type;
     request.order = saveConfig_.order;
     request.orientation = saveConfig_.orientation;
@@ -403,7 +412,12 @@ void LumenWindow::saveImage() {
 
 void LumenWindow::saveImageAs() {
   auto path = choosePath(saveAsDialog(), imageName_.value_or(""));
-  if (path && saveTo(*path, AreaDialog::FullImage)) saved();
+  if (!path) return;
+  AttributesDialog& attributes = attributesDialog();
+  if (attributes.postAndWait(fmt::format("Store \"{}\" with", baseName(*path)), -1, -1, -1, nullptr,
+                             this) != 1)
+    return;
+  if (saveTo(*path, AreaDialog::FullImage, attributes.config())) saved();
 }
 
 void LumenWindow::close() {

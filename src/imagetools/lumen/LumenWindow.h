@@ -39,6 +39,7 @@ struct OpenedImage {
 [[nodiscard]] base::Result<OpenedImage> openImageFile(const std::string& path);
 
 class AreaDialog;
+class AttributesDialog;
 class ViewerTools;
 
 /// How the windows of the program show their menus.
@@ -62,6 +63,8 @@ class LumenWindow : public QwWindow {
   /// The file dialog of Save As, apart from the one that opens files, so that it carries its
   /// own title ("SaveDialog"); made on first use.
   static QwFileSelectionDialog& saveAsDialog();
+  /// How Save As stores the picture, asked after the file; made on first use.
+  static AttributesDialog& attributesDialog();
 
   /// Asks first when a picture was changed since it was opened or saved.
   bool okToQuit() override;
@@ -98,8 +101,10 @@ class LumenWindow : public QwWindow {
 
   /// Adds the picture as a new view; the first one names the window and its save target.
   void addImage(OpenedImage image);
-  /// Writes the chosen area (an AreaDialog::Area) to `path`; true when the file was written.
-  bool saveTo(const std::string& path, int area);
+  /// Writes the chosen area (an AreaDialog::Area) to `path`, stored as `chosen` asks, or like
+  /// the picture's own file when writing over it; true when the file was written.
+  bool saveTo(const std::string& path, int area,
+              const std::optional<pictora::FileConfig>& chosen = std::nullopt);
   /// What an area of AreaDialog holds: the selected view's picture (processed, every frame),
   /// the part of it that the view shows, or the window as the screen shows it.
   [[nodiscard]] base::Result<pictora::Image> picture(int area);

@@ -30,6 +30,9 @@ TEST_F(LumenWindows, OpenProcessUndoStepFramesAndSave) {
   LumenWindow& window = LumenWindow::create({});
   ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(window.viewer()); }));
   EXPECT_EQ(window.getTitle(), "Lumen");
+  // Empty, the viewer keeps its own size rather than shrinking to nothing.
+  EXPECT_EQ(qw::get<Dimension>(window.viewer(), XmNwidth), 281);
+  EXPECT_EQ(qw::get<Dimension>(window.viewer(), XmNheight), 270);
 
   // Open fills the empty window.
   getTheFileSelectionDialog()->setSelection(path);

@@ -120,6 +120,8 @@ LumenWindow::LumenWindow(std::vector<OpenedImage> images, WindowFlags flags)
                       {XmNheight, Dimension(270)},
                       {XmNspacing, Dimension(4)}});
   addView(viewer_);
+  // An empty window keeps the viewer's own size; the first picture lets it follow its views.
+  if (images.empty()) qw::set(viewer_, {{XmNresizeWidth, false}, {XmNresizeHeight, false}});
   // The title that the resources give; without one the shell shows its own name.
   std::string title = getTitle();
   if (!title.empty() && title != name()) baseTitle_ = title;
@@ -232,6 +234,7 @@ void LumenWindow::addImage(OpenedImage image) {
     imageName_ = image.path;
     saveConfig_ = image.fileInfo;
   }
+  if (views_.empty()) qw::set(viewer_, {{XmNresizeWidth, true}, {XmNresizeHeight, true}});
   Entry e;
   e.view = std::make_unique<ImageView>(viewer_, image.path, std::move(image.image), image.subImage,
                                        image.subImages);

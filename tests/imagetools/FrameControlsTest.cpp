@@ -60,6 +60,17 @@ TEST(FrameControls, LoopsForwardsOrBackAndForth) {
   EXPECT_EQ(host.z, 3);
   EXPECT_EQ(host.timeouts, timeouts);
 
+  // Auto off and on again before the waiting step fires: still one chain of steps.
+  FakeHost quick;
+  FrameControls once(quick, {5, 3}, 1, 0);
+  once.toggleAutoLoop(true);
+  once.toggleAutoLoop(false);
+  once.toggleAutoLoop(true);
+  EXPECT_EQ(quick.timeouts, 1);
+  once.loopStep();
+  EXPECT_EQ(quick.timeouts, 2);
+  EXPECT_EQ(quick.z, 1);
+
   c.setFrameRate(0);
   EXPECT_EQ(c.interval(), 992);
   c.setFrameRate(100);

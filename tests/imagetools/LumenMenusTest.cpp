@@ -249,6 +249,39 @@ TEST_F(LumenMenus, DisplayModesAndBackground) {
   shoot(driver, w.shell(), "lumen-background.png");
 }
 
+TEST_F(LumenMenus, ToneChangesOnWideSamplesShowInTheirOwnRange) {
+  // 12-bit and float samples: the tone table's output is shown over its own range, not over
+  // the source's (which would paint almost everything white).
+  struct Case {
+    pictora::DataType type;
+    double top;
+  };
+  for (Case c : {Case{pictora::DataType::UShort, 4095}, Case{pictora::DataType::Float, 1}}) {
+    pictora::ImageInfo info;
+    info.size = {kW, kH, 1, 1};
+    info.type = c.type;
+    auto image = std::move(pictora::Image::create(info).value());
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) image.set(image.offset(x, y, 0, 0), c.top * x / (kW - 1));
+    image.info.minValue = image.info.scaleMin = 0;
+    image.info.maxValue = image.info.scaleMax = c.top;
+    auto bytes = pictora::encode(*pictora::findByFormatName("ORV"), std::span(&image, 1));
+    ASSERT_TRUE(bytes.ok());
+    std::string path = scratch.file("wide.orv");
+    ASSERT_TRUE(base::replaceFile(path, bytes.value()).ok());
+    LumenWindow& w = openWindow(driver, {path});
+    Widget area = w.view(0).widget();
+    int W = qw::get<Dimension>(area, XmNwidth), H = qw::get<Dimension>(area, XmNheight);
+    int middle = pixelOf(driver, area, W / 2, H / 2)[0];
+    EXPECT_NEAR(middle, 128, 12);
+    w.view(0).panel().setParam(lumen::ParamContrast, 0.25f, 0);  // the curve t squared
+    ASSERT_TRUE(driver.waitFor([&] { return painted(w) && w.view(0).panel().lutEnabled(); }));
+    driver.waitFor([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_NEAR(pixelOf(driver, area, W / 2, H / 2)[0], 64, 12) << int(c.type);
+    LumenWindow::all().clear();
+  }
+}
+
 TEST_F(LumenMenus, DetailHistogramInfoAndPrint) {
   LumenWindow& w = window();
   lumen::ImageView& v = w.view(0);

@@ -121,6 +121,37 @@ TEST_F(Panel, TheUndoListKeepsAHundredRecords) {
   EXPECT_EQ(panel.undoCount(), 0u);
 }
 
+TEST_F(Panel, AGroupCutByTheCapIsStillOneStepBothWays) {
+  panel.setParam(ParamAngle, 30, 0);
+  panel.setParam(ParamHaze, 0.2f, 0);
+  panel.reset();  // markers around the angle and the haze: six records
+  for (int i = 1; i <= 97; ++i) panel.setParam(ParamBrightness, float(i) / 100, 0);
+  ASSERT_EQ(panel.undoCount(), 100u);  // the oldest three went, the opening marker with them
+  for (int i = 0; i < 97; ++i) panel.undo();
+  panel.undo();  // what is left of the reset
+  EXPECT_EQ(panel.undoCount(), 0u);
+  EXPECT_EQ(panel.value(ParamAngle), 30);
+  EXPECT_EQ(panel.value(ParamHaze), 0.2f);
+
+  // Redo takes the reset again, and only the reset.
+  std::size_t later = panel.redoCount();
+  panel.redo();
+  EXPECT_EQ(panel.value(ParamAngle), 0);
+  EXPECT_EQ(panel.value(ParamHaze), 0);
+  EXPECT_EQ(panel.value(ParamBrightness), 0);
+  EXPECT_EQ(panel.redoCount(), 97u);
+  EXPECT_LT(panel.redoCount(), later);
+
+  // The next group opens with its own marker: undoing it stops at the change before it.
+  panel.undo();
+  panel.setParam(ParamSharpness, 1, 0);
+  panel.reset();
+  panel.undo();
+  EXPECT_EQ(panel.value(ParamSharpness), 1);
+  EXPECT_EQ(panel.value(ParamAngle), 30);
+  EXPECT_EQ(panel.undoCount(), 1u);
+}
+
 TEST_F(Panel, CoupledZoomKeepsItsRatioAndUndoRestoresThePartner) {
   panel.setParam(ParamIndependentZoom, 1, 0);
   panel.setParam(ParamHorizZoom, 2, 0);

@@ -5,6 +5,7 @@
 #include "platform/host/Process.h"
 #include "imagetools/LumenFixture.h"  // before X
 #include "imagetools/dossier/DossierWindow.h"
+#include "imagetools/lumen/AttributesDialog.h"
 // clang-format on
 
 #include <Xm/Text.h>
@@ -29,6 +30,9 @@ TEST_F(LumenWindows, OpenProcessUndoStepFramesAndSave) {
   LumenWindow& window = LumenWindow::create({});
   ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(window.viewer()); }));
   EXPECT_EQ(window.getTitle(), "Lumen");
+  // Empty, the viewer keeps its own size rather than shrinking to nothing.
+  EXPECT_EQ(qw::get<Dimension>(window.viewer(), XmNwidth), 281);
+  EXPECT_EQ(qw::get<Dimension>(window.viewer(), XmNheight), 270);
 
   // Open fills the empty window.
   getTheFileSelectionDialog()->setSelection(path);
@@ -142,6 +146,104 @@ TEST_F(LumenWindows, AFailedSaveKeepsTheMarkAndTheWindow) {
   driver.finish();
   EXPECT_TRUE(window.isModified());
   EXPECT_EQ(window.getTitle(), "Lumen: ramp.orv*");
+}
+
+TEST_F(LumenWindows, SaveAsWritesTheProcessedPictureWithTheChosenAttributes) {
+  std::string path = writeFrames(scratch.file("ramp.orv"));
+  LumenWindow& window = openWindow(driver, {path});
+  pick(driver, window, "optionPane", "processButton");
+  ASSERT_TRUE(driver.waitFor([&] { return window.processWindow(0) != nullptr; }));
+  window.view(0).panel().negate(1);
+  ASSERT_TRUE(driver.waitFor([&] { return painted(window) && window.isModified(); }));
+
+  // Cancel writes nothing and keeps the mark.
+  std::string target = scratch.file("negative.orv");
+  driver.clickWhenShown("SaveDialog*Cancel");
+  pick(driver, window, "filePane", "saveAsButton");
+  driver.finish();
+  EXPECT_FALSE(std::filesystem::exists(target));
+  EXPECT_TRUE(window.isModified());
+
+  // OK on both writes the processed picture, every frame, in the format of the suffix and
+  // stored as chosen.
+  auto choose = [&] {
+    driver.when([&] { return driver.shown("SaveDialog*OK"); },
+                [&] {
+                  LumenWindow::saveAsDialog().setSelection(target);
+                  driver.click(driver.find("SaveDialog*OK"));
+                });
+  };
+  // The file chosen, the attributes cancelled: nothing either.
+  choose();
+  driver.clickWhenShown("AttrDialog*Cancel");
+  pick(driver, window, "filePane", "saveAsButton");
+  driver.finish();
+  EXPECT_FALSE(std::filesystem::exists(target));
+  EXPECT_TRUE(window.isModified());
+
+  std::string offered;
+  driver.when([&] { return driver.shown("SaveDialog*OK"); },
+              [&] {
+                offered = LumenWindow::saveAsDialog().selectionText();
+                LumenWindow::saveAsDialog().setSelection(target);
+                driver.click(driver.find("SaveDialog*OK"));
+              });
+  driver.when([&] { return driver.shown("AttrDialog*OK"); },
+              [&] {
+                pictora::FileConfig asked;
+                asked.type = pictora::DataType::UShort;
+                asked.compression = pictora::Compression::OrvRle;
+                LumenWindow::attributesDialog().choose(asked);
+                driver.click(driver.find("AttrDialog*OK"));
+              });
+  pick(driver, window, "filePane", "saveAsButton");
+  driver.finish();
+  EXPECT_EQ(offered, path);  // the dialog starts at the window's file
+  EXPECT_FALSE(window.isModified());
+  auto file = pictora::ImageFile::open(target);
+  ASSERT_TRUE(file.ok()) << file.message();
+  EXPECT_EQ(file->format().name, "ORV");
+  EXPECT_EQ(file->info().type, pictora::DataType::UShort);
+  EXPECT_EQ(file->info().compression, pictora::Compression::OrvRle);
+  auto saved = file->read();
+  ASSERT_TRUE(saved.ok());
+  ASSERT_EQ(saved->info.size.z, kFrames);
+  EXPECT_EQ(saved->get(saved->offset(5, 7, 2, 0)), 255 - sample(5, 7, 2));
+}
+
+TEST_F(LumenWindows, TheWindowManagerCloseAsksAndControlWindowsDoNotHoldUpQuit) {
+  std::string path = writeFrames(scratch.file("ramp.orv"));
+  auto opened = lumen::openImageFile(path);
+  ASSERT_TRUE(opened.ok());
+  std::vector<lumen::OpenedImage> one;
+  one.push_back(std::move(opened.value()));
+  LumenWindow& window = LumenWindow::create(std::move(one));
+  ASSERT_TRUE(driver.waitFor([&] { return painted(window); }));
+  pick(driver, window, "optionPane", "processButton");
+  pick(driver, window, "optionPane", "selectorButton");
+  ASSERT_TRUE(driver.waitFor(
+      [&] { return window.processWindow(0) != nullptr && window.frameWindow(0) != nullptr; }));
+  window.view(0).panel().negate(1);
+  ASSERT_TRUE(driver.waitFor([&] { return painted(window) && window.isModified(); }));
+
+  // A changed picture: closing its window by the window manager asks, and Cancel keeps it.
+  std::string question;
+  driver.when([&] { return driver.shown("questionDialog*Cancel"); },
+              [&] {
+                question = qw::getLabel(driver.find("questionDialog"), XmNmessageString);
+                driver.click(driver.find("questionDialog*Cancel"));
+              });
+  window.handleWmDeleteMessage();
+  driver.finish();
+  EXPECT_EQ(question, path + " is modified.\nReally quit?");
+  ASSERT_EQ(LumenWindow::all().size(), 1u);
+  EXPECT_TRUE(window.isModified());
+
+  // Quit asks the same, and the view's process and frame windows do not refuse it.
+  driver.clickWhenShown("questionDialog*OK");
+  EXPECT_TRUE(theApplication->quitYourself());
+  driver.finish();
+  EXPECT_FALSE(window.isModified());
 }
 
 TEST_F(LumenWindows, CompareLaysTwoPicturesOutInOneWindow) {

@@ -156,11 +156,6 @@ ControlWindow::~ControlWindow() {
   view_.attachDisplay(nullptr);
 }
 
-bool ControlWindow::okToQuit() {
-  hide();
-  return false;
-}
-
 void ControlWindow::buildMenus() {
   auto label = [](const char* w) { return menuLabel(kMenus, w); };
   edit_ = addMenuPane("enhanceEditPane", label("enhanceEditPane"));

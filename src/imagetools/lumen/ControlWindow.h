@@ -31,8 +31,10 @@ class ControlWindow : public QwWindow, public PanelView {
   explicit ControlWindow(ImageView& view);
   ~ControlWindow() override;
   const char* className() const override { return "ControlWindow"; }
-  /// Hides the window and keeps it.
-  bool okToQuit() override;
+  /// Closed by the window manager, the window hides and keeps its panel.
+  void handleWmDeleteMessage() override { hide(); }
+  /// The window lives with its view: it never holds up the program's quit.
+  bool okToQuit() override { return true; }
 
   /// A widget of the panel by name (fields, wheels, arrows, toggles, frames, option menus);
   /// null when there is none.

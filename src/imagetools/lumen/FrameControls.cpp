@@ -32,7 +32,12 @@ void FrameControls::configure(ImageShape shape) {
 
 void FrameControls::toggleAutoLoop(bool on) {
   autoLoop_ = on;
-  if (on) host_.addTimeout(interval_);
+  // Auto switched off and on again before the old step fired: that step goes on with the loop,
+  // rather than a second chain that would step it twice as fast.
+  if (on && !stepPending_) {
+    stepPending_ = true;
+    host_.addTimeout(interval_);
+  }
 }
 
 void FrameControls::toggleReverseLoop(bool on) {
@@ -41,6 +46,7 @@ void FrameControls::toggleReverseLoop(bool on) {
 }
 
 void FrameControls::loopStep() {
+  stepPending_ = false;
   if (!autoLoop_) return;
   Stepper& f = steppers_[Frame];
   int at = f.current, n = f.last + 1, next;
@@ -63,6 +69,7 @@ void FrameControls::loopStep() {
   host_.setZ(next);
   host_.queuePaint();
   host_.setScale(f.scale, f.last, next);
+  stepPending_ = true;
   host_.addTimeout(interval_);
 }
 

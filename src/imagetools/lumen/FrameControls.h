@@ -74,6 +74,7 @@ class FrameControls {
                                        {"componentFrame", "componentScale"},
                                        {"subImageFrame", "subImageScale"}}};
   bool autoLoop_ = false, bounce_ = false, forward_ = true, single_ = false;
+  bool stepPending_ = false;  // a loop step's timeout is waiting: the loop is one chain
   int interval_ = 1;
 };
 

@@ -359,8 +359,9 @@ void ImageView::blit(const Image& rendered, int atX, int atY, int skipRows, int 
   const auto& s = img->info.size;
   bool colour =
       (img->info.model == ColorModel::Rgb || img->info.model == ColorModel::Rgba) && s.c >= 3;
-  // The display range maps to 0..255; values outside it clip.
-  double lo = frame_.info.scaleMin, hi = frame_.info.scaleMax;
+  // The display range maps to 0..255; values outside it clip. It is the rendered samples' own:
+  // the tone table gives samples over the whole range of its type.
+  double lo = rendered.info.scaleMin, hi = rendered.info.scaleMax;
   if (hi <= lo) hi = lo + 1;
   double k = 255.0 / (hi - lo);
   Display* d = XtDisplay(area_);

@@ -12,6 +12,7 @@
 
 #include "fmt/format.h"
 #include "imagetools/lumen/AreaDialog.h"
+#include "imagetools/lumen/AttributesDialog.h"
 #include "imagetools/lumen/MenuKeys.h"
 #include "platform/qwframe/App.h"
 #include "platform/qwframe/Capture.h"
@@ -97,6 +98,16 @@ AreaDialog& LumenWindow::areaDialog() {
   return dialog;
 }
 
+AttributesDialog& LumenWindow::attributesDialog() {
+  static AttributesDialog dialog;
+  return dialog;
+}
+
+QwFileSelectionDialog& LumenWindow::saveAsDialog() {
+  static QwFileSelectionDialog dialog("SaveDialog");
+  return dialog;
+}
+
 LumenWindow::LumenWindow(std::vector<OpenedImage> images, WindowFlags flags)
     : QwWindow("mainWindow"), flags_(flags) {
   if (flags_.noBorders) flags_.usePopup = true;
@@ -109,6 +120,8 @@ LumenWindow::LumenWindow(std::vector<OpenedImage> images, WindowFlags flags)
                       {XmNheight, Dimension(270)},
                       {XmNspacing, Dimension(4)}});
   addView(viewer_);
+  // An empty window keeps the viewer's own size; the first picture lets it follow its views.
+  if (images.empty()) qw::set(viewer_, {{XmNresizeWidth, false}, {XmNresizeHeight, false}});
   // The title that the resources give; without one the shell shows its own name.
   std::string title = getTitle();
   if (!title.empty() && title != name()) baseTitle_ = title;
@@ -221,6 +234,7 @@ void LumenWindow::addImage(OpenedImage image) {
     imageName_ = image.path;
     saveConfig_ = image.fileInfo;
   }
+  if (views_.empty()) qw::set(viewer_, {{XmNresizeWidth, true}, {XmNresizeHeight, true}});
   Entry e;
   e.view = std::make_unique<ImageView>(viewer_, image.path, std::move(image.image), image.subImage,
                                        image.subImages);
@@ -304,17 +318,17 @@ void LumenWindow::saved() {
     if (e.process) e.view->panel().armModified();
 }
 
-std::optional<std::string> LumenWindow::choosePath(const std::string& start) {
-  QwFileSelectionDialog* dialog = getTheFileSelectionDialog();
-  if (!start.empty()) dialog->setSelection(start);
-  if (dialog->postAndWait("", -1, -1, -1, nullptr, this) != 1) return std::nullopt;
-  return dialog->selectedPath();
+std::optional<std::string> LumenWindow::choosePath(QwFileSelectionDialog& dialog,
+                                                   const std::string& start) {
+  if (!start.empty()) dialog.setSelection(start);
+  if (dialog.postAndWait("", -1, -1, -1, nullptr, this) != 1) return std::nullopt;
+  return dialog.selectedPath();
 }
 
 void LumenWindow::openImage() {
   if (images() > 0) {
     // A new window, made only when a picture opened; a cancelled dialog leaves none.
-    auto path = choosePath("");
+    auto path = choosePath(*getTheFileSelectionDialog(), "");
     if (!path) return;
     auto image = openImageFile(*path);
     if (!image) return showError(image.message(), this);
@@ -327,7 +341,7 @@ void LumenWindow::openImage() {
 }
 
 void LumenWindow::importImage() {
-  auto path = choosePath("");
+  auto path = choosePath(*getTheFileSelectionDialog(), "");
   if (!path) return;
   auto image = openImageFile(*path);
   if (!image) return showError(image.message(), this);
@@ -355,7 +369,8 @@ base::Result<pictora::Image> LumenWindow::picture(int area) {
   return v.processedImage();
 }
 
-bool LumenWindow::saveTo(const std::string& path, int area) {
+bool LumenWindow::saveTo(const std::string& path, int area,
+                         const std::optional<pictora::FileConfig>& chosen) {
   const pictora::Format* format = pictora::findBySuffix(path);
   if (!format) format = pictora::findByFormatName("ORV");
   auto processed = picture(area);
@@ -364,7 +379,9 @@ bool LumenWindow::saveTo(const std::string& path, int area) {
     return false;
   }
   pictora::FileConfig request;
-  if (imageName_ && path == *imageName_ && area != AreaDialog::FullWindow) {
+  if (chosen) {
+    request = *chosen;
+  } else if (imageName_ && path == *imageName_ && area != AreaDialog::FullWindow) {
     request.type = saveConfig_.type;
     request.order = saveConfig_.order;
     request.orientation = saveConfig_.orientation;
@@ -397,8 +414,13 @@ void LumenWindow::saveImage() {
 }
 
 void LumenWindow::saveImageAs() {
-  auto path = choosePath(imageName_.value_or(""));
-  if (path && saveTo(*path, AreaDialog::FullImage)) saved();
+  auto path = choosePath(saveAsDialog(), imageName_.value_or(""));
+  if (!path) return;
+  AttributesDialog& attributes = attributesDialog();
+  if (attributes.postAndWait(fmt::format("Store \"{}\" with", baseName(*path)), -1, -1, -1, nullptr,
+                             this) != 1)
+    return;
+  if (saveTo(*path, AreaDialog::FullImage, attributes.config())) saved();
 }
 
 void LumenWindow::close() {

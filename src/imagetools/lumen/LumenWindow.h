@@ -23,6 +23,8 @@
 #include "platform/qwframe/Menus.h"
 #include "platform/qwframe/Window.h"
 
+class QwFileSelectionDialog;
+
 namespace lumen {
 
 /// A picture opened from the command line or the Open dialog.
@@ -37,6 +39,7 @@ struct OpenedImage {
 [[nodiscard]] base::Result<OpenedImage> openImageFile(const std::string& path);
 
 class AreaDialog;
+class AttributesDialog;
 class ViewerTools;
 
 /// How the windows of the program show their menus.
@@ -57,9 +60,18 @@ class LumenWindow : public QwWindow {
   static LumenWindow& create(std::vector<OpenedImage> images, WindowFlags flags = {});
   /// The save-area question that every window shares; made on first use.
   static AreaDialog& areaDialog();
+  /// The file dialog of Save As, apart from the one that opens files, so that it carries its
+  /// own title ("SaveDialog"); made on first use.
+  static QwFileSelectionDialog& saveAsDialog();
+  /// How Save As stores the picture, asked after the file; made on first use.
+  static AttributesDialog& attributesDialog();
 
+  /// Asks first when a picture was changed since it was opened or saved.
   bool okToQuit() override;
-  void handleWmDeleteMessage() override { close(); }
+  /// Closed by the window manager: asked as for a quit, then closed as by File > Close.
+  void handleWmDeleteMessage() override {
+    if (okToQuit()) close();
+  }
 
   // The menu actions.
   void openImage();
@@ -89,8 +101,10 @@ class LumenWindow : public QwWindow {
 
   /// Adds the picture as a new view; the first one names the window and its save target.
   void addImage(OpenedImage image);
-  /// Writes the chosen area (an AreaDialog::Area) to `path`; true when the file was written.
-  bool saveTo(const std::string& path, int area);
+  /// Writes the chosen area (an AreaDialog::Area) to `path`, stored as `chosen` asks, or like
+  /// the picture's own file when writing over it; true when the file was written.
+  bool saveTo(const std::string& path, int area,
+              const std::optional<pictora::FileConfig>& chosen = std::nullopt);
   /// What an area of AreaDialog holds: the selected view's picture (processed, every frame),
   /// the part of it that the view shows, or the window as the screen shows it.
   [[nodiscard]] base::Result<pictora::Image> picture(int area);
@@ -131,8 +145,8 @@ class LumenWindow : public QwWindow {
   void saved();
   [[nodiscard]] std::vector<Entry*> selection();
   void removeEntry(std::size_t index);
-  /// Runs the file selection dialog; the chosen path, or nothing when cancelled.
-  std::optional<std::string> choosePath(const std::string& start);
+  /// Runs a file selection dialog; the chosen path, or nothing when cancelled.
+  std::optional<std::string> choosePath(QwFileSelectionDialog& dialog, const std::string& start);
 
   Widget viewer_ = nullptr;
   std::vector<Entry> views_;

@@ -30,6 +30,8 @@ const std::vector<std::string> kFallbacks = {
     "*SaveDialog_popup*dialogTitle:  Lumen: Save As",
     "*AttrDialog_popup*dialogTitle:  Lumen: Set Attributes",
     "*colorChooserDialog_popup*dialogTitle:  Lumen: Choose Color",
+    // The toolkit's colour chooser is a shell of this name, titled by its own resource.
+    "*colorChooser_popup.title:  Lumen: Choose Color",
     "*printDialog*title:  Lumen: Print",
     "*printDialog*iconName:  Lumen: Print",
     "*dossierWindow*title:  Lumen: Info",

@@ -75,10 +75,16 @@ void ControlPanel::undo() {
   } else {
     setDefer(1);
     recorded_[ParamGroup] = r.oldValue;
-    // Back to the opening marker, or to the end of the list when the cap has taken it.
+    // Back to the opening marker, or to the end of the list when the cap has taken it. Then
+    // the group is whole again on the redo list, and closed, so that redo takes it as one
+    // step and the next group opens with a marker of its own.
     for (;;) {
       redo_.push_front(r);
-      if (undo_.empty()) break;
+      if (undo_.empty()) {
+        redo_.push_front({ParamGroup, 0, 1});
+        recorded_[ParamGroup] = 0;
+        break;
+      }
       r = undo_.back();
       undo_.pop_back();
       recorded_[r.type] = r.oldValue;

@@ -29,6 +29,10 @@
 #include "jobs/VdDataDest.h"
 #include "tooloptions/ToolOptions.h"
 
+namespace tooloptions {
+class ClassifyOptions;
+}
+
 namespace session {
 
 class SessionGrammar;
@@ -77,8 +81,9 @@ class HistoryParse : public config::CfParser {
 
   /// Logs in to the server and the DBMS the session names, opens its data source and replays its
   /// operations into `history` (Steps in docs/session-files.md). `dest`, the destination the
-  /// result will go to, changes nothing of the replay. 0 when the server login was cancelled or
-  /// failed; 1 otherwise, also when the DBMS or the source failed (the history then has no
+  /// result will go to, matters only for a classifier: a last filter that compares its integer
+  /// label with texts is made to compare it with integers. 0 when the server login was cancelled
+  /// or failed; 1 otherwise, also when the DBMS or the source failed (the history then has no
   /// source).
   [[nodiscard]] int executeHistory(const jobs::VdDataDest* dest);
 
@@ -98,7 +103,7 @@ class HistoryParse : public config::CfParser {
   [[nodiscard]] bool loginToServer();
   [[nodiscard]] bool loginToDbms();
   void openSource();
-  void replayOperations();
+  void replayOperations(const tooloptions::ClassifyOptions* classifier);
   client::VdConnection& makeConnection();
 
   SessionGrammar* grammar_ = nullptr;  // the parse in progress

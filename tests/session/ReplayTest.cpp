@@ -207,3 +207,40 @@ TEST_F(Replay, ATypeChangeFollowsItsColumnByNameWhenTheSourceIsReordered) {
 }
 
 }  // namespace
+
+TEST_F(Replay, AClassifiersSelectionComparesItsIntegerLabelAsAnInteger) {
+  // The classifier reads the integer label as text; its results send selections back that way.
+  std::string schema = home.write(
+      "kinds.schema", "Veldrun 2.0\ninput { file \"kinds.data\"; int kind; double x; };\n");
+  home.write("kinds.data", "1\t0.5\n2\t1.5\n");
+  auto request = [&](const std::string& selection) {
+    return "history { datafile { \"" + schema +
+           "\" }\ntransformations { }\nclassify classify_only decision_tree \"kind\" \"c\"\n"
+           "options { options_list \"label:kind\" } } drillThru \"" +
+           selection + "\"";
+  };
+  struct Case {
+    const char* selection;
+    bool toClassifier;
+    std::optional<std::string> replayed;  // none: the selection is dropped
+  } cases[] = {
+      {R"(kind == \"1\" && x < 1)", true, "((`kind`==1)&&(`x`<1))"},
+      {R"(\"2\" != kind)", true, "(2!=`kind`)"},
+      {"kind == 1", true, "kind == 1"},
+      {R"(kind == \"1\")", false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.selection);
+    HistoryParse p;
+    hooks(p);
+    ASSERT_TRUE(p.parseString(request(c.selection))) << capture.allErrors();
+    ASSERT_TRUE(p.destination);
+    jobs::VdDataDest dest = *p.destination;
+    ASSERT_EQ(p.executeHistory(c.toClassifier ? &dest : nullptr), 1) << capture.allErrors();
+    EXPECT_EQ(p.dropped_ops, c.replayed ? 0 : 1) << capture.allErrors();
+    ASSERT_TRUE(p.history.source) << capture.allErrors();
+    if (!c.replayed) continue;
+    ASSERT_EQ(p.history.ops.size(), 1u);
+    EXPECT_EQ(p.history.ops[0].get<history::SelectParams>()->where_expr, *c.replayed);
+  }
+}

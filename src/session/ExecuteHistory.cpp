@@ -2,6 +2,7 @@
 // operations re-applied one by one to the real schema.
 
 #include <algorithm>
+#include <cctype>
 
 #include "config/ExpressionParser.h"
 #include "datalib/expr/DvExpTraverser.h"
@@ -24,6 +25,18 @@ bool connectedTo(const VdConnection* c) {
 }
 bool dbmsLoggedIn(const VdConnection* c) {
   return connectedTo(c) && (c->stateBits & client::kLoggedInToDbms);
+}
+
+/// The same DBMS: the same name, and the same vendor whatever its letter case, since a session
+/// spells a vendor keyword as the keyword ("Oracle") however the server spells it.
+bool sameDbms(const client::VdDBMSinfo& a, const client::VdDBMSinfo& b) {
+  auto lower = [](const std::optional<std::string>& text) {
+    std::string out = text.value_or("");
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+  };
+  return a.name == b.name && a.vendor.has_value() == b.vendor.has_value() &&
+         lower(a.vendor) == lower(b.vendor);
 }
 
 /// The classifier that `dest` runs, or null.
@@ -101,7 +114,7 @@ bool HistoryParse::loginToDbms() {
     return false;
   }
   client::VdDBMSinfo wanted{dbms_name, dbms_vendor};
-  if (dbmsLoggedIn(connection) && connection->GetCurrentDBMS() == wanted &&
+  if (dbmsLoggedIn(connection) && sameDbms(connection->GetCurrentDBMS(), wanted) &&
       connection->dbmsLogin == dbms_login)
     return true;
   std::vector<client::VdDBMSinfo> list = connection->GetDBMSList();
@@ -116,7 +129,7 @@ bool HistoryParse::loginToDbms() {
   for (std::size_t i = 0; i < list.size(); ++i) {
     request.choices.push_back(
         fmt::format("{} - {}", list[i].name.value_or(""), list[i].vendor.value_or("")));
-    if (list[i] == wanted) request.choice = static_cast<std::int32_t>(i);
+    if (sameDbms(list[i], wanted)) request.choice = static_cast<std::int32_t>(i);
   }
   bool listed = request.choice >= 0;
   if (!dbms_password || dbms_password->empty()) {

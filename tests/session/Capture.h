@@ -17,6 +17,8 @@ class Capture : public ConsoleFrontend {
   Capture& operator=(const Capture&) = delete;
 
   std::vector<std::string> errors, warnings, prompts;
+  /// The choice each DBMS login prompt came with.
+  std::vector<std::int32_t> preselected;
   /// The password a login prompt answers with; `declineLogin` answers with a cancel.
   std::string password;
   int choice = -2;  // -2: leave the preselected DBMS
@@ -28,6 +30,7 @@ class Capture : public ConsoleFrontend {
   void busy(const std::string&) override {}
   bool askLogin(LoginRequest& request) override {
     prompts.push_back(request.prompt);
+    preselected.push_back(request.choice);
     if (declineLogin) return false;
     request.password = password;
     if (choice != -2) request.choice = choice;

@@ -156,6 +156,19 @@ TEST_F(Replay, ADbmsTheServerDoesNotOfferOpensNothing) {
   EXPECT_NE(capture.errors[0].find("does not offer the DBMS \"prod\""), std::string::npos);
 }
 
+TEST_F(Replay, AVendorKeywordMatchesTheServersVendorWhateverItsCase) {
+  // The server offers "prod" of the vendor "ORACLE"; the session spells it as the keyword.
+  ::setenv("ODBCINI", home.write("odbc.ini", "[prod]\nDriver = ORACLE\n").c_str(), 1);
+  std::string text =
+      "database_table { " + kServer + " dbms { Oracle \"prod\" \"me\" \"\" } table \"sales\" }\n";
+  auto p = replay(text, std::string(), std::nullopt);
+  ::unsetenv("ODBCINI");
+  ASSERT_EQ(capture.preselected.size(), 1u) << capture.allErrors();
+  EXPECT_EQ(capture.preselected[0], 1);  // after "local"
+  for (const std::string& e : capture.errors)
+    EXPECT_EQ(e.find("does not offer"), std::string::npos) << e;
+}
+
 TEST_F(Replay, MissingSourcesAndStepsThatNoLongerFitAreReported) {
   struct Case {
     std::string text;

@@ -230,6 +230,17 @@ void HistoryParse::replayOperations(const tooloptions::ClassifyOptions* classifi
         if (column != nullptr) c.old_type = column->type;
       }
     }
+    if (auto* p = op.get<history::AggregateParams>()) {
+      // The older parallel-list form names no columns: entry k belongs to column k of the table
+      // it starts from, so it takes that column's name; lists of another length cannot be placed.
+      bool unnamed = !p->entries.empty() && std::all_of(p->entries.begin(), p->entries.end(),
+                                                        [](const history::AggregateEntry& e) {
+                                                          return e.aggregate_name.empty();
+                                                        });
+      if (unnamed && p->entries.size() != start.columns.size()) fits = false;
+      for (std::size_t k = 0; fits && unnamed && k < p->entries.size(); ++k)
+        p->entries[k].aggregate_name = start.columns[k].name.value_or("");
+    }
     // The drill-through selection of a classifier's results comes last.
     if (auto* p = op.get<history::SelectParams>();
         p != nullptr && classifier != nullptr && i + 1 == parsed_ops.size())

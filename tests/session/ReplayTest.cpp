@@ -257,3 +257,28 @@ TEST_F(Replay, AClassifiersSelectionComparesItsIntegerLabelAsAnInteger) {
     EXPECT_EQ(p.history.ops[0].get<history::SelectParams>()->where_expr, *c.replayed);
   }
 }
+
+TEST_F(Replay, TheParallelListAggregateBindsItsEntriesToTheColumnsByPlace) {
+  const std::string source = "datafile { \"" + home.file("shop.schema") + "\" }\n";
+  auto replayed = [&](const std::string& lists) {
+    return replay(source + "transformations { aggregate { " + lists + " }; }\n", std::nullopt,
+                  std::nullopt);
+  };
+  // region, units and price: group by region, sum the units, leave the price out.
+  auto p = replayed(
+      "( key, make_array, remove ) ( -1, -1, -1 ) ( -1, -1, -1 ) ( -1, -1, -1 ) "
+      "( 16, 1, 16 )");
+  EXPECT_EQ(p->dropped_ops, 0) << capture.allErrors();
+  ASSERT_EQ(p->history.ops.size(), 1u);
+  const auto& entries = p->history.ops[0].get<history::AggregateParams>()->entries;
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0].aggregation, history::aggregation_ops::groupBy);
+  EXPECT_EQ(entries[1].aggregation, history::aggregation_ops::makeArray);
+  EXPECT_EQ(entries[1].rows, 1u);
+  EXPECT_EQ(entries[2].aggregation, history::aggregation_ops::remove);
+  EXPECT_EQ(p->history.current_table.columns.size(), 2u);
+
+  // Lists for another number of columns cannot be placed: the step is dropped.
+  p = replayed("( key, make_array ) ( -1, -1 ) ( -1, -1 ) ( -1, -1 ) ( 16, 1 )");
+  EXPECT_EQ(p->dropped_ops, 1);
+}

@@ -16,6 +16,7 @@
 // the caller calls `takeConnection`. Only one session text is parsed at a time.
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -88,8 +89,10 @@ class HistoryParse : public config::CfParser {
   [[nodiscard]] int executeHistory(const jobs::VdDataDest* dest);
 
   /// Reports a parse or replay error: "Error parsing .veldrun file:", a blank line, the text
-  /// with its location while a parse runs, through `reportError`.
-  static void ReportParserError(std::string_view text);
+  /// with its location while a parse runs, through `reportError`. A password among `secrets`
+  /// that the quoted line of the location shows is shown as stars.
+  static void ReportParserError(std::string_view text,
+                                std::initializer_list<std::optional<std::string>> secrets = {});
 
  protected:
   [[nodiscard]] const config::LexStdTokens* getStandardTokens() const override;

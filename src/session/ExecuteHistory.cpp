@@ -2,10 +2,14 @@
 // operations re-applied one by one to the real schema.
 
 #include <algorithm>
+#include <cctype>
 
+#include "config/ExpressionParser.h"
+#include "datalib/expr/DvExpTraverser.h"
 #include "fmt/format.h"
 #include "platform/host/RemoteExec.h"
 #include "session/HistoryParse.h"
+#include "tooloptions/ClassifyOptions.h"
 
 namespace session {
 
@@ -23,13 +27,56 @@ bool dbmsLoggedIn(const VdConnection* c) {
   return connectedTo(c) && (c->stateBits & client::kLoggedInToDbms);
 }
 
+/// The same DBMS: the same name, and the same vendor whatever its letter case, since a session
+/// spells a vendor keyword as the keyword ("Oracle") however the server spells it.
+bool sameDbms(const client::VdDBMSinfo& a, const client::VdDBMSinfo& b) {
+  auto lower = [](const std::optional<std::string>& text) {
+    std::string out = text.value_or("");
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+  };
+  return a.name == b.name && a.vendor.has_value() == b.vendor.has_value() &&
+         lower(a.vendor) == lower(b.vendor);
+}
+
+/// The classifier that `dest` runs, or null.
+const tooloptions::ClassifyOptions* classifierOf(const jobs::VdDataDest* dest) {
+  if (dest == nullptr || dest->kind != jobs::dest_kind::TOOL_DEST || dest->tool_options == nullptr)
+    return nullptr;
+  return dynamic_cast<const tooloptions::ClassifyOptions*>(dest->tool_options);
+}
+
+/// The classifier reads an integer label as text, so a selection that comes back from its
+/// results compares the label with texts ("label == \"1\""), which an integer column refuses.
+/// Such a filter is read with the label as text and its comparisons are turned back to integers
+/// (label == 1). Any other filter is left as it is.
+void compareLabelAsInteger(history::SelectParams& select, history::VdTable start,
+                           const std::string& label) {
+  history::VdTable_column* column = start.get_column(label);
+  if (column == nullptr || column->type != client::ColumnType::intType) return;
+  const std::string where = select.where_expr.value_or("");
+  config::ExpressionParser asInteger;
+  asInteger.setCurrentTable(start.columnScope());
+  if (asInteger.parseString(where)) return;
+  const auto& used = asInteger.usedColumnNames;
+  if (std::find(used.begin(), used.end(), label) == used.end()) return;
+  column->compat.dv_type = dvStringTE;
+  config::ExpressionParser asText;
+  asText.setCurrentTable(start.columnScope());
+  if (!asText.parseString(where) || !asText.result) return;
+  DvNameTypePusher pusher;
+  DvPtr<DvExp> rewritten = pusher.rewrite_exp_for_change_name_type(
+      asText.result.get(), label.c_str(), label.c_str(), dvIntTE, dvStringTE);
+  if (rewritten) select.where_expr = rewritten->getString();
+}
+
 }  // namespace
 
-int HistoryParse::executeHistory(const jobs::VdDataDest* /*dest*/) {
+int HistoryParse::executeHistory(const jobs::VdDataDest* dest) {
   if (!loginToServer()) return 0;
   if (!loginToDbms()) return 1;
   openSource();
-  if (history.source) replayOperations();
+  if (history.source) replayOperations(classifierOf(dest));
   return 1;
 }
 
@@ -67,7 +114,7 @@ bool HistoryParse::loginToDbms() {
     return false;
   }
   client::VdDBMSinfo wanted{dbms_name, dbms_vendor};
-  if (dbmsLoggedIn(connection) && connection->GetCurrentDBMS() == wanted &&
+  if (dbmsLoggedIn(connection) && sameDbms(connection->GetCurrentDBMS(), wanted) &&
       connection->dbmsLogin == dbms_login)
     return true;
   std::vector<client::VdDBMSinfo> list = connection->GetDBMSList();
@@ -82,7 +129,7 @@ bool HistoryParse::loginToDbms() {
   for (std::size_t i = 0; i < list.size(); ++i) {
     request.choices.push_back(
         fmt::format("{} - {}", list[i].name.value_or(""), list[i].vendor.value_or("")));
-    if (list[i] == wanted) request.choice = static_cast<std::int32_t>(i);
+    if (sameDbms(list[i], wanted)) request.choice = static_cast<std::int32_t>(i);
   }
   bool listed = request.choice >= 0;
   if (!dbms_password || dbms_password->empty()) {
@@ -156,7 +203,7 @@ void HistoryParse::openSource() {
   history.set_data_source(&*info, {}, false);
 }
 
-void HistoryParse::replayOperations() {
+void HistoryParse::replayOperations(const tooloptions::ClassifyOptions* classifier) {
   history::ClassifierSchemaQuery query;
   if (connectedTo(connection))
     query = [conn = connection](const std::string& name) -> std::optional<history::VdTable> {
@@ -165,9 +212,9 @@ void HistoryParse::replayOperations() {
     };
 
   dropped_ops = 0;
-  for (const table_op& parsed : parsed_ops) {
+  for (std::size_t i = 0; i < parsed_ops.size(); ++i) {
     history::VdTable start = history.current_table;
-    table_op op = parsed;
+    table_op op = parsed_ops[i];
     bool fits = true;
     if (auto* p = op.get<history::ChangeTypesParams>()) {
       // Old types follow the columns by name, so a reordered source keeps its casts; a change
@@ -183,6 +230,21 @@ void HistoryParse::replayOperations() {
         if (column != nullptr) c.old_type = column->type;
       }
     }
+    if (auto* p = op.get<history::AggregateParams>()) {
+      // The older parallel-list form names no columns: entry k belongs to column k of the table
+      // it starts from, so it takes that column's name; lists of another length cannot be placed.
+      bool unnamed = !p->entries.empty() && std::all_of(p->entries.begin(), p->entries.end(),
+                                                        [](const history::AggregateEntry& e) {
+                                                          return e.aggregate_name.empty();
+                                                        });
+      if (unnamed && p->entries.size() != start.columns.size()) fits = false;
+      for (std::size_t k = 0; fits && unnamed && k < p->entries.size(); ++k)
+        p->entries[k].aggregate_name = start.columns[k].name.value_or("");
+    }
+    // The drill-through selection of a classifier's results comes last.
+    if (auto* p = op.get<history::SelectParams>();
+        p != nullptr && classifier != nullptr && i + 1 == parsed_ops.size())
+      compareLabelAsInteger(*p, start, classifier->label);
     history::VdTable result;
     if (fits && op.ApplyOpToNewStartingTable(start, result, query))
       history.add_op_to_history(op);

@@ -163,11 +163,22 @@ void HistoryParse::reportParserError(std::string_view message) {
     ReportParserError(message);
 }
 
-void HistoryParse::ReportParserError(std::string_view text) {
+void HistoryParse::ReportParserError(std::string_view text,
+                                     std::initializer_list<std::optional<std::string>> secrets) {
   config::CfLex* lex = activeLexer();
   std::string message = "Error parsing .veldrun file:\n\n";
   message += lex != nullptr ? lex->expandError(text) : std::string(text);
   message += "\n";
+  // A DBMS password that a session carries is on the line the location shows: the stars keep
+  // the caret under its column.
+  for (const std::optional<std::string>& secret : secrets) {
+    if (!secret || secret->empty()) continue;
+    std::string written = tooloptions::sessionQuote(*secret);
+    std::string hidden = "\"" + std::string(written.size() - 2, '*') + "\"";
+    for (std::size_t at = message.find(written); at != std::string::npos;
+         at = message.find(written, at + hidden.size()))
+      message.replace(at, written.size(), hidden);
+  }
   reportError(message);
 }
 

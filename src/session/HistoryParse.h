@@ -16,6 +16,7 @@
 // the caller calls `takeConnection`. Only one session text is parsed at a time.
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +29,10 @@
 #include "history/ManipulationHistory.h"
 #include "jobs/VdDataDest.h"
 #include "tooloptions/ToolOptions.h"
+
+namespace tooloptions {
+class ClassifyOptions;
+}
 
 namespace session {
 
@@ -77,14 +82,17 @@ class HistoryParse : public config::CfParser {
 
   /// Logs in to the server and the DBMS the session names, opens its data source and replays its
   /// operations into `history` (Steps in docs/session-files.md). `dest`, the destination the
-  /// result will go to, changes nothing of the replay. 0 when the server login was cancelled or
-  /// failed; 1 otherwise, also when the DBMS or the source failed (the history then has no
+  /// result will go to, matters only for a classifier: a last filter that compares its integer
+  /// label with texts is made to compare it with integers. 0 when the server login was cancelled
+  /// or failed; 1 otherwise, also when the DBMS or the source failed (the history then has no
   /// source).
   [[nodiscard]] int executeHistory(const jobs::VdDataDest* dest);
 
   /// Reports a parse or replay error: "Error parsing .veldrun file:", a blank line, the text
-  /// with its location while a parse runs, through `reportError`.
-  static void ReportParserError(std::string_view text);
+  /// with its location while a parse runs, through `reportError`. A password among `secrets`
+  /// that the quoted line of the location shows is shown as stars.
+  static void ReportParserError(std::string_view text,
+                                std::initializer_list<std::optional<std::string>> secrets = {});
 
  protected:
   [[nodiscard]] const config::LexStdTokens* getStandardTokens() const override;
@@ -98,7 +106,7 @@ class HistoryParse : public config::CfParser {
   [[nodiscard]] bool loginToServer();
   [[nodiscard]] bool loginToDbms();
   void openSource();
-  void replayOperations();
+  void replayOperations(const tooloptions::ClassifyOptions* classifier);
   client::VdConnection& makeConnection();
 
   SessionGrammar* grammar_ = nullptr;  // the parse in progress

@@ -48,7 +48,7 @@ void SessionGrammar::lexError(std::string_view message) {
 }
 
 bool SessionGrammar::fail(std::string_view message) {
-  if (!failed_) HistoryParse::ReportParserError(message);
+  if (!failed_) HistoryParse::ReportParserError(message, {p_.dbms_password, p_.server_password});
   failed_ = true;
   return false;
 }
@@ -223,10 +223,12 @@ bool SessionGrammar::dataSource() {
       p_.dbms_vendor = std::move(vendor);
     }
     std::string name, login, password;
-    if (!quoted(name) || !quoted(login) || !quoted(password) || !punct('}')) return false;
+    if (!quoted(name) || !quoted(login) || !quoted(password)) return false;
+    // Kept before anything else can fail, so that no error report shows it.
+    if (!password.empty()) p_.dbms_password = std::move(password);
+    if (!punct('}')) return false;
     p_.dbms_name = std::move(name);
     p_.dbms_login = std::move(login);
-    if (!password.empty()) p_.dbms_password = std::move(password);
     p_.database_name.reset();
     if (isKw("db")) {
       std::string database;

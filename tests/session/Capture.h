@@ -17,6 +17,10 @@ class Capture : public ConsoleFrontend {
   Capture& operator=(const Capture&) = delete;
 
   std::vector<std::string> errors, warnings, prompts;
+  std::vector<std::string> busyTexts;
+  int notBusyCalls = 0;
+  /// The choice each DBMS login prompt came with.
+  std::vector<std::int32_t> preselected;
   /// The password a login prompt answers with; `declineLogin` answers with a cancel.
   std::string password;
   int choice = -2;  // -2: leave the preselected DBMS
@@ -25,9 +29,11 @@ class Capture : public ConsoleFrontend {
   void showError(const std::string& text) override { errors.push_back(text); }
   void showWarning(const std::string& text) override { warnings.push_back(text); }
   void showStatus(const std::string&) override {}
-  void busy(const std::string&) override {}
+  void busy(const std::string& text) override { busyTexts.push_back(text); }
+  void notBusy() override { ++notBusyCalls; }
   bool askLogin(LoginRequest& request) override {
     prompts.push_back(request.prompt);
+    preselected.push_back(request.choice);
     if (declineLogin) return false;
     request.password = password;
     if (choice != -2) request.choice = choice;

@@ -235,6 +235,21 @@ TEST(SessionReader, RefusesBrokenTextsWithAMessage) {
   }
 }
 
+TEST(SessionReader, AnErrorNearTheDbmsClauseDoesNotShowItsPassword) {
+  for (const char* after : {" x }", " } tabel \"t\" }"}) {
+    SCOPED_TRACE(after);
+    session_test::Capture capture;
+    HistoryParse p;
+    EXPECT_FALSE(p.parseString(
+        std::string(
+            "database_table { server { \"h\" \"\" } dbms { Oracle \"d\" \"me\" \"Ti\\\"ger\"") +
+        after));
+    ASSERT_EQ(capture.errors.size(), 1u);
+    EXPECT_EQ(capture.errors[0].find("Ti"), std::string::npos) << capture.errors[0];
+    EXPECT_NE(capture.errors[0].find("\"*******\""), std::string::npos) << capture.errors[0];
+  }
+}
+
 TEST(SessionReader, AnEmptyDbmsPasswordKeepsTheOneGivenBefore) {
   session_test::Capture capture;
   for (const char* given : {"", "secret"}) {

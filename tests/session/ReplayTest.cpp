@@ -156,6 +156,19 @@ TEST_F(Replay, ADbmsTheServerDoesNotOfferOpensNothing) {
   EXPECT_NE(capture.errors[0].find("does not offer the DBMS \"prod\""), std::string::npos);
 }
 
+TEST_F(Replay, AVendorKeywordMatchesTheServersVendorWhateverItsCase) {
+  // The server offers "prod" of the vendor "ORACLE"; the session spells it as the keyword.
+  ::setenv("ODBCINI", home.write("odbc.ini", "[prod]\nDriver = ORACLE\n").c_str(), 1);
+  std::string text =
+      "database_table { " + kServer + " dbms { Oracle \"prod\" \"me\" \"\" } table \"sales\" }\n";
+  auto p = replay(text, std::string(), std::nullopt);
+  ::unsetenv("ODBCINI");
+  ASSERT_EQ(capture.preselected.size(), 1u) << capture.allErrors();
+  EXPECT_EQ(capture.preselected[0], 1);  // after "local"
+  for (const std::string& e : capture.errors)
+    EXPECT_EQ(e.find("does not offer"), std::string::npos) << e;
+}
+
 TEST_F(Replay, MissingSourcesAndStepsThatNoLongerFitAreReported) {
   struct Case {
     std::string text;
@@ -207,3 +220,65 @@ TEST_F(Replay, ATypeChangeFollowsItsColumnByNameWhenTheSourceIsReordered) {
 }
 
 }  // namespace
+
+TEST_F(Replay, AClassifiersSelectionComparesItsIntegerLabelAsAnInteger) {
+  // The classifier reads the integer label as text; its results send selections back that way.
+  std::string schema = home.write(
+      "kinds.schema", "Veldrun 2.0\ninput { file \"kinds.data\"; int kind; double x; };\n");
+  home.write("kinds.data", "1\t0.5\n2\t1.5\n");
+  auto request = [&](const std::string& selection) {
+    return "history { datafile { \"" + schema +
+           "\" }\ntransformations { }\nclassify classify_only decision_tree \"kind\" \"c\"\n"
+           "options { options_list \"label:kind\" } } drillThru \"" +
+           selection + "\"";
+  };
+  struct Case {
+    const char* selection;
+    bool toClassifier;
+    std::optional<std::string> replayed;  // none: the selection is dropped
+  } cases[] = {
+      {R"(kind == \"1\" && x < 1)", true, "((`kind`==1)&&(`x`<1))"},
+      {R"(\"2\" != kind)", true, "(2!=`kind`)"},
+      {"kind == 1", true, "kind == 1"},
+      {R"(kind == \"1\")", false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.selection);
+    HistoryParse p;
+    hooks(p);
+    ASSERT_TRUE(p.parseString(request(c.selection))) << capture.allErrors();
+    ASSERT_TRUE(p.destination);
+    jobs::VdDataDest dest = *p.destination;
+    ASSERT_EQ(p.executeHistory(c.toClassifier ? &dest : nullptr), 1) << capture.allErrors();
+    EXPECT_EQ(p.dropped_ops, c.replayed ? 0 : 1) << capture.allErrors();
+    ASSERT_TRUE(p.history.source) << capture.allErrors();
+    if (!c.replayed) continue;
+    ASSERT_EQ(p.history.ops.size(), 1u);
+    EXPECT_EQ(p.history.ops[0].get<history::SelectParams>()->where_expr, *c.replayed);
+  }
+}
+
+TEST_F(Replay, TheParallelListAggregateBindsItsEntriesToTheColumnsByPlace) {
+  const std::string source = "datafile { \"" + home.file("shop.schema") + "\" }\n";
+  auto replayed = [&](const std::string& lists) {
+    return replay(source + "transformations { aggregate { " + lists + " }; }\n", std::nullopt,
+                  std::nullopt);
+  };
+  // region, units and price: group by region, sum the units, leave the price out.
+  auto p = replayed(
+      "( key, make_array, remove ) ( -1, -1, -1 ) ( -1, -1, -1 ) ( -1, -1, -1 ) "
+      "( 16, 1, 16 )");
+  EXPECT_EQ(p->dropped_ops, 0) << capture.allErrors();
+  ASSERT_EQ(p->history.ops.size(), 1u);
+  const auto& entries = p->history.ops[0].get<history::AggregateParams>()->entries;
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0].aggregation, history::aggregation_ops::groupBy);
+  EXPECT_EQ(entries[1].aggregation, history::aggregation_ops::makeArray);
+  EXPECT_EQ(entries[1].rows, 1u);
+  EXPECT_EQ(entries[2].aggregation, history::aggregation_ops::remove);
+  EXPECT_EQ(p->history.current_table.columns.size(), 2u);
+
+  // Lists for another number of columns cannot be placed: the step is dropped.
+  p = replayed("( key, make_array ) ( -1, -1 ) ( -1, -1 ) ( -1, -1 ) ( 16, 1 )");
+  EXPECT_EQ(p->dropped_ops, 1);
+}

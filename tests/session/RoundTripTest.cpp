@@ -366,4 +366,35 @@ TEST(SessionWriter, AVendorIsWrittenAsItsKeywordOrQuoted) {
   }
 }
 
+TEST_F(SessionRoundTrip, ALossMatrixOfMoreThan200RowsIsSavedUnderABusyText) {
+  manipulation_history h;
+  h.set_data_source(&source, {}, false);
+  for (std::size_t rows : {200u, 201u}) {
+    SCOPED_TRACE(rows);
+    tooloptions::ClassifyOptions c;
+    c.Init();
+    c.label = "region";
+    c.use_loss_matrix = 1;
+    c.loss_rows.assign(rows, std::vector<double>(rows, 1.0));
+    capture.busyTexts.clear();
+    capture.notBusyCalls = 0;
+    VdDataDest dest(dest_kind::TOOL_DEST, &c, {});
+    std::string text = write(h, &dest);
+    if (rows == 200) {
+      EXPECT_TRUE(capture.busyTexts.empty());
+      EXPECT_EQ(capture.notBusyCalls, 0);
+    } else {
+      EXPECT_EQ(capture.busyTexts,
+                std::vector<std::string>{"Saving large loss matrix to disk.  Please be patient."});
+      EXPECT_EQ(capture.notBusyCalls, 1);
+    }
+    session::HistoryParse p;
+    ASSERT_TRUE(p.parseString(text)) << capture.allErrors();
+    ASSERT_TRUE(p.destination);
+    EXPECT_EQ(static_cast<const tooloptions::ClassifyOptions*>(p.destination->tool_options)
+                  ->loss_rows.size(),
+              rows);
+  }
+}
+
 }  // namespace

@@ -173,8 +173,15 @@ void vdwImpersonateLabels(Widget button, bool on) {
   if (XAllocNamedColor(XtDisplay(button), DefaultColormapOfScreen(XtScreen(button)), color.c_str(),
                        &c, &exact))
     qw::set(button, {{XmNbackground, c.pixel}});
-  qw::set(button, {{XmNrenderTable, nullptr},
-                   {XmNmarginHeight, Dimension{0}},
+  // The bold font: the resource "boldLabelFont" (a render table, or a font as in a font
+  // list), else the suite's own bold rendition.
+  std::string font = QwGetResource(button, "boldLabelFont", "BoldLabelFont", "bold");
+  XmRenderTable table = nullptr;
+  XrmValue from{static_cast<unsigned>(font.size() + 1), font.data()};
+  XrmValue to{sizeof table, reinterpret_cast<XPointer>(&table)};
+  if (XtConvertAndStore(button, XmRString, &from, XmRRenderTable, &to) && table)
+    qw::set(button, {{XmNrenderTable, table}});
+  qw::set(button, {{XmNmarginHeight, Dimension{0}},
                    {XmNmarginWidth, Dimension{0}},
                    {XmNhighlightThickness, Dimension{0}},
                    {XmNshadowThickness, Dimension{0}},

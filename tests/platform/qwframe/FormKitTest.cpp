@@ -132,9 +132,29 @@ TEST(HorzPanedWindow, PanesSitSideBySideAndTheSashMovesTheirBorder) {
 
 TEST(Application, WithoutADisplayItSaysSoAndExitsWithOne) {
   testing_support::ProgramRun run = testing_support::runProgram(
-      {testing_support::helper("no_display_probe")}, "", {"DISPLAY=:none-such"});
+      {testing_support::helper("app_probe")}, "", {"DISPLAY=:none-such"});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("cannot open the display"), std::string::npos) << run.err;
+}
+
+TEST(Application, TheProgramsOwnOptionsBecomeResourcesAndLeaveTheArguments) {
+  (void)testing_support::guiApp();  // a display for the probe
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{"-drill", "/tmp/request 1", "session.dig"}, "session.dig\ndrillThruFile=/tmp/request 1\n"},
+      {{"a.dig", "-xrm", "*drillThruFile: x", "b"}, "a.dig\nb\ndrillThruFile=x\n"},
+      {{"plain"}, "plain\ndrillThruFile=\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv{testing_support::helper("app_probe")};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    testing_support::ProgramRun run = testing_support::runProgram(argv);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, c.out);
+  }
 }
 
 }  // namespace

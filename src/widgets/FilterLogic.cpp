@@ -68,8 +68,8 @@ FilterExpPtr ownExp(const ConditionRow& row, const SearchOptions& options,
     return node(std::move(e));
   }
   if (column.kind != FilterKind::Text) return nullptr;
-  e.lowerCase = options.ignoreCase;
-  e.text = options.ignoreCase ? lower(row.value) : row.value;
+  e.lowerCase = options.ignore_case;
+  e.text = options.ignore_case ? lower(row.value) : row.value;
   if (row.compare == kEqual) {
     e.op = FilterExp::Op::TextEquals;
     return node(std::move(e));
@@ -77,7 +77,7 @@ FilterExpPtr ownExp(const ConditionRow& row, const SearchOptions& options,
   if (row.compare == kContains) {
     e.op = FilterExp::Op::Contains;
     FilterExpPtr result = node(std::move(e));
-    if (!options.compareNulls && row.value == "?")
+    if (!options.compare_nulls && row.value == "?")
       result = binary(FilterExp::Op::And, result, notNull(column.name));
     return result;
   }
@@ -87,7 +87,7 @@ FilterExpPtr ownExp(const ConditionRow& row, const SearchOptions& options,
     if (!host::Regex::compile(e.text)) return nullptr;  // not a pattern: no condition
     FilterExpPtr result = node(std::move(e));
     bool wild = row.value.find_first_not_of("?*") == std::string::npos;
-    if (!options.compareNulls && wild)
+    if (!options.compare_nulls && wild)
       result = binary(FilterExp::Op::And, result, notNull(column.name));
     return result;
   }

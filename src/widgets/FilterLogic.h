@@ -38,9 +38,9 @@ enum CompareType {
 enum class AndOr { Alone = 0, And = 1, Or = 2 };
 
 struct SearchOptions {
-  bool ignoreCase = true;
+  bool ignore_case = true;
   /// When false, "?" (and patterns of only "?" and "*") do not match nulls.
-  bool compareNulls = false;
+  bool compare_nulls = false;
 };
 
 struct FilterExp;

@@ -213,7 +213,8 @@ void VdwVarSearch::setAndOr(AndOr choice) {
   if (!sub_) {
     sub_ = std::make_unique<VdwVarSearch>("vdwSubSearch", baseWidget());
     sub_->search_options = search_options;
-    sub_->setInfo(column_, " ");
+    sub_->setInfo(column_);
+    sub_->setSubSearch();
   }
   sub_->show();
   // One connective down the whole chain: rows below offer only this one, and a row that chose

@@ -65,11 +65,13 @@ VdwFilterPanel::VdwFilterPanel(const char* name, Widget parent) : QwComponent(na
                      {XmNrightAttachment, XmATTACH_FORM},
                      {XmNwidth, Dimension{480}}});
   collection_ = std::make_unique<VdwSearchCollection>("varFilters", panes_);
-  Widget scroll = qw::make(xmScrolledWindowWidgetClass, "vdwItemListScrolledWindow", panes_,
-                           {{XmNscrollingPolicy, XmAUTOMATIC},
-                            {XmNheight, kListsHeight},
-                            {XmNpaneMinimum, Dimension{60}}});
-  lists_ = qw::make(xmRowColumnWidgetClass, "vdwItemListParent", scroll,
+  // The lists' pane shows once it holds a list; until then the rows have the room.
+  listsPane_ = qw::make(xmScrolledWindowWidgetClass, "vdwItemListScrolledWindow", panes_,
+                        {{XmNscrollingPolicy, XmAUTOMATIC},
+                         {XmNheight, kListsHeight},
+                         {XmNpaneMinimum, Dimension{60}}},
+                        false);
+  lists_ = qw::make(xmRowColumnWidgetClass, "vdwItemListParent", listsPane_,
                     {{XmNorientation, XmHORIZONTAL}});
 }
 
@@ -87,6 +89,10 @@ void VdwFilterPanel::setTable(const std::vector<FilterColumn>& columns,
     row->show();
     rows_.push_back(std::move(row));
   }
+  // Every label as wide as the widest, so that the fields of all rows line up.
+  Dimension labels = 120;
+  for (const auto& row : rows_) labels = std::max(labels, row->naturalLabelWidth());
+  for (const auto& row : rows_) row->setLabelWidth(labels);
   if (!searchable.empty()) {
     // Room for every row, up to a point; the sash and the scroll bar do the rest.
     XtWidgetGeometry wanted{};
@@ -112,6 +118,7 @@ void VdwFilterPanel::addKeyTable(const std::string& column, std::vector<std::str
   list->search_options = &search_options;
   list->setKeyColumn(column, std::move(values));
   list->show();
+  XtManageChild(listsPane_);
   collection_->addExp(list.get());
   keyLists_.push_back(std::move(list));
 }

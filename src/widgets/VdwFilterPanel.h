@@ -69,7 +69,7 @@ class VdwFilterPanel : public QwComponent {
  private:
   [[nodiscard]] VdwVarSearch* row(const std::string& column, int depth) const;
 
-  Widget toggle_ = nullptr, panes_ = nullptr, lists_ = nullptr;
+  Widget toggle_ = nullptr, panes_ = nullptr, listsPane_ = nullptr, lists_ = nullptr;
   QwComponent* closeTarget_ = nullptr;
   std::unique_ptr<VdwSearchCollection> collection_;
   std::vector<std::unique_ptr<VdwVarSearch>> rows_;

@@ -141,10 +141,9 @@ VdwVarSearch::VdwVarSearch(const char* name, Widget parent) : VdwSearchExp(name)
                          false));
   line_ = qw::make(xmRowColumnWidgetClass, "vdwVarSearchLine", baseWidget(),
                    {{XmNorientation, XmHORIZONTAL}, {XmNmarginWidth, 0}});
-  label_ = qw::make(xmLabelWidgetClass, "vdwVarSearchLabel", line_,
-                    {{XmNwidth, Dimension{120}},
-                     {XmNrecomputeSize, false},
-                     {XmNalignment, XmALIGNMENT_BEGINNING}});
+  label_ = qw::make(
+      xmLabelWidgetClass, "vdwVarSearchLabel", line_,
+      {{XmNwidth, labelWidth_}, {XmNrecomputeSize, false}, {XmNalignment, XmALIGNMENT_BEGINNING}});
   compareMenu_ = std::make_unique<QwOptionMenu>("vdwVarSearchOptionMenu", line_);
   for (const Comparison& c : kComparisons) {
     int type = c.type;
@@ -196,6 +195,24 @@ void VdwVarSearch::setInfo(const FilterColumn& column, const std::string& label)
 
 void VdwVarSearch::setSubSearch() { qw::setLabel(label_, " "); }
 
+Dimension VdwVarSearch::naturalLabelWidth() const {
+  XmString text = qw::get<XmString>(label_, XmNlabelString);
+  Dimension width = 0, height = 0;
+  XmStringExtent(qw::get<XmRenderTable>(label_, XmNrenderTable), text, &width, &height);
+  XmStringFree(text);
+  auto frame = [&](const char* resource) { return qw::get<Dimension>(label_, resource); };
+  return static_cast<Dimension>(
+      width +
+      2 * (frame(XmNmarginWidth) + frame(XmNshadowThickness) + frame(XmNhighlightThickness)) +
+      frame(XmNmarginLeft) + frame(XmNmarginRight));
+}
+
+void VdwVarSearch::setLabelWidth(Dimension width) {
+  labelWidth_ = width;
+  qw::set(label_, {{XmNwidth, width}});
+  if (sub_) sub_->setLabelWidth(width);
+}
+
 void VdwVarSearch::setCompare(int compareType) {
   compare_ = compareType;
   compareMenu_->set(static_cast<int>(entryOf(column_.kind, compareType)));
@@ -215,6 +232,7 @@ void VdwVarSearch::setAndOr(AndOr choice) {
     sub_->search_options = search_options;
     sub_->setInfo(column_);
     sub_->setSubSearch();
+    sub_->setLabelWidth(labelWidth_);
   }
   sub_->show();
   // One connective down the whole chain: rows below offer only this one, and a row that chose

@@ -87,6 +87,11 @@ class VdwVarSearch : public VdwSearchExp {
   void setInfo(const FilterColumn& column) { setInfo(column, column.name); }
   /// A chained row: the label is blank but keeps its room, so the fields line up.
   void setSubSearch();
+  /// The width that the label's text needs.
+  [[nodiscard]] Dimension naturalLabelWidth() const;
+  /// Gives the label, and the labels of the rows chained below, this width, so that the rows
+  /// of a panel line up.
+  void setLabelWidth(Dimension width);
 
   /// Chooses a comparison (a CompareType), as its menu entry would.
   void setCompare(int compareType);
@@ -114,6 +119,7 @@ class VdwVarSearch : public VdwSearchExp {
   int compare_ = kEqual;
   int indexPosition_ = 0;  // 0 is "<Ignored>"
   AndOr andOr_ = AndOr::Alone;
+  Dimension labelWidth_ = 120;
   std::unique_ptr<VdwVarSearch> sub_;
   Widget line_ = nullptr, label_ = nullptr, value_ = nullptr;
   std::unique_ptr<QwOptionMenu> compareMenu_, indexMenu_, andOrMenu_;

@@ -337,6 +337,7 @@ TEST_F(FilterPanel, TypedConditionsAndPickedValuesSelectTheRightRows) {
   shoot(panel.baseWidget(), "filter.png");
   EXPECT_EQ(selectedRows(seen->exp), (std::vector<int>{0, 1}));
   EXPECT_FALSE(seen->scaleToFilter);
+  EXPECT_TRUE(XtIsManaged(XtNameToWidget(panel.baseWidget(), "*vdwItemListScrolledWindow")));
 
   panel.clear();
   EXPECT_FALSE(panel.currentExp());
@@ -463,6 +464,38 @@ TEST_F(FilterPanel, ValueListButtonsAWarningFromItsResourceAndClose) {
 
   driver.click(driver.find("filterPanel*vdwFilterCloseButton"));
   EXPECT_TRUE(driver.waitFor([&] { return !qw::isViewable(form); }));
+}
+
+TEST_F(FilterPanel, ALongColumnNameWidensEveryLabelSoTheRowsLineUp) {
+  VdwFilterPanel panel("filterPanel", form);
+  qw::set(panel.baseWidget(), {{XmNleftAttachment, XmATTACH_FORM},
+                               {XmNrightAttachment, XmATTACH_FORM},
+                               {XmNtopAttachment, XmATTACH_FORM},
+                               {XmNbottomAttachment, XmATTACH_FORM}});
+  const std::string longName = "number of visits in the last quarter, by region";
+  panel.setTable({kAge, {longName, FilterKind::Number, {}, false}}, {});
+  panel.show();
+  open(760, 300);
+  choose(panel.andOrMenu(longName), 1);  // a chained row below the long one
+  auto labelOf = [&](const std::string& column, int depth) {
+    return XtNameToWidget(XtParent(panel.valueField(column, depth)), "vdwVarSearchLabel");
+  };
+  auto x = [](Widget w) { return qw::get<Position>(w, XmNx); };
+  ASSERT_TRUE(panel.valueField(longName, 1));
+  // The long name shows whole: its label is at least as wide as its text.
+  Widget label = labelOf(longName, 0);
+  XmString text = qw::get<XmString>(label, XmNlabelString);
+  Dimension textWidth = 0, textHeight = 0;
+  XmStringExtent(qw::get<XmRenderTable>(label, XmNrenderTable), text, &textWidth, &textHeight);
+  XmStringFree(text);
+  EXPECT_GE(qw::get<Dimension>(label, XmNwidth), textWidth);
+  // Every row's value field starts at the same place, the chained row's too.
+  EXPECT_EQ(x(panel.valueField("age")), x(panel.valueField(longName)));
+  EXPECT_EQ(x(panel.valueField(longName, 1)), x(panel.valueField(longName)));
+  // No text column, no value lists: their pane stays out of the way.
+  EXPECT_FALSE(XtIsManaged(XtNameToWidget(panel.baseWidget(), "*vdwItemListScrolledWindow")));
+  driver.waitFor([] { return false; }, std::chrono::milliseconds(200));
+  shoot(panel.baseWidget(), "filter-long-name.png");
 }
 
 }  // namespace

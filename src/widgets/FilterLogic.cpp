@@ -1,7 +1,5 @@
 #include "widgets/FilterLogic.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -39,7 +37,8 @@ bool blankOnly(const char* s) {
 }
 
 // This row's own condition, without its chain.
-FilterExpPtr ownExp(const ConditionRow& row, const SearchOptions& options, std::string* badNumber) {
+FilterExpPtr ownExp(const ConditionRow& row, const SearchOptions& options,
+                    std::optional<BadNumber>* badNumber) {
   const FilterColumn& column = row.column;
   FilterExp e;
   e.column = column.name;
@@ -61,7 +60,7 @@ FilterExpPtr ownExp(const ConditionRow& row, const SearchOptions& options, std::
     char* end = nullptr;
     double number = std::strtod(start, &end);
     if (end == start) return nullptr;
-    if (!blankOnly(end) && badNumber) *badNumber = badNumberMessage(row.value, end);
+    if (!blankOnly(end) && badNumber) *badNumber = BadNumber{row.value, end};
     if (row.compare > kLessEqual) return nullptr;
     e.op = FilterExp::Op::Compare;
     e.compare = row.compare;
@@ -69,8 +68,8 @@ FilterExpPtr ownExp(const ConditionRow& row, const SearchOptions& options, std::
     return node(std::move(e));
   }
   if (column.kind != FilterKind::Text) return nullptr;
-  e.lowerCase = options.ignoreCase;
-  e.text = options.ignoreCase ? lower(row.value) : row.value;
+  e.lowerCase = options.ignore_case;
+  e.text = options.ignore_case ? lower(row.value) : row.value;
   if (row.compare == kEqual) {
     e.op = FilterExp::Op::TextEquals;
     return node(std::move(e));
@@ -78,7 +77,7 @@ FilterExpPtr ownExp(const ConditionRow& row, const SearchOptions& options, std::
   if (row.compare == kContains) {
     e.op = FilterExp::Op::Contains;
     FilterExpPtr result = node(std::move(e));
-    if (!options.compareNulls && row.value == "?")
+    if (!options.compare_nulls && row.value == "?")
       result = binary(FilterExp::Op::And, result, notNull(column.name));
     return result;
   }
@@ -88,7 +87,7 @@ FilterExpPtr ownExp(const ConditionRow& row, const SearchOptions& options, std::
     if (!host::Regex::compile(e.text)) return nullptr;  // not a pattern: no condition
     FilterExpPtr result = node(std::move(e));
     bool wild = row.value.find_first_not_of("?*") == std::string::npos;
-    if (!options.compareNulls && wild)
+    if (!options.compare_nulls && wild)
       result = binary(FilterExp::Op::And, result, notNull(column.name));
     return result;
   }
@@ -109,12 +108,23 @@ std::vector<int> offeredComparisons(FilterKind kind) {
   return {kEqual, kNotEqual, kGreater, kLess, kGreaterEqual, kLessEqual, kIsNull};
 }
 
-std::string badNumberMessage(const std::string& value, const std::string& rest) {
-  return fmt::format("\"{}\" is not a number: \"{}\" follows the number.", value, rest);
+std::string badNumberMessage(const BadNumber& bad, const std::string& text) {
+  std::string out;
+  const std::string* fill[] = {&bad.value, &bad.rest};
+  std::size_t filled = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (filled < 2 && text.compare(i, 2, "%s") == 0) {
+      out += *fill[filled++];
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
 }
 
 FilterExpPtr conditionExp(const ConditionRow& row, const SearchOptions& options,
-                          std::string* badNumber) {
+                          std::optional<BadNumber>* badNumber) {
   // An empty value or an ignored index ends the chain here, sub-rows unasked.
   bool empty = row.column.kind == FilterKind::KeyIndex ? row.indexPosition <= 0 : row.value.empty();
   if (row.compare != kIsNull && empty) return nullptr;

@@ -38,9 +38,9 @@ enum CompareType {
 enum class AndOr { Alone = 0, And = 1, Or = 2 };
 
 struct SearchOptions {
-  bool ignoreCase = true;
+  bool ignore_case = true;
   /// When false, "?" (and patterns of only "?" and "*") do not match nulls.
-  bool compareNulls = false;
+  bool compare_nulls = false;
 };
 
 struct FilterExp;
@@ -73,12 +73,21 @@ struct ConditionRow {
 /// The comparisons a row of that kind offers.
 [[nodiscard]] std::vector<int> offeredComparisons(FilterKind kind);
 
+/// A typed number followed by more than blanks: the value and what follows the number.
+struct BadNumber {
+  std::string value, rest;
+};
+
 /// The row's condition, chained rows included; empty for no condition. A number that is
-/// followed by anything but blanks sets `badNumber` to the message to show.
+/// followed by anything but blanks still counts, and sets `badNumber` for a warning.
 [[nodiscard]] FilterExpPtr conditionExp(const ConditionRow& row, const SearchOptions& options,
-                                        std::string* badNumber = nullptr);
-/// The text of the warning for a value that is not a number.
-[[nodiscard]] std::string badNumberMessage(const std::string& value, const std::string& rest);
+                                        std::optional<BadNumber>* badNumber = nullptr);
+/// The default text of the warning about a bad number: the value, then what follows it.
+inline constexpr const char* kBadNumberText = "\"%s\" is not a number: \"%s\" follows the number.";
+/// `text` with its first "%s" replaced by the value and its second by the rest; any other "%"
+/// stays as it is, so a text from a resource file cannot do harm.
+[[nodiscard]] std::string badNumberMessage(const BadNumber& bad,
+                                           const std::string& text = kBadNumberText);
 
 /// A value with "*" and "?" as an anchored regular expression; a backslash quotes.
 [[nodiscard]] std::string anchoredPattern(const std::string& value);

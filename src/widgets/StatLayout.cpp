@@ -4,6 +4,20 @@
 
 #include <algorithm>
 
+void ColumnStatistics::setMinMax(double min, double max) {
+  minimum = min;
+  maximum = max;
+  if (!quartiles) return;
+  minimum = (*quartiles)[0] = std::min(min, (*quartiles)[0]);
+  maximum = (*quartiles)[4] = std::max(max, (*quartiles)[4]);
+}
+
+void ColumnStatistics::setQuartileBoundaries(const std::array<double, 5>& boundaries) {
+  quartiles = boundaries;
+  minimum = (*quartiles)[0] = minimum ? std::min(*minimum, boundaries[0]) : boundaries[0];
+  maximum = (*quartiles)[4] = maximum ? std::max(*maximum, boundaries[4]) : boundaries[4];
+}
+
 namespace statlayout {
 
 std::array<float, 5> boundaryY(const Frame& f, const std::array<double, 5>& q, double minimum,

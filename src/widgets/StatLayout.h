@@ -14,6 +14,13 @@ struct ColumnStatistics {
   std::optional<std::array<double, 5>> quartiles;  // min, 25%, median, 75%, max
   std::optional<double> minimum, maximum, mean, deviation, distinct, known, nulls;
   std::vector<std::pair<std::string, double>> buckets;  // category name and count
+
+  /// The range; with quartiles set, it widens to take them in and the outer boundaries take
+  /// its ends.
+  void setMinMax(double min, double max);
+  /// The five boundaries; an unset end of the range takes the outer boundary, a set one
+  /// widens to take it in and the outer boundary takes the range's end.
+  void setQuartileBoundaries(const std::array<double, 5>& boundaries);
 };
 
 namespace statlayout {

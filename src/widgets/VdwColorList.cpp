@@ -248,7 +248,7 @@ VdwColorList::VdwColorList(const char* name, Widget parent) : QwComponent(name) 
           static_cast<VdwColorList*>(self)->checkScrollers();
       },
       this);
-  update();
+  updateSensitivity();
 }
 
 VdwColorList::~VdwColorList() {
@@ -264,7 +264,7 @@ std::unique_ptr<VdwColorList> VdwColorList::CreateVdwColorList(const char* name,
   return std::make_unique<VdwColorList>(name, parent);
 }
 
-void VdwColorList::clear() {
+void VdwColorList::freeColors() {
   for (Entry& e : entries_) {
     if (!e.swatch) continue;
     XtUnmanageChild(e.swatch);  // destruction may wait for the end of the callback
@@ -341,9 +341,9 @@ void VdwColorList::makeSelectionVisible() {
 }
 
 void VdwColorList::setValue(const std::string& text) {
-  clear();
+  freeColors();
   for (const std::string& item : parseColorList(text)) append(item);
-  update();
+  updateSensitivity();
 }
 
 std::string VdwColorList::getValue() const {
@@ -437,7 +437,7 @@ void VdwColorList::select(int index, bool post) {
         if (Widget w = KzColorChooserGetChild(chooser.selector(), child)) XtUnmanageChild(w);
     }
   }
-  update();
+  updateSensitivity();
   makeSelectionVisible();
 }
 
@@ -505,21 +505,25 @@ void VdwColorList::restack() {
 
 void VdwColorList::setMaxColors(int n) {
   max_ = n;
-  update();
+  updateSensitivity();
 }
 
 void VdwColorList::setMinColors(int n) {
   min_ = n;
-  update();
+  updateSensitivity();
 }
 
-void VdwColorList::update() {
+void VdwColorList::updateSensitivity() {
   bool has = selected_ >= 0;
   XtSetSensitive(left_, has && selected_ > 0);
   XtSetSensitive(right_, has && selected_ + 1 < count());
   XtSetSensitive(delete_, has && count() > min_);
   XtSetSensitive(add_, max_ == 0 || count() < max_);
   checkScrollers();
+  checkSingleColorMode();
+}
+
+void VdwColorList::checkSingleColorMode() {
   bool single = min_ == 1 && max_ == 1 && count() == 1;
   if (single == single_) return;
   single_ = single;
@@ -530,12 +534,15 @@ void VdwColorList::update() {
     else
       XtManageChild(b);
   }
-  if (single)
+  // The frame's own shadow (from the resources) comes back when the mode ends.
+  if (single) {
+    frameShadow_ = qw::get<Dimension>(frame_, XmNshadowThickness);
     qw::set(frame_, {{XmNrightAttachment, XmATTACH_FORM}, {XmNshadowThickness, Dimension{0}}});
-  else
+  } else {
     qw::set(frame_, {{XmNrightAttachment, XmATTACH_WIDGET},
                      {XmNrightWidget, add_},
-                     {XmNshadowThickness, Dimension{2}}});
+                     {XmNshadowThickness, frameShadow_}});
+  }
 }
 
 VdwBuilderInterface VdwColorList::RegisterVdwColorListInterface() {

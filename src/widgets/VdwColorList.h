@@ -81,9 +81,12 @@ class VdwColorList : public QwComponent {
   };
   void append(const std::string& text);
   void makeSwatch(Entry& entry);
-  void clear();
+  void freeColors();
   void restack();
-  void update();
+  /// The buttons' sensitivity from the selection and the limits; then the arrows and the
+  /// single-colour mode.
+  void updateSensitivity();
+  void checkSingleColorMode();
   void paint(Entry& entry);
   void applyHidden();
   void hideScrollers();
@@ -96,6 +99,7 @@ class VdwColorList : public QwComponent {
   int max_ = 0;
   int min_ = 0;
   bool single_ = false;
+  Dimension frameShadow_ = 2;
   Widget frame_ = nullptr, row_ = nullptr;
   Widget add_ = nullptr, delete_ = nullptr, left_ = nullptr, right_ = nullptr;
   Widget scrollLeft_ = nullptr, scrollRight_ = nullptr;

@@ -1,11 +1,11 @@
 #pragma once
-// VdwFilterPanel: one condition row per searchable column and one value list per text column
-// whose distinct values can be picked; Apply hands the AND of all conditions to the
-// "filterCallback" listeners. What a row or list means is plain code (FilterLogic.h).
+// VdwFilterPanel: one condition row (VdwVarSearch) per searchable column and one value list
+// (VdwKeySelectionSearch) per text column whose distinct values can be picked, gathered in the
+// collection "varFilters"; Apply hands the AND of all conditions to the "filterCallback"
+// listeners. What a row or list means is plain code (FilterLogic.h).
 //
-// Each row's "And"/"Or" menu opens a chained row of the same column below it; one chain uses one
-// connective throughout. FilterDv.h fills the panel from a DvTable and turns its expression into
-// the data library's.
+// The panel owns its members and the options it lends them. FilterDv.h fills the panel from a
+// DvTable and turns its expression into the data library's.
 
 #include <X11/Intrinsic.h>
 
@@ -17,6 +17,7 @@
 #include "platform/qwframe/Component.h"
 #include "widgets/BuilderInterface.h"
 #include "widgets/FilterLogic.h"
+#include "widgets/VdwSearch.h"
 
 class QwOptionMenu;
 
@@ -40,7 +41,15 @@ class VdwFilterPanel : public QwComponent {
 
   /// Builds the rows and value lists for a table's columns.
   void setTable(const std::vector<FilterColumn>& columns, const DistinctValues& distinct);
+  /// The value-list part of setTable: a list for each named interned text column.
+  void setKeyTables(const std::vector<FilterColumn>& columns, const DistinctValues& distinct);
+  /// A value list for `column` holding `values`.
+  void addKeyTable(const std::string& column, std::vector<std::string> values);
   void showScaleToggle(bool on);
+  /// What Close hides (the panel's window, say); nothing when unset. Not owned.
+  void setCloseTarget(QwComponent* target) { closeTarget_ = target; }
+  /// Close: hides the close target.
+  void close();
   /// Apply: the expression of every row and list, to the listeners.
   void doFilter();
   /// The expression that Apply would hand on now.
@@ -55,15 +64,14 @@ class VdwFilterPanel : public QwComponent {
   [[nodiscard]] QwOptionMenu* compareMenu(const std::string& column, int depth = 0) const;
   [[nodiscard]] QwOptionMenu* andOrMenu(const std::string& column, int depth = 0) const;
   [[nodiscard]] Widget keyList(const std::string& column) const;
+  [[nodiscard]] VdwSearchCollection& collection() { return *collection_; }
 
  private:
-  struct Row;
-  struct KeyList;
-  void addRow(const FilterColumn& column);
-  [[nodiscard]] Row* row(const std::string& column, int depth) const;
-  void addKeyList(const FilterColumn& column, std::vector<std::string> values);
+  [[nodiscard]] VdwVarSearch* row(const std::string& column, int depth) const;
 
-  Widget toggle_ = nullptr, rows_ = nullptr, lists_ = nullptr;
-  std::vector<std::unique_ptr<Row>> rowList_;
-  std::vector<std::unique_ptr<KeyList>> keyLists_;
+  Widget toggle_ = nullptr, panes_ = nullptr, listsPane_ = nullptr, lists_ = nullptr;
+  QwComponent* closeTarget_ = nullptr;
+  std::unique_ptr<VdwSearchCollection> collection_;
+  std::vector<std::unique_ptr<VdwVarSearch>> rows_;
+  std::vector<std::unique_ptr<VdwKeySelectionSearch>> keyLists_;
 };

@@ -4,7 +4,8 @@
 // and the mean with one standard deviation; a discrete column shows one bar per category.
 // Under either, the number of distinct, known and null values.
 //
-// The owner fills it with `setStatistics` and shows it; it draws whenever it is exposed. One
+// The owner fills it with `setStatistics` or the single setters and shows it; no setter draws,
+// it draws whenever it is exposed (or on `redraw`). One
 // OpenGL context and two raster fonts are shared by all views and live with the process.
 
 #include <X11/Intrinsic.h>
@@ -25,6 +26,16 @@ class VdwStatSummary : public QwComponent {
 
   void setTitle(const std::string& title);
   void setStatistics(const ColumnStatistics& statistics);
+  /// The single values; ColumnStatistics says how the range and the boundaries meet.
+  void setMinMax(double min, double max) { stats_.setMinMax(min, max); }
+  void setQuartileBoundaries(const std::array<double, 5>& b) { stats_.setQuartileBoundaries(b); }
+  void setMean(double mean) { stats_.mean = mean; }
+  void setStdDev(double deviation) { stats_.deviation = deviation; }
+  void setNumDistinctValues(double distinct) { stats_.distinct = distinct; }
+  void setNumTotalValues(double known, double nulls) {
+    stats_.known = known;
+    stats_.nulls = nulls;
+  }
   void addCategoricalBucket(const std::string& name, double count);
   /// Drops the categories; bars stay scaled by the largest count ever added.
   void resetCategoricalBuckets();

@@ -173,8 +173,22 @@ void vdwImpersonateLabels(Widget button, bool on) {
   if (XAllocNamedColor(XtDisplay(button), DefaultColormapOfScreen(XtScreen(button)), color.c_str(),
                        &c, &exact))
     qw::set(button, {{XmNbackground, c.pixel}});
-  qw::set(button, {{XmNrenderTable, nullptr},
-                   {XmNmarginHeight, Dimension{0}},
+  // The bold font: the resource "boldLabelFont" (a render table, or a font as in a font
+  // list), else the suite's own bold rendition.
+  // Converted once for each text, on the application's shell, and kept: a conversion bound
+  // to the button would be released with it, and the toolkit's release loses a little each
+  // time.
+  std::string font = QwGetResource(button, "boldLabelFont", "BoldLabelFont", "bold");
+  static std::map<std::string, XmRenderTable> tables;
+  auto [at, fresh] = tables.try_emplace(font, nullptr);
+  if (fresh) {
+    XrmValue from{static_cast<unsigned>(font.size() + 1), font.data()};
+    XrmValue to{sizeof at->second, reinterpret_cast<XPointer>(&at->second)};
+    if (!XtConvertAndStore(theApplication->topShell(), XmRString, &from, XmRRenderTable, &to))
+      at->second = nullptr;
+  }
+  if (at->second) qw::set(button, {{XmNrenderTable, at->second}});
+  qw::set(button, {{XmNmarginHeight, Dimension{0}},
                    {XmNmarginWidth, Dimension{0}},
                    {XmNhighlightThickness, Dimension{0}},
                    {XmNshadowThickness, Dimension{0}},

@@ -186,12 +186,17 @@ TEST_F(ColorList, EachShellHasOneChooserForItsListsAndItEndsWithTheShell) {
 
 TEST_F(ColorList, OneColourWithLimitsOfOneHidesTheButtons) {
   VdwColorList list("background", form);
+  Widget frame = XtNameToWidget(list.baseWidget(), "vdwColorListFrame");
+  ASSERT_TRUE(frame);
+  qw::set(frame, {{XmNshadowThickness, Dimension{3}}});  // as a resource file might say
   list.setMinColors(1);
   list.setMaxColors(1);
   list.setValue("white");
   EXPECT_TRUE(list.singleColorMode());
+  EXPECT_EQ(qw::get<Dimension>(frame, XmNshadowThickness), 0);
   list.setValue("white black");
   EXPECT_FALSE(list.singleColorMode());
+  EXPECT_EQ(qw::get<Dimension>(frame, XmNshadowThickness), 3);  // its own shadow, back
   list.select(0, false);
   list.deleteColor();
   EXPECT_EQ(list.count(), 1);

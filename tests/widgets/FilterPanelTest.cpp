@@ -191,12 +191,16 @@ TEST(FilterLogic, EachConditionSelectsTheRightRows) {
 }
 
 TEST(FilterLogic, ABadNumberWarnsButTheNumberStillCounts) {
-  std::string bad;
+  std::optional<BadNumber> bad;
   FilterExpPtr e = conditionExp(rowFor(kAge, kGreater, "40 years"), {}, &bad);
   EXPECT_EQ(selectedRows(e), (std::vector<int>{1, 4}));
-  EXPECT_EQ(bad, "\"40 years\" is not a number: \" years\" follows the number.");
-  bad.clear();
+  ASSERT_TRUE(bad);
+  EXPECT_EQ(badNumberMessage(*bad), "\"40 years\" is not a number: \" years\" follows the number.");
+  // A text from a resource file: only the first two "%s" are filled, nothing else is read.
+  EXPECT_EQ(badNumberMessage(*bad, "%d %s%% (%s) %s"), "%d 40 years%% ( years) %s");
+  bad.reset();
   EXPECT_FALSE(conditionExp(rowFor(kAge, kGreater, "many"), {}, &bad));
+  EXPECT_FALSE(bad);
 }
 
 TEST(FilterLogic, ChainsJoinRowsAndAnEmptyRowEndsTheChain) {
@@ -333,6 +337,7 @@ TEST_F(FilterPanel, TypedConditionsAndPickedValuesSelectTheRightRows) {
   shoot(panel.baseWidget(), "filter.png");
   EXPECT_EQ(selectedRows(seen->exp), (std::vector<int>{0, 1}));
   EXPECT_FALSE(seen->scaleToFilter);
+  EXPECT_TRUE(XtIsManaged(XtNameToWidget(panel.baseWidget(), "*vdwItemListScrolledWindow")));
 
   panel.clear();
   EXPECT_FALSE(panel.currentExp());
@@ -400,6 +405,97 @@ TEST_F(FilterPanel, AndOrChainsARowBelowWithOneConnective) {
   choose(panel.andOrMenu("age"), kOr);
   EXPECT_EQ(fieldValue(panel.valueField("age", 1)), "");
   EXPECT_EQ(selectedRows(panel.currentExp()), (std::vector<int>{4}));
+}
+
+TEST_F(FilterPanel, ValueListButtonsAWarningFromItsResourceAndClose) {
+  XrmDatabase db = XtScreenDatabase(XtScreen(theApplication->topShell()));
+  XrmPutLineResource(&db, "*vdwVarSearchBadNumber: Read %s as a number; ignored \"%s\".");
+  VdwFilterPanel panel("filterPanel", form);
+  qw::set(panel.baseWidget(), {{XmNleftAttachment, XmATTACH_FORM},
+                               {XmNrightAttachment, XmATTACH_FORM},
+                               {XmNtopAttachment, XmATTACH_FORM},
+                               {XmNbottomAttachment, XmATTACH_FORM}});
+  DvPtr<DvTable> table = realTable();
+  panel.setTable(filterColumns(*table),
+                 [&](const FilterColumn& c) { return distinctTexts(*table, c.name); });
+  panel.setCloseTarget(window.get());
+  panel.show();
+  open(560, 420);
+  // Three rows and one list, ANDed in that order.
+  ASSERT_EQ(panel.collection().numExps(), 4);
+  EXPECT_STREQ(panel.collection().exp(3)->className(), "VdwKeySelectionSearch");
+
+  Widget list = panel.keyList("colour");
+  auto picked = [&] {
+    int* positions = nullptr;
+    int count = 0;
+    if (XmListGetSelectedPos(list, &positions, &count)) XtFree(reinterpret_cast<char*>(positions));
+    return count;
+  };
+  driver.click(driver.find("filterPanel*keyFilter*vdwKeySelectionSearchAllButton"));
+  ASSERT_TRUE(driver.waitFor([&] { return picked() == 5; }));
+  EXPECT_FALSE(panel.currentExp());  // every value picked: no condition
+  // Dropping "?" (the first value) leaves the rows with a colour.
+  Position top = 0;
+  Dimension height = 0;
+  XmListPosToBounds(list, 1, nullptr, &top, nullptr, &height);
+  driver.clickAt(list, 20, top + height / 2);
+  ASSERT_TRUE(driver.waitFor([&] { return picked() == 4; }));
+  EXPECT_EQ(selectedRows(panel.currentExp()), (std::vector<int>{0, 1, 3, 4}));
+  driver.click(driver.find("filterPanel*keyFilter*vdwKeySelectionSearchClearButton"));
+  ASSERT_TRUE(driver.waitFor([&] { return picked() == 0; }));
+
+  // Insensitive members: the list goes out of sight; sensitive again, it is back.
+  panel.collection().setSensitive(false);
+  EXPECT_FALSE(XtIsSensitive(panel.valueField("age")));
+  ASSERT_TRUE(driver.waitFor([&] { return !qw::isViewable(list); }));
+  panel.collection().setSensitive(true);
+  ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(list); }));
+
+  // A number with a tail warns in the words of the resource, and the number still counts.
+  choose(panel.compareMenu("age"), 2);
+  driver.click(panel.valueField("age"));
+  driver.type("40 years");
+  EXPECT_EQ(selectedRows(panel.currentExp()), (std::vector<int>{1, 4}));
+  ASSERT_TRUE(getTheWarningDialog()->lastPosted());
+  EXPECT_EQ(qw::getLabel(getTheWarningDialog()->lastPosted(), XmNmessageString),
+            "Read 40 years as a number; ignored \" years\".");
+  unpostAllDialogs();
+
+  driver.click(driver.find("filterPanel*vdwFilterCloseButton"));
+  EXPECT_TRUE(driver.waitFor([&] { return !qw::isViewable(form); }));
+}
+
+TEST_F(FilterPanel, ALongColumnNameWidensEveryLabelSoTheRowsLineUp) {
+  VdwFilterPanel panel("filterPanel", form);
+  qw::set(panel.baseWidget(), {{XmNleftAttachment, XmATTACH_FORM},
+                               {XmNrightAttachment, XmATTACH_FORM},
+                               {XmNtopAttachment, XmATTACH_FORM},
+                               {XmNbottomAttachment, XmATTACH_FORM}});
+  const std::string longName = "number of visits in the last quarter, by region";
+  panel.setTable({kAge, {longName, FilterKind::Number, {}, false}}, {});
+  panel.show();
+  open(760, 300);
+  choose(panel.andOrMenu(longName), 1);  // a chained row below the long one
+  auto labelOf = [&](const std::string& column, int depth) {
+    return XtNameToWidget(XtParent(panel.valueField(column, depth)), "vdwVarSearchLabel");
+  };
+  auto x = [](Widget w) { return qw::get<Position>(w, XmNx); };
+  ASSERT_TRUE(panel.valueField(longName, 1));
+  // The long name shows whole: its label is at least as wide as its text.
+  Widget label = labelOf(longName, 0);
+  XmString text = qw::get<XmString>(label, XmNlabelString);
+  Dimension textWidth = 0, textHeight = 0;
+  XmStringExtent(qw::get<XmRenderTable>(label, XmNrenderTable), text, &textWidth, &textHeight);
+  XmStringFree(text);
+  EXPECT_GE(qw::get<Dimension>(label, XmNwidth), textWidth);
+  // Every row's value field starts at the same place, the chained row's too.
+  EXPECT_EQ(x(panel.valueField("age")), x(panel.valueField(longName)));
+  EXPECT_EQ(x(panel.valueField(longName, 1)), x(panel.valueField(longName)));
+  // No text column, no value lists: their pane stays out of the way.
+  EXPECT_FALSE(XtIsManaged(XtNameToWidget(panel.baseWidget(), "*vdwItemListScrolledWindow")));
+  driver.waitFor([] { return false; }, std::chrono::milliseconds(200));
+  shoot(panel.baseWidget(), "filter-long-name.png");
 }
 
 }  // namespace

@@ -48,6 +48,25 @@ TEST(StatLayout, CategoryBars) {
   EXPECT_EQ(fitName("a long category", 93), "a long catego");  // 13 * 7 = 91 fits
 }
 
+TEST(StatLayout, TheRangeAndTheBoundariesTakeEachOtherIn) {
+  // Boundaries first: the range starts at their ends, and a later range widens both.
+  ColumnStatistics a;
+  a.setQuartileBoundaries({2, 3, 4, 5, 6});
+  EXPECT_EQ(a.minimum, 2);
+  EXPECT_EQ(a.maximum, 6);
+  a.setMinMax(0, 5);
+  EXPECT_EQ(a.minimum, 0);
+  EXPECT_EQ(a.maximum, 6);  // the highest boundary is kept
+  EXPECT_EQ(*a.quartiles, (std::array<double, 5>{0, 3, 4, 5, 6}));
+  // Range first: the boundaries' ends move out to it.
+  ColumnStatistics b;
+  b.setMinMax(1, 9);
+  b.setQuartileBoundaries({2, 3, 4, 5, 10});
+  EXPECT_EQ(b.minimum, 1);
+  EXPECT_EQ(b.maximum, 10);
+  EXPECT_EQ(*b.quartiles, (std::array<double, 5>{1, 3, 4, 5, 10}));
+}
+
 class StatView : public WidgetWindow {
  protected:
   /// Counts pixels of the view that are mostly of one colour channel.
@@ -74,17 +93,13 @@ TEST_F(StatView, NumericAndTextColumns) {
                               {XmNtopAttachment, XmATTACH_FORM},
                               {XmNbottomAttachment, XmATTACH_FORM},
                               {XmNrightAttachment, XmATTACH_FORM}});
-  ColumnStatistics ages;
-  ages.quartiles = std::array<double, 5>{18, 27, 35, 51, 90};
-  ages.minimum = 18;
-  ages.maximum = 90;
-  ages.mean = 39.5;
-  ages.deviation = 14.2;
-  ages.distinct = 61;
-  ages.known = 1000;
-  ages.nulls = 3;
   number.setTitle("age");
-  number.setStatistics(ages);
+  number.setMinMax(18, 90);
+  number.setQuartileBoundaries({18, 27, 35, 51, 90});
+  number.setMean(39.5);
+  number.setStdDev(14.2);
+  number.setNumDistinctValues(61);
+  number.setNumTotalValues(1000, 3);
   text.setTitle("colour");
   for (auto [name, n] : {std::pair{"red", 40.0}, {"green", 25.0}, {"blue", 20.0}, {"?", 5.0}})
     text.addCategoricalBucket(name, n);

@@ -126,9 +126,18 @@ TEST_F(Quiet, AnImpersonatingButtonGetsItsLookBack) {
   Widget button = qw::make(xmPushButtonWidgetClass, "heading", form);
   Dimension shadow = qw::get<Dimension>(button, XmNshadowThickness);
   Pixel background = qw::get<Pixel>(button, XmNbackground);
+  auto tags = [&] {
+    XmStringTag* list = nullptr;
+    int n = XmRenderTableGetTags(qw::get<XmRenderTable>(button, XmNrenderTable), &list);
+    std::vector<std::string> out(list, list + n);
+    for (int i = 0; i < n; ++i) XtFree(list[i]);
+    XtFree(reinterpret_cast<char*>(list));
+    return out;
+  };
   vdwImpersonateLabels(button, true);
   EXPECT_EQ(qw::get<Dimension>(button, XmNshadowThickness), 0);
   EXPECT_FALSE(qw::get<Boolean>(button, XmNtraversalOn));
+  EXPECT_EQ(tags(), std::vector<std::string>{"bold"});  // the suite's bold font
   vdwImpersonateLabels(button, false);
   EXPECT_EQ(qw::get<Dimension>(button, XmNshadowThickness), shadow);
   EXPECT_EQ(qw::get<Pixel>(button, XmNbackground), background);

@@ -32,7 +32,7 @@ QwApp::~QwApp() {
 
 void QwApp::setFallbacks(std::vector<std::string> lines) { extraFallbacks() = std::move(lines); }
 
-base::Result<void> QwApp::open(int& argc, char** argv) {
+base::Result<void> QwApp::open(int& argc, char** argv, std::span<XrmOptionDescRec> options) {
   name_ = argc > 0 ? argv[0] : class_;
   if (std::size_t slash = name_.rfind('/'); slash != std::string::npos) name_.erase(0, slash + 1);
   // A UTF-8 locale lets labels and typing carry any character.
@@ -54,8 +54,8 @@ base::Result<void> QwApp::open(int& argc, char** argv) {
   table.push_back(nullptr);
   XtAppSetFallbackResources(context_, table.data());
 
-  display_ =
-      XtOpenDisplay(context_, nullptr, name_.c_str(), class_.c_str(), nullptr, 0, &argc, argv);
+  display_ = XtOpenDisplay(context_, nullptr, name_.c_str(), class_.c_str(), options.data(),
+                           static_cast<Cardinal>(options.size()), &argc, argv);
   if (display_ == nullptr) {
     const char* which = std::getenv("DISPLAY");
     return base::fail("cannot open the display \"", which ? which : "", "\"");
@@ -71,8 +71,8 @@ base::Result<void> QwApp::open(int& argc, char** argv) {
   return {};
 }
 
-void QwApp::openOrExit(int& argc, char** argv) {
-  base::Result<void> status = open(argc, argv);
+void QwApp::openOrExit(int& argc, char** argv, std::span<XrmOptionDescRec> options) {
+  base::Result<void> status = open(argc, argv, options);
   if (status) return;
   std::fprintf(stderr, "%s: %s\n", name_.c_str(), status.message().c_str());
   std::exit(1);

@@ -9,6 +9,7 @@
 
 #include <X11/Intrinsic.h>
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,11 +32,13 @@ class QwApp {
   void setVersionString(std::string text) { version_ = std::move(text); }
   [[nodiscard]] const std::string& versionString() const { return version_; }
 
-  /// Opens the display and removes the toolkit's options from argc/argv. The program's own
-  /// arguments remain; `argv(i)` gives them.
-  [[nodiscard]] base::Result<void> open(int& argc, char** argv);
+  /// Opens the display and removes the toolkit's options, and the program's own `options`
+  /// (each of which sets a resource), from argc/argv. The other arguments remain; `argv(i)`
+  /// gives them.
+  [[nodiscard]] base::Result<void> open(int& argc, char** argv,
+                                        std::span<XrmOptionDescRec> options = {});
   /// As `open`; on failure prints "<program>: <reason>" to the error stream and exits 1.
-  void openOrExit(int& argc, char** argv);
+  void openOrExit(int& argc, char** argv, std::span<XrmOptionDescRec> options = {});
   [[nodiscard]] std::string argv(int i) const;
   [[nodiscard]] int argc() const { return static_cast<int>(args_.size()); }
 

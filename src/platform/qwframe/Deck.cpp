@@ -5,7 +5,7 @@
 #include "platform/qwframe/Resources.h"
 #include "platform/qwframe/Xt.h"
 
-QwTabbedDeck::QwTabbedDeck(std::string name, Widget parent) : QwComponent(std::move(name)) {
+QwTabSet::QwTabSet(std::string name, Widget parent) : QwComponent(std::move(name)) {
   setBaseWidget(qw::make(xmTabStackWidgetClass, this->name().c_str(), parent, {}, false));
   // The tab stack also reports the page that is already on top (when it is first shown): no
   // change, so not passed on. Until the callbacks have run, the reported page is the top one.
@@ -20,7 +20,7 @@ QwTabbedDeck::QwTabbedDeck(std::string name, Widget parent) : QwComponent(std::m
   });
 }
 
-void QwTabbedDeck::registerChild(Widget page, const std::string& label) {
+void QwTabSet::registerChild(Widget page, const std::string& label) {
   std::string text = QwGetResource(page, "tabLabel", "TabLabel", label.c_str());
   if (text.empty()) text = XtName(page);
   qw::setLabel(page, text, XmNtabLabelString);
@@ -29,14 +29,14 @@ void QwTabbedDeck::registerChild(Widget page, const std::string& label) {
   if (!top_) top_ = page;
 }
 
-void QwTabbedDeck::selectTab(int index, bool notify) {
+void QwTabSet::selectTab(int index, bool notify) {
   if (index < 0 || index >= static_cast<int>(pages_.size())) return;
   Widget page = pages_[static_cast<std::size_t>(index)];
   if (!notify) top_ = page;
   XmTabStackSelectTab(page, notify ? True : False);
 }
 
-void QwTabbedDeck::selectTab(const std::string& label, bool notify) {
+void QwTabSet::selectTab(const std::string& label, bool notify) {
   for (std::size_t i = 0; i < pages_.size(); ++i)
     if (qw::getLabel(pages_[i], XmNtabLabelString) == label) {
       selectTab(static_cast<int>(i), notify);
@@ -44,14 +44,14 @@ void QwTabbedDeck::selectTab(const std::string& label, bool notify) {
     }
 }
 
-int QwTabbedDeck::selectedTab() const {
+int QwTabSet::selectedTab() const {
   Widget chosen = topWidget();
   for (std::size_t i = 0; i < pages_.size(); ++i)
     if (pages_[i] == chosen) return static_cast<int>(i);
   return -1;
 }
 
-Widget QwTabbedDeck::topWidget() const {
+Widget QwTabSet::topWidget() const {
   if (announcing_) return announcing_;
   return baseWidget() ? XmTabStackGetSelectedTab(baseWidget()) : nullptr;
 }

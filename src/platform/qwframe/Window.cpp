@@ -6,7 +6,9 @@
 #include <Xm/Protocols.h>
 #include <Xm/RowColumn.h>
 
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/qwframe/App.h"
 #include "platform/qwframe/Menus.h"
@@ -24,6 +26,21 @@ QwSimpleWindow::QwSimpleWindow(std::string name) : QwComponent(std::move(name)) 
       shell_, close,
       [](Widget, XtPointer self, XtPointer) {
         static_cast<QwSimpleWindow*>(self)->handleWmDeleteMessage();
+      },
+      this);
+  Atom save = XmInternAtom(XtDisplay(shell_), const_cast<char*>("WM_SAVE_YOURSELF"), False);
+  XmAddWMProtocolCallback(
+      shell_, save,
+      [](Widget shell, XtPointer self, XtPointer) {
+        // The answer that the protocol asks for: the command line, restated.
+        std::vector<std::string> args;
+        for (int i = 0; i < theApplication->argc(); ++i) args.push_back(theApplication->argv(i));
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        if (XtIsRealized(shell))
+          XSetCommand(XtDisplay(shell), XtWindow(shell), argv.data(),
+                      static_cast<int>(argv.size()));
+        static_cast<QwSimpleWindow*>(self)->handleWmQuitMessage();
       },
       this);
   main_ = qw::make(xmMainWindowWidgetClass, "mainWindow", shell_);

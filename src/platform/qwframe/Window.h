@@ -2,7 +2,11 @@
 // Top-level windows: QwSimpleWindow (a shell with one view) and QwWindow (with a menu bar).
 //
 // Closing a window through the window manager asks `okToQuit`; the default hides the window.
-// The window's shell is registered with the application while the window lives.
+// When the session ends, the session or window manager sends WM_SAVE_YOURSELF: the window
+// answers by restating its command line, as the protocol wants, and calls
+// `handleWmQuitMessage`, which by default does nothing more (the manager may end the program
+// next; a window with work to keep overrides it). The window's shell is registered with the
+// application while the window lives.
 
 #include <X11/Intrinsic.h>
 
@@ -35,6 +39,8 @@ class QwSimpleWindow : public QwComponent {
   virtual bool okToQuit() { return true; }
   /// The window manager asked to close the window.
   virtual void handleWmDeleteMessage();
+  /// The session is ending: the program may be ended once this returns.
+  virtual void handleWmQuitMessage() {}
 
  protected:
   Widget shell_ = nullptr;

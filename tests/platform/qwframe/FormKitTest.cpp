@@ -132,9 +132,29 @@ TEST(HorzPanedWindow, PanesSitSideBySideAndTheSashMovesTheirBorder) {
 
 TEST(Application, WithoutADisplayItSaysSoAndExitsWithOne) {
   testing_support::ProgramRun run = testing_support::runProgram(
-      {testing_support::helper("no_display_probe")}, "", {"DISPLAY=:none-such"});
+      {testing_support::helper("app_probe")}, "", {"DISPLAY=:none-such"});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("cannot open the display"), std::string::npos) << run.err;
+}
+
+TEST(Application, TheProgramsOwnOptionsBecomeResourcesAndLeaveTheArguments) {
+  (void)testing_support::guiApp();  // a display for the probe
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{"-drill", "/tmp/request 1", "session.dig"}, "session.dig\ndrillThruFile=/tmp/request 1\n"},
+      {{"a.dig", "-xrm", "*drillThruFile: x", "b"}, "a.dig\nb\ndrillThruFile=x\n"},
+      {{"plain"}, "plain\ndrillThruFile=\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv{testing_support::helper("app_probe")};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    testing_support::ProgramRun run = testing_support::runProgram(argv);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, c.out);
+  }
 }
 
 }  // namespace
@@ -254,7 +274,9 @@ class Editor : public QwWindow {
  public:
   Editor() : QwWindow("editorWindow") {}
   bool okToQuit() override { return !unsaved; }
+  void handleWmQuitMessage() override { ++sessionEnds; }
   bool unsaved = true;
+  int sessionEnds = 0;
 };
 
 TEST(Application, QuitAsksEveryWindowAndMenuTogglesShowTheirState) {
@@ -272,6 +294,36 @@ TEST(Application, QuitAsksEveryWindowAndMenuTogglesShowTheirState) {
   EXPECT_EQ(calls, 0);
   EXPECT_EQ(editor.menu("view"), view);
   EXPECT_EQ(view->findNamedItem("grid"), grid);
+}
+
+TEST(Application, TheEndOfTheSessionIsAnsweredAndReachesTheWindow) {
+  GuiDriver driver;
+  Editor editor;
+  Widget view = qw::make(xmToggleButtonWidgetClass, "view", editor.workArea(), {}, false);
+  editor.addView(view);
+  editor.show();
+  Widget shell = editor.shell();
+  ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(view); }));
+  Display* display = XtDisplay(shell);
+  // What a session manager sends: WM_PROTOCOLS carrying WM_SAVE_YOURSELF.
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = XtWindow(shell);
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_SAVE_YOURSELF", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, XtWindow(shell), False, NoEventMask, &event);
+  ASSERT_TRUE(driver.waitFor([&] { return editor.sessionEnds == 1; }));
+  // The answer the protocol asks for: WM_COMMAND holds the program's command line.
+  char** argv = nullptr;
+  int argc = 0;
+  ASSERT_TRUE(XGetCommand(display, XtWindow(shell), &argv, &argc));
+  ASSERT_EQ(argc, theApplication->argc());
+  EXPECT_EQ(argv[0], theApplication->argv(0));
+  XFreeStringList(argv);
+  // The window is still there: ending is the manager's business.
+  EXPECT_TRUE(qw::isViewable(view));
 }
 
 }  // namespace

@@ -149,6 +149,9 @@ class QwFileSelectionDialog : public QwDialogManager {
   /// The chosen path after OK; empty before.
   [[nodiscard]] const std::optional<std::string>& selectedPath() const { return path_; }
   void ok() override;
+  /// The third button is the box's Filter button: the box lists the directory anew and the
+  /// posting goes on.
+  void apply() override {}
 
  protected:
   Widget button(Widget box, Button which) const override;

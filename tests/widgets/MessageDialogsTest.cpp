@@ -13,7 +13,9 @@
 #include "widgets/OpenDialogs.h"
 
 // clang-format off
+#include <Xm/FileSB.h>
 #include <Xm/MessageB.h>
+#include <Xm/TextF.h>
 // clang-format on
 
 namespace {
@@ -118,11 +120,20 @@ TEST_F(MessageDialogs, BusyStateNestsAndASurplusEndIsHarmless) {
   reportNotBusy();
   EXPECT_EQ(app.busyCount(), 1);
   EXPECT_TRUE(driver.shown("busyDialog"));
+  EXPECT_EQ(message("busyDialog"), "Reading the table");  // the outer level's text again
   reportNotBusy();
   EXPECT_EQ(app.busyCount(), 0);
   EXPECT_TRUE(driver.waitFor([&] { return !driver.shown("busyDialog"); }));
   reportNotBusy();
   EXPECT_EQ(app.busyCount(), 0);
+  // An inner text ends with its level when the outer level has none.
+  reportBusy("");
+  reportBusy("Sorting");
+  EXPECT_TRUE(driver.waitFor([&] { return driver.shown("busyDialog"); }));
+  reportNotBusy();
+  EXPECT_TRUE(driver.waitFor([&] { return !driver.shown("busyDialog"); }));
+  EXPECT_EQ(app.busyCount(), 1);
+  reportNotBusy();
 }
 
 TEST_F(MessageDialogs, CancelInTheBusyDialogEndsTheWait) {
@@ -218,6 +229,27 @@ TEST_F(MessageDialogs, ATextNamingAResourceShowsTheResource) {
   XrmPutLineResource(&db, "*errorDialog.saveAsCreateFailure: The file could not be created.");
   reportError("saveAsCreateFailure");
   EXPECT_EQ(seen, "The file could not be created.");
+}
+
+TEST_F(MessageDialogs, TheFileDialogFiltersWithoutEndingAndReturnAccepts) {
+  QwFileSelectionDialog* dialog = getTheFileSelectionDialog();
+  std::filesystem::path dir = testing_support::helper("");
+  dialog->setDirectory(dir.string());
+  bool upAfterFilter = false;
+  driver.when(
+      [&] { return dialog->messageBox() && qw::isViewable(dialog->messageBox()); },
+      [&] {
+        driver.click(XmFileSelectionBoxGetChild(dialog->messageBox(), XmDIALOG_APPLY_BUTTON));
+        driver.waitFor([] { return false; }, std::chrono::milliseconds(200));
+        upAfterFilter = qw::isViewable(dialog->messageBox());
+        Widget text = XmFileSelectionBoxGetChild(dialog->messageBox(), XmDIALOG_TEXT);
+        XmTextFieldSetString(text, const_cast<char*>("/tmp/picture one.orv"));
+        driver.click(text);
+        driver.key("Return");
+      });
+  EXPECT_EQ(postDialog(dialog, DT_FILE_SELECTION, nullptr, 0, ""), 1);
+  EXPECT_TRUE(upAfterFilter);
+  EXPECT_EQ(dialog->selectedPath(), "/tmp/picture one.orv");
 }
 
 TEST_F(MessageDialogs, LoginDialogReturnsTheTypedTexts) {

@@ -57,6 +57,10 @@ TEST_F(MessageDialogs, ErrorWaitsForOkAndShowsTheTextUnchanged) {
   EXPECT_EQ(seen, "Cannot open \"größe.dat\": 100% full");
   EXPECT_TRUE(open_dialogs.empty());
   EXPECT_FALSE(driver.shown("errorDialog"));
+  // A box with only OK closes on Escape too.
+  driver.when([&] { return driver.shown("warningDialog"); }, [&] { driver.key("Escape"); });
+  reportWarning("Closed with Escape");
+  EXPECT_TRUE(open_dialogs.empty());
 }
 
 TEST_F(MessageDialogs, QuestionIsYesOnlyForOk) {

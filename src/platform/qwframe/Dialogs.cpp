@@ -170,6 +170,11 @@ QwDialogManager::Posting& QwDialogManager::begin(std::string_view text, int ok, 
     else
       XtUnmanageChild(b);
   }
+  if (kind_ != QwDialogKind::FileSelection) {
+    // Escape presses Cancel, or, where a box shows only OK, closes it with OK.
+    Widget cancelButton = button(box, kCancel);
+    qw::set(box, {{XmNcancelButton, XtIsManaged(cancelButton) ? cancelButton : button(box, kOk)}});
+  }
   help_ = help ? help : "";
   Widget h = kind_ == QwDialogKind::FileSelection
                  ? XmFileSelectionBoxGetChild(box, XmDIALOG_HELP_BUTTON)

@@ -149,14 +149,21 @@ void QwDialogManager::setMessage(Widget box, const std::string& text) {
 }
 
 QwDialogManager::Posting& QwDialogManager::begin(std::string_view text, int ok, int cancel,
-                                                 int apply, const char* help, Widget) {
+                                                 int apply, const char* help, Widget near) {
   Widget box = prepost();
   std::string message(text);
   if (isResourceName(message)) {
+    // A resource of the widget that the dialog is posted for (a component's table of defaults
+    // holds its messages), else of the box.
     std::string cls = message;
     cls[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(cls[0])));
-    std::string value = QwGetResource(box, message.c_str(), cls.c_str(), "\x01");
-    if (value != "\x01") message = value;
+    for (Widget w : {near, box}) {
+      if (!w) continue;
+      std::string value = QwGetResource(w, message.c_str(), cls.c_str(), "\x01");
+      if (value == "\x01") continue;
+      message = value;
+      break;
+    }
   }
   if (kind_ != QwDialogKind::FileSelection || !text.empty()) setMessage(box, message);
   const int flags[] = {ok, cancel, apply};

@@ -43,7 +43,8 @@ class VdwColorList : public QwComponent {
   void setMaxColors(int n);
   void setMinColors(int n);
 
-  /// Button actions.
+  /// Button actions. Add appends white, selects it and opens the chooser on it; Delete drops
+  /// the selected colour and leaves nothing selected.
   void addColor();
   void deleteColor();
   void leftColor();
@@ -96,6 +97,7 @@ class VdwColorList : public QwComponent {
   int max_ = 0;
   int min_ = 0;
   bool single_ = false;
+  Dimension frameShadow_ = 0;  // the frame's own shadow, kept while one colour hides it
   Widget frame_ = nullptr, row_ = nullptr;
   Widget add_ = nullptr, delete_ = nullptr, left_ = nullptr, right_ = nullptr;
   Widget scrollLeft_ = nullptr, scrollRight_ = nullptr;

@@ -85,6 +85,25 @@ TEST(Xpm, ReadsACompiledInPictureAndRefusesBrokenOnes) {
   }
 }
 
+TEST(ResourceLines, FontAliasesBecomeInstalledRenderTablesAndALeadingPlusGoes) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"+*controlPanelName.fontList:  ORV_DYNAMIC SmallBoldLabelFont",
+       "*controlPanelName.renderTable: small"},
+      {"+*tabLabel.fontList: ORV_DYNAMIC TinyBoldLabelFont", "*tabLabel.renderTable: tiny"},
+      {"*title.fontList:  ORV_DYNAMIC ExtraLargeBoldLabelFont", "*title.renderTable: large"},
+      {"*caption*fontList: ORV_DYNAMIC BoldLabelFont", "*caption*renderTable: bold"},
+      {"+*labelString:  Name", "*labelString:  Name"},
+  };
+  for (auto [line, expected] : cases) EXPECT_EQ(qw::translateResourceLine(line), expected) << line;
+  // Every rendition that an alias names is compiled in.
+  for (const char* rendition : {"ui", "bold", "large", "small", "tiny"}) {
+    std::string line = std::string("*") + rendition + ".fontType: FONT_IS_XFT";
+    EXPECT_TRUE(std::any_of(qw::compiledResources().begin(), qw::compiledResources().end(),
+                            [&](const char* l) { return line == l; }))
+        << rendition;
+  }
+}
+
 TEST(HighlightingPixmap, TheButtonShowsThePictureOnItsOwnBackground) {
   GuiDriver driver;
   QwSimpleWindow window("pictureWindow");

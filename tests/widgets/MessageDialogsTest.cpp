@@ -115,6 +115,35 @@ TEST_F(MessageDialogs, NestedPostingsOfOneDialogShareAnEntryAndKeepTheirTexts) {
   EXPECT_TRUE(open_dialogs.empty());
 }
 
+TEST_F(MessageDialogs, ClosingTheOuterOfTwoNestedQuestionsAnswersOnlyThatOne) {
+  int inner = -1;
+  driver.when([&] { return driver.shown("questionDialog"); },
+              [&] {
+                Widget outerBox = getTheQuestionDialog()->lastPosted();
+                driver.when(
+                    [&] { return getTheQuestionDialog()->lastPosted() != outerBox; },
+                    [&, outerBox] {
+                      // The window manager asks the outer window to close.
+                      Display* display = XtDisplay(outerBox);
+                      XEvent event{};
+                      event.xclient.type = ClientMessage;
+                      event.xclient.window = XtWindow(XtParent(outerBox));
+                      event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+                      event.xclient.format = 32;
+                      event.xclient.data.l[0] =
+                          static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+                      event.xclient.data.l[1] = CurrentTime;
+                      XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
+                      driver.waitFor([] { return false; }, std::chrono::milliseconds(200));
+                      Widget box = getTheQuestionDialog()->lastPosted();
+                      driver.click(XmMessageBoxGetChild(box, XmDIALOG_OK_BUTTON));
+                    });
+                inner = getResponseFromUser("inner") ? 1 : 0;
+              });
+  EXPECT_FALSE(getResponseFromUser("outer"));
+  EXPECT_EQ(inner, 1);
+}
+
 TEST_F(MessageDialogs, BusyStateNestsAndASurplusEndIsHarmless) {
   QwApp& app = *theApplication;
   reportBusy("Reading the table");

@@ -117,9 +117,11 @@ Widget QwDialogManager::takeBox() {
   Atom close = XmInternAtom(XtDisplay(shell), const_cast<char*>("WM_DELETE_WINDOW"), False);
   XmAddWMProtocolCallback(
       shell, close,
-      [](Widget, XtPointer self, XtPointer) {
+      [](Widget shell, XtPointer self, XtPointer) {
+        // The posting of the box in this window: a nested one of the same dialog has its own.
         auto* dialog = static_cast<QwDialogManager*>(self);
-        if (!dialog->postings_.empty()) dialog->pressed(dialog->postings_.back().box, kCancel);
+        for (Widget b : dialog->boxes_)
+          if (XtParent(b) == shell) dialog->pressed(b, kCancel);
       },
       this);
   applyLabels(box);

@@ -528,14 +528,12 @@ void VdwColorList::update() {
     else
       XtManageChild(b);
   }
-  if (single) {
-    frameShadow_ = qw::get<Dimension>(frame_, XmNshadowThickness);
+  if (single)
     qw::set(frame_, {{XmNrightAttachment, XmATTACH_FORM}, {XmNshadowThickness, Dimension{0}}});
-  } else {
+  else
     qw::set(frame_, {{XmNrightAttachment, XmATTACH_WIDGET},
                      {XmNrightWidget, add_},
-                     {XmNshadowThickness, frameShadow_}});
-  }
+                     {XmNshadowThickness, Dimension{2}}});
 }
 
 VdwBuilderInterface VdwColorList::RegisterVdwColorListInterface() {

@@ -97,7 +97,6 @@ class VdwColorList : public QwComponent {
   int max_ = 0;
   int min_ = 0;
   bool single_ = false;
-  Dimension frameShadow_ = 0;  // the frame's own shadow, kept while one colour hides it
   Widget frame_ = nullptr, row_ = nullptr;
   Widget add_ = nullptr, delete_ = nullptr, left_ = nullptr, right_ = nullptr;
   Widget scrollLeft_ = nullptr, scrollRight_ = nullptr;

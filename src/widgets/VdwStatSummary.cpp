@@ -119,6 +119,8 @@ void VdwStatSummary::setTitle(const std::string& title) {
   hasTitle_ = true;
 }
 
+// An unset end of the range comes from the quartile boundaries, and the outer boundaries widen
+// to the range.
 void VdwStatSummary::setStatistics(const ColumnStatistics& statistics) {
   stats_ = statistics;
   statlayout::reconcileRange(stats_);
@@ -132,12 +134,12 @@ void VdwStatSummary::addCategoricalBucket(const std::string& name, double count)
   fitToBuckets();
 }
 
+// Hidden until its owner has filled it again and shows it.
 void VdwStatSummary::resetCategoricalBuckets() {
   stats_.buckets.clear();
   hide();
 }
 
-// Until the area is first drawn, its height follows the categories, so that every row shows.
 void VdwStatSummary::fitToBuckets() {
   if (initialised_ || stats_.buckets.empty() || !baseWidget()) return;
   auto height = static_cast<Dimension>(statlayout::bucketsHeight(stats_.buckets.size()));

@@ -24,13 +24,9 @@ class VdwStatSummary : public QwComponent {
   const char* className() const override { return "VdwStatSummary"; }
 
   void setTitle(const std::string& title);
-  /// Takes the statistics; an unset end of the range comes from the quartile boundaries, and
-  /// the outer boundaries widen to the range.
   void setStatistics(const ColumnStatistics& statistics);
-  /// Adds a category. Before the view is first drawn, its height grows to show every row.
   void addCategoricalBucket(const std::string& name, double count);
-  /// Drops the categories and hides the view until its owner shows it again; bars stay scaled
-  /// by the largest count ever added.
+  /// Drops the categories; bars stay scaled by the largest count ever added.
   void resetCategoricalBuckets();
   [[nodiscard]] const ColumnStatistics& statistics() const { return stats_; }
   /// Draws now when the area is initialised.
@@ -38,6 +34,8 @@ class VdwStatSummary : public QwComponent {
 
  private:
   void init();
+  /// Before the view is first drawn, its height follows the categories so that every row
+  /// shows.
   void fitToBuckets();
   void draw();
   void drawQuartileBox(const statlayout::Frame& f);

@@ -34,20 +34,6 @@ TEST(StatLayout, ZeroRangeLevelsAndMiddleMean) {
   EXPECT_FLOAT_EQ(valueY(f, 5, 5, 5), 130);
 }
 
-TEST(StatLayout, CategoryBars) {
-  Frame f{200, 270};  // box from 93 to 107
-  std::vector<std::pair<std::string, double>> same{{"a", 10}, {"b", 10}, {"c", 10}};
-  float limit = barLimit(f, same);
-  EXPECT_FLOAT_EQ(limit, 110.5f);
-  EXPECT_FLOAT_EQ(barLength(f, 10, 10, limit), 17.5f);
-  std::vector<std::pair<std::string, double>> two{{"a", 10}, {"b", 5}};
-  limit = barLimit(f, two);
-  EXPECT_FLOAT_EQ(limit, 150);
-  EXPECT_FLOAT_EQ(barLength(f, 5, 10, limit), 28.5f);
-  EXPECT_FLOAT_EQ(barLength(f, 0, 10, limit), 1);
-  EXPECT_EQ(fitName("a long category", 93), "a long catego");  // 13 * 7 = 91 fits
-}
-
 TEST(StatLayout, NumbersKeepFewerDecimalsAsTheyGrow) {
   const std::pair<double, const char*> cases[] = {
       {12.5, "12.5"},       {0.25, "0.25"},          {1234.56, "1234.6"},  {3.0, "3"},
@@ -70,6 +56,20 @@ TEST(StatLayout, TheRangeAndTheOuterBoundariesAgree) {
   EXPECT_EQ(s.maximum, 10);
   EXPECT_EQ((*s.quartiles)[0], -1);
   EXPECT_EQ((*s.quartiles)[4], 10);
+}
+
+TEST(StatLayout, CategoryBars) {
+  Frame f{200, 270};  // box from 93 to 107
+  std::vector<std::pair<std::string, double>> same{{"a", 10}, {"b", 10}, {"c", 10}};
+  float limit = barLimit(f, same);
+  EXPECT_FLOAT_EQ(limit, 110.5f);
+  EXPECT_FLOAT_EQ(barLength(f, 10, 10, limit), 17.5f);
+  std::vector<std::pair<std::string, double>> two{{"a", 10}, {"b", 5}};
+  limit = barLimit(f, two);
+  EXPECT_FLOAT_EQ(limit, 150);
+  EXPECT_FLOAT_EQ(barLength(f, 5, 10, limit), 28.5f);
+  EXPECT_FLOAT_EQ(barLength(f, 0, 10, limit), 1);
+  EXPECT_EQ(fitName("a long category", 93), "a long catego");  // 13 * 7 = 91 fits
 }
 
 class StatView : public WidgetWindow {

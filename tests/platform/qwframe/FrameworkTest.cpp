@@ -212,6 +212,39 @@ TEST(TabbedDeck, AUserChoiceCallsTheListenersThenTheHookAndTabsStandWhereAsked) 
   EXPECT_EQ(deck.heard, (std::vector<std::string>{"tab 0", "change_selected Association"}));
 }
 
+/// A component that counts its after-realize calls and reads its size there.
+class SizedLabel : public QwComponent {
+ public:
+  SizedLabel(Widget parent) : QwComponent("sizedLabel") {
+    setBaseWidget(qw::make(xmLabelWidgetClass, "sizedLabel", parent, {}, false));
+  }
+  void afterRealizeHook() override {
+    ++calls;
+    width = qw::get<Dimension>(baseWidget(), XmNwidth);
+  }
+  int calls = 0;
+  Dimension width = 0;
+};
+
+TEST(Component, TheAfterRealizeHookRunsOnceAtTheFirstMapping) {
+  GuiDriver driver;
+  QwSimpleWindow window("hookWindow");
+  Widget form = qw::make(xmFormWidgetClass, "hookForm", window.workArea(), {}, false);
+  SizedLabel label(form);
+  label.show();
+  window.addView(form);
+  EXPECT_EQ(label.calls, 0);
+  window.show();
+  ASSERT_TRUE(driver.waitFor([&] { return label.calls == 1; }));
+  EXPECT_GT(label.width, 0);
+  label.hide();
+  label.show();
+  window.hide();
+  window.show();
+  driver.waitFor([] { return false; }, std::chrono::milliseconds(200));
+  EXPECT_EQ(label.calls, 1);
+}
+
 struct Settings {
   int columns;
   char* title;

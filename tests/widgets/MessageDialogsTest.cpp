@@ -285,6 +285,17 @@ TEST_F(MessageDialogs, TheFileDialogFiltersWithoutEndingAndReturnAccepts) {
   EXPECT_EQ(dialog->selectedPath(), "/tmp/picture one.orv");
 }
 
+TEST_F(MessageDialogs, AWindowThatNobodyTitledShowsTheProgramsName) {
+  QwGenericDialog untitled("settingsDialog");
+  Widget box = untitled.post("Settings");
+  EXPECT_EQ(qw::get<char*>(XtParent(box), XmNtitle), theApplication->appClass());
+  untitled.unpostAll();
+  // The shared dialogs keep the titles of the compiled-in resources.
+  Widget error = getTheErrorDialog()->post("x");
+  EXPECT_EQ(qw::get<char*>(XtParent(error), XmNtitle), std::string("Error"));
+  getTheErrorDialog()->unpostAll();
+}
+
 TEST_F(MessageDialogs, LoginDialogReturnsTheTypedTexts) {
   LoginRequest request;
   request.prompt = "Log in to the server";

@@ -125,7 +125,14 @@ Widget QwDialogManager::takeBox() {
       },
       this);
   applyLabels(box);
-  if (title_) qw::set(shell, {{XmNtitle, title_->c_str()}});
+  if (title_) {
+    qw::set(shell, {{XmNtitle, title_->c_str()}});
+  } else if (const char* title = qw::get<char*>(shell, XmNtitle);
+             !title || std::string_view(title) == XtName(shell)) {
+    // Neither the program nor a resource named the window: the user sees the program's name,
+    // not the widget's.
+    qw::set(shell, {{XmNtitle, theApplication->appClass().c_str()}});
+  }
   return box;
 }
 

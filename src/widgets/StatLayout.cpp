@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 
 void ColumnStatistics::setMinMax(double min, double max) {
   minimum = min;
@@ -83,6 +84,32 @@ std::string fitName(std::string name, float pixels) {
   return name;
 }
 
-std::string numberText(double v) { return fmt::format("{:g}", v); }
+std::string numberText(double v) {
+  double magnitude = std::fabs(v);
+  int decimals = v == std::trunc(v) || magnitude >= 10000 ? 0
+                 : magnitude >= 1000                      ? 1
+                 : magnitude >= 100                       ? 2
+                 : magnitude >= 10                        ? 3
+                                                          : 4;
+  std::string text = fmt::format("{:.{}f}", v, decimals);
+  if (text.find('.') != std::string::npos) {
+    text.erase(text.find_last_not_of('0') + 1);
+    if (text.back() == '.') text.pop_back();
+  }
+  return text;
+}
+
+void reconcileRange(ColumnStatistics& s) {
+  if (!s.quartiles) return;
+  std::array<double, 5>& q = *s.quartiles;
+  s.minimum = s.minimum ? std::min(*s.minimum, q[0]) : q[0];
+  s.maximum = s.maximum ? std::max(*s.maximum, q[4]) : q[4];
+  q[0] = *s.minimum;
+  q[4] = *s.maximum;
+}
+
+float bucketsHeight(std::size_t buckets) {
+  return kTopMargin + kBottomMargin + kRowHeight * static_cast<float>(buckets) + 1;
+}
 
 }  // namespace statlayout

@@ -62,7 +62,15 @@ float barLength(const Frame& f, double count, double largest, float limit);
 /// The name cut from its end until it fits `pixels` at kCharWidth per character.
 std::string fitName(std::string name, float pixels);
 
-/// "%g"-like text of a number as the view prints it.
+/// A number as the view prints it: no decimals when it is integral or at least 10000 in
+/// magnitude, else one to four decimals as it grows smaller (1000, 100, 10), trailing zeros
+/// dropped. So 1234.56 prints as 1234.6 and 3.0 as 3.
 std::string numberText(double v);
+
+/// Reconciles the range with the quartile boundaries, as the view's setters do: an unset end
+/// of the range takes the outer boundary, and the outer boundaries take the wider range.
+void reconcileRange(ColumnStatistics& s);
+/// The height that shows `buckets` category rows below the title and above the counts.
+float bucketsHeight(std::size_t buckets);
 
 }  // namespace statlayout

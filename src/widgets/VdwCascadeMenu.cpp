@@ -63,6 +63,13 @@ void VdwCascadeMenu::setItems(const std::vector<std::string>& items) {
   refreshLabel();
 }
 
+void VdwCascadeMenu::buildPopup(Widget owner) {
+  int chosen = selectedIndex;
+  popup_ = std::make_unique<QwPopupMenu>("popupMenu", owner);
+  setItems(std::vector<std::string>(items_));
+  selectItem(chosen);
+}
+
 void VdwCascadeMenu::selectItem(int index) {
   if (index >= 0 && index <= static_cast<int>(items_.size())) selectedIndex = index;
   refreshLabel();

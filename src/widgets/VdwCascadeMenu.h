@@ -33,6 +33,9 @@ class VdwCascadeMenu : public QwComponent {
   void selectItem(int index);
   [[nodiscard]] const std::vector<std::string>& items() const { return items_; }
   [[nodiscard]] QwPopupMenu& popup() { return *popup_; }
+  /// Builds the popup menu anew on `owner`, a widget of the owner's choice (by default the
+  /// parent given to the constructor); the items and the chosen one stay.
+  void buildPopup(Widget owner);
 
   int selectedIndex = -1;
   std::string defaultLabel;

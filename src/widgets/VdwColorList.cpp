@@ -380,12 +380,19 @@ void VdwColorList::paint(Entry& entry) {
   Colormap map = qw::get<Colormap>(baseWidget(), XmNcolormap);
   if (entry.allocated) XFreeColors(XtDisplay(row_), map, &entry.pixel, 1, 0);
   entry.allocated = XAllocColor(XtDisplay(row_), map, &c) != 0;
+  // The warning is given once for a run of failures, not for every colour of a long list.
+  static bool outOfColors = false;
   if (entry.allocated) {
+    outOfColors = false;
     entry.pixel = c.pixel;
     if (entry.swatch) qw::set(entry.swatch, {{XmNbackground, entry.pixel}});
   } else if (entry.swatch) {
     // No colour to show: the swatch names it instead.
-    postNonBlockingDialog(getTheWarningDialog(), DT_WARNING, nullptr, 0, "vdwColorListOutOfColors");
+    if (!outOfColors)
+      postNonBlockingDialog(getTheWarningDialog(), DT_WARNING, nullptr, 0,
+                            "vdwColorListOutOfColors", nullptr, nullptr, nullptr, nullptr, nullptr,
+                            nullptr, baseWidget());
+    outOfColors = true;
     qw::setLabel(entry.swatch, entry.text);
   }
 }
@@ -455,17 +462,9 @@ void VdwColorList::changeColor(int index, int red, int green, int blue) {
 }
 
 void VdwColorList::addColor() {
-  int at = selected_ >= 0 ? selected_ : count() - 1;
-  std::string text = at >= 0 ? entries_[static_cast<std::size_t>(at)].text : "white";
-  append(text);
-  // The new colour goes after the selection.
-  if (at >= 0 && at + 1 < count() - 1) {
-    Entry added = std::move(entries_.back());
-    entries_.pop_back();
-    entries_.insert(entries_.begin() + at + 1, std::move(added));
-    restack();
-  }
-  select(at + 1, true);
+  // Appended, so that the colours already there keep their places.
+  append("white");
+  select(count() - 1, true);
 }
 
 void VdwColorList::deleteColor() {
@@ -477,9 +476,8 @@ void VdwColorList::deleteColor() {
   XtDestroyWidget(e.swatch);
   entries_.erase(entries_.begin() + selected_);
   applyHidden();  // fewer colours than were hidden: the last ones come back
-  int next = std::min(selected_, count() - 1);
-  selected_ = -1;
-  select(next, false);
+  // Nothing is selected, so the chooser, which may still be open, edits no other colour.
+  select(-1, false);
 }
 
 void VdwColorList::leftColor() {

@@ -43,7 +43,8 @@ class VdwColorList : public QwComponent {
   void setMaxColors(int n);
   void setMinColors(int n);
 
-  /// Button actions.
+  /// Button actions. Add appends white, selects it and opens the chooser on it; Delete drops
+  /// the selected colour and leaves nothing selected.
   void addColor();
   void deleteColor();
   void leftColor();

@@ -119,17 +119,32 @@ void VdwStatSummary::setTitle(const std::string& title) {
   hasTitle_ = true;
 }
 
+// An unset end of the range comes from the quartile boundaries, and the outer boundaries widen
+// to the range.
 void VdwStatSummary::setStatistics(const ColumnStatistics& statistics) {
   stats_ = statistics;
+  statlayout::reconcileRange(stats_);
   for (const auto& bucket : stats_.buckets) largest_ = std::max(largest_, bucket.second);
+  fitToBuckets();
 }
 
 void VdwStatSummary::addCategoricalBucket(const std::string& name, double count) {
   stats_.buckets.emplace_back(name, count);
   largest_ = std::max(largest_, count);
+  fitToBuckets();
 }
 
-void VdwStatSummary::resetCategoricalBuckets() { stats_.buckets.clear(); }
+// Hidden until its owner has filled it again and shows it.
+void VdwStatSummary::resetCategoricalBuckets() {
+  stats_.buckets.clear();
+  hide();
+}
+
+void VdwStatSummary::fitToBuckets() {
+  if (initialised_ || stats_.buckets.empty() || !baseWidget()) return;
+  auto height = static_cast<Dimension>(statlayout::bucketsHeight(stats_.buckets.size()));
+  qw::set(baseWidget(), {{XmNheight, height}});
+}
 
 void VdwStatSummary::redraw() { draw(); }
 
@@ -193,7 +208,7 @@ void VdwStatSummary::draw() {
       color(s.text);
       float y = 2;
       if (stats_.distinct) {
-        text(s.smallFont, numberText(*stats_.distinct) + " distinct values", 5, y, 6);
+        text(s.smallFont, fmt::format("{:.0f} distinct values", *stats_.distinct), 5, y, 6);
         y = 14;
       }
       if (stats_.known) {

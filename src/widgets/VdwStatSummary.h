@@ -45,6 +45,9 @@ class VdwStatSummary : public QwComponent {
 
  private:
   void init();
+  /// Before the view is first drawn, its height follows the categories so that every row
+  /// shows.
+  void fitToBuckets();
   void draw();
   void drawQuartileBox(const statlayout::Frame& f);
   void drawRangeBox(const statlayout::Frame& f);

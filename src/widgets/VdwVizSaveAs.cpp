@@ -82,7 +82,9 @@ VdwImageAreaForm::VdwImageAreaForm(const char* name, Widget parent) : QwComponen
 
 VdwVizSaveAsFileselection::VdwVizSaveAsFileselection(const char* name,
                                                      const ImageFormatDatabase& database)
-    : QwFileSelectionDialog(name), database_(database) {}
+    : QwFileSelectionDialog(name), database_(database) {
+  setTitle("Save Image As");
+}
 
 VdwVizSaveAsFileselection::~VdwVizSaveAsFileselection() = default;
 

@@ -73,6 +73,22 @@ TEST_F(Cascade, ReplacingItemsLeavesNothingOfTheOldMenuBehind) {
   EXPECT_EQ(menu.popup().submenus().size(), 2u);
 }
 
+TEST_F(Cascade, ThePopupLivesOnTheOwnersWidgetAndGoesWithTheMenu) {
+  Widget owner = qw::make(xmFormWidgetClass, "ownerForm", form);
+  auto menu = std::make_unique<VdwCascadeMenu>("valueMenu", form);
+  menu->setItems({"a", "b", "c"});
+  menu->selectItem(2);
+  menu->buildPopup(owner);
+  EXPECT_EQ(XtNameToWidget(form, "popup_popupMenu.popupMenu"), nullptr);  // the first is gone
+  ASSERT_NE(XtNameToWidget(owner, "popup_popupMenu.popupMenu"), nullptr);
+  EXPECT_EQ(menu->popup().numItems(), 3);
+  EXPECT_EQ(menu->selectedIndex, 2);
+  EXPECT_EQ(qw::getLabel(menu->baseWidget()), "c");
+  // Its entries call back into the menu, so they must not stay behind it.
+  menu.reset();
+  EXPECT_EQ(XtNameToWidget(owner, "popup_popupMenu.popupMenu"), nullptr);
+}
+
 TEST_F(Cascade, AnEmptyListShowsTheDefaultLabelAndNoPopup) {
   VdwCascadeMenu menu("valueMenu", form);
   menu.show();

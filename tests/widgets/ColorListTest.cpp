@@ -69,9 +69,27 @@ TEST_F(ColorList, EditsSwatchesAndKeepsTheValueText) {
   EXPECT_EQ(list.selected(), 2);
   EXPECT_EQ(list.getValue(), "\"red\" \"blue\" \"#ff8000\"");
   list.deleteColor();
+  EXPECT_EQ(list.selected(), -1);  // the chooser edits no neighbour now
   list.setQuoteResults(false);
   list.setCommaResults(true);
   EXPECT_EQ(list.getValue(), "red, blue");
+
+  // Add appends white, selects it and opens the chooser on it; the others keep their places.
+  list.select(0, false);
+  list.addColor();
+  EXPECT_EQ(list.getValue(), "red, blue, white");
+  EXPECT_EQ(list.selected(), 2);
+  EXPECT_TRUE(driver.waitFor([&] { return list.chooser()->showing() > 0; }));
+  list.chooser()->unpostAll();
+}
+
+TEST_F(ColorList, ItsMessagesComeFromItsOwnTable) {
+  VdwColorList list("colors", form);
+  // How the list warns when no colour cell is left: the key names a resource of the list.
+  postNonBlockingDialog(getTheWarningDialog(), DT_WARNING, nullptr, 0, "vdwColorListOutOfColors",
+                        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, list.baseWidget());
+  EXPECT_EQ(qw::getLabel(getTheWarningDialog()->lastPosted(), XmNmessageString),
+            "Unable to allocate colors");
 }
 
 TEST_F(ColorList, ArrowsScrollARowThatOverflowsAndGoWhenItFits) {

@@ -13,7 +13,9 @@
 #include "widgets/OpenDialogs.h"
 
 // clang-format off
+#include <Xm/FileSB.h>
 #include <Xm/MessageB.h>
+#include <Xm/TextF.h>
 // clang-format on
 
 namespace {
@@ -55,6 +57,10 @@ TEST_F(MessageDialogs, ErrorWaitsForOkAndShowsTheTextUnchanged) {
   EXPECT_EQ(seen, "Cannot open \"größe.dat\": 100% full");
   EXPECT_TRUE(open_dialogs.empty());
   EXPECT_FALSE(driver.shown("errorDialog"));
+  // A box with only OK closes on Escape too.
+  driver.when([&] { return driver.shown("warningDialog"); }, [&] { driver.key("Escape"); });
+  reportWarning("Closed with Escape");
+  EXPECT_TRUE(open_dialogs.empty());
 }
 
 TEST_F(MessageDialogs, QuestionIsYesOnlyForOk) {
@@ -109,6 +115,35 @@ TEST_F(MessageDialogs, NestedPostingsOfOneDialogShareAnEntryAndKeepTheirTexts) {
   EXPECT_TRUE(open_dialogs.empty());
 }
 
+TEST_F(MessageDialogs, ClosingTheOuterOfTwoNestedQuestionsAnswersOnlyThatOne) {
+  int inner = -1;
+  driver.when([&] { return driver.shown("questionDialog"); },
+              [&] {
+                Widget outerBox = getTheQuestionDialog()->lastPosted();
+                driver.when(
+                    [&] { return getTheQuestionDialog()->lastPosted() != outerBox; },
+                    [&, outerBox] {
+                      // The window manager asks the outer window to close.
+                      Display* display = XtDisplay(outerBox);
+                      XEvent event{};
+                      event.xclient.type = ClientMessage;
+                      event.xclient.window = XtWindow(XtParent(outerBox));
+                      event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+                      event.xclient.format = 32;
+                      event.xclient.data.l[0] =
+                          static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+                      event.xclient.data.l[1] = CurrentTime;
+                      XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
+                      driver.waitFor([] { return false; }, std::chrono::milliseconds(200));
+                      Widget box = getTheQuestionDialog()->lastPosted();
+                      driver.click(XmMessageBoxGetChild(box, XmDIALOG_OK_BUTTON));
+                    });
+                inner = getResponseFromUser("inner") ? 1 : 0;
+              });
+  EXPECT_FALSE(getResponseFromUser("outer"));
+  EXPECT_EQ(inner, 1);
+}
+
 TEST_F(MessageDialogs, BusyStateNestsAndASurplusEndIsHarmless) {
   QwApp& app = *theApplication;
   reportBusy("Reading the table");
@@ -118,11 +153,20 @@ TEST_F(MessageDialogs, BusyStateNestsAndASurplusEndIsHarmless) {
   reportNotBusy();
   EXPECT_EQ(app.busyCount(), 1);
   EXPECT_TRUE(driver.shown("busyDialog"));
+  EXPECT_EQ(message("busyDialog"), "Reading the table");  // the outer level's text again
   reportNotBusy();
   EXPECT_EQ(app.busyCount(), 0);
   EXPECT_TRUE(driver.waitFor([&] { return !driver.shown("busyDialog"); }));
   reportNotBusy();
   EXPECT_EQ(app.busyCount(), 0);
+  // An inner text ends with its level when the outer level has none.
+  reportBusy("");
+  reportBusy("Sorting");
+  EXPECT_TRUE(driver.waitFor([&] { return driver.shown("busyDialog"); }));
+  reportNotBusy();
+  EXPECT_TRUE(driver.waitFor([&] { return !driver.shown("busyDialog"); }));
+  EXPECT_EQ(app.busyCount(), 1);
+  reportNotBusy();
 }
 
 TEST_F(MessageDialogs, CancelInTheBusyDialogEndsTheWait) {
@@ -218,6 +262,38 @@ TEST_F(MessageDialogs, ATextNamingAResourceShowsTheResource) {
   XrmPutLineResource(&db, "*errorDialog.saveAsCreateFailure: The file could not be created.");
   reportError("saveAsCreateFailure");
   EXPECT_EQ(seen, "The file could not be created.");
+}
+
+TEST_F(MessageDialogs, TheFileDialogFiltersWithoutEndingAndReturnAccepts) {
+  QwFileSelectionDialog* dialog = getTheFileSelectionDialog();
+  std::filesystem::path dir = testing_support::helper("");
+  dialog->setDirectory(dir.string());
+  bool upAfterFilter = false;
+  driver.when(
+      [&] { return dialog->messageBox() && qw::isViewable(dialog->messageBox()); },
+      [&] {
+        driver.click(XmFileSelectionBoxGetChild(dialog->messageBox(), XmDIALOG_APPLY_BUTTON));
+        driver.waitFor([] { return false; }, std::chrono::milliseconds(200));
+        upAfterFilter = qw::isViewable(dialog->messageBox());
+        Widget text = XmFileSelectionBoxGetChild(dialog->messageBox(), XmDIALOG_TEXT);
+        XmTextFieldSetString(text, const_cast<char*>("/tmp/picture one.orv"));
+        driver.click(text);
+        driver.key("Return");
+      });
+  EXPECT_EQ(postDialog(dialog, DT_FILE_SELECTION, nullptr, 0, ""), 1);
+  EXPECT_TRUE(upAfterFilter);
+  EXPECT_EQ(dialog->selectedPath(), "/tmp/picture one.orv");
+}
+
+TEST_F(MessageDialogs, AWindowThatNobodyTitledShowsTheProgramsName) {
+  QwGenericDialog untitled("settingsDialog");
+  Widget box = untitled.post("Settings");
+  EXPECT_EQ(qw::get<char*>(XtParent(box), XmNtitle), theApplication->appClass());
+  untitled.unpostAll();
+  // The shared dialogs keep the titles of the compiled-in resources.
+  Widget error = getTheErrorDialog()->post("x");
+  EXPECT_EQ(qw::get<char*>(XtParent(error), XmNtitle), std::string("Error"));
+  getTheErrorDialog()->unpostAll();
 }
 
 TEST_F(MessageDialogs, LoginDialogReturnsTheTypedTexts) {

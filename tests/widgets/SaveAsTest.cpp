@@ -70,6 +70,7 @@ TEST_F(SaveAs, ChoosingAFormatRenamesAndOkHandsBackPathFormatAndArea) {
   EXPECT_EQ(*dialog.selectedPath(), "/tmp/picture.tif");
   EXPECT_EQ(dialog.selectedFormat()->name, "TIFF");
   EXPECT_EQ(dialog.imageArea(), 1);
+  EXPECT_EQ(qw::get<char*>(XtParent(dialog.messageBox()), XmNtitle), std::string("Save Image As"));
 }
 
 }  // namespace

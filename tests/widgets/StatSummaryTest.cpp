@@ -34,6 +34,30 @@ TEST(StatLayout, ZeroRangeLevelsAndMiddleMean) {
   EXPECT_FLOAT_EQ(valueY(f, 5, 5, 5), 130);
 }
 
+TEST(StatLayout, NumbersKeepFewerDecimalsAsTheyGrow) {
+  const std::pair<double, const char*> cases[] = {
+      {12.5, "12.5"},       {0.25, "0.25"},          {1234.56, "1234.6"},  {3.0, "3"},
+      {0.000123, "0.0001"}, {123.4567, "123.46"},    {12345.6, "12346"},   {1e6, "1000000"},
+      {-2.5, "-2.5"},       {9876543.21, "9876543"}, {1234567, "1234567"}, {0, "0"},
+  };
+  for (auto [value, text] : cases) EXPECT_EQ(numberText(value), text) << value;
+}
+
+TEST(StatLayout, TheRangeAndTheOuterBoundariesAgree) {
+  ColumnStatistics s;
+  s.quartiles = std::array<double, 5>{0, 1, 2, 3, 10};
+  reconcileRange(s);  // no range given: the boundaries give it
+  EXPECT_EQ(s.minimum, 0);
+  EXPECT_EQ(s.maximum, 10);
+  s.minimum = -1;
+  s.maximum = 8;  // narrower than the boundaries at the top
+  reconcileRange(s);
+  EXPECT_EQ(s.minimum, -1);
+  EXPECT_EQ(s.maximum, 10);
+  EXPECT_EQ((*s.quartiles)[0], -1);
+  EXPECT_EQ((*s.quartiles)[4], 10);
+}
+
 TEST(StatLayout, CategoryBars) {
   Frame f{200, 270};  // box from 93 to 107
   std::vector<std::pair<std::string, double>> same{{"a", 10}, {"b", 10}, {"c", 10}};
@@ -117,6 +141,22 @@ TEST_F(StatView, NumericAndTextColumns) {
   EXPECT_EQ(count(*left, 2), 0);     // no category bars
   EXPECT_GT(count(*right, 2), 300);  // the blue category bars
   EXPECT_EQ(count(*right, 1), 0);
+}
+
+TEST_F(StatView, ManyCategoriesMakeTheViewTallEnoughForEveryRow) {
+  VdwStatSummary view("citySummary", form);
+  view.setTitle("city");
+  for (int i = 0; i < 30; ++i) view.addCategoricalBucket("city" + std::to_string(i), 30 - i);
+  EXPECT_EQ(qw::get<Dimension>(view.baseWidget(), XmNheight), 40 + 30 + 30 * 14 + 1);
+  view.show();
+  open(300, 520);
+  driver.waitFor([] { return false; }, std::chrono::milliseconds(200));
+  shoot(form, "statistics-categories.png");
+  // Drawn once, the view keeps its size; a reset hides it until it is filled and shown again.
+  view.resetCategoricalBuckets();
+  EXPECT_FALSE(XtIsManaged(view.baseWidget()));
+  view.addCategoricalBucket("one", 1);
+  EXPECT_EQ(qw::get<Dimension>(view.baseWidget(), XmNheight), 40 + 30 + 30 * 14 + 1);
 }
 
 TEST_F(StatView, WithoutValuesItSaysSo) {

@@ -21,7 +21,7 @@ TEST_F(WindowUtils, TheWholeWindowIsSavedAsAnOrvImage) {
   qw::set(form, {{XmNbackground, Pixel{red.pixel}}});
   open(240, 160);
   testing_support::Scratch scratch;
-  std::string file = scratch.file("window.orv");
+  std::string file = scratch.file("the window's \"picture\" $HOME.orv");  // used as it is
   ASSERT_EQ(vdwDumpWindowToRGB(form, file.c_str(), window.get()), 0);
 
   base::Result<pictora::ImageFile> saved = pictora::ImageFile::open(file);

@@ -122,15 +122,21 @@ void QwApp::setBusyCursor(bool on) {
 }
 
 void QwApp::busy(std::string_view text, QwSimpleWindow*) {
-  if (busyCount_++ == 0) setBusyCursor(true);
+  if (busyTexts_.empty()) setBusyCursor(true);
+  busyTexts_.emplace_back(text);
   if (!text.empty()) getTheBusyDialog()->showText(text);
 }
 
 void QwApp::notBusy() {
-  if (busyCount_ == 0) return;
-  if (--busyCount_ > 0) return;
-  setBusyCursor(false);
-  getTheBusyDialog()->unpostAll();
+  if (busyTexts_.empty()) return;
+  busyTexts_.pop_back();
+  if (busyTexts_.empty()) setBusyCursor(false);
+  auto outer = std::find_if(busyTexts_.rbegin(), busyTexts_.rend(),
+                            [](const std::string& text) { return !text.empty(); });
+  if (outer != busyTexts_.rend())
+    getTheBusyDialog()->showText(*outer);
+  else
+    getTheBusyDialog()->unpostAll();
 }
 
 void QwApp::handlePendingEvents() {

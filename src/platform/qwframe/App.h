@@ -56,9 +56,10 @@ class QwApp {
   /// One more level of busy state; the first shows a watch cursor, and a text shows in the
   /// busy dialog.
   void busy(std::string_view text, QwSimpleWindow* window = nullptr);
-  /// One level less; a surplus call is harmless.
+  /// One level less; the busy dialog goes back to the text of the innermost level still on,
+  /// or goes away when none has one. A surplus call is harmless.
   void notBusy();
-  [[nodiscard]] int busyCount() const { return busyCount_; }
+  [[nodiscard]] int busyCount() const { return static_cast<int>(busyTexts_.size()); }
 
   /// Dispatches every event already queued, without blocking.
   void handlePendingEvents();
@@ -91,7 +92,7 @@ class QwApp {
   Widget top_ = nullptr;
   std::vector<Widget> shells_;
   std::vector<QwSimpleWindow*> windows_;
-  int busyCount_ = 0;
+  std::vector<std::string> busyTexts_;  // one per level, outermost first
   Cursor watch_ = 0;
   bool quit_ = false;
 };

@@ -23,6 +23,13 @@ namespace {
 
 void forget(Widget, XtPointer self, XtPointer) { *static_cast<Widget*>(self) = nullptr; }
 
+// The first mapping of the base widget: it is realized and laid out, so sizes are known.
+void firstMap(Widget w, XtPointer self, XEvent* event, Boolean*) {
+  if (event->type != MapNotify) return;
+  XtRemoveEventHandler(w, StructureNotifyMask, False, firstMap, self);
+  static_cast<QwComponent*>(self)->afterRealizeHook();
+}
+
 std::unordered_set<const void*>& liveComponents() {
   static std::unordered_set<const void*> live;
   return live;
@@ -48,6 +55,7 @@ QwComponent::~QwComponent() {
   liveComponents().erase(this);
   if (base_) {
     XtRemoveCallback(base_, XmNdestroyCallback, forget, &base_);
+    XtRemoveEventHandler(base_, StructureNotifyMask, False, firstMap, this);
     XtDestroyWidget(base_);
   }
 }
@@ -67,6 +75,8 @@ void QwComponent::setDefaultResources(Widget parent, std::span<const char* const
 void QwComponent::setBaseWidget(Widget w) {
   base_ = w;
   installDestroyHandler();
+  if (base_ && XtIsWidget(base_))
+    XtAddEventHandler(base_, StructureNotifyMask, False, firstMap, this);
 }
 
 void QwComponent::installDestroyHandler() {

@@ -38,6 +38,7 @@ class QwComponent : public QwCallbackObject {
   [[nodiscard]] virtual const char* className() const { return "QwComponent"; }
   virtual void show();
   virtual void hide();
+  /// Called once, when the base widget is first mapped (realized and laid out).
   virtual void afterRealizeHook() {}
 
   /// True while `p` is the address of a live component.

@@ -117,13 +117,22 @@ Widget QwDialogManager::takeBox() {
   Atom close = XmInternAtom(XtDisplay(shell), const_cast<char*>("WM_DELETE_WINDOW"), False);
   XmAddWMProtocolCallback(
       shell, close,
-      [](Widget, XtPointer self, XtPointer) {
+      [](Widget shell, XtPointer self, XtPointer) {
+        // The posting of the box in this window: a nested one of the same dialog has its own.
         auto* dialog = static_cast<QwDialogManager*>(self);
-        if (!dialog->postings_.empty()) dialog->pressed(dialog->postings_.back().box, kCancel);
+        for (Widget b : dialog->boxes_)
+          if (XtParent(b) == shell) dialog->pressed(b, kCancel);
       },
       this);
   applyLabels(box);
-  if (title_) qw::set(shell, {{XmNtitle, title_->c_str()}});
+  if (title_) {
+    qw::set(shell, {{XmNtitle, title_->c_str()}});
+  } else if (const char* title = qw::get<char*>(shell, XmNtitle);
+             !title || std::string_view(title) == XtName(shell)) {
+    // Neither the program nor a resource named the window: the user sees the program's name,
+    // not the widget's.
+    qw::set(shell, {{XmNtitle, theApplication->appClass().c_str()}});
+  }
   return box;
 }
 
@@ -149,14 +158,21 @@ void QwDialogManager::setMessage(Widget box, const std::string& text) {
 }
 
 QwDialogManager::Posting& QwDialogManager::begin(std::string_view text, int ok, int cancel,
-                                                 int apply, const char* help, Widget) {
+                                                 int apply, const char* help, Widget near) {
   Widget box = prepost();
   std::string message(text);
   if (isResourceName(message)) {
+    // A resource of the widget that the dialog is posted for (a component's table of defaults
+    // holds its messages), else of the box.
     std::string cls = message;
     cls[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(cls[0])));
-    std::string value = QwGetResource(box, message.c_str(), cls.c_str(), "\x01");
-    if (value != "\x01") message = value;
+    for (Widget w : {near, box}) {
+      if (!w) continue;
+      std::string value = QwGetResource(w, message.c_str(), cls.c_str(), "\x01");
+      if (value == "\x01") continue;
+      message = value;
+      break;
+    }
   }
   if (kind_ != QwDialogKind::FileSelection || !text.empty()) setMessage(box, message);
   const int flags[] = {ok, cancel, apply};
@@ -169,6 +185,11 @@ QwDialogManager::Posting& QwDialogManager::begin(std::string_view text, int ok, 
       XtManageChild(b);
     else
       XtUnmanageChild(b);
+  }
+  if (kind_ != QwDialogKind::FileSelection) {
+    // Escape presses Cancel, or, where a box shows only OK, closes it with OK.
+    Widget cancelButton = button(box, kCancel);
+    qw::set(box, {{XmNcancelButton, XtIsManaged(cancelButton) ? cancelButton : button(box, kOk)}});
   }
   help_ = help ? help : "";
   Widget h = kind_ == QwDialogKind::FileSelection

@@ -7,7 +7,8 @@
 // until it is answered or unposted; `showing()` counts them. The shared message dialogs take a
 // fresh message box when a posting arrives while another waits, so nested questions each keep
 // their own text. Button flags: 1 shows, 0 hides, -1 takes the dialog's default. A message
-// that is the name of a resource of the dialog shows that resource's text.
+// that is the name of a resource of the widget given to the posting, or of the dialog, shows
+// that resource's text.
 //
 // Reasons returned by postAndWait: 1 OK, 2 the third (Apply) button, 0 Cancel or closed.
 
@@ -149,6 +150,9 @@ class QwFileSelectionDialog : public QwDialogManager {
   /// The chosen path after OK; empty before.
   [[nodiscard]] const std::optional<std::string>& selectedPath() const { return path_; }
   void ok() override;
+  /// The third button is the box's Filter button: the box lists the directory anew and the
+  /// posting goes on.
+  void apply() override {}
 
  protected:
   Widget button(Widget box, Button which) const override;

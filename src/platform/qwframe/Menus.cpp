@@ -121,8 +121,21 @@ int QwOptionMenu::getIndex() const {
   return -1;
 }
 
+namespace {
+void forgetMenu(Widget, XtPointer menu, XtPointer) { *static_cast<Widget*>(menu) = nullptr; }
+}  // namespace
+
 QwPopupMenu::QwPopupMenu(std::string name, Widget owner)
-    : QwMenu(name, qw::make(XmCreatePopupMenu, name.c_str(), owner, {}, false)) {}
+    : QwMenu(name, qw::make(XmCreatePopupMenu, name.c_str(), owner, {}, false)), menu_(pane()) {
+  XtAddCallback(menu_, XmNdestroyCallback, forgetMenu, &menu_);
+}
+
+// Its entries' actions may refer to whoever made the menu: they must not outlive it.
+QwPopupMenu::~QwPopupMenu() {
+  if (!menu_) return;
+  XtRemoveCallback(menu_, XmNdestroyCallback, forgetMenu, &menu_);
+  XtDestroyWidget(menu_);
+}
 
 void QwPopupMenu::show(XEvent* event) {
   if (event && (event->type == ButtonPress || event->type == ButtonRelease))

@@ -86,12 +86,16 @@ class QwOptionMenu : public QwMenu {
   Widget option_ = nullptr;
 };
 
-/// A popup menu of a widget.
+/// A popup menu of a widget. The menu's widgets go with it, or earlier with their owner.
 class QwPopupMenu : public QwMenu {
  public:
   QwPopupMenu(std::string name, Widget owner);
+  ~QwPopupMenu() override;
   /// Pops the menu up at the pointer position of `event` (a button event).
   void show(XEvent* event);
+
+ private:
+  Widget menu_ = nullptr;  // null once destroyed
 };
 
 /// A row or column of one-of-many toggles; exactly one is set.

@@ -11,7 +11,8 @@
 namespace qw {
 namespace {
 
-// Three renditions: ui (plain), bold and large. Text widgets and lists take the plain one.
+// Renditions: ui (plain), bold, large, and the smaller bold ones small and tiny. Text widgets
+// and lists take the plain one.
 // The matrix of the Xbae library cannot draw Xft text, so it keeps core fonts.
 constexpr const char* kLines[] = {
     "*renderTable: ui",
@@ -24,6 +25,12 @@ constexpr const char* kLines[] = {
     "*large.fontType: FONT_IS_XFT",
     "*large.fontName: DejaVu Sans:bold",
     "*large.fontSize: 13",
+    "*small.fontType: FONT_IS_XFT",
+    "*small.fontName: DejaVu Sans:bold",
+    "*small.fontSize: 8",
+    "*tiny.fontType: FONT_IS_XFT",
+    "*tiny.fontName: DejaVu Sans:bold",
+    "*tiny.fontSize: 7",
     "*mono.fontType: FONT_IS_XFT",
     "*mono.fontName: DejaVu Sans Mono",
     "*mono.fontSize: 9",
@@ -98,6 +105,8 @@ constexpr Alias kFonts[] = {
     {"ORV_DYNAMIC PlainLabelFont", "ui"},
     {"ORV_DYNAMIC BoldLabelFont", "bold"},
     {"ORV_DYNAMIC ExtraLargeBoldLabelFont", "large"},
+    {"ORV_DYNAMIC SmallBoldLabelFont", "small"},
+    {"ORV_DYNAMIC TinyBoldLabelFont", "tiny"},
 };
 
 }  // namespace

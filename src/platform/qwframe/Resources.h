@@ -5,8 +5,9 @@
 // The compiled-in lines give anti-aliased text and a light palette with nothing installed; a
 // user's resource files and -xrm options override them. Table lines of components may begin
 // with "+" (a font line) and may name one of the suite's font aliases ("ORV_DYNAMIC
-// PlainLabelFont", "ORV_DYNAMIC BoldLabelFont", "ORV_DYNAMIC ExtraLargeBoldLabelFont"); such a
-// line becomes a render-table line with an installed font.
+// PlainLabelFont", "ORV_DYNAMIC BoldLabelFont", "ORV_DYNAMIC ExtraLargeBoldLabelFont",
+// "ORV_DYNAMIC SmallBoldLabelFont", "ORV_DYNAMIC TinyBoldLabelFont"); such a line becomes a
+// render-table line with an installed font.
 
 #include <X11/Intrinsic.h>
 

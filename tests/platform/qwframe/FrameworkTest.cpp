@@ -85,6 +85,25 @@ TEST(Xpm, ReadsACompiledInPictureAndRefusesBrokenOnes) {
   }
 }
 
+TEST(ResourceLines, FontAliasesBecomeInstalledRenderTablesAndALeadingPlusGoes) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"+*controlPanelName.fontList:  ORV_DYNAMIC SmallBoldLabelFont",
+       "*controlPanelName.renderTable: small"},
+      {"+*tabLabel.fontList: ORV_DYNAMIC TinyBoldLabelFont", "*tabLabel.renderTable: tiny"},
+      {"*title.fontList:  ORV_DYNAMIC ExtraLargeBoldLabelFont", "*title.renderTable: large"},
+      {"*caption*fontList: ORV_DYNAMIC BoldLabelFont", "*caption*renderTable: bold"},
+      {"+*labelString:  Name", "*labelString:  Name"},
+  };
+  for (auto [line, expected] : cases) EXPECT_EQ(qw::translateResourceLine(line), expected) << line;
+  // Every rendition that an alias names is compiled in.
+  for (const char* rendition : {"ui", "bold", "large", "small", "tiny"}) {
+    std::string line = std::string("*") + rendition + ".fontType: FONT_IS_XFT";
+    EXPECT_TRUE(std::any_of(qw::compiledResources().begin(), qw::compiledResources().end(),
+                            [&](const char* l) { return line == l; }))
+        << rendition;
+  }
+}
+
 TEST(HighlightingPixmap, TheButtonShowsThePictureOnItsOwnBackground) {
   GuiDriver driver;
   QwSimpleWindow window("pictureWindow");
@@ -191,6 +210,39 @@ TEST(TabbedDeck, AUserChoiceCallsTheListenersThenTheHookAndTabsStandWhereAsked) 
   EXPECT_TRUE(deck.heard.empty());
   deck.selectTab(0, true);
   EXPECT_EQ(deck.heard, (std::vector<std::string>{"tab 0", "change_selected Association"}));
+}
+
+/// A component that counts its after-realize calls and reads its size there.
+class SizedLabel : public QwComponent {
+ public:
+  SizedLabel(Widget parent) : QwComponent("sizedLabel") {
+    setBaseWidget(qw::make(xmLabelWidgetClass, "sizedLabel", parent, {}, false));
+  }
+  void afterRealizeHook() override {
+    ++calls;
+    width = qw::get<Dimension>(baseWidget(), XmNwidth);
+  }
+  int calls = 0;
+  Dimension width = 0;
+};
+
+TEST(Component, TheAfterRealizeHookRunsOnceAtTheFirstMapping) {
+  GuiDriver driver;
+  QwSimpleWindow window("hookWindow");
+  Widget form = qw::make(xmFormWidgetClass, "hookForm", window.workArea(), {}, false);
+  SizedLabel label(form);
+  label.show();
+  window.addView(form);
+  EXPECT_EQ(label.calls, 0);
+  window.show();
+  ASSERT_TRUE(driver.waitFor([&] { return label.calls == 1; }));
+  EXPECT_GT(label.width, 0);
+  label.hide();
+  label.show();
+  window.hide();
+  window.show();
+  driver.waitFor([] { return false; }, std::chrono::milliseconds(200));
+  EXPECT_EQ(label.calls, 1);
 }
 
 struct Settings {

@@ -8,15 +8,21 @@
 void ColumnStatistics::setMinMax(double min, double max) {
   minimum = min;
   maximum = max;
-  if (!quartiles) return;
-  minimum = (*quartiles)[0] = std::min(min, (*quartiles)[0]);
-  maximum = (*quartiles)[4] = std::max(max, (*quartiles)[4]);
+  reconcileRange();
 }
 
 void ColumnStatistics::setQuartileBoundaries(const std::array<double, 5>& boundaries) {
   quartiles = boundaries;
-  minimum = (*quartiles)[0] = minimum ? std::min(*minimum, boundaries[0]) : boundaries[0];
-  maximum = (*quartiles)[4] = maximum ? std::max(*maximum, boundaries[4]) : boundaries[4];
+  reconcileRange();
+}
+
+void ColumnStatistics::reconcileRange() {
+  if (!quartiles) return;
+  std::array<double, 5>& q = *quartiles;
+  minimum = minimum ? std::min(*minimum, q[0]) : q[0];
+  maximum = maximum ? std::max(*maximum, q[4]) : q[4];
+  q[0] = *minimum;
+  q[4] = *maximum;
 }
 
 namespace statlayout {
@@ -97,15 +103,6 @@ std::string numberText(double v) {
     if (text.back() == '.') text.pop_back();
   }
   return text;
-}
-
-void reconcileRange(ColumnStatistics& s) {
-  if (!s.quartiles) return;
-  std::array<double, 5>& q = *s.quartiles;
-  s.minimum = s.minimum ? std::min(*s.minimum, q[0]) : q[0];
-  s.maximum = s.maximum ? std::max(*s.maximum, q[4]) : q[4];
-  q[0] = *s.minimum;
-  q[4] = *s.maximum;
 }
 
 float bucketsHeight(std::size_t buckets) {

@@ -21,6 +21,10 @@ struct ColumnStatistics {
   /// The five boundaries; an unset end of the range takes the outer boundary, a set one
   /// widens to take it in and the outer boundary takes the range's end.
   void setQuartileBoundaries(const std::array<double, 5>& boundaries);
+  /// Brings the range and the quartile boundaries into agreement as the two setters do: an
+  /// unset end of the range takes the outer boundary, and the outer boundaries take the wider
+  /// range.
+  void reconcileRange();
 };
 
 namespace statlayout {
@@ -67,9 +71,6 @@ std::string fitName(std::string name, float pixels);
 /// dropped. So 1234.56 prints as 1234.6 and 3.0 as 3.
 std::string numberText(double v);
 
-/// Reconciles the range with the quartile boundaries, as the view's setters do: an unset end
-/// of the range takes the outer boundary, and the outer boundaries take the wider range.
-void reconcileRange(ColumnStatistics& s);
 /// The height that shows `buckets` category rows below the title and above the counts.
 float bucketsHeight(std::size_t buckets);
 

@@ -123,7 +123,7 @@ void VdwStatSummary::setTitle(const std::string& title) {
 // to the range.
 void VdwStatSummary::setStatistics(const ColumnStatistics& statistics) {
   stats_ = statistics;
-  statlayout::reconcileRange(stats_);
+  stats_.reconcileRange();
   for (const auto& bucket : stats_.buckets) largest_ = std::max(largest_, bucket.second);
   fitToBuckets();
 }

@@ -46,12 +46,12 @@ TEST(StatLayout, NumbersKeepFewerDecimalsAsTheyGrow) {
 TEST(StatLayout, TheRangeAndTheOuterBoundariesAgree) {
   ColumnStatistics s;
   s.quartiles = std::array<double, 5>{0, 1, 2, 3, 10};
-  reconcileRange(s);  // no range given: the boundaries give it
+  s.reconcileRange();  // no range given: the boundaries give it
   EXPECT_EQ(s.minimum, 0);
   EXPECT_EQ(s.maximum, 10);
   s.minimum = -1;
   s.maximum = 8;  // narrower than the boundaries at the top
-  reconcileRange(s);
+  s.reconcileRange();
   EXPECT_EQ(s.minimum, -1);
   EXPECT_EQ(s.maximum, 10);
   EXPECT_EQ((*s.quartiles)[0], -1);

@@ -401,6 +401,9 @@ TEST_F(FerrantJob, AnAbortMidJobLeavesKeptTablesWholeAndNoScratchBehind) {
       EXPECT_TRUE(fs::is_empty(e.path())) << e.path();
     }
   EXPECT_EQ(areas, 1u);
+  // Nor is any part of the result left beside the kept table.
+  for (const auto& e : fs::directory_iterator(home.path()))
+    EXPECT_FALSE(e.path().extension() == ".new") << e.path();
   ASSERT_EQ(conn.send_data_file_to_server(local.write("sales.data", kRows), ""), 1);
   ASSERT_EQ(conn.send_data_file_to_server(local.write("sales.schema", kSchema), ""), 1);
   auto again = run("", "int units;");

@@ -411,6 +411,52 @@ TEST_F(FerrantJob, AnAbortMidJobLeavesKeptTablesWholeAndNoScratchBehind) {
   EXPECT_EQ(normalized(*again), normalized(sqlite("SELECT units FROM t;")));
 }
 
+// A server killed outright mid-job cannot clean up after itself: the next server removes the
+// scratch area it left, and the kept table, the lock and the next run are as before.
+TEST_F(FerrantJob, AServerKilledMidJobLeavesNothingTheNextServerKeeps) {
+  ASSERT_EQ(run("", "int units;", true), "");
+  std::string kept = slurp(home.file("out.data"));
+  ASSERT_EQ(
+      testing_support::runProgram({"/usr/bin/sqlite3", home.file("x.db")}, "CREATE TABLE z(a);\n")
+          .status,
+      0);
+  ASSERT_EQ(conn.LogInToDBMS(conn.GetDBMSList()[0], "", ""), 1);
+  ASSERT_FALSE(conn.GetDBtableList(std::string("x.db")).empty());
+  ASSERT_EQ(
+      conn.send_data_file_to_server(
+          local.write("out.schema", "Veldrun 2.0\ninput { file \"out.data\"; int units; };\n"), ""),
+      1);
+  std::string job = local.write(
+      "out.server-query",
+      "Veldrun 2.0\ninput { query \"WITH RECURSIVE c(units) AS (SELECT 1 UNION ALL SELECT "
+      "units + 1 FROM c WHERE units < 1000000000) SELECT units FROM c\"; }\n"
+      "output { ascii file \"out.data\"; keep_no_return file; }\n");
+  ASSERT_EQ(conn.runConfigFileNonBlocking(job), kPollRunning);
+  EXPECT_EQ(conn.checkConfigReturnMessages(), kPollRunning);
+  int holder = std::atoi(slurp(home.file(".lock")).c_str());
+  ASSERT_GT(holder, 0);
+  ASSERT_EQ(::kill(holder, SIGKILL), 0);
+  conn.netConn.reset();
+  EXPECT_EQ(slurp(home.file("out.data")), kept);
+
+  VdConnection next;
+  next.errorHook = onError;
+  next.setFileReceiptDirectory(receipt.path());
+  errors.clear();
+  ASSERT_EQ(next.ConnectToServer("localhost", "", ""), 1) << (errors.empty() ? "" : errors[0]);
+  std::size_t areas = 0;
+  for (const auto& e : fs::directory_iterator(home.path())) {
+    std::string name = e.path().filename().string();
+    EXPECT_NE(e.path().extension(), ".new") << name;
+    if (name.starts_with(".scratch")) {
+      ++areas;
+      EXPECT_TRUE(fs::is_empty(e.path())) << name;
+    }
+  }
+  EXPECT_EQ(areas, 1u);
+  EXPECT_EQ(next.GetServerFileList(), (std::vector<std::string>{"out.schema"}));
+}
+
 TEST_F(FerrantJob, RunFlatKeepsOneTransactionPerRowWithNamedItems) {
   std::string job = local.write(
       "f.server-query",

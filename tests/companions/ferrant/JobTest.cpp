@@ -525,6 +525,24 @@ TEST_F(FerrantJob, RunAssocSendsTheRulesOfAKeptTransactionFile) {
   EXPECT_FALSE(fs::exists(home.file("R.rules")));
 }
 
+// Reals are written so that they read back to the very values computed: a thirds' digits go
+// beyond what a fixed number of significant digits can carry.
+TEST_F(FerrantJob, ATextResultReadsBackToTheSameReals) {
+  auto got = run("    eval double`x` = price / 3;\n    eval float`f` = price / 3;\n",
+                 "double x; float f;");
+  ASSERT_TRUE(got) << (errors.empty() ? "" : errors[0]);
+  std::istringstream lines(*got);
+  for (double price : {2.5, 1.25, -0.75, 9.875}) {
+    std::string line;
+    std::getline(lines, line);
+    if (line == "?\t?") std::getline(lines, line);  // the row without a price
+    SCOPED_TRACE(line);
+    char* end = nullptr;
+    EXPECT_EQ(std::strtod(line.c_str(), &end), price / 3);
+    EXPECT_EQ(std::strtof(end + 1, nullptr), static_cast<float>(price / 3));
+  }
+}
+
 TEST_F(FerrantJob, ATextHoldingATabFailsRatherThanShiftItsColumns) {
   ASSERT_EQ(conn.send_data_file_to_server(
                 local.write("sales.schema",

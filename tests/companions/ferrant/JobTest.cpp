@@ -541,6 +541,22 @@ TEST_F(FerrantJob, ATextResultReadsBackToTheSameReals) {
     EXPECT_EQ(std::strtod(line.c_str(), &end), price / 3);
     EXPECT_EQ(std::strtof(end + 1, nullptr), static_cast<float>(price / 3));
   }
+  // So are a summary's listed values: two reals that differ only in their last digits stay two.
+  ASSERT_EQ(
+      conn.send_data_file_to_server(
+          local.write("r.schema", "Veldrun 2.0\ninput { file \"r.data\"; double p; };\n"), ""),
+      1);
+  ASSERT_EQ(
+      conn.send_data_file_to_server(local.write("r.data", "0.3\n0.30000000000000004\n0.3\n"), ""),
+      1);
+  ASSERT_EQ(conn.send_config_file_to_server(
+                local.write("r.server-query",
+                            "Veldrun 2.0\ninput { Veldrun_schema_file \"r.schema\"; }\n"
+                            "output { Summary ValueLimit=10 file \"r.tmptallyview\"; }\n")),
+            1);
+  EXPECT_TRUE(
+      slurp(receipt.file("r.tmptallyview")).ends_with("\t2\t2,1\t0.3,0.30000000000000004\n"))
+      << slurp(receipt.file("r.tmptallyview"));
 }
 
 TEST_F(FerrantJob, ATextHoldingATabFailsRatherThanShiftItsColumns) {

@@ -481,4 +481,33 @@ TEST_F(Visual, RunHistoryPreparesAVisualiser) {
   EXPECT_TRUE(fs::exists(receipt.file("map.geoshade.data")));
 }
 
+// A point-field tool with a mapped slider: the slider is binned, the mapped columns become arrays
+// indexed by its bins, and the server computes the whole run.
+TEST_F(Visual, RunHistoryPreparesAPointfieldWithASlider) {
+  tooloptions::PointfieldOptions record;
+  record.Init();
+  record.mappings[0] = "price";
+  record.mappings[7] = "grade";
+  record.bin_all_distinct_values_on = 1;
+  jobs::VdDataDest dest(jobs::dest_kind::TOOL_DEST, &record, std::nullopt);
+  std::optional<std::string> status, output;
+  ASSERT_EQ(jobs::run_history(h, dest, conn, status, output, "slide", false, false, nullptr), 1)
+      << rec.allErrors();
+  EXPECT_EQ(status, "Created files: slide.schema, slide.data, and slide.pointfield");
+  EXPECT_EQ(record.mappings[0], "price");
+  std::string options = slurp(receipt.file("slide.pointfield"));
+  EXPECT_NE(options.find("avg_price"), std::string::npos) << options;  // the tool's mapping
+  config::SchemaParser parser;
+  ASSERT_TRUE(parser.parseFile(receipt.file("slide.pointfield.schema")));
+  client::VdTable produced(parser);
+  const client::VdTable_column* prices = column(produced, "avg_price[]");
+  ASSERT_TRUE(prices);
+  EXPECT_EQ(prices->dims, (std::vector<std::int32_t>{3}));
+  // grade 1, 2, 4 fall in the bins "- 1.5", "1.5-3" and "3+"; a null grade fills no cell.
+  EXPECT_EQ(slurp(receipt.file("slide.pointfield.data")),
+            "3\teast\t2.5\t?\t?\n1\twest, far\t?\t1.25\t?\n7\teast\t?\t?\t0.5\n"
+            "5\tnorth\t?\t?\t?\n2\twest, far\t?\t4\t?\n");
+  EXPECT_TRUE(rec.errors.empty()) << rec.allErrors();
+}
+
 }  // namespace

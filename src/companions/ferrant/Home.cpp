@@ -1,11 +1,14 @@
 #include "companions/ferrant/Home.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -88,6 +91,48 @@ void removeFlatDirectory(const std::string& directory) {
     ::closedir(dir);
     if (::rmdir(directory.c_str()) == 0 || errno == ENOENT) return;
   }
+}
+
+namespace {
+
+constexpr std::string_view kScratchPrefix = ".scratch-";
+
+base::UniqueFd openDirectory(const std::string& path) {
+  return base::UniqueFd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+}  // namespace
+
+base::Result<ScratchArea> makeScratchArea(const std::string& home) {
+  std::string starting = home + "/.starting-XXXXXX";
+  if (::mkdtemp(starting.data()) == nullptr)
+    return base::fail("cannot make a scratch area in \"" + home + "\": " + std::strerror(errno));
+  ScratchArea area;
+  area.path = home + "/" + std::string(kScratchPrefix) + starting.substr(starting.size() - 6);
+  area.hold = openDirectory(starting);
+  if (!area.hold.valid() || ::flock(area.hold.get(), LOCK_EX | LOCK_NB) != 0 ||
+      ::renameat2(AT_FDCWD, starting.c_str(), AT_FDCWD, area.path.c_str(), RENAME_NOREPLACE) != 0) {
+    std::string why = std::strerror(errno);
+    ::rmdir(starting.c_str());
+    return base::fail("cannot hold a scratch area in \"" + home + "\": " + why);
+  }
+  return area;
+}
+
+void removeStaleScratchAreas(const std::string& home) {
+  std::vector<std::string> stale;
+  DIR* dir = ::opendir(home.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    std::string_view name(entry->d_name);
+    if (!name.starts_with(kScratchPrefix)) continue;
+    std::string path = home + "/" + std::string(name);
+    base::UniqueFd probe = openDirectory(path);
+    // Our own area and those of other live servers are locked, also against this probe.
+    if (probe.valid() && ::flock(probe.get(), LOCK_EX | LOCK_NB) == 0) stale.push_back(path);
+  }
+  ::closedir(dir);
+  for (const std::string& path : stale) removeFlatDirectory(path);
 }
 
 }  // namespace ferrant

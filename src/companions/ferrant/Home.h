@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/Result.h"
+#include "base/UniqueFd.h"
 
 namespace ferrant {
 
@@ -33,5 +34,21 @@ namespace ferrant {
 
 /// Removes `directory` and the files directly inside it; gives up quietly on failure.
 void removeFlatDirectory(const std::string& directory);
+
+/// A connection's scratch area, ".scratch-XXXXXX" in the server directory, held by an exclusive
+/// lock on the directory itself for as long as `hold` is open. The lock dies with the process
+/// however it ends, so an area whose lock is free belongs to no live server.
+struct ScratchArea {
+  std::string path;
+  base::UniqueFd hold;
+};
+
+/// Makes and holds a new scratch area in `home`. It is locked under another name before it is
+/// renamed into place, so no other server ever finds it unlocked.
+[[nodiscard]] base::Result<ScratchArea> makeScratchArea(const std::string& home);
+
+/// Removes the scratch areas in `home` that no live server holds: those a killed server left,
+/// with whatever part of a result they still contain.
+void removeStaleScratchAreas(const std::string& home);
 
 }  // namespace ferrant

@@ -67,9 +67,15 @@ base::Result<JobOutcome> JobRun::runJob(const std::string& jobPath) {
     return base::fail("run_inducer follows a binary data output that is not kept.");
 
   // The output first: its name and the result's schema are checked before any row is read.
+  // Every result is made in the scratch area; a kept one is promoted to the server directory
+  // only once the job has succeeded, so an abort or a kill leaves no part of it there.
   JobOutcome outcome;
   config::SchemaParser output;
-  std::string stem, target;
+  std::string stem, target, kept;
+  auto made = [&](const std::string& name) {
+    if (job->keep) kept = name;
+    return scratch_ + "/" + (job->keep ? ".kept-" : "") + name;
+  };
   std::unique_ptr<OutputStage> sink;
   if (job->runFlat) {
     sink = makeRunFlatOutput(*job->runFlat, scratch_, home_);
@@ -78,7 +84,7 @@ base::Result<JobOutcome> JobRun::runJob(const std::string& jobPath) {
     if (!name || !name->ends_with(".tmptallyview"))
       return base::fail(
           fmt::format("\"{}\" is not a summary file name of this server.", job->outputFile));
-    target = (job->keep ? home_ : scratch_) + "/" + *name;
+    target = made(*name);
     sink = makeSummaryOutput(job->valueLimit, target);
     if (!job->keep) outcome.sendName = *name;
   } else {
@@ -90,7 +96,7 @@ base::Result<JobOutcome> JobRun::runJob(const std::string& jobPath) {
     stem = name->substr(0, name->size() - 5);
     if (auto s = parseSchemaFile(scratch_ + "/" + stem + ".schema", output); !s)
       return base::fail(fmt::format("The schema of the result was not received: {}", s.message()));
-    target = (job->keep ? home_ : scratch_) + "/" + *name;
+    target = made(*name);
     sink = job->output == Job::Output::binary ? makeBinaryOutput(output, target)
                                               : makeTextOutput(output, target);
     if (!job->keep) outcome.sendName = *name;
@@ -134,6 +140,10 @@ base::Result<JobOutcome> JobRun::runJob(const std::string& jobPath) {
     return outcome;
   }
   if (job->keep) {
+    if (std::rename(target.c_str(), (home_ + "/" + kept).c_str()) != 0) {
+      ::unlink(target.c_str());
+      return base::fail("The kept table could not be stored.");
+    }
     if (!stem.empty() && std::rename((scratch_ + "/" + stem + ".schema").c_str(),
                                      (home_ + "/" + stem + ".schema").c_str()) != 0)
       return base::fail("The schema of the kept table could not be stored.");

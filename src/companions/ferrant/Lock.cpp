@@ -20,7 +20,12 @@ base::Result<bool> ServerLock::acquire() {
   base::UniqueFd fd(::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
   if (!fd.valid())
     return base::fail("cannot open the server lock: " + std::string(std::strerror(errno)));
-  if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return false;
+  // A holder that was just stopped (the abort of the client that now starts this server) may
+  // still be on its way out: it gets a moment before the lock counts as held.
+  if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (!freeWithin(kDyingHolderMilliseconds)) return false;
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return false;
+  }
   std::string pid = std::to_string(::getpid()) + "\n";
   if (::ftruncate(fd.get(), 0) != 0 || ::pwrite(fd.get(), pid.data(), pid.size(), 0) < 0) {
     // The lock holds without the id; only naming and stopping the holder suffer.

@@ -17,7 +17,8 @@ class ServerLock {
   explicit ServerLock(std::string home) : path_(std::move(home) + "/.lock") {}
 
   /// Takes the lock unless another process holds it; true when this process holds it (also
-  /// when it did already). Fails only when the lock file cannot be opened.
+  /// when it did already). A holder is waited for briefly, in case it is ending. Fails only
+  /// when the lock file cannot be opened.
   [[nodiscard]] base::Result<bool> acquire();
   [[nodiscard]] bool held() const { return fd_.valid(); }
   /// A text naming the process that holds the lock.
@@ -30,6 +31,7 @@ class ServerLock {
   [[nodiscard]] int holderPid() const;
   [[nodiscard]] bool freeWithin(int milliseconds) const;
 
+  static constexpr int kDyingHolderMilliseconds = 1000;
   std::string path_;
   base::UniqueFd fd_;
 };

@@ -3,8 +3,8 @@
 //
 // A data file holds exactly the columns of the result's schema, in its order. The text form is
 // one line per row, tab-separated and unescaped, "?" for a null, an array's cells as
-// consecutive fields; values are printed at full precision, so the file reads back to the same
-// values. A text that holds a tab or a line end cannot be written unescaped without shifting
+// consecutive fields; reals are printed as the shortest text that reads back to the same
+// value. A text that holds a tab or a line end cannot be written unescaped without shifting
 // the columns, so it fails the job instead. The binary form holds each column in the value type
 // its schema declares (a column of another type fails the job, since the reader would refuse it);
 // a bin column's numbers go under the key it is declared with, each checked to name a bin.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/Files.h"
+#include "datalib/types/DvNumberTypes.h"
 #include "fmt/format.h"
 
 namespace ferrant {
@@ -113,6 +114,9 @@ class SummaryOutput : public OutputStage {
       names_.emplace_back(c.name.view());
       codes_.push_back(columnTypeOf(*c.type));
       numeric_.push_back(c.type->supportsDoubleValue() != 0);
+      reals_.push_back(c.type->isExactly<DvDoubleType>()  ? Real::isDouble
+                       : c.type->isExactly<DvFloatType>() ? Real::isFloat
+                                                          : Real::none);
       columns_.emplace_back(static_cast<std::size_t>(limit_) + 1);
     }
     return {};
@@ -129,7 +133,8 @@ class SummaryOutput : public OutputStage {
           ++s.nulls;
           continue;
         }
-        const char* text = type.stringValue(v, SV_PLAIN);
+        // A real's text is made from the listed value itself at the end.
+        const char* text = reals_[i] != Real::none ? nullptr : type.stringValue(v, SV_PLAIN);
         if (numeric_[i]) {
           double d = type.doubleValue(v);
           if (s.count == 0) s.min = s.max = d;
@@ -162,9 +167,17 @@ class SummaryOutput : public OutputStage {
       out.write(fmt::format("\t{}\t{}\t{}\t{}\t{}\t{}\t{}\t", codes_[i], rows_, real(s.min),
                             real(s.max), s.count, numeric ? fmt::format("{}", s.sum) : "?",
                             numeric ? fmt::format("{}", s.squares) : "?"));
-      if (numeric)
+      if (numeric && reals_[i] != Real::none) {
+        // The library's text of a real keeps a fixed number of digits, which can make two
+        // listed values one text; the shortest text that reads back to each keeps them apart.
+        auto values = s.numbers.values();  // at most one more than the limit
+        for (auto& [value, seen] : values)
+          seen.text = reals_[i] == Real::isFloat ? fmt::format("{}", static_cast<float>(value))
+                                                 : fmt::format("{}", value);
+        putLists(out, s.nulls, values, limit_);
+      } else if (numeric) {
         putLists(out, s.nulls, s.numbers.values(), limit_);
-      else
+      } else
         putLists(out, s.nulls, s.words.values(), limit_);
       out.put('\n');
     }
@@ -177,6 +190,8 @@ class SummaryOutput : public OutputStage {
   std::vector<std::string> names_;
   std::vector<int> codes_;
   std::vector<bool> numeric_;
+  enum class Real { none, isFloat, isDouble };
+  std::vector<Real> reals_;
   std::vector<ColumnSummary> columns_;
 };
 

@@ -4,6 +4,7 @@
 #include "base/Files.h"
 #include "companions/ferrant/Output.h"
 #include "config/SchemaParser.h"
+#include "datalib/types/DvNumberTypes.h"
 #include "datalib/types/DvVectorTypes.h"
 #include "fmt/format.h"
 
@@ -76,6 +77,17 @@ class TextOutput : public OutputStage {
     }
     if (type.is<DvKeyIndexType>()) {  // a bin is written as its number, not its label
       out.write(fmt::format("{}", type.intValue(value)));
+      return {};
+    }
+    // The library's texts of reals keep a fixed number of digits, which loses values; the
+    // shortest text that reads back to the same value is written instead.
+    if (type.isExactly<DvDoubleType>() || type.isExactly<DvFloatType>()) {
+      fmt::memory_buffer text;
+      if (type.isExactly<DvDoubleType>())
+        fmt::format_to(std::back_inserter(text), "{}", *static_cast<const double*>(value));
+      else
+        fmt::format_to(std::back_inserter(text), "{}", *static_cast<const float*>(value));
+      out.write(std::string_view(text.data(), text.size()));
       return {};
     }
     const char* text = type.stringValue(value, SV_PLAIN);

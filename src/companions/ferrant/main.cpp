@@ -9,7 +9,6 @@
 #include <iostream>
 #include <string>
 
-#include "base/Files.h"
 #include "client/VdNetConn.h"
 #include "companions/ferrant/Abort.h"
 #include "companions/ferrant/Home.h"
@@ -49,13 +48,14 @@ int main(int argc, char** argv) {
   dvSetErrorHandler([](const char* text) { std::cerr << "ferrant: " << text << "\n"; });
   auto home = ferrant::serverHome();
   if (!home) return refuse("No Service: " + home.message());
-  auto scratch = base::TempDir::create(".scratch-", *home);
+  auto scratch = ferrant::makeScratchArea(*home);
   if (!scratch) return refuse("No Service: " + scratch.message());
-  ferrant::startAbortWatch(scratch->path());
-  if (!writeLine("+Go\r\n")) return 1;
+  // The scratch area is removed on the way out, by whichever thread ends the process; one that a
+  // killed server left is removed here.
+  ferrant::startAbortWatch(scratch->path);
+  ferrant::removeStaleScratchAreas(*home);
+  if (!writeLine("+Go\r\n")) ferrant::exitServer(1);
   client::NetConn conn{base::UniqueFd(::dup(0)), base::UniqueFd()};
-  // The scratch area is removed on the way out, by whichever thread ends the process.
-  scratch->keep();
-  ferrant::Server server(conn, *home, scratch->path());
+  ferrant::Server server(conn, *home, scratch->path);
   ferrant::exitServer(server.run());
 }

@@ -1,8 +1,10 @@
 // The real server against the real client session: started as a child over socket pairs, in a
 // server directory of the test's own.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -145,6 +147,23 @@ TEST_F(Ferrant, TheLockIsHeldOnceAndASecondSessionMayStopTheHolder) {
   errors.clear();
   EXPECT_TRUE(conn.GetServerClassifierList().empty());
   EXPECT_EQ(errors.size(), 1u);
+}
+
+// A holder that ends a moment after the new server asks (one still on its way out after an
+// abort) leaves the lock to it without a question to the user.
+TEST_F(Ferrant, TheLockOfAHolderOnItsWayOutIsGranted) {
+  int fd = ::open(home.file(".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  std::thread ending([fd] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::close(fd);
+  });
+  answerYes = false;
+  EXPECT_EQ(conn.ConnectToServer("localhost", "", ""), 1) << (errors.empty() ? "" : errors[0]);
+  ending.join();
+  EXPECT_TRUE(errors.empty()) << errors[0];
+  EXPECT_EQ(conn.GetServerClassifierList(), std::vector<std::string>{});
 }
 
 TEST_F(Ferrant, AnAbortByByteOrSignalEndsTheServerAndTheRestartHoldsTheLock) {

@@ -401,11 +401,60 @@ TEST_F(FerrantJob, AnAbortMidJobLeavesKeptTablesWholeAndNoScratchBehind) {
       EXPECT_TRUE(fs::is_empty(e.path())) << e.path();
     }
   EXPECT_EQ(areas, 1u);
+  // Nor is any part of the result left beside the kept table.
+  for (const auto& e : fs::directory_iterator(home.path()))
+    EXPECT_FALSE(e.path().extension() == ".new") << e.path();
   ASSERT_EQ(conn.send_data_file_to_server(local.write("sales.data", kRows), ""), 1);
   ASSERT_EQ(conn.send_data_file_to_server(local.write("sales.schema", kSchema), ""), 1);
   auto again = run("", "int units;");
   ASSERT_TRUE(again) << (errors.empty() ? "" : errors[0]);
   EXPECT_EQ(normalized(*again), normalized(sqlite("SELECT units FROM t;")));
+}
+
+// A server killed outright mid-job cannot clean up after itself: the next server removes the
+// scratch area it left, and the kept table, the lock and the next run are as before.
+TEST_F(FerrantJob, AServerKilledMidJobLeavesNothingTheNextServerKeeps) {
+  ASSERT_EQ(run("", "int units;", true), "");
+  std::string kept = slurp(home.file("out.data"));
+  ASSERT_EQ(
+      testing_support::runProgram({"/usr/bin/sqlite3", home.file("x.db")}, "CREATE TABLE z(a);\n")
+          .status,
+      0);
+  ASSERT_EQ(conn.LogInToDBMS(conn.GetDBMSList()[0], "", ""), 1);
+  ASSERT_FALSE(conn.GetDBtableList(std::string("x.db")).empty());
+  ASSERT_EQ(
+      conn.send_data_file_to_server(
+          local.write("out.schema", "Veldrun 2.0\ninput { file \"out.data\"; int units; };\n"), ""),
+      1);
+  std::string job = local.write(
+      "out.server-query",
+      "Veldrun 2.0\ninput { query \"WITH RECURSIVE c(units) AS (SELECT 1 UNION ALL SELECT "
+      "units + 1 FROM c WHERE units < 1000000000) SELECT units FROM c\"; }\n"
+      "output { ascii file \"out.data\"; keep_no_return file; }\n");
+  ASSERT_EQ(conn.runConfigFileNonBlocking(job), kPollRunning);
+  EXPECT_EQ(conn.checkConfigReturnMessages(), kPollRunning);
+  int holder = std::atoi(slurp(home.file(".lock")).c_str());
+  ASSERT_GT(holder, 0);
+  ASSERT_EQ(::kill(holder, SIGKILL), 0);
+  conn.netConn.reset();
+  EXPECT_EQ(slurp(home.file("out.data")), kept);
+
+  VdConnection next;
+  next.errorHook = onError;
+  next.setFileReceiptDirectory(receipt.path());
+  errors.clear();
+  ASSERT_EQ(next.ConnectToServer("localhost", "", ""), 1) << (errors.empty() ? "" : errors[0]);
+  std::size_t areas = 0;
+  for (const auto& e : fs::directory_iterator(home.path())) {
+    std::string name = e.path().filename().string();
+    EXPECT_NE(e.path().extension(), ".new") << name;
+    if (name.starts_with(".scratch")) {
+      ++areas;
+      EXPECT_TRUE(fs::is_empty(e.path())) << name;
+    }
+  }
+  EXPECT_EQ(areas, 1u);
+  EXPECT_EQ(next.GetServerFileList(), (std::vector<std::string>{"out.schema"}));
 }
 
 TEST_F(FerrantJob, RunFlatKeepsOneTransactionPerRowWithNamedItems) {
@@ -474,6 +523,40 @@ TEST_F(FerrantJob, RunAssocSendsTheRulesOfAKeptTransactionFile) {
   EXPECT_FALSE(want.empty());
   // Only the rule file went anywhere; the scratch area is clean again.
   EXPECT_FALSE(fs::exists(home.file("R.rules")));
+}
+
+// Reals are written so that they read back to the very values computed: a thirds' digits go
+// beyond what a fixed number of significant digits can carry.
+TEST_F(FerrantJob, ATextResultReadsBackToTheSameReals) {
+  auto got = run("    eval double`x` = price / 3;\n    eval float`f` = price / 3;\n",
+                 "double x; float f;");
+  ASSERT_TRUE(got) << (errors.empty() ? "" : errors[0]);
+  std::istringstream lines(*got);
+  for (double price : {2.5, 1.25, -0.75, 9.875}) {
+    std::string line;
+    std::getline(lines, line);
+    if (line == "?\t?") std::getline(lines, line);  // the row without a price
+    SCOPED_TRACE(line);
+    char* end = nullptr;
+    EXPECT_EQ(std::strtod(line.c_str(), &end), price / 3);
+    EXPECT_EQ(std::strtof(end + 1, nullptr), static_cast<float>(price / 3));
+  }
+  // So are a summary's listed values: two reals that differ only in their last digits stay two.
+  ASSERT_EQ(
+      conn.send_data_file_to_server(
+          local.write("r.schema", "Veldrun 2.0\ninput { file \"r.data\"; double p; };\n"), ""),
+      1);
+  ASSERT_EQ(
+      conn.send_data_file_to_server(local.write("r.data", "0.3\n0.30000000000000004\n0.3\n"), ""),
+      1);
+  ASSERT_EQ(conn.send_config_file_to_server(
+                local.write("r.server-query",
+                            "Veldrun 2.0\ninput { Veldrun_schema_file \"r.schema\"; }\n"
+                            "output { Summary ValueLimit=10 file \"r.tmptallyview\"; }\n")),
+            1);
+  EXPECT_TRUE(
+      slurp(receipt.file("r.tmptallyview")).ends_with("\t2\t2,1\t0.3,0.30000000000000004\n"))
+      << slurp(receipt.file("r.tmptallyview"));
 }
 
 TEST_F(FerrantJob, ATextHoldingATabFailsRatherThanShiftItsColumns) {

@@ -195,12 +195,14 @@ TEST(FilterLogic, ABadNumberWarnsButTheNumberStillCounts) {
   FilterExpPtr e = conditionExp(rowFor(kAge, kGreater, "40 years"), {}, &bad);
   EXPECT_EQ(selectedRows(e), (std::vector<int>{1, 4}));
   ASSERT_TRUE(bad);
-  EXPECT_EQ(badNumberMessage(*bad), "\"40 years\" is not a number: \" years\" follows the number.");
+  EXPECT_EQ(badNumberMessage(*bad), "\"40 years\" is not a number: \" years\" was not read.");
   // A text from a resource file: only the first two "%s" are filled, nothing else is read.
   EXPECT_EQ(badNumberMessage(*bad, "%d %s%% (%s) %s"), "%d 40 years%% ( years) %s");
+  // No number at all: no condition, and the user hears of it too.
   bad.reset();
-  EXPECT_FALSE(conditionExp(rowFor(kAge, kGreater, "many"), {}, &bad));
-  EXPECT_FALSE(bad);
+  EXPECT_FALSE(conditionExp(rowFor(kAge, kGreater, " many"), {}, &bad));
+  ASSERT_TRUE(bad);
+  EXPECT_EQ(badNumberMessage(*bad), "\" many\" is not a number: \"many\" was not read.");
 }
 
 TEST(FilterLogic, ChainsJoinRowsAndAnEmptyRowEndsTheChain) {
@@ -338,6 +340,14 @@ TEST_F(FilterPanel, TypedConditionsAndPickedValuesSelectTheRightRows) {
   EXPECT_EQ(selectedRows(seen->exp), (std::vector<int>{0, 1}));
   EXPECT_FALSE(seen->scaleToFilter);
   EXPECT_TRUE(XtIsManaged(XtNameToWidget(panel.baseWidget(), "*vdwItemListScrolledWindow")));
+
+  // Return in a value field applies, as the panel's default button does.
+  seen.reset();
+  driver.click(panel.valueField("name"));
+  driver.type("ek");
+  driver.key("Return");
+  ASSERT_TRUE(driver.waitFor([&] { return seen.has_value(); }));
+  EXPECT_EQ(selectedRows(seen->exp), (std::vector<int>{1}));
 
   panel.clear();
   EXPECT_FALSE(panel.currentExp());

@@ -278,6 +278,21 @@ TEST(FilterDv, ColumnsComeFromTheTableAndNamesAreChecked) {
   EXPECT_NE(bad.error().message.find("height"), std::string::npos) << bad.error().message;
 }
 
+TEST(FilterDv, APickedValueWithQuotesAndBackslashesMatchesItselfOnly) {
+  // A value list's pick is written into the grammar: the data's own quotes stay data.
+  DvPtr<DvTable> table(new DvTable);
+  table->addColumn(
+      dvColumn("said", new DvUniqueStringType, {"a\\\"b", "x\") || (1==1", "plain", "x\\"}));
+  for (const std::string& value : distinctTexts(*table, "said")) {
+    FilterExpPtr e = keySelectionExp("said", {value}, 4);
+    std::vector<int> rows = dvRows(e, *table);
+    ASSERT_EQ(rows.size(), 1u) << value;
+    EXPECT_EQ(table->column(0)->type()->stringValue(
+                  table->column(0)->storage()->datap(static_cast<std::uint32_t>(rows[0]))),
+              value);
+  }
+}
+
 TEST(FilterDv, AKeyIndexRowComparesTheKeyPosition) {
   DvPtr<DvTable> keys(new DvTable);
   keys->addColumn(dvColumn("level", new DvStringType, {"low", "mid", "high"}));

@@ -150,6 +150,8 @@ std::string anchoredPattern(const std::string& value) {
       out += '.';
     } else if (c == '.') {
       out += "\\.";
+    } else if (c == '|') {
+      out += "\\|";  // an alternative would slip past the anchors
     } else {
       out += c;
     }

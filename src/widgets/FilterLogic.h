@@ -91,7 +91,8 @@ inline constexpr const char* kBadNumberText = "\"%s\" is not a number: \"%s\" wa
 [[nodiscard]] std::string badNumberMessage(const BadNumber& bad,
                                            const std::string& text = kBadNumberText);
 
-/// A value with "*" and "?" as an anchored regular expression; a backslash quotes.
+/// A value with "*" and "?" as an anchored regular expression; a backslash quotes, and "." and
+/// "|" stand for themselves.
 [[nodiscard]] std::string anchoredPattern(const std::string& value);
 
 /// The condition of a value list: OR of the selected values (the newest in front); nothing when

@@ -180,7 +180,8 @@ TEST(FilterLogic, EachConditionSelectsTheRightRows) {
       {kName, kContains, "ek", {1, 3}},
       {kName, kMatches, "*.Ek", {3}},  // "." is a dot, "*" anything
       {kName, kMatches, "c?eo", {2}},
-      {kName, kContains, "?", {}},  // a literal "?", never a null
+      {kName, kMatches, "Bo|*", {}},  // a bar is a bar, not a way round the anchors
+      {kName, kContains, "?", {}},    // a literal "?", never a null
       {kName, kMatches, "*", {0, 1, 2, 3}},
       {kName, kMatches, "[a", {0, 1, 2, 3, 4}},  // no pattern: no condition
   };

@@ -59,8 +59,9 @@ FilterExpPtr ownExp(const ConditionRow& row, const SearchOptions& options,
     while (*start == ' ' || *start == '\t') ++start;
     char* end = nullptr;
     double number = std::strtod(start, &end);
-    if (end == start) return nullptr;
+    // Text that is no number at all is as unread as a tail after one: the user hears of both.
     if (!blankOnly(end) && badNumber) *badNumber = BadNumber{row.value, end};
+    if (end == start) return nullptr;
     if (row.compare > kLessEqual) return nullptr;
     e.op = FilterExp::Op::Compare;
     e.compare = row.compare;
@@ -149,6 +150,8 @@ std::string anchoredPattern(const std::string& value) {
       out += '.';
     } else if (c == '.') {
       out += "\\.";
+    } else if (c == '|') {
+      out += "\\|";  // an alternative would slip past the anchors
     } else {
       out += c;
     }

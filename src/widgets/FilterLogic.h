@@ -73,23 +73,26 @@ struct ConditionRow {
 /// The comparisons a row of that kind offers.
 [[nodiscard]] std::vector<int> offeredComparisons(FilterKind kind);
 
-/// A typed number followed by more than blanks: the value and what follows the number.
+/// A typed value that is not only a number and blanks: the value and the part of it that was
+/// not read as a number (all of it when it does not start with one).
 struct BadNumber {
   std::string value, rest;
 };
 
 /// The row's condition, chained rows included; empty for no condition. A number that is
-/// followed by anything but blanks still counts, and sets `badNumber` for a warning.
+/// followed by anything but blanks still counts; that and a value that is no number set
+/// `badNumber` for a warning.
 [[nodiscard]] FilterExpPtr conditionExp(const ConditionRow& row, const SearchOptions& options,
                                         std::optional<BadNumber>* badNumber = nullptr);
-/// The default text of the warning about a bad number: the value, then what follows it.
-inline constexpr const char* kBadNumberText = "\"%s\" is not a number: \"%s\" follows the number.";
+/// The default text of the warning about a bad number: the value, then its unread part.
+inline constexpr const char* kBadNumberText = "\"%s\" is not a number: \"%s\" was not read.";
 /// `text` with its first "%s" replaced by the value and its second by the rest; any other "%"
 /// stays as it is, so a text from a resource file cannot do harm.
 [[nodiscard]] std::string badNumberMessage(const BadNumber& bad,
                                            const std::string& text = kBadNumberText);
 
-/// A value with "*" and "?" as an anchored regular expression; a backslash quotes.
+/// A value with "*" and "?" as an anchored regular expression; a backslash quotes, and "." and
+/// "|" stand for themselves.
 [[nodiscard]] std::string anchoredPattern(const std::string& value);
 
 /// The condition of a value list: OR of the selected values (the newest in front); nothing when

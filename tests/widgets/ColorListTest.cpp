@@ -59,6 +59,8 @@ TEST_F(ColorList, EditsSwatchesAndKeepsTheValueText) {
   EXPECT_FALSE(XtIsManaged(KzColorChooserGetChild(selector, 2)));
   EXPECT_TRUE(XtIsManaged(KzColorChooserGetChild(selector, 0)));
   EXPECT_EQ(KzColorChooserGetChild(selector, 4), nullptr);
+  // Its button takes the colour, as the image tools' OK does: it reads "OK".
+  EXPECT_EQ(qw::getLabel(list.chooser()->okButton()), "OK");
   shoot(list.baseWidget(), "colorlist.png");
   shoot(list.chooser()->messageBox(), "colorchooser.png");
   list.chooser()->unpostAll();

@@ -180,7 +180,8 @@ TEST(FilterLogic, EachConditionSelectsTheRightRows) {
       {kName, kContains, "ek", {1, 3}},
       {kName, kMatches, "*.Ek", {3}},  // "." is a dot, "*" anything
       {kName, kMatches, "c?eo", {2}},
-      {kName, kContains, "?", {}},  // a literal "?", never a null
+      {kName, kMatches, "Bo|*", {}},  // a bar is a bar, not a way round the anchors
+      {kName, kContains, "?", {}},    // a literal "?", never a null
       {kName, kMatches, "*", {0, 1, 2, 3}},
       {kName, kMatches, "[a", {0, 1, 2, 3, 4}},  // no pattern: no condition
   };
@@ -195,12 +196,14 @@ TEST(FilterLogic, ABadNumberWarnsButTheNumberStillCounts) {
   FilterExpPtr e = conditionExp(rowFor(kAge, kGreater, "40 years"), {}, &bad);
   EXPECT_EQ(selectedRows(e), (std::vector<int>{1, 4}));
   ASSERT_TRUE(bad);
-  EXPECT_EQ(badNumberMessage(*bad), "\"40 years\" is not a number: \" years\" follows the number.");
+  EXPECT_EQ(badNumberMessage(*bad), "\"40 years\" is not a number: \" years\" was not read.");
   // A text from a resource file: only the first two "%s" are filled, nothing else is read.
   EXPECT_EQ(badNumberMessage(*bad, "%d %s%% (%s) %s"), "%d 40 years%% ( years) %s");
+  // No number at all: no condition, and the user hears of it too.
   bad.reset();
-  EXPECT_FALSE(conditionExp(rowFor(kAge, kGreater, "many"), {}, &bad));
-  EXPECT_FALSE(bad);
+  EXPECT_FALSE(conditionExp(rowFor(kAge, kGreater, " many"), {}, &bad));
+  ASSERT_TRUE(bad);
+  EXPECT_EQ(badNumberMessage(*bad), "\" many\" is not a number: \"many\" was not read.");
 }
 
 TEST(FilterLogic, ChainsJoinRowsAndAnEmptyRowEndsTheChain) {
@@ -276,6 +279,21 @@ TEST(FilterDv, ColumnsComeFromTheTableAndNamesAreChecked) {
   EXPECT_NE(bad.error().message.find("height"), std::string::npos) << bad.error().message;
 }
 
+TEST(FilterDv, APickedValueWithQuotesAndBackslashesMatchesItselfOnly) {
+  // A value list's pick is written into the grammar: the data's own quotes stay data.
+  DvPtr<DvTable> table(new DvTable);
+  table->addColumn(
+      dvColumn("said", new DvUniqueStringType, {"a\\\"b", "x\") || (1==1", "plain", "x\\"}));
+  for (const std::string& value : distinctTexts(*table, "said")) {
+    FilterExpPtr e = keySelectionExp("said", {value}, 4);
+    std::vector<int> rows = dvRows(e, *table);
+    ASSERT_EQ(rows.size(), 1u) << value;
+    EXPECT_EQ(table->column(0)->type()->stringValue(
+                  table->column(0)->storage()->datap(static_cast<std::uint32_t>(rows[0]))),
+              value);
+  }
+}
+
 TEST(FilterDv, AKeyIndexRowComparesTheKeyPosition) {
   DvPtr<DvTable> keys(new DvTable);
   keys->addColumn(dvColumn("level", new DvStringType, {"low", "mid", "high"}));
@@ -338,6 +356,14 @@ TEST_F(FilterPanel, TypedConditionsAndPickedValuesSelectTheRightRows) {
   EXPECT_EQ(selectedRows(seen->exp), (std::vector<int>{0, 1}));
   EXPECT_FALSE(seen->scaleToFilter);
   EXPECT_TRUE(XtIsManaged(XtNameToWidget(panel.baseWidget(), "*vdwItemListScrolledWindow")));
+
+  // Return in a value field applies, as the panel's default button does.
+  seen.reset();
+  driver.click(panel.valueField("name"));
+  driver.type("ek");
+  driver.key("Return");
+  ASSERT_TRUE(driver.waitFor([&] { return seen.has_value(); }));
+  EXPECT_EQ(selectedRows(seen->exp), (std::vector<int>{1}));
 
   panel.clear();
   EXPECT_FALSE(panel.currentExp());

@@ -91,8 +91,18 @@ void QwApp::run() {
 }
 
 bool QwApp::quitYourself() {
-  for (QwSimpleWindow* window : windows_)
+  // A window's question runs a nested event loop, in which windows may come and go: ask each
+  // window that is still there, once, until every one has been asked.
+  std::vector<QwSimpleWindow*> asked;
+  while (true) {
+    auto next = std::find_if(windows_.begin(), windows_.end(), [&](QwSimpleWindow* w) {
+      return std::find(asked.begin(), asked.end(), w) == asked.end();
+    });
+    if (next == windows_.end()) break;
+    QwSimpleWindow* window = *next;
+    asked.push_back(window);
     if (!window->okToQuit()) return false;
+  }
   quit();
   return true;
 }

@@ -12,6 +12,9 @@ QwTabSet::QwTabSet(std::string name, Widget parent) : QwComponent(std::move(name
   qw::on(baseWidget(), XmNtabSelectedCallback, [this](XtPointer data) {
     Widget chosen = static_cast<XmTabStackCallbackStruct*>(data)->selected_child;
     if (chosen == top_) return;
+    // On its first showing the stack may report its first page while another, chosen
+    // silently before, is the one on top: that is no choice either.
+    if (chosen != XmTabStackGetSelectedTab(baseWidget())) return;
     top_ = announcing_ = chosen;
     int index = selectedTab();
     callCallbacks(tabSelectCallback, &index);

@@ -433,8 +433,8 @@ void QwFileSelectionDialog::ok() {
 
 QwColorChooserDialog::QwColorChooserDialog(std::string name)
     : QwDialogManager(std::move(name), QwDialogKind::Message) {
+  // OK takes the colour (the image tools bind their setter to it) and closes the chooser.
   defaults_ = {true, false, false};
-  setButtonLabels("Close", nullptr);
 }
 
 Widget QwColorChooserDialog::createDialog(Widget parent) {

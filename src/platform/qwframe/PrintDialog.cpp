@@ -5,6 +5,7 @@
 #include "platform/host/Process.h"
 #include "platform/qwframe/App.h"
 #include "platform/qwframe/Resources.h"
+#include "platform/qwframe/Xt.h"
 
 std::vector<std::string> spoolArguments(const std::string& command, const std::string& printer,
                                         int copies, const std::string& file) {
@@ -19,12 +20,13 @@ std::vector<std::string> spoolArguments(const std::string& command, const std::s
 }
 
 QwPrintDialog::QwPrintDialog() : QwGenericDialog("printDialog") {
-  setTitle("Print");
   setButtonLabels("Print", nullptr);
 }
 
 Widget QwPrintDialog::createDialog(Widget parent) {
   Widget box = QwGenericDialog::createDialog(parent);
+  // A program titles the dialog by resource ("*printDialog*title"); a title set in code wins.
+  qw::setLabel(box, QwGetResource(box, "title", "Title", "Print"), XmNdialogTitle);
   using namespace qw::form;
   form_ = std::make_unique<Form>(
       box,

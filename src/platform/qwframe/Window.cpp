@@ -15,10 +15,14 @@
 #include "platform/qwframe/Xt.h"
 
 QwSimpleWindow::QwSimpleWindow(std::string name) : QwComponent(std::move(name)) {
-  Arg a[1];
+  // An application shell, so that the window manager learns the program's class (WM_CLASS)
+  // for the window and the dialogs over it; without a command line of its own, so that it
+  // sets no WM_COMMAND (the session's answer below does).
+  Arg a[2];
   XtSetArg(a[0], XmNdeleteResponse, XmDO_NOTHING);
+  XtSetArg(a[1], XtNargc, -1);
   shell_ = XtAppCreateShell(this->name().c_str(), theApplication->appClass().c_str(),
-                            topLevelShellWidgetClass, theApplication->display(), a, 1);
+                            applicationShellWidgetClass, theApplication->display(), a, 2);
   theApplication->addShell(shell_);
   theApplication->addWindow(this);
   Atom close = XmInternAtom(XtDisplay(shell_), const_cast<char*>("WM_DELETE_WINDOW"), False);

@@ -243,6 +243,8 @@ TEST(PrintDialog, CopiesAreCheckedAndTheFileReachesTheSpoolerAsOneArgument) {
   ASSERT_EQ(chmod(spooler.c_str(), 0755), 0);
   XrmDatabase db = XtScreenDatabase(XtScreen(theApplication->topShell()));
   XrmPutStringResource(&db, "*printCommand", spooler.c_str());
+  // The program's title resource shows, as its other dialogs' do.
+  XrmPutLineResource(&db, "*printDialog*title:  Lumen: Print");
 
   QwPrintDialog dialog;
   driver.when([&] { return driver.shown("printDialog*copies"); },
@@ -261,6 +263,12 @@ TEST(PrintDialog, CopiesAreCheckedAndTheFileReachesTheSpoolerAsOneArgument) {
                 driver.click(dialog.okButton());
               });
   ASSERT_EQ(dialog.postAndWait("", 1, 1, 0), 1);
+  // What the window manager shows as the dialog's title.
+  Widget shell = XtParent(XtParent(dialog.okButton()));
+  char* title = nullptr;
+  ASSERT_TRUE(XFetchName(XtDisplay(shell), XtWindow(shell), &title));
+  EXPECT_STREQ(title, "Lumen: Print");
+  XFree(title);
   ASSERT_TRUE(dialog.spool("my plot.orv"));
   EXPECT_EQ(testing_support::slurp(log), "-n\n3\n--\nmy plot.orv\n");
 }
@@ -273,9 +281,13 @@ namespace {
 class Editor : public QwWindow {
  public:
   Editor() : QwWindow("editorWindow") {}
-  bool okToQuit() override { return !unsaved; }
+  bool okToQuit() override {
+    ++asked;
+    return !unsaved;
+  }
   void handleWmQuitMessage() override { ++sessionEnds; }
   bool unsaved = true;
+  int asked = 0;
   int sessionEnds = 0;
 };
 
@@ -296,6 +308,31 @@ TEST(Application, QuitAsksEveryWindowAndMenuTogglesShowTheirState) {
   EXPECT_EQ(view->findNamedItem("grid"), grid);
 }
 
+/// A window whose question, like a modal one, lets another window close meanwhile.
+class Closer : public QwWindow {
+ public:
+  Closer() : QwWindow("closerWindow") {}
+  bool okToQuit() override {
+    ++asked;
+    closes.reset();
+    return true;
+  }
+  std::unique_ptr<QwWindow> closes;
+  int asked = 0;
+};
+
+TEST(Application, QuitAsksEachWindowLeftOnceWhenAQuestionClosesOne) {
+  (void)testing_support::guiApp();
+  Closer first;  // its question closes the next window
+  first.closes = std::make_unique<Editor>();
+  Editor last;
+  last.unsaved = false;
+  EXPECT_TRUE(theApplication->quitYourself());
+  EXPECT_EQ(first.closes, nullptr);
+  EXPECT_EQ(first.asked, 1);
+  EXPECT_EQ(last.asked, 1);
+}
+
 TEST(Application, TheEndOfTheSessionIsAnsweredAndReachesTheWindow) {
   GuiDriver driver;
   Editor editor;
@@ -305,6 +342,16 @@ TEST(Application, TheEndOfTheSessionIsAnsweredAndReachesTheWindow) {
   Widget shell = editor.shell();
   ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(view); }));
   Display* display = XtDisplay(shell);
+  // The window manager learns the program's class, and no command line until it asks.
+  XClassHint hint{};
+  ASSERT_TRUE(XGetClassHint(display, XtWindow(shell), &hint));
+  EXPECT_STREQ(hint.res_name, "editorWindow");
+  EXPECT_EQ(hint.res_class, theApplication->appClass());
+  XFree(hint.res_name);
+  XFree(hint.res_class);
+  char** none = nullptr;
+  int noneCount = 0;
+  EXPECT_FALSE(XGetCommand(display, XtWindow(shell), &none, &noneCount));
   // What a session manager sends: WM_PROTOCOLS carrying WM_SAVE_YOURSELF.
   XEvent event{};
   event.xclient.type = ClientMessage;

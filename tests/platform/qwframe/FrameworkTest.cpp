@@ -335,3 +335,36 @@ TEST(Component, LivenessResourcesDecorationsAndHelp) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TabbedDeck, APageChosenBeforeTheFirstShowingStaysOnTopUnreported) {
+  GuiDriver driver;
+  QwSimpleWindow window("quietDeckWindow");
+  QwTabbedDeck deck("quietDeck", window.workArea());
+  std::vector<int> heard;
+  deck.addCallback(QwTabbedDeck::tabSelectCallback,
+                   [&](void* index) { heard.push_back(*static_cast<int*>(index)); });
+  // A tab's resource "tabLabel" wins over the label given in code.
+  XrmDatabase db = XtScreenDatabase(XtScreen(theApplication->topShell()));
+  XrmPutLineResource(&db, "*quietDeck.geometry.tabLabel: Geom");
+  for (const char* name : {"enhance", "geometry", "options"}) {
+    Widget page = qw::make(xmFormWidgetClass, name, deck.pageParent(), {}, false);
+    qw::make(xmLabelWidgetClass, "text", page, {{XmNtopAttachment, XmATTACH_FORM}});
+    deck.registerChild(page, name);
+  }
+  EXPECT_EQ(qw::getLabel(deck.pages()[1], XmNtabLabelString), "Geom");
+  deck.selectTab("Geom");
+  qw::set(deck.baseWidget(), {{XmNwidth, Dimension{420}}, {XmNheight, Dimension{200}}});
+  window.addView(deck.baseWidget());
+  window.show();
+  ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(deck.baseWidget()); }));
+  theApplication->handlePendingEvents();
+  EXPECT_EQ(deck.selectedTab(), 1);
+  EXPECT_TRUE(heard.empty());  // the stack's report of its first page is no choice
+  deck.selectTab(2, true);
+  EXPECT_EQ(heard, (std::vector<int>{2}));
+  EXPECT_EQ(deck.selectedTab(), 2);
+}
+
+}  // namespace

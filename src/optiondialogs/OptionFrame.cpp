@@ -4,6 +4,8 @@
 #include <Xm/TextF.h>
 #include <Xm/ToggleB.h>
 
+#include <algorithm>
+
 #include "platform/qwframe/Menus.h"
 #include "widgets/OpenDialogs.h"
 #include "widgets/VdwColorList.h"
@@ -76,6 +78,21 @@ QwOptionMenu* OptionForm::menu(std::string_view name) const {
 VdwColorList* OptionForm::colors(std::string_view name) const {
   auto it = colorLists_.find(name);
   return it == colorLists_.end() ? nullptr : it->second.get();
+}
+
+void OptionForm::setMinimumSize(Dimension width, Dimension height) {
+  minWidth_ = width;
+  minHeight_ = height;
+}
+
+void OptionForm::afterRealizeHook() {
+  // Laid out now: grow to the minimum where the widgets need less.
+  Widget base = baseWidget();
+  const auto width = qw::get<Dimension>(base, XmNwidth);
+  const auto height = qw::get<Dimension>(base, XmNheight);
+  if (width < minWidth_ || height < minHeight_)
+    qw::set(base,
+            {{XmNwidth, std::max(width, minWidth_)}, {XmNheight, std::max(height, minHeight_)}});
 }
 
 void OptionForm::build(Widget parent, const qw::form::Node& root) {

@@ -16,6 +16,7 @@
 
 #include <X11/Intrinsic.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -69,6 +70,10 @@ class OptionForm : public QwComponent {
   [[nodiscard]] QwOptionMenu* menu(std::string_view name) const;
   [[nodiscard]] VdwColorList* colors(std::string_view name) const;
 
+  /// The size the form takes at least; a form that needs more keeps what it needs.
+  void setMinimumSize(Dimension width, Dimension height);
+  void afterRealizeHook() override;
+
  protected:
   /// Builds the form's widgets under `parent` and takes the root as base widget.
   void build(Widget parent, const qw::form::Node& root);
@@ -88,6 +93,7 @@ class OptionForm : public QwComponent {
   std::map<std::string, std::unique_ptr<QwOptionMenu>, std::less<>> menus_;
   std::map<std::string, std::unique_ptr<VdwColorList>, std::less<>> colorLists_;
   std::unique_ptr<Widgets> fields_;
+  Dimension minWidth_ = 0, minHeight_ = 0;
 };
 
 /// The dialog around one form. `Form` has a type `Record` and `set_options(Record*)`.
@@ -100,8 +106,8 @@ class OptionDialog : public QwGenericDialog {
                bool closesAlways = true)
       : QwGenericDialog(std::move(name)),
         formName_(std::move(formName)),
-        width_(width),
-        height_(height),
+        width_(static_cast<Dimension>(width)),
+        height_(static_cast<Dimension>(height)),
         closesAlways_(closesAlways) {}
 
   /// The record to edit, borrowed; null until a caller sets it.
@@ -115,8 +121,7 @@ class OptionDialog : public QwGenericDialog {
     Widget box = QwGenericDialog::createDialog(parent);
     optionsForm_ = std::make_unique<Form>(formName_.c_str(), box);
     optionsForm_->setParent(this);
-    qw::set(optionsForm_->baseWidget(), {{XmNwidth, static_cast<Dimension>(width_)},
-                                         {XmNheight, static_cast<Dimension>(height_)}});
+    optionsForm_->setMinimumSize(width_, height_);
     optionsForm_->show();
     return box;
   }
@@ -145,7 +150,7 @@ class OptionDialog : public QwGenericDialog {
  private:
   std::unique_ptr<Form> optionsForm_;
   std::string formName_;
-  int width_, height_;
+  Dimension width_, height_;
   bool closesAlways_;
 };
 

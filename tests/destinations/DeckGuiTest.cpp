@@ -6,6 +6,7 @@
 // clang-format off
 #include <gtest/gtest.h>  // before X, whose macros (None, Bool) break it
 #include <Xm/List.h>
+#include <Xm/Text.h>
 #include <Xm/TextF.h>
 // clang-format on
 
@@ -17,6 +18,7 @@
 #include "FakeForm.h"
 #include "destinations/DestinationDeck.h"
 #include "destinations/Panels.h"
+#include "destinations/TextDisplay.h"
 #include "optiondialogs/ArborlookForm.h"
 #include "optiondialogs/DensecloudForm.h"
 #include "optiondialogs/GeoshadeForm.h"
@@ -147,6 +149,10 @@ struct ToolCase {
 
 TEST_F(Deck, EachToolIsMappedSetAndInvokedAsTheBatchProgramWritesIt) {
   shoot(deck->baseWidget(), "deck-visual-tool.png");
+  // Wider and taller: the list takes the room, the buttons stay in their row.
+  qw::set(window->shell(), {{XmNwidth, 900}, {XmNheight, 480}});
+  driver.waitFor([] { return false; }, std::chrono::milliseconds(150));
+  shoot(deck->baseWidget(), "deck-visual-tool-resized.png");
   EXPECT_EQ(viz().model.toolName(), "Pointfield");
   const ToolCase cases[] = {
       {"Pointfield",
@@ -300,6 +306,34 @@ TEST_F(Deck, DataFilesAreMadeOnTheClientAndOnTheServer) {
   EXPECT_TRUE(found) << messages->allErrors();
   ASSERT_FALSE(messages->status.empty());
   EXPECT_NE(messages->status.back().find("served"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+class TextDisplay : public WidgetWindow {};
+
+TEST_F(TextDisplay, AppendedTextKeepsTheViewAtTheEnd) {
+  open(200, 100);
+  auto& dialog = destinations::getTheTextDisplayDialog();
+  dialog.initialText = "First line\n";
+  (void)dialog.post("");
+  ASSERT_TRUE(
+      driver.waitFor([&] { return dialog.form() && qw::isViewable(dialog.form()->text()); }));
+  Widget text = dialog.form()->text();
+  for (int i = 0; i < 200; ++i) dialog.form()->AddText("row " + std::to_string(i) + "\n");
+  EXPECT_EQ(XmTextGetInsertionPosition(text), XmTextGetLastPosition(text));
+  char* all = XmTextGetString(text);
+  const std::string shown = all;
+  XtFree(all);
+  EXPECT_TRUE(shown.starts_with("First line\nrow 0\n"));
+  EXPECT_TRUE(shown.ends_with("row 199\n"));
+  dialog.form()->Init("again\n");
+  EXPECT_EQ(XmTextGetLastPosition(text), 6);
+  shoot(dialog.messageBox(), "text-display.png");
+  driver.click(dialog.okButton());
+  ASSERT_TRUE(driver.waitFor([&] { return dialog.done; }));
 }
 
 }  // namespace

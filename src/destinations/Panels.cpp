@@ -81,10 +81,24 @@ void VizToolDestPanel::refresh() {
     XmListAddItemUnselected(l, s, 0);
     XmStringFree(s);
   }
+  update_clear_buttons();
+  XtSetSensitive((*form_)["change_tool_options_button1"], model.hasOptions());
+}
+
+void VizToolDestPanel::update_clear_buttons() {
   const bool mapped = model.anyMapped();
   XtSetSensitive((*form_)["clear_mapping_button"], mapped);
   XtSetSensitive((*form_)["clear_all_mappings_button"], mapped);
-  XtSetSensitive((*form_)["change_tool_options_button1"], model.hasOptions());
+}
+
+void VizToolDestPanel::update_requirement(int row) {
+  const std::vector<std::string> rows = model.rowTexts();
+  if (row < 0 || row >= static_cast<int>(rows.size())) return;
+  XmString s =
+      XmStringCreateLocalized(const_cast<char*>(rows[static_cast<std::size_t>(row)].c_str()));
+  XmListReplaceItemsPos(list(), &s, 1, row + 1);
+  XmStringFree(s);
+  update_clear_buttons();
 }
 
 void VizToolDestPanel::change_tool() {
@@ -146,7 +160,8 @@ void VizToolDestPanel::change_tool_options_callback() {
   const std::string& tool = model.toolName();
   auto arrayed = [&](const char* warning) {
     std::optional<std::vector<std::string>> names;
-    if (model.currentOptions()->table) names = arrayedIndexNames(*model.currentOptions()->table);
+    if (model.currentOptions()->table)
+      names = GetArrayedColumnNames(*model.currentOptions()->table);
     if (!names) reportWarning(warning);
     return names.value_or(std::vector<std::string>{});
   };

@@ -174,14 +174,15 @@ TEST_F(Panels, TableChangesKeepWhatStillFits) {
 
 TEST_F(Panels, ArrayedIndexNamesAreSharedOrNone) {
   client::VdTable table({number("a"), number("b"), number("c")}, std::string("t"));
-  EXPECT_EQ(destinations::arrayedIndexNames(table), std::vector<std::string>{});
+  EXPECT_EQ(destinations::GetArrayedColumnNames(table), std::vector<std::string>{});
   table.columns[0].dims = {2, 3};
   table.columns[0].index_names = {"year", "month", "year"};
   table.columns[2].dims = {2, 3};
   table.columns[2].index_names = {"year", "month", "year"};
-  EXPECT_EQ(destinations::arrayedIndexNames(table), (std::vector<std::string>{"year", "month"}));
+  EXPECT_EQ(destinations::GetArrayedColumnNames(table),
+            (std::vector<std::string>{"year", "month"}));
   table.columns[2].index_names = {"month", "year"};
-  EXPECT_EQ(destinations::arrayedIndexNames(table), std::nullopt);
+  EXPECT_EQ(destinations::GetArrayedColumnNames(table), std::nullopt);
 }
 
 TEST_F(Panels, DataFileNamesAreProposedAndGuarded) {

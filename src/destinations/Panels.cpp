@@ -274,6 +274,8 @@ void DataFileDestPanel::select_client_file_callback() {
     dialog->setSelection("");
   if (postDialog(dialog, DT_FILE_SELECTION, nullptr, 0, "") == 1 && dialog->selectedPath())
     model.clientFileChosen(*dialog->selectedPath());
+  else
+    model.clientFileNotChosen();
   refresh();
 }
 

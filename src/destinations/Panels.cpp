@@ -21,7 +21,7 @@ using namespace qw::form;
 VizToolDestPanel::VizToolDestPanel(const char* name, Widget parent) : QwComponent(name) {
   form_ = std::make_unique<Form>(
       parent,
-      column(name, {row("toolRow", {label("toolLabel", "Send the table to:"),
+      column(name, {row("toolRow", {label("toolLabel", "Tool:"),
                                     custom("select_tool_optionMenu2",
                                            [this](Widget p, const char* n) {
                                              menu_ = std::make_unique<QwOptionMenu>(n, p);
@@ -36,13 +36,11 @@ VizToolDestPanel::VizToolDestPanel(const char* name, Widget parent) : QwComponen
                                              }
                                              return menu_->baseWidget();
                                            }),
-                                    label("vis_tool_settings_label", ""),
                                     button("change_tool_options_button1", "Options...", this,
                                            &VizToolDestPanel::change_tool_options_callback)}),
-                    label("vis_requirements_label",
-                          "Select a column above and an element here to map it:"),
+                    label("vis_requirements_label", "Map the selected column to:"),
                     qw::form::list("tool_requires_scrolledList1", 7).growing().min(0, 120),
-                    buttons("actions", {button("clear_mapping_button", "Clear Mapping", this,
+                    buttons("actions", {button("clear_mapping_button", "Clear", this,
                                                &VizToolDestPanel::doClear_mapping),
                                         button("clear_all_mappings_button", "Clear All", this,
                                                &VizToolDestPanel::doClear_all_mappings),
@@ -201,29 +199,26 @@ void VizToolDestPanel::change_tool_options_callback() {
 DataFileDestPanel::DataFileDestPanel(const char* name, Widget parent) : QwComponent(name) {
   form_ = std::make_unique<Form>(
       parent,
-      column(name,
-             {label("locatedLabel", "Write the table to a data file"),
-              row("kindRow",
-                  {toggle("client_toggle", "On this computer:",
-                          [this](bool on) {
-                            if (!on) return form_->setState("client_toggle", true);
-                            form_->setState("server_toggle", false);
-                            change_file_type();
-                          }),
-                   label("file_name_label", "").growing(),
-                   button("select_client_file_button", "Choose File...", this,
-                          &DataFileDestPanel::select_client_file_callback)}),
-              row("serverRow",
-                  {toggle("server_toggle", "On the server, named:",
-                          [this](bool on) {
-                            if (!on) return form_->setState("server_toggle", true);
-                            form_->setState("client_toggle", false);
-                            change_file_type();
-                          }),
-                   field("file_name_textfield", 24, [this] { focusLostCallback(); }).growing()}),
-              label("clientFileLabel", "The schema and data files take the name given."),
-              buttons("createButtons", {button("button3", "Create File", this,
-                                               &DataFileDestPanel::create_file_callback)})}));
+      column(name, {label("locatedLabel", "Write the table to a data file:"),
+                    toggle("client_toggle", "On this computer",
+                           [this](bool on) {
+                             if (!on) return form_->setState("client_toggle", true);
+                             form_->setState("server_toggle", false);
+                             change_file_type();
+                           }),
+                    row("clientRow", {label("file_name_label", "").growing(),
+                                      button("select_client_file_button", "Choose...", this,
+                                             &DataFileDestPanel::select_client_file_callback)}),
+                    toggle("server_toggle", "On the server, named:",
+                           [this](bool on) {
+                             if (!on) return form_->setState("server_toggle", true);
+                             form_->setState("client_toggle", false);
+                             change_file_type();
+                           }),
+                    field("file_name_textfield", 16, [this] { focusLostCallback(); }),
+                    label("clientFileLabel", "Makes a schema and a data file."),
+                    buttons("createButtons", {button("button3", "Create File", this,
+                                                     &DataFileDestPanel::create_file_callback)})}));
   setBaseWidget(form_->root());
   installDestroyHandler();
   qw::on((*form_)["file_name_textfield"], XmNlosingFocusCallback,

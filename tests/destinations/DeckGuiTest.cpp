@@ -337,3 +337,53 @@ TEST_F(TextDisplay, AppendedTextKeepsTheViewAtTheEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Deck, RestoresEachKindOfDestination) {
+  using jobs::dest_kind;
+  using jobs::VdDataDest;
+  tooloptions::ArborlookOptions tree;
+  tree.Init();
+  tree.mappings[0] = "product";
+  tree.mappings[1] = "units";
+  tooloptions::ToolOptions plain;
+  struct Case {
+    VdDataDest destination;
+    destinations::DeckTab tab;
+    const char* tool;
+  };
+  const Case cases[] = {
+      {VdDataDest(dest_kind::TOOL_DEST, &tree, std::nullopt), destinations::DeckTab::visualTool,
+       "Arborlook"},
+      {VdDataDest(dest_kind::RECORD_VIEWER_DEST, nullptr, std::nullopt),
+       destinations::DeckTab::visualTool, "Record Viewer"},
+      {VdDataDest(dest_kind::STATS_DEST, nullptr, std::nullopt), destinations::DeckTab::visualTool,
+       "Tallyview"},
+      {VdDataDest(dest_kind::SERVER_FILE_DEST, nullptr, std::string("kept")),
+       destinations::DeckTab::dataFile, nullptr},
+      {VdDataDest(dest_kind::ASSOC_DEST, &plain, std::nullopt), destinations::DeckTab::mining,
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(deck->restore(c.destination), 0);
+    const destinations::DeckReading r = deck->read();
+    EXPECT_EQ(r.tab, c.tab);
+    if (c.tool) {
+      EXPECT_EQ(r.tool_name, c.tool);
+    }
+  }
+  // The arbor-look record came over member by member, its mappings with it.
+  deck->setSelectedTool("Arborlook");
+  EXPECT_FALSE(viz().model.anyMapped());  // choosing the tool again drops them
+  EXPECT_EQ(deck->restore(VdDataDest(dest_kind::TOOL_DEST, &tree, std::nullopt)), 0);
+  EXPECT_EQ(viz().model.rowTexts()[0], "Key - Bars <-- product");
+  EXPECT_EQ(deck->read().tool_options, &viz().model.tree);
+  // A server file comes back with its toggle.
+  (void)deck->restore(VdDataDest(dest_kind::SERVER_FILE_DEST, nullptr, std::string("kept")));
+  EXPECT_TRUE(deck->read().server_file);
+  EXPECT_EQ(deck->read().server_name, "kept");
+  EXPECT_EQ(files().form().text("file_name_textfield"), "kept");
+}
+
+}  // namespace

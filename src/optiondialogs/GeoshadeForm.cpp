@@ -71,6 +71,9 @@ std::optional<std::string> findFileDirectory(const std::string& field,
   return std::nullopt;
 }
 
+constexpr const char* kFonts[] = {
+    "+*geoshadeOptions_label.fontList:  ORV_DYNAMIC ExtraLargeBoldLabelFont"};
+
 GeoshadeOptions_form::GeoshadeOptions_form(const char* name, Widget parent) : OptionForm(name) {
   using namespace qw::form;
   auto labelled = [](const char* labelName, const char* text, Node widget) {
@@ -137,7 +140,8 @@ GeoshadeOptions_form::GeoshadeOptions_form(const char* name, Widget parent) : Op
                          labelled("geoshadeOptions_misc_title_label", "Title",
                                   field("geoshadeOptions_misc_title_textfield", 28)),
                          labelled("geoshadeOptions_misc_message_label", "Message",
-                                  field("geoshadeOptions_misc_message_textfield", 28))}))}));
+                                  field("geoshadeOptions_misc_message_textfield", 28))}))}),
+      kFonts);
   connectSliderToggles(s, [this](const char* t) {
     onToggle(t, [this, t] { sliderToggled(fields(), kGeoshadeSliders, t); });
   });

@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,8 +76,13 @@ class OptionForm : public QwComponent {
   void afterRealizeHook() override;
 
  protected:
-  /// Builds the form's widgets under `parent` and takes the root as base widget.
-  void build(Widget parent, const qw::form::Node& root);
+  /// Builds the form's widgets under `parent` and takes the root as base widget. `resources`
+  /// are default resource lines for the form's widgets (fonts; "+" lines as the framework
+  /// takes them), installed first.
+  void build(Widget parent, const qw::form::Node& root,
+             std::span<const char* const> resources = {});
+  /// A node for a scrolled window showing `inner`, whose widgets belong to this form.
+  qw::form::Node scrolled(std::string name, qw::form::Node inner);
   /// A node for an option menu; `chosen(index)` runs when the user picks an item.
   qw::form::Node optionMenu(std::string name, std::vector<MenuItem> items,
                             std::function<void(int)> chosen = {});
@@ -89,7 +95,10 @@ class OptionForm : public QwComponent {
 
  private:
   class Widgets;
+  [[nodiscard]] const qw::form::Form& formOf(std::string_view name) const;
   std::unique_ptr<qw::form::Form> form_;
+  /// The forms inside scrolled windows.
+  std::vector<std::unique_ptr<qw::form::Form>> inner_;
   std::map<std::string, std::unique_ptr<QwOptionMenu>, std::less<>> menus_;
   std::map<std::string, std::unique_ptr<VdwColorList>, std::less<>> colorLists_;
   std::unique_ptr<Widgets> fields_;

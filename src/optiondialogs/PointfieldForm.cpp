@@ -107,6 +107,11 @@ void pointfieldMenuChosen(FieldValues& f, const PointfieldMemory& memory, int wh
   f.setText(kScaled[i].field, shownScaled(item, memory.max[i], memory.scale[i]));
 }
 
+constexpr const char* kFonts[] = {"+*to_label61.fontList:  ORV_DYNAMIC ExtraLargeBoldLabelFont",
+                                  "+*ndistinctlabel.fontList:  ORV_DYNAMIC PlainLabelFont",
+                                  "+*to_label100.fontList:  ORV_DYNAMIC BoldLabelFont",
+                                  "+*to_label78.fontList:  ORV_DYNAMIC BoldLabelFont"};
+
 MDOptions_form::MDOptions_form(const char* name, Widget parent) : OptionForm(name) {
   using namespace qw::form;
   auto labelled = [](const char* labelName, const char* text, Node widget) {
@@ -198,7 +203,8 @@ MDOptions_form::MDOptions_form(const char* name, Widget parent) : OptionForm(nam
                                               axis(3, "to_axis3_frame", "to_axis3_form",
                                                    "to_optionA28", "to_optionA24", "to_optionB13"),
                                               other})
-                                          .growing()})}));
+                                          .growing()})}),
+        kFonts);
   connectSliderToggles(s, [this](const char* t) {
     onToggle(t, [this, t] { sliderToggled(fields(), kPointfieldSliders, t); });
   });

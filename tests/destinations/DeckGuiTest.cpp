@@ -217,11 +217,21 @@ TEST_F(Deck, EachToolIsMappedSetAndInvokedAsTheBatchProgramWritesIt) {
               slurp(receipt.file(std::string("journey.") + c.suffix + ".data")));
   }
 
-  // The record viewer on the unchanged source: its schema file, with no server work.
+  // The record viewer: over a changed table it gets the schema of the data written for it...
+  host.h.add_op_to_history(history::table_op::removeColumns(host.h.current_table, {"returned"}));
+  (void)deck->update_parent_table();
+  deck->setSelectedTool("Record Viewer");
+  invoke("rowscope", 1);
+  EXPECT_EQ(starts("rowscope").back(), receipt.file("journey.schema"));
+  EXPECT_TRUE(fs::exists(receipt.file("journey.data")));
+  EXPECT_EQ(slurp(receipt.file("journey.data")).find("\tno\n"), std::string::npos);
+  // ...and on the unchanged source the source's own schema file, with no server work.
+  host.h.erase_history_after(1);
+  (void)deck->update_parent_table();
   host.asIs = true;
   deck->setSelectedTool("Record Viewer");
   const std::vector<std::string> before = filesIn(receipt.path());
-  invoke("rowscope", 1);
+  invoke("rowscope", 2);
   EXPECT_EQ(starts("rowscope").back(), data.file("sales.schema"));
   EXPECT_EQ(filesIn(receipt.path()), before);
   // The statistics window is the form's to open.

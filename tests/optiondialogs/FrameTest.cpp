@@ -96,6 +96,10 @@ TEST_F(OptionDialogs, ResetKeepsThePostAndOkStoresTheShownValues) {
                 XmTextFieldSetString(dialog.form()->widget("to_grid_y_size_textfield2"),
                                      const_cast<char*>("9"));
                 shoot(dialog.messageBox(), "densecloud-options.png");
+                // Larger: the frames take the width, the fields stay whole.
+                qw::set(XtParent(dialog.messageBox()), {{XmNwidth, 760}, {XmNheight, 620}});
+                driver.waitFor([] { return false; }, std::chrono::milliseconds(150));
+                shoot(dialog.messageBox(), "densecloud-options-resized.png");
                 driver.click(dialog.applyButton());
               });
   driver.when([&] { return record.color_mapping.empty(); },

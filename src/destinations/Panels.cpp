@@ -31,8 +31,12 @@ VizToolDestPanel::VizToolDestPanel(const char* name, Widget parent) : QwComponen
                                                  menu_->addSeparator();
                                                  continue;
                                                }
+                                               const int index = static_cast<int>(i);
                                                menu_->addAction(entries[i], entries[i],
-                                                                [this] { change_tool(); });
+                                                                [this, index] {
+                                                                  model.changeTool(index);
+                                                                  refresh();
+                                                                });
                                              }
                                              return menu_->baseWidget();
                                            }),

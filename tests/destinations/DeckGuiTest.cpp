@@ -148,12 +148,18 @@ struct ToolCase {
 };
 
 TEST_F(Deck, EachToolIsMappedSetAndInvokedAsTheBatchProgramWritesIt) {
+  EXPECT_EQ(viz().model.toolName(), "Pointfield");
+  // The tool menu's item, as its activation does (XTest does not reach an option menu's pane).
+  XtCallCallbacks(viz().menu().findNamedItem("Geoshade")->baseWidget(), XmNactivateCallback,
+                  nullptr);
+  EXPECT_EQ(viz().model.toolName(), "Geoshade");
+  EXPECT_EQ(viz().model.rowTexts().size(), 5u);
+  EXPECT_EQ(viz().menu().getIndex(), 0);
   shoot(deck->baseWidget(), "deck-visual-tool.png");
   // Wider and taller: the list takes the room, the buttons stay in their row.
   qw::set(window->shell(), {{XmNwidth, 900}, {XmNheight, 480}});
   driver.waitFor([] { return false; }, std::chrono::milliseconds(150));
   shoot(deck->baseWidget(), "deck-visual-tool-resized.png");
-  EXPECT_EQ(viz().model.toolName(), "Pointfield");
   const ToolCase cases[] = {
       {"Pointfield",
        "pointfield",

@@ -36,10 +36,11 @@ class FormDeckHost : public destinations::DeckHost {
 }  // namespace
 
 decltype(FormParts::deck) destinationDeckPart(
+    destinations::MiningPageFactory mining,
     std::function<void(TopLevelFormClass& form)> openStatistics) {
-  return [openStatistics](Widget parent,
-                          vd::FormHost& host) -> std::unique_ptr<destinations::DestinationDeck> {
-    auto deck = destinations::makeDestinationDeck(parent);
+  return [mining, openStatistics](
+             Widget parent, vd::FormHost& host) -> std::unique_ptr<destinations::DestinationDeck> {
+    auto deck = destinations::makeDestinationDeck(parent, mining);
     if (auto* form = dynamic_cast<TopLevelFormClass*>(&host))
       deck->setParent(form, std::make_unique<FormDeckHost>(*form, openStatistics));
     return deck;

@@ -284,7 +284,10 @@ TEST_F(Deck, ASliderBinsAndAggregatesAndAnUnchangedFileSendsNoSecondJob) {
 }
 
 TEST_F(Deck, DataFilesAreMadeOnTheClientAndOnTheServer) {
-  deck->selectTab(2);
+  // Choosing a tab is an edit of the session.
+  const int changes = host.sessionChanges;
+  deck->selectTab(2, true);
+  EXPECT_EQ(host.sessionChanges, changes + 1);
   ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(files().baseWidget()); }));
   EXPECT_EQ(files().form().text("file_name_label"), "sales-out");
   shoot(deck->baseWidget(), "deck-data-file.png");

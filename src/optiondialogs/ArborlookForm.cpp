@@ -199,13 +199,14 @@ ArborlookOptions_form::ArborlookOptions_form(const char* name, Widget parent) : 
                    toggle("to_base_color_legendToggle", ""),
                    toggle("to_disk_color_legendToggle", "")),
            toggle("to_color_by_key_toggle", "Color by key")}));
-  Node fixed = frame(
-      "to_frame15", "Fixed Rows and Columns",
-      row("to_form14", {label("to_label34", "Make fixed:"),
-                        column("fixColumn", {toggle("to_fix_rows_toggle", "rows"),
-                                             toggle("to_fix_columns_toggle", "columns")}),
-                        label("to_label75", "as the number of bars:"),
-                        field("to_num_rows_cols_textfield", 6), label("fixSpace", "").growing()}));
+  Node fixed =
+      frame("to_frame15", "Fixed Rows and Columns",
+            row("to_form14", {label("to_label34", "Make fixed:"),
+                              column("fixColumn", {toggle("to_fix_rows_toggle", "rows"),
+                                                   toggle("to_fix_columns_toggle", "columns")}),
+                              label("to_label75", "as the number of bars:"),
+                              column("numColumn", {field("to_num_rows_cols_textfield", 6)}),
+                              label("fixSpace", "").growing()}));
   Node general = frame(
       "to_frame16", "General",
       column("to_form16",

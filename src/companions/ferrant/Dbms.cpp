@@ -296,7 +296,9 @@ base::Status fetchBlocks(Statement& st, std::vector<Binding>& bindings, bool fir
                               dvMake<DvDataColumnStorage>(type.get(), 1),
                               {}});
   }
-  if (auto s = started(header); !s || firstOnly) return s;
+  // The stages rewrite the header they are given; the blocks are made from the columns fetched.
+  RowSet described = header;
+  if (auto s = started(described); !s || firstOnly) return s;
   std::uint64_t first = 0;
   while (fetched > 0) {
     RowSet block = emptyBlock(header, static_cast<std::uint32_t>(kBlockRows));

@@ -1146,3 +1146,24 @@ TEST_F(FerrantJob, EvenBinsHoldTheValuesTheirLabelsName) {
     EXPECT_EQ(normalized(*got), normalized(want)) << statement;
   }
 }
+
+namespace {
+
+// A long job runs in constant stack: every statement's stage is started, fed and finished from
+// one loop, and a count sample or an aggregate on the way passes its rows on from there too.
+TEST_F(FerrantJob, AJobOfManyStatementsRuns) {
+  for (int statements : {50000, 1000000}) {
+    std::string processing;
+    for (int i = 0; i < statements / 4; ++i)
+      processing += i % 1000 == 0 ? "    random select 5;\n    eval int`x` = units;\n"
+                                    "    rename column `x` to be `y`;\n    drop column `y`;\n"
+                                  : "    select if units > -100;\n"
+                                    "    eval int`x` = units;\n"
+                                    "    rename column `x` to be `y`;\n    drop column `y`;\n";
+    auto got = run(processing, "int units; dataString note;");
+    ASSERT_TRUE(got) << statements << (errors.empty() ? "" : errors[0]);
+    EXPECT_EQ(*got, "3\tfirst\n7\tthird one\n-2\tx\n5\ty\n") << statements;
+  }
+}
+
+}  // namespace

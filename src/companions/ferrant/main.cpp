@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -55,6 +56,10 @@ int main(int argc, char** argv) {
   ferrant::startAbortWatch(scratch->path);
   ferrant::removeStaleScratchAreas(*home);
   if (!writeLine("+Go\r\n")) ferrant::exitServer(1);
+  // From here the frames go out on descriptor 0, the data channel's socket. Standard output
+  // becomes the error stream, so that no diagnostic of a library can run into the frames.
+  std::fflush(stdout);
+  ::dup2(2, 1);
   client::NetConn conn{base::UniqueFd(::dup(0)), base::UniqueFd()};
   ferrant::Server server(conn, *home, scratch->path);
   ferrant::exitServer(server.run());

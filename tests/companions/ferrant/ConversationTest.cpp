@@ -186,6 +186,34 @@ TEST_F(Ferrant, AnAbortByByteOrSignalEndsTheServerAndTheRestartHoldsTheLock) {
   EXPECT_TRUE(eventually([&] { return ::kill(holder, 0) != 0 || hidden().size() == 1; }));
 }
 
+// A "file received" message names a file the client sent: a plain name of the connection's
+// scratch area. Sent straight from a client with any other name, it is refused, the file it
+// names stays as it was, and no diagnostic runs into the frames that follow.
+TEST_F(Ferrant, AFileReceivedMessageNamesOnlyAFileOfTheScratchArea) {
+  testing_support::Scratch outside;
+  outside.write("victim.txt", "Veldrun 2.0\nkeep me\n");
+  home.write("shop.schema", "Veldrun 2.0\ninput { file \"shop.data\"; int units; };\n");
+  ASSERT_EQ(conn.ConnectToServer("localhost", "", ""), 1);
+  const std::string up = "/../../../../../../../../../..";
+  for (const std::string& name :
+       {up + outside.file("victim.txt"), std::string("/../.lock"), std::string("/../shop.schema"),
+        up + "/dev/zero", std::string("../shop.schema"), std::string("/."), std::string("")}) {
+    ASSERT_EQ(conn.netConn->send_message(makeFileReceived(name, FileTransmitType::job)), kMsgOk);
+    std::optional<Message> reply;
+    ASSERT_EQ(conn.netConn->receive_message_wait(reply), kMsgOk) << name;
+    ASSERT_TRUE(reply) << name;
+    EXPECT_EQ(reply->tag, kErrorMsg) << name;
+    EXPECT_EQ(reply->field(16), 1) << name;
+    EXPECT_EQ(std::string(reply->text()).find("keep me"), std::string::npos) << reply->text();
+  }
+  EXPECT_EQ(testing_support::slurp(outside.file("victim.txt")), "Veldrun 2.0\nkeep me\n");
+  EXPECT_TRUE(fs::exists(home.file(".lock")));
+  EXPECT_TRUE(fs::exists(home.file("shop.schema")));
+  errors.clear();
+  EXPECT_EQ(conn.GetServerFileList(), std::vector<std::string>{"shop.schema"});
+  EXPECT_TRUE(errors.empty()) << errors[0];
+}
+
 TEST(FerrantStart, RefusesAWrongCommandLineWithALineBeginningWithADash) {
   testing_support::Scratch home;
   auto run = testing_support::runProgram({testing_support::program("ferrant"), "-x"}, "",

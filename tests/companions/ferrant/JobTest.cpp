@@ -598,10 +598,10 @@ TEST_F(FerrantJob, AnInducedClassifierIsKeptAndServesClassifyAndScore) {
                     (i % 5) * 1.5, region, hi ? "hi" : "lo");
   }
   ASSERT_EQ(conn.send_data_file_to_server(local.write("sales.data", rows), ""), 1);
-  auto induce = [&](const std::string& options, int announced) {
-    std::string schema =
-        "Veldrun 2.0\ninput { file \"o.data\"; int units; double price; string region; "
-        "dataString note; };\n";
+  auto induce = [&](const std::string& options, int announced,
+                    const std::string& dataFile = "o.data") {
+    std::string schema = "Veldrun 2.0\ninput { file \"" + dataFile +
+                         "\"; int units; double price; string region; dataString note; };\n";
     EXPECT_EQ(conn.send_data_file_to_server(local.write("o.schema", schema), ""), 1);
     EXPECT_EQ(conn.send_data_file_to_server(local.write("o.classify-opt", options), ""), 1);
     std::string job =
@@ -645,6 +645,15 @@ TEST_F(FerrantJob, AnInducedClassifierIsKeptAndServesClassifyAndScore) {
   EXPECT_FALSE(induce("MODE=classify-only\nLABEL=note\nVIZ_NAME=../t.arborlook\n", 0));
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find("outside the server's directory"), std::string::npos) << errors[0];
+  // delvix reads the data file that the result's schema names: only one beside it.
+  testing_support::Scratch outside;
+  outside.write("victim.data", "1\t2\teast\thi\n");
+  for (const std::string& named : {outside.file("victim.data"), std::string("../../x.data")}) {
+    errors.clear();
+    EXPECT_FALSE(induce("MODE=classify-only\nLABEL=note\n", 0, named)) << named;
+    ASSERT_EQ(errors.size(), 1u) << named;
+    EXPECT_NE(errors[0].find("must lie beside its schema"), std::string::npos) << errors[0];
+  }
 
   auto out =
       run("    `p` = classify(\"t.class\");\n    `s` = score(\"t.class\") label_val \"hi\";\n",

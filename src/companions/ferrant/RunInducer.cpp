@@ -11,6 +11,7 @@
 #include "base/Files.h"
 #include "base/UniqueFd.h"
 #include "companions/ferrant/Abort.h"
+#include "companions/ferrant/Companion.h"
 #include "companions/ferrant/Home.h"
 #include "companions/ferrant/Job.h"
 #include "config/SchemaParser.h"
@@ -147,6 +148,7 @@ base::Result<InducerResult> runInducer(const RunInducer& run, const std::string&
   spawn.directory = scratch;
   spawn.nullInput = true;
   spawn.fds = {{out.get(), 1}, {out.get(), 2}};
+  dieWithServer(spawn);
   auto child = host::spawn(spawn);
   if (!child) return base::fail(child.message());
   addAbortChild(child->pid());

@@ -217,7 +217,7 @@ class JobParser : public config::CfParser {
         bool negative = token_ == '-';
         if (negative) advance();
         if (token_ != kInt) return fail("an integer seed expected");
-        std::int64_t seed = lexer()->value().integer;
+        std::int64_t seed = lexer()->value().wide;
         sample.seed = negative ? -seed : seed;
         if (*sample.seed < INT32_MIN || *sample.seed > INT32_MAX)
           return fail("the seed lies outside 32 bits");

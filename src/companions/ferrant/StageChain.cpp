@@ -9,13 +9,16 @@ namespace ferrant {
 class StageChain::Link : public Stage {
  public:
   Link(StageChain& chain, std::size_t to) : chain_(chain), to_(to) {}
-  base::Status start(RowSet& header) override { return record(Call::start, header); }
-  base::Status push(RowSet& block) override { return record(Call::push, block); }
-  base::Status finish() override { return record(Call::finish, {}); }
+  base::Status start(RowSet& header) override { return record(Call::start, &header); }
+  base::Status push(RowSet& block) override { return record(Call::push, &block); }
+  base::Status finish() override { return record(Call::finish, nullptr); }
 
  private:
-  base::Status record(Call call, RowSet rows) {
-    chain_.emitted_.push_back({to_, call, std::move(rows)});
+  /// A set that a stage passes on is done with, so it is taken over; only the caller's own
+  /// (passed on unchanged by the first stage) is copied, since its storage is the caller's.
+  base::Status record(Call call, RowSet* rows) {
+    Event& e = chain_.emitted_.emplace_back(Event{to_, call, {}});
+    if (rows) e.rows = rows == chain_.callers_ ? *rows : std::move(*rows);
     return {};
   }
   StageChain& chain_;
@@ -52,6 +55,7 @@ base::Status StageChain::invoke(std::size_t to, Call call, RowSet* rows) {
 
 base::Status StageChain::run(Call call, RowSet* rows) {
   pending_.clear();
+  callers_ = rows;
   if (auto s = invoke(0, call, rows); !s) return s;
   while (!pending_.empty()) {
     Event e = std::move(pending_.back());

@@ -86,6 +86,9 @@ TEST(NetConn, BadFramesGiveTheirStatusAndTheConnectionStaysFailed) {
 // A frame announcing a fixed part of 256 MiB and sending a few bytes costs those bytes: read
 // where the heap cannot hold the announced size, it ends as a read error, not an allocation.
 TEST(NetConn, AFrameIsAllocatedAsItsBytesArrive) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's own mappings exceed any heap limit set here";
+#endif
   for (std::uint32_t fixed : {std::uint32_t{1} << 28, (std::uint32_t{1} << 28) - 4096}) {
     base::BeWriter body;
     body.i32(kAck);

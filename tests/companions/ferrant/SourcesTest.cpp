@@ -129,6 +129,15 @@ TEST_F(FerrantSources, EveryStatementGivesTheSameRowsFromEverySource) {
        "    distribute\n\t}\n\tgroup by (`region`);\n",
        "dataString region; double s; int n;"},
       {"    random select 3 seed -18;\n", "int units; double price; dataString region; date sold;"},
+      {"    random select percent 50 seed 7;\n", "int units; dataString region;"},
+      {"    key `pb` = bin `price` start 0 end 4 binsize 1.5 labels { \"- 0\", \"0-1.5\", "
+       "\"1.5-3\", \"3-4.5\", \"4.5+\"};\n    drop column `price`;\n",
+       "int units; dataString region; int pb;"},
+      {"    key string `units_b` {\"lo\", \"hi\"};\n"
+       "    key `units_b` `ub` = bin `units` thresholds ( 3 );\n"
+       "    {\n    ( `lo`, `hi`) = aggregate `price`sum\n    distribute\n\tcolumns by `ub`, \n"
+       "\t}\n\tgroup by (`region`);\n",
+       "dataString region; double lo; double hi;"},
   };
   struct Source {
     std::string dbms, input;

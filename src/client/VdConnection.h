@@ -50,6 +50,8 @@ struct JobRequest {
   std::string batchText;  // the busy text of the blocking form; empty: `waitText` between blanks
   /// A mining-utility job, announcing this many result files.
   std::optional<int> utilityResults;
+  /// The file that the job must send back (its base name); the job fails without it.
+  std::optional<std::string> resultFile;
   /// Receives the utility's console output as it arrives (after each poll that did not end in a
   /// cancel; all of it at the end in the blocking form).
   std::function<void(std::string_view)> onOutput;
@@ -67,6 +69,8 @@ class VdConnection {
   std::int32_t stateBits = 0;
   std::optional<std::string> utilityOutput;
   std::int32_t expectedResultCount = 0;
+  /// The result file of the job being run, when it must send one (JobRequest::resultFile).
+  std::optional<std::string> expectedResultFile;
   MessageHook errorHook = nullptr;
   MessageHook warningHook = nullptr;
   MessageHook statusHook = nullptr;
@@ -131,6 +135,9 @@ class VdConnection {
   int checkClassifyConfigReturnMessages();
   int handleConfigReturnMessages(Message reply);
   int handleClassifyConfigReturnMessages(Message reply);
+  /// Whether `reply`, which ends a job, brings the expected result file under its name; posts
+  /// what came instead when it does not.
+  bool resultArrived(const Message& reply);
   int Abort();
   int kill_and_restart_server();
   void setFileReceiptDirectory(const std::string& directory);

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "base/ScopeGuard.h"
 #include "client/VdConnection.h"
 #include "fmt/format.h"
 
@@ -44,9 +45,21 @@ int VdConnection::send_config_file_to_server(const std::string& path, char) {
   if (!checkConnectionStatus(netConn->send_file(path, FileTransmitType::job))) return 0;
   std::optional<Message> reply = getReturnMessage("sending config file to Ferrant");
   if (!reply) return 0;
-  if (reply->tag == kFileReceived || reply->tag == kAck) return 1;
+  if (reply->tag == kFileReceived || reply->tag == kAck) return resultArrived(*reply) ? 1 : 0;
   postError(unknownResponse(reply->tag));
   return 0;
+}
+
+bool VdConnection::resultArrived(const Message& reply) {
+  if (!expectedResultFile) return true;
+  std::string_view got = reply.tag == kFileReceived ? reply.text() : std::string_view();
+  if (got.starts_with('/')) got.remove_prefix(1);  // the receipt's form of the stored name
+  if (reply.tag == kFileReceived && got == *expectedResultFile) return true;
+  postError(reply.tag == kFileReceived
+                ? fmt::format("The server sent the file \"{}\" in place of the result \"{}\".", got,
+                              *expectedResultFile)
+                : fmt::format("The server sent no result file \"{}\".", *expectedResultFile));
+  return false;
 }
 
 std::optional<std::string> VdConnection::send_classify_config_file_to_server(
@@ -153,7 +166,7 @@ int VdConnection::handleConfigReturnMessages(Message reply) {
     }
     case kFileReceived:
     case kAck:
-      return kPollFinished;
+      return resultArrived(reply) ? kPollFinished : kPollFailed;
     default:
       postError(unknownResponse(reply.tag));
       return kPollFailed;
@@ -266,6 +279,8 @@ int VdConnection::kill_and_restart_server() {
 }
 
 JobEnd VdConnection::runJob(const JobRequest& request) {
+  expectedResultFile = request.resultFile;
+  base::ScopeGuard forget([&] { expectedResultFile.reset(); });
   const bool utility = request.utilityResults.has_value();
   std::unique_ptr<CancellableWait> wait = frontend().beginWait(request.waitText);
   if (!wait) {

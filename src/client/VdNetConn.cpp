@@ -250,18 +250,21 @@ std::int32_t NetConn::readFrame(Message& out) {
   if (fixedSize < static_cast<std::int32_t>(kMessageHead) || varLength < 0 ||
       std::int64_t{fixedSize} + varLength != length)
     return kMsgCorruptHeader;
-  out.fields.resize(static_cast<std::size_t>(fixedSize) - kMessageHead);
-  if (readExact(out.fields.data(), out.fields.size()) != kMsgOk) return kMsgReadError;
-  // The variable part grows as it arrives, so a lying length costs no more than what was sent.
-  out.data.clear();
-  for (std::size_t left = static_cast<std::size_t>(varLength); left > 0;) {
-    std::size_t step = std::min<std::size_t>(left, std::size_t{1} << 20);
-    std::size_t at = out.data.size();
-    out.data.resize(at + step);
-    if (readExact(out.data.data() + at, step) != kMsgOk) return kMsgReadError;
-    left -= step;
-  }
-  return kMsgOk;
+  // Both parts grow as they arrive, so a lying length costs no more than what was sent.
+  auto readPart = [&](std::vector<std::uint8_t>& part, std::size_t size) {
+    part.clear();
+    for (std::size_t left = size; left > 0;) {
+      std::size_t step = std::min<std::size_t>(left, std::size_t{1} << 20);
+      std::size_t at = part.size();
+      part.resize(at + step);
+      if (readExact(part.data() + at, step) != kMsgOk) return kMsgReadError;
+      left -= step;
+    }
+    return kMsgOk;
+  };
+  if (readPart(out.fields, static_cast<std::size_t>(fixedSize) - kMessageHead) != kMsgOk)
+    return kMsgReadError;
+  return readPart(out.data, static_cast<std::size_t>(varLength));
 }
 
 std::int32_t NetConn::writeAll(const std::uint8_t* bytes, std::size_t count) {

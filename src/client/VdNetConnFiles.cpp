@@ -117,7 +117,7 @@ std::int32_t NetConn::receive_message_wait(std::optional<Message>& out) {
     if (status_ != kMsgOk) return status_;
     if (m.tag != kFileChunk) {
       if (m.tag == kFileReceived)
-        std::printf("protocol error: the server sent a file in the old, unsupported form\n");
+        std::fprintf(stderr, "protocol error: a file came in the old, unsupported form\n");
       out = std::move(m);
       return kMsgOk;
     }

@@ -45,8 +45,11 @@ struct LexKeyword {
 struct LexValue {
   std::string text;          // word, back-quoted word, quoted string
   std::int32_t integer = 0;  // integer
-  double real = 0;           // float
-  char character = 0;        // character constant
+  /// The integer as written, before it saturates to 32 bits, so that a grammar can take the
+  /// negation of 2147483648.
+  long long wide = 0;
+  double real = 0;     // float
+  char character = 0;  // character constant
 };
 
 class CfLex {

@@ -131,6 +131,7 @@ int CfLex::lexNumber() {
     if (errno == ERANGE || v > kMax || v < -kMax - 1) _yyerror("integer overflow");
     if (used < scanned.size()) _yyerror("bad integer");
     value_.integer = static_cast<std::int32_t>(std::clamp(v, -kMax, kMax));
+    value_.wide = v;
     token = tokens_.integer;
   }
   in.cursor = start + std::max<std::size_t>(used, 1);

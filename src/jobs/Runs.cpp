@@ -218,6 +218,8 @@ std::optional<std::string> get_data(bool server_side, const history::manipulatio
   client::JobRequest wait;
   wait.path = jobPath;
   wait.waitText = "Waiting while server processes query...";
+  // A result for the client is a success only when its data file came back.
+  if (!server_side) wait.resultFile = (suffix ? *result + "." + *suffix : *result) + ".data";
   if (connection.runJob(wait) != client::JobEnd::finished) return std::nullopt;
   std::remove(jobPath.c_str());
   return result;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/time.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <thread>
@@ -78,6 +80,41 @@ TEST(NetConn, BadFramesGiveTheirStatusAndTheConnectionStaysFailed) {
       pollfd fd{p.far, POLLIN, 0};
       EXPECT_EQ(::poll(&fd, 1, 0), 0);
     }
+  }
+}
+
+// A frame announcing a fixed part of 256 MiB and sending a few bytes costs those bytes: read
+// where the heap cannot hold the announced size, it ends as a read error, not an allocation.
+TEST(NetConn, AFrameIsAllocatedAsItsBytesArrive) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's own mappings exceed any heap limit set here";
+#endif
+  for (std::uint32_t fixed : {std::uint32_t{1} << 28, (std::uint32_t{1} << 28) - 4096}) {
+    base::BeWriter body;
+    body.i32(kAck);
+    body.u32(fixed);
+    body.i32(0);
+    body.i32(0);
+    body.zeros(64);
+    std::vector<std::uint8_t> bytes = peer::frame(body.take(), 8, "_frn", fixed);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      rlimit limit{std::size_t{96} << 20, std::size_t{96} << 20};
+      ::setrlimit(RLIMIT_DATA, &limit);
+      try {
+        peer::Pair p;
+        p.send(bytes);
+        p.hangUp();
+        std::optional<Message> m;
+        ::_exit(p.conn->receive_message_wait(m) == kMsgReadError ? 0 : 1);
+      } catch (...) {
+        ::_exit(2);
+      }
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << fixed << ": " << status;
   }
 }
 

@@ -177,6 +177,48 @@ TEST_F(Session, PolledRuns) {
   EXPECT_EQ(conn.stateBits, kConnected);
 }
 
+// A job whose result must come back succeeds only when that file came under its name, in the
+// blocking form and polled alike.
+TEST_F(Session, AJobSucceedsOnlyWhenItsResultFileArrives) {
+  ASSERT_EQ(conn.ConnectToServer("localhost", "", ""), 1);
+  struct Case {
+    const char* course;
+    std::optional<std::string> resultFile;
+    const char* error;  // null: the job finishes
+  };
+  const Case cases[] = {
+      {"file", "result.txt", nullptr},
+      {"ok", std::nullopt, nullptr},
+      {"file", "out.data",
+       "The server sent the file \"result.txt\" in place of the result "
+       "\"out.data\"."},
+      {"ok", "out.data", "The server sent no result file \"out.data\"."},
+  };
+  for (bool polled : {false, true}) {
+    for (const Case& c : cases) {
+      errors.clear();
+      client::JobRequest request;
+      request.path = job(c.course);
+      request.resultFile = c.resultFile;
+      int end;
+      if (polled) {
+        conn.expectedResultFile = c.resultFile;
+        int first = conn.runConfigFileNonBlocking(request.path);
+        end = first == kPollRunning ? pollToEnd() : first;
+        conn.expectedResultFile.reset();
+        end = end == kPollFinished ? 1 : 0;
+      } else {
+        end = conn.runJob(request) == client::JobEnd::finished ? 1 : 0;
+      }
+      EXPECT_EQ(end, c.error ? 0 : 1) << c.course << polled;
+      if (c.error) {
+        ASSERT_EQ(errors.size(), 1u) << c.course << polled;
+        EXPECT_NE(errors[0].find(c.error), std::string::npos) << errors[0];
+      }
+    }
+  }
+}
+
 TEST_F(Session, AbortRestartsTheServerAndRestoresLoginAndDatabase) {
   ::setenv("FERRANT_ABORT_CHAR", "ab", 1);
   ASSERT_EQ(conn.ConnectToServer("localhost", "", ""), 1);

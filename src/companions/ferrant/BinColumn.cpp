@@ -1,13 +1,11 @@
 // key K c = bin a thresholds ( t1, ..., tn );   key c = bin a start S end E binsize B labels {...};
-// Adds c, the bin number of each value counted from 0. A bin includes its upper threshold:
-// with thresholds, bin i holds t(i) < v <= t(i+1), bin 0 everything up to t1 and bin n
-// everything above tn. Even bins of width B start at S and are cut at E: values at or below S
-// fall in the first bin, values above E in the last. A null stays null. Dates are binned the
-// same way, by date thresholds or by even bins of a number of years, quarters, months, days,
-// hours, minutes or seconds from a start date.
+// Adds c, the bin number of each value counted from 0, the number of its label. A bin includes
+// its upper threshold: bin i holds t(i) < v <= t(i+1), bin 0 everything up to t1 and bin n
+// everything above tn. An even binning comes as thresholds from its start (see Job.h), so its
+// first bin holds the values at or below the start, and its last those above the bound that
+// first reaches the end. A null stays null. Dates are binned the same way by date thresholds.
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "companions/ferrant/Statements.h"
@@ -55,7 +53,6 @@ base::Status applyStatement(const BinColumn& bin, RowSet& rows) {
   auto values = dvMake<DvDataColumnStorage>(type.get(), rows.rows + 1);
   values->setCount(rows.rows);
   auto* out = static_cast<std::int32_t*>(values->base());
-  double evenBins = bin.even ? std::ceil((bin.end - bin.start) / bin.size) : 0;
   for (std::uint32_t r = 0; r < rows.rows; ++r) {
     const void* v = source.at(r);
     if (source.type->isNull(v)) {
@@ -63,14 +60,8 @@ base::Status applyStatement(const BinColumn& bin, RowSet& rows) {
       continue;
     }
     double d = source.type->doubleValue(v);
-    if (bin.even) {
-      double i = d <= bin.start ? 0 : std::ceil((d - bin.start) / bin.size) - 1;
-      out[r] = static_cast<std::int32_t>(std::clamp(i, 0.0, evenBins - 1));
-    } else {
-      out[r] = static_cast<std::int32_t>(
-          std::lower_bound(bin.thresholds.begin(), bin.thresholds.end(), d) -
-          bin.thresholds.begin());
-    }
+    out[r] = static_cast<std::int32_t>(
+        std::lower_bound(bin.thresholds.begin(), bin.thresholds.end(), d) - bin.thresholds.begin());
   }
   placeColumn(rows, {DvName(std::string_view(bin.name)), type, values, bin.labels});
   return {};

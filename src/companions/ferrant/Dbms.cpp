@@ -2,6 +2,8 @@
 
 #include <sql.h>
 #include <sqlext.h>
+#include <sqlite3.h>
+#include <strings.h>
 
 #include <cstring>
 #include <functional>
@@ -118,7 +120,33 @@ std::vector<DbmsEntry> offeredDbms() {
   return out;
 }
 
-DbmsSession::DbmsSession() : h_(std::make_unique<Handles>()) {}
+namespace {
+
+/// Refuses, when a statement is prepared, the SQL function that loads a library into the
+/// process, and ATTACH, which opens (or makes) a database file at any path the SQL names.
+int refuseOutside(void*, int action, const char*, const char* function, const char*, const char*) {
+  if (action == SQLITE_FUNCTION && function && ::strcasecmp(function, "load_extension") == 0)
+    return SQLITE_DENY;
+  return action == SQLITE_ATTACH ? SQLITE_DENY : SQLITE_OK;
+}
+
+/// Run by SQLite for every connection it opens in this process, whichever driver opens it.
+int guardConnection(sqlite3* db, char**, const sqlite3_api_routines*) {
+  sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+  sqlite3_set_authorizer(db, &refuseOutside, nullptr);
+  return SQLITE_OK;
+}
+
+}  // namespace
+
+DbmsSession::DbmsSession() : h_(std::make_unique<Handles>()) {
+  // SQL from a client never loads code into the server, nor reaches files outside the
+  // database it opened; the SQLite driver itself would allow both.
+  static const bool guarded = [] {
+    return sqlite3_auto_extension(reinterpret_cast<void (*)()>(&guardConnection)) == SQLITE_OK;
+  }();
+  (void)guarded;
+}
 DbmsSession::~DbmsSession() = default;
 
 base::Status DbmsSession::connect(const std::string& connectionString) {
@@ -296,7 +324,9 @@ base::Status fetchBlocks(Statement& st, std::vector<Binding>& bindings, bool fir
                               dvMake<DvDataColumnStorage>(type.get(), 1),
                               {}});
   }
-  if (auto s = started(header); !s || firstOnly) return s;
+  // The stages rewrite the header they are given; the blocks are made from the columns fetched.
+  RowSet described = header;
+  if (auto s = started(described); !s || firstOnly) return s;
   std::uint64_t first = 0;
   while (fetched > 0) {
     RowSet block = emptyBlock(header, static_cast<std::uint32_t>(kBlockRows));

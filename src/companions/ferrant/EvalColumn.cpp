@@ -13,6 +13,32 @@ namespace ferrant {
 
 namespace {
 
+/// Stores the value `in` of `from` as a value of `to`: texts are stored again in `to`, a value
+/// of the same kind is copied, a number goes through the library's conversion and a text is
+/// read in the new type's form (a date from its text, say). Without a way, DV_INCOMPATIBLE_TYPE.
+int storeAs(const DvDataType& to, const DvDataType& from, const void* in, void* out) {
+  if (to.isStringArray() && from.isStringArray()) {
+    const char* text = from.stringValue(in);
+    return to.setFromString(out, text ? text : "", false);
+  }
+  if (to.isSameType(&from)) {
+    from.copyValue(in, out);
+    return DV_OK;
+  }
+  if (DvConvertFunc convert = to.convertFunc(&from, false)) return convert(&to, in, out, &from);
+  if (from.isStringArray() && to.supportsSetFromString()) {
+    const char* text = from.stringValue(in);
+    return to.setFromString(out, text ? text : "", false);
+  }
+  return DV_INCOMPATIBLE_TYPE;
+}
+
+/// Whether storeAs has a way from `from` to `to`.
+bool storable(const DvDataType& to, const DvDataType& from) {
+  return (to.isStringArray() && from.isStringArray()) || to.isSameType(&from) ||
+         to.convertFunc(&from, false) || (from.isStringArray() && to.supportsSetFromString());
+}
+
 class EvalStage : public Stage {
  public:
   explicit EvalStage(const EvalColumn& eval) : eval_(eval) {}
@@ -23,7 +49,7 @@ class EvalStage : public Stage {
     auto tree = parseExpression(header, eval_.expression);
     if (!tree) return base::fail(tree.message());
     tree_ = *tree;
-    if (!to_->convertFunc(tree_->resultType(), false))
+    if (!storable(*to_, *tree_->resultType()))
       return base::fail(fmt::format("eval: the value of \"{}\" cannot become {}", eval_.expression,
                                     eval_.typeWord));
     if (auto s = apply(header); !s) return s;
@@ -37,14 +63,15 @@ class EvalStage : public Stage {
  private:
   base::Status apply(RowSet& rows) {
     DvPtr<DvDataType> to = blockType(to_.get());
-    DvDataType* from = tree_->resultType();
-    DvConvertFunc convert = to->convertFunc(from, false);
-    const bool plain = (to->isExactly<DvDoubleType>() && from->isExactly<DvDoubleType>()) ||
-                       (to->isExactly<DvIntType>() && from->isExactly<DvIntType>());
     auto values = dvMake<DvDataColumnStorage>(to.get(), rows.rows + 1);
     values->setCount(rows.rows);
     auto done =
         evaluateRows(rows, *tree_, [&](std::uint32_t first, const DvBlock& block, unsigned n) {
+          // The tree's type is read after each evaluation: a column reference takes on the type
+          // object of the column it reads, whose texts its values are.
+          DvDataType* from = tree_->resultType();
+          const bool plain = (to->isExactly<DvDoubleType>() && from->isExactly<DvDoubleType>()) ||
+                             (to->isExactly<DvIntType>() && from->isExactly<DvIntType>());
           // A number of the column's own kind is stored as it stands, its null included.
           if (plain && block.stride == to->size()) {
             std::memcpy(to->index(values->base(), first), block.data,
@@ -58,12 +85,7 @@ class EvalStage : public Stage {
               to->setNull(out);
               continue;
             }
-            // A text result lives in the tree until its next piece: a text type copies it into
-            // its own blocks.
-            int status = to->isStringArray() && from->isStringArray()
-                             ? to->setFromString(out, from->stringValue(in), false)
-                             : convert(to.get(), in, out, from);
-            if (status != 0)
+            if (int status = storeAs(*to, *from, in, out); status != 0)
               return base::Status(base::fail(
                   fmt::format("row {}: {}", rows.first + first + i + 1, dvErrorString(status))));
           }

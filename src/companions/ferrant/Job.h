@@ -63,15 +63,15 @@ struct Aggregate {
   std::vector<Spread> indexBy;
 };
 /// key K c = bin a thresholds ( LIST );  or  key c = bin a start S end E binsize B labels {...};
+/// Both kinds are held as ascending thresholds: bin 0 holds the values up to the first, bin i
+/// those above threshold i - 1 and up to threshold i, the last bin those above the last. Even
+/// bins are turned into thresholds when the job is read, the start being the first: the bins
+/// the labels of the client's key name, one label each.
 struct BinColumn {
   std::string name, source;
-  std::vector<double> thresholds;  // ascending; empty with `even`
-  bool even = false;
-  double start = 0, end = 0, size = 0;
+  std::vector<double> thresholds;
   std::vector<std::string> labels;
-  /// A date column: the thresholds as date values (seconds), ascending. Even date bins are
-  /// turned into thresholds when the job is read: start plus each multiple of the bin size in
-  /// its unit, up to the end.
+  /// A date column: the thresholds as date values (seconds).
   bool dates = false;
   std::vector<std::int64_t> dateThresholds;
 };

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <sstream>
 
@@ -212,8 +213,14 @@ class JobParser : public config::CfParser {
         return fail("the sample size lies outside its range");
       if (isWord("seed")) {
         advance();
+        // The client writes any 32-bit seed, a negative one with its sign.
+        bool negative = token_ == '-';
+        if (negative) advance();
         if (token_ != kInt) return fail("an integer seed expected");
-        sample.seed = lexer()->value().integer;
+        std::int64_t seed = lexer()->value().wide;
+        sample.seed = negative ? -seed : seed;
+        if (*sample.seed < INT32_MIN || *sample.seed > INT32_MAX)
+          return fail("the seed lies outside 32 bits");
         advance();
       }
       job_.statements.emplace_back(sample);
@@ -326,15 +333,52 @@ class JobParser : public config::CfParser {
     } else {
       if (!expectWord("start")) return false;
       if (token_ == kQuoted) return evenDates(bin);
-      bin.even = true;
-      if (!number(bin.start) || !expectWord("end") || !number(bin.end) || !expectWord("binsize") ||
-          !number(bin.size))
+      double start = 0, end = 0, size = 0;
+      if (!number(start) || !expectWord("end") || !number(end) || !expectWord("binsize") ||
+          !number(size))
         return false;
       if (!expectWord("labels") || !labelList(bin.labels)) return false;
-      if (!(bin.size > 0) || !(bin.end > bin.start)) return fail("the bins are empty");
+      if (!evenThresholds(start, end, size, bin.thresholds)) return fail("too many bins");
+      if (!labelsFit(bin, bin.thresholds.size())) return false;
     }
     job_.statements.emplace_back(std::move(bin));
     return true;
+  }
+
+  /// The bins of an even binning as the labels the client makes for it count them: the first
+  /// holds what lies at or below the start, each next one `size` more, up to the first upper
+  /// bound not below the end, and the last what lies above that. Whole numbers with a size from
+  /// 1 to 10000000 step as integers, anything else as reals adding up the size; a real bound
+  /// is the number its label shows (six digits), so a value lands in the bin whose label holds
+  /// it even where the sum of the steps strays from the printed bound (0.1 ten times is below 1).
+  static bool evenThresholds(double start, double end, double size, std::vector<double>& out) {
+    constexpr std::size_t kMostBins = 100000;
+    auto whole = [](double v) { return v == std::floor(v) && std::fabs(v) < 9e18; };
+    out.assign(1, start);
+    if (size >= 1 && size <= 10000000 && whole(size) && whole(start) && whole(end)) {
+      for (auto x = static_cast<long long>(start); x < static_cast<long long>(end);) {
+        x += static_cast<long long>(size);
+        if (out.size() > kMostBins) return false;
+        out.push_back(static_cast<double>(x));
+      }
+      return true;
+    }
+    auto shown = [](double v) { return std::strtod(fmt::format("{:g}", v).c_str(), nullptr); };
+    out.assign(1, shown(start));
+    for (double x = start; size > 0 && x < end;) {
+      double upper = x + size;
+      if (!(upper > x) || out.size() > kMostBins) return false;
+      out.push_back(shown(upper));
+      x = upper;
+    }
+    return true;
+  }
+
+  /// Whether the labels of `bin` name each of the bins that `thresholds` thresholds make.
+  bool labelsFit(const BinColumn& bin, std::size_t thresholds) {
+    if (bin.labels.size() == thresholds + 1) return true;
+    return fail(fmt::format("the key of `{}` has {} labels for {} bins", bin.name,
+                            bin.labels.size(), thresholds + 1));
   }
 
   /// The dates of a threshold list's canonical text ("\"d1\", \"d2\"").
@@ -377,23 +421,28 @@ class JobParser : public config::CfParser {
     if (step > 0 && size != std::floor(size))
       return fail("years, quarters and months come in whole numbers");
     bin.dates = true;
-    dtm from;
-    readableDateTime(start, from);
-    for (long long k = 1;; ++k) {
-      long long at = 0;
-      if (step > 0) {
-        dtm t = from;
-        t.month += static_cast<int>(k * static_cast<long long>(size) * step);
-        if (k * size * step > 12.0 * 100000 || !mkDateTime(t, at)) return fail("too many bins");
+    // As the client labels them: the first bin holds what lies at or below the start, each next
+    // one a step more, the step added to the bound before it (so a month from the 31st carries
+    // into the next month and goes on from there), up to the first bound not before the end;
+    // the last bin holds what lies after it.
+    const std::string quantity = fmt::format("{} {}", static_cast<long long>(size), unit);
+    bin.dateThresholds.assign(1, start);
+    for (std::int64_t at = start; at < end;) {
+      std::int64_t next = 0;
+      if (step > 0 || size == std::floor(size)) {
+        if (size > 1e9 || type.addQuantityToTime(&at, quantity, &next) != 0 || next <= at)
+          return fail("the date bins run past the dates that can be held");
       } else {
-        double seconds = static_cast<double>(start) + static_cast<double>(k) * size * -step;
-        if (seconds > 9e18) return fail("too many bins");
-        at = static_cast<long long>(seconds);
+        double seconds = static_cast<double>(at) + size * -step;
+        if (!(seconds < 9e18) || static_cast<std::int64_t>(seconds) <= at)
+          return fail("the date bins run past the dates that can be held");
+        next = static_cast<std::int64_t>(seconds);
       }
-      if (at >= end) break;
-      if (bin.dateThresholds.size() >= 100000) return fail("too many bins");
-      bin.dateThresholds.push_back(at);
+      if (bin.dateThresholds.size() > 100000) return fail("too many bins");
+      bin.dateThresholds.push_back(next);
+      at = next;
     }
+    if (!labelsFit(bin, bin.dateThresholds.size())) return false;
     job_.statements.emplace_back(std::move(bin));
     return true;
   }

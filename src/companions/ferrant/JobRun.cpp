@@ -105,11 +105,9 @@ base::Result<JobOutcome> JobRun::runJob(const std::string& jobPath) {
   for (const Statement& statement : job->statements) {
     auto stage = makeStage(statement, home_);
     if (!stage) return base::fail(stage.message());
-    if (!stages.empty()) stages.back()->then(stage->get());
     stages.push_back(std::move(*stage));
   }
-  if (!stages.empty()) stages.back()->then(sink.get());
-  Stage& first = stages.empty() ? static_cast<Stage&>(*sink) : *stages.front();
+  StageChain first(std::move(stages), *sink);
 
   base::Status streamed;
   if (job->query) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "companions/ferrant/Home.h"
 #include "config/ExpressionParser.h"
 #include "config/SchemaParser.h"
 #include "datalib/core/DvError.h"
@@ -173,7 +174,7 @@ base::Status streamFileRows(const std::string& directory, const config::SchemaPa
                             Stage& out) {
   if (!schema.dataFileName) return base::fail("the schema names no data file");
   const std::string& file = *schema.dataFileName;
-  if (file.find('/') != std::string::npos)
+  if (!scratchName(file))
     return base::fail(fmt::format("the data file \"{}\" must lie beside its schema", file));
   std::FILE* stream = std::fopen((directory + "/" + file).c_str(), "rb");
   if (!stream) return base::fail(fmt::format("{}: {}", file, dvErrorString(DV_FILE_ERROR)));

@@ -95,6 +95,38 @@ class Stage {
   Stage* next_ = nullptr;
 };
 
+/// The stages of one job in order, ending in `sink`, run as one stage. What a stage passes on
+/// is handed to the next stage only once the stage's own call has returned, in the order it
+/// was passed, so the blocks reach every stage as they would through direct calls, and no call
+/// goes deeper than one stage however many statements a job has. A stage is done with a set
+/// once it has passed it on: the chain takes it over (the caller's own it copies).
+class StageChain : public Stage {
+ public:
+  StageChain(std::vector<std::unique_ptr<Stage>> stages, Stage& sink);
+  ~StageChain() override;
+  [[nodiscard]] base::Status start(RowSet& header) override;
+  [[nodiscard]] base::Status push(RowSet& block) override;
+  [[nodiscard]] base::Status finish() override;
+
+ private:
+  class Link;
+  enum class Call { start, push, finish };
+  struct Event {
+    std::size_t to;
+    Call call;
+    RowSet rows;
+  };
+  [[nodiscard]] base::Status run(Call call, RowSet* rows);
+  [[nodiscard]] base::Status invoke(std::size_t to, Call call, RowSet* rows);
+
+  std::vector<std::unique_ptr<Stage>> owned_;
+  std::vector<std::unique_ptr<Link>> links_;
+  std::vector<Stage*> stages_;       // the owned stages, then the sink
+  std::vector<Event> emitted_;       // what the stage being called has passed on
+  std::vector<Event> pending_;       // the next event last
+  const RowSet* callers_ = nullptr;  // the set the caller handed in, which stays the caller's
+};
+
 /// Streams the data file of a parsed schema from `directory` into `out`: a delimited text file
 /// (each line one row, fields separated by the schema's separator, a tab unless it names
 /// another) or a binary data file, told apart by its first bytes. A malformed line fails with

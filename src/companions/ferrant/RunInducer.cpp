@@ -11,8 +11,10 @@
 #include "base/Files.h"
 #include "base/UniqueFd.h"
 #include "companions/ferrant/Abort.h"
+#include "companions/ferrant/Companion.h"
 #include "companions/ferrant/Home.h"
 #include "companions/ferrant/Job.h"
+#include "config/SchemaParser.h"
 #include "fmt/format.h"
 #include "platform/host/PathSearch.h"
 #include "platform/host/Process.h"
@@ -100,6 +102,19 @@ base::Result<InducerResult> runInducer(const RunInducer& run, const std::string&
   }
   if (!schema || !options)
     return base::fail("run_inducer: the schema and option files must be plain names.");
+  // delvix reads the data file that the schema names: it must lie beside the schema, in the
+  // scratch area, as the data file of a job's input must.
+  auto schemaText = base::readFile(scratch + "/" + *schema);
+  if (!schemaText)
+    return base::fail(fmt::format("run_inducer: the schema \"{}\" was not received.", *schema));
+  config::SchemaParser parsed;
+  std::string errors;
+  if (!parsed.parseString(*schemaText, [&](std::string_view e) { errors += e; }))
+    return base::fail(
+        fmt::format("run_inducer: the schema \"{}\" is not valid:\n{}", *schema, errors));
+  if (parsed.dataFileName && !scratchName(*parsed.dataFileName))
+    return base::fail(fmt::format("run_inducer: the data file \"{}\" must lie beside its schema",
+                                  *parsed.dataFileName));
   auto optionText = base::readFile(scratch + "/" + *options);
   if (!optionText)
     return base::fail(
@@ -133,6 +148,7 @@ base::Result<InducerResult> runInducer(const RunInducer& run, const std::string&
   spawn.directory = scratch;
   spawn.nullInput = true;
   spawn.fds = {{out.get(), 1}, {out.get(), 2}};
+  dieWithServer(spawn);
   auto child = host::spawn(spawn);
   if (!child) return base::fail(child.message());
   addAbortChild(child->pid());

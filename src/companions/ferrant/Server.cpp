@@ -1,5 +1,6 @@
 #include "companions/ferrant/Server.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -223,8 +224,16 @@ void Server::utilityReply(const JobOutcome& outcome) {
 }
 
 void Server::fileReceived(const Message& received) {
-  std::string name(received.text());
-  std::string stored = scratch_ + (name.starts_with("/") ? "" : "/") + name;
+  // The receipt names the file by the last component of the name it came under, after a "/".
+  // The same message can come straight from a client, naming anything: only a plain name of
+  // a regular file of the scratch area is taken.
+  std::string_view text = received.text();
+  if (text.starts_with('/')) text.remove_prefix(1);
+  std::optional<std::string> name = scratchName(text);
+  std::string stored = name ? scratch_ + "/" + *name : std::string();
+  struct stat st {};
+  if (!name || ::lstat(stored.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    return fatal(fmt::format("No file \"{}\" was received.", received.text()));
   if (received.field(88) != static_cast<std::int32_t>(FileTransmitType::job)) {
     send(makeMessage(kAck));
     return;

@@ -2,15 +2,19 @@
 // execution service) as "ferrant -s -remoteuser NAME", with the data channel on descriptors 0
 // and 1 and the auxiliary channel on descriptor 2. NAME is only shown; it grants nothing.
 
+#include <pwd.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
 
 #include "client/VdNetConn.h"
 #include "companions/ferrant/Abort.h"
+#include "companions/ferrant/Companion.h"
 #include "companions/ferrant/Home.h"
 #include "companions/ferrant/Server.h"
 #include "datalib/core/DvError.h"
@@ -30,6 +34,8 @@ int refuse(std::string_view why) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string_view(argv[1]) == "-child")
+    return ferrant::startChild(std::span(argv + 2, static_cast<std::size_t>(argc - 2)));
   ::signal(SIGPIPE, SIG_IGN);
   // A file that reaches the size limit fails its write, and so only its job, like a full disk.
   ::signal(SIGXFSZ, SIG_IGN);
@@ -48,6 +54,14 @@ int main(int argc, char** argv) {
   dvSetErrorHandler([](const char* text) { std::cerr << "ferrant: " << text << "\n"; });
   auto home = ferrant::serverHome();
   if (!home) return refuse("No Service: " + home.message());
+  // The ODBC library reads the user's data sources from $ODBCINI, else .odbc.ini in the home
+  // that the password file gives, and makes that file when it is missing. Without either, it
+  // is pointed at a file of the server's own.
+  const passwd* user = ::getpwuid(::getuid());
+  if (!std::getenv("ODBCINI") &&
+      (!user || !user->pw_dir ||
+       ::access((std::string(user->pw_dir) + "/.odbc.ini").c_str(), F_OK) != 0))
+    ::setenv("ODBCINI", (*home + "/.odbc.ini").c_str(), 1);
   auto scratch = ferrant::makeScratchArea(*home);
   if (!scratch) return refuse("No Service: " + scratch.message());
   // The scratch area is removed on the way out, by whichever thread ends the process; one that a
@@ -55,6 +69,10 @@ int main(int argc, char** argv) {
   ferrant::startAbortWatch(scratch->path);
   ferrant::removeStaleScratchAreas(*home);
   if (!writeLine("+Go\r\n")) ferrant::exitServer(1);
+  // From here the frames go out on descriptor 0, the data channel's socket. Standard output
+  // becomes the error stream, so that no diagnostic of a library can run into the frames.
+  std::fflush(stdout);
+  ::dup2(2, 1);
   client::NetConn conn{base::UniqueFd(::dup(0)), base::UniqueFd()};
   ferrant::Server server(conn, *home, scratch->path);
   ferrant::exitServer(server.run());

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "client/VdConnection.h"
@@ -184,6 +186,94 @@ TEST_F(Ferrant, AnAbortByByteOrSignalEndsTheServerAndTheRestartHoldsTheLock) {
   ASSERT_GT(holder, 0);
   ::kill(holder, SIGINT);
   EXPECT_TRUE(eventually([&] { return ::kill(holder, 0) != 0 || hidden().size() == 1; }));
+}
+
+// A "file received" message names a file the client sent: a plain name of the connection's
+// scratch area. Sent straight from a client with any other name, it is refused, the file it
+// names stays as it was, and no diagnostic runs into the frames that follow.
+TEST_F(Ferrant, AFileReceivedMessageNamesOnlyAFileOfTheScratchArea) {
+  testing_support::Scratch outside;
+  outside.write("victim.txt", "Veldrun 2.0\nkeep me\n");
+  home.write("shop.schema", "Veldrun 2.0\ninput { file \"shop.data\"; int units; };\n");
+  ASSERT_EQ(conn.ConnectToServer("localhost", "", ""), 1);
+  const std::string up = "/../../../../../../../../../..";
+  for (const std::string& name :
+       {up + outside.file("victim.txt"), std::string("/../.lock"), std::string("/../shop.schema"),
+        up + "/dev/zero", std::string("../shop.schema"), std::string("/."), std::string("")}) {
+    ASSERT_EQ(conn.netConn->send_message(makeFileReceived(name, FileTransmitType::job)), kMsgOk);
+    std::optional<Message> reply;
+    ASSERT_EQ(conn.netConn->receive_message_wait(reply), kMsgOk) << name;
+    ASSERT_TRUE(reply) << name;
+    EXPECT_EQ(reply->tag, kErrorMsg) << name;
+    EXPECT_EQ(reply->field(16), 1) << name;
+    EXPECT_EQ(std::string(reply->text()).find("keep me"), std::string::npos) << reply->text();
+  }
+  EXPECT_EQ(testing_support::slurp(outside.file("victim.txt")), "Veldrun 2.0\nkeep me\n");
+  EXPECT_TRUE(fs::exists(home.file(".lock")));
+  EXPECT_TRUE(fs::exists(home.file("shop.schema")));
+  errors.clear();
+  EXPECT_EQ(conn.GetServerFileList(), std::vector<std::string>{"shop.schema"});
+  EXPECT_TRUE(errors.empty()) << errors[0];
+}
+
+// A child the server runs (here a stand-in for itemtally that waits) dies with the server, even
+// when the server is killed outright.
+TEST_F(Ferrant, AChildDiesWithTheServerKilledOutright) {
+  testing_support::Scratch bin;
+  fs::copy_file(testing_support::program("ferrant"), bin.file("ferrant"));
+  fs::permissions(bin.file("ferrant"), fs::perms::owner_all);
+  bin.write("itemtally", "#!/bin/sh\necho $$ > \"$FERRANT_TEST_PID\"\nexec sleep 60\n");
+  fs::permissions(bin.file("itemtally"), fs::perms::owner_all);
+  ::setenv("FERRANT_PATH", bin.path().c_str(), 1);
+  ::setenv("FERRANT_TEST_PID", local.file("child.pid").c_str(), 1);
+  ASSERT_EQ(conn.ConnectToServer("localhost", "", ""), 1) << (errors.empty() ? "" : errors[0]);
+  home.write("b.bin", "");
+  home.write("b.names", "");
+  std::string job =
+      local.write("a.server-query",
+                  "Veldrun 2.0\nrun_assoc { input_binary = \"b.bin\"; input_names = \"b.names\"; "
+                  "prevalence = 1; predictability = 50; output_rule_file = \"r.rules\"; }\n");
+  ASSERT_EQ(conn.runConfigFileNonBlocking(job), kPollRunning);
+  ASSERT_TRUE(eventually([&] { return fs::exists(local.file("child.pid")); }));
+  int child = 0;
+  ASSERT_TRUE(eventually([&] {
+    child = std::atoi(testing_support::slurp(local.file("child.pid")).c_str());
+    return child > 0;
+  }));
+  int server = std::atoi(testing_support::slurp(home.file(".lock")).c_str());
+  ASSERT_GT(server, 0);
+  ASSERT_EQ(::kill(server, SIGKILL), 0);
+  auto gone = [](int pid) {
+    // A killed child whose parent is gone may linger unreaped: a zombie counts as gone.
+    std::string stat;
+    if (::kill(pid, 0) != 0) return true;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::getline(in, stat);
+    std::size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
+  };
+  EXPECT_TRUE(eventually([&] { return gone(child); }));
+  if (!gone(child)) ::kill(child, SIGKILL);
+  ::unsetenv("FERRANT_TEST_PID");
+  conn.netConn.reset();
+}
+
+// The server makes nothing in the user's home: without the user's .odbc.ini (and ODBCINI) the
+// ODBC library, which would make that file, reads a file of the server's own.
+TEST_F(Ferrant, StartingTheServerMakesNoOdbcFileInTheHome) {
+  const passwd* user = ::getpwuid(::getuid());
+  ASSERT_TRUE(user && user->pw_dir);
+  const std::string ini = std::string(user->pw_dir) + "/.odbc.ini";
+  const bool had = fs::exists(ini);
+  ::unsetenv("ODBCINI");
+  ASSERT_EQ(conn.ConnectToServer("localhost", "", ""), 1) << (errors.empty() ? "" : errors[0]);
+  EXPECT_EQ(conn.GetDBMSList().at(0).name, "local");
+  conn.netConn.reset();
+  // Made by the ODBC library there, in place of the user's home.
+  EXPECT_EQ(fs::exists(home.file(".odbc.ini")), !had);
+  if (!had) {
+    EXPECT_FALSE(fs::exists(ini));
+  }
 }
 
 TEST(FerrantStart, RefusesAWrongCommandLineWithALineBeginningWithADash) {

@@ -126,6 +126,43 @@ TEST_F(FerrantDbms, ALoginCannotAddToTheConnectionStringAndNamesStayInside) {
   EXPECT_FALSE(fs::exists(home.file("missing.db")));
 }
 
+// SQL from a client loads no library into the server and opens no file beside its database,
+// whether asked for its columns or run as a job.
+TEST_F(FerrantDbms, SqlOfTheLocalDbmsLoadsNoExtensionAndAttachesNoFile) {
+  ASSERT_EQ(conn.LogInToDBMS(conn.GetDBMSList()[0], "", ""), 1);
+  testing_support::Scratch outside;
+  const std::string made = outside.file("made.db");
+  const std::string statements[] = {
+      "select load_extension('libm.so.6')",
+      "select \"LOAD_Extension\"('" + outside.file("nothing") + "', 'x')",
+      "select 1 from sales where load_extension('libm.so.6') is null",
+  };
+  for (const std::string& sql : statements) {
+    errors.clear();
+    EXPECT_FALSE(conn.GetTableForSQLQuery({"shop.db", ""}, sql).schema) << sql;
+    ASSERT_EQ(errors.size(), 1u) << sql;
+    EXPECT_NE(errors[0].find("not authorized"), std::string::npos) << errors[0];
+  }
+  ASSERT_EQ(conn.send_data_file_to_server(
+                local.write("q.schema", "Veldrun 2.0\ninput { file \"q.data\"; int x; };\n"), ""),
+            1);
+  for (const std::string& sql :
+       {statements[0], "attach database '" + made + "' as m; select 1 as x"}) {
+    errors.clear();
+    std::string job =
+        local.write("q.server-query", "Veldrun 2.0\ninput { query \"" + sql +
+                                          "\"; }\noutput { ascii file \"q.data\"; }\n");
+    EXPECT_EQ(conn.send_config_file_to_server(job), 0) << sql;
+    ASSERT_EQ(errors.size(), 1u) << sql;
+    EXPECT_NE(errors[0].find("not authorized"), std::string::npos) << errors[0];
+  }
+  EXPECT_FALSE(fs::exists(made));
+  // What a database may do otherwise still works.
+  errors.clear();
+  EXPECT_TRUE(conn.GetTableForSQLQuery({"shop.db", ""}, "select abs(units) from sales").schema)
+      << (errors.empty() ? "" : errors[0]);
+}
+
 }  // namespace
 
 // SQLite's driver calls every expression a VARCHAR: the server takes the type that the values

@@ -12,11 +12,15 @@ TEST(JobParser, ReadsTheSectionsTheClientWrites) {
       "# end of input section\n\nprocessing {\n    date format = \"%V1\";\n"
       "    drop column `a`, `b c`;\n\tcast `d` to int;\n    rename column `d` to be `e`;\n"
       "    random select percent 12.5 seed 7;\n    random select 10;\n"
-      "    key string `K` {\"lo\", \"hi\"};\n    key `K` `b` = bin `a` thresholds ( 2.5 );\n}\n\n"
+      "    key string `K` {\"lo\", \"hi\"};\n    key `K` `b` = bin `a` thresholds ( 2.5 );\n"
+      "    random select 3 seed -18;\n    random select percent 50 seed -2147483648;\n}\n\n"
       "# output section\n\noutput {\n\tascii file \"o.data\";\n keep_no_return file;\n}\n\n");
   ASSERT_TRUE(job) << job.message();
   EXPECT_EQ(job->schemaFile, "s.schema");
-  ASSERT_EQ(job->statements.size(), 6u);
+  ASSERT_EQ(job->statements.size(), 8u);
+  // Any 32-bit seed the client writes, a negative one with its sign.
+  EXPECT_EQ(std::get<RandomSelect>(job->statements[6]).seed, -18);
+  EXPECT_EQ(std::get<RandomSelect>(job->statements[7]).seed, INT32_MIN);
   EXPECT_EQ(std::get<BinColumn>(job->statements[5]).thresholds, std::vector<double>{2.5});
   EXPECT_EQ(std::get<BinColumn>(job->statements[5]).labels.size(), 2u);
   EXPECT_EQ(std::get<DropColumns>(job->statements[0]).names,
@@ -47,8 +51,14 @@ TEST(JobParser, RefusesWhatItDoesNotRun) {
        "thresholds are not valid"},
       {"processing { key string `K` {\"a\"}; key `K` `c` = bin `a` thresholds ( 1 ); }",
        "one label more"},
-      {"processing { key `c` = bin `a` start 1 end 0 binsize 1 labels { \"a\" }; }", "empty"},
+      // Even bins make the bins their labels name: here one at or below the start, one above.
+      {"processing { key `c` = bin `a` start 1 end 0 binsize 1 labels { \"a\" }; }",
+       "1 labels for 2 bins"},
+      {"processing { key `c` = bin `d` start \"01/31/2000 00:00:00\" end \"04/03/2000 00:00:00\" "
+       "binsize 1 months labels { \"a\", \"b\", \"c\", \"d\" }; }",
+       "4 labels for 5 bins"},
       {"processing { select if ; }", "expression expected"},
+      {"processing { random select 5 seed 2147483648; }", "overflow"},
       {"processing { eval int`x` = 1 }", "unterminated"},
       {"processing { random select percent 101; }", "range"},
       {"output { ascii file \"o.data\" }", "\";\""},

@@ -13,9 +13,11 @@
 #include "client/VdConnection.h"
 #include "companions/delvix/Classifier.h"
 #include "datalib/io/DvTableReader.h"
+#include "datalib/types/DvDateTimeType.h"
 #include "datalib/types/DvNumberTypes.h"
 #include "datalib/types/DvStringTypes.h"
 #include "fmt/format.h"
+#include "history/BinLabels.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -145,12 +147,13 @@ TEST_F(FerrantJob, StatementsAndChainsEqualSqlite) {
        "int units; int ub;",
        "SELECT units, CASE WHEN units IS NULL THEN NULL WHEN units <= -2 THEN 0 "
        "WHEN units <= 5 THEN 1 ELSE 2 END FROM t;"},
-      // Even bins of 2.5 from -1 to 9, cut at the end: the last bin takes what lies above.
-      {"    key `pb` = bin `price` start -1 end 9 binsize 2.5 labels { \"a\", \"b\", "
-       "\"c\", \"d\"};\n",
+      // Even bins of 2.5 from -1 to 9: one at or below the start, the steps, one above.
+      {"    key `pb` = bin `price` start -1 end 9 binsize 2.5 labels { \"- -1\", \"-1-1.5\", "
+       "\"1.5-4\", \"4-6.5\", \"6.5-9\", \"9+\"};\n",
        "double price; int pb;",
-       "SELECT price, CASE WHEN price IS NULL THEN NULL WHEN price <= 1.5 THEN 0 "
-       "WHEN price <= 4 THEN 1 WHEN price <= 6.5 THEN 2 ELSE 3 END FROM t;"},
+       "SELECT price, CASE WHEN price IS NULL THEN NULL WHEN price <= -1 THEN 0 "
+       "WHEN price <= 1.5 THEN 1 WHEN price <= 4 THEN 2 WHEN price <= 6.5 THEN 3 "
+       "WHEN price <= 9 THEN 4 ELSE 5 END FROM t;"},
       {"\tcast `units` to double;\n    rename column `units` to be `u`;\n"
        "    drop column `note`;\n",
        "double u; string region;", "SELECT units, region FROM t;"},
@@ -316,19 +319,22 @@ TEST_F(FerrantJob, ASummaryEqualsSqliteAndCutsItsListsAtTheLimit) {
 }
 
 TEST_F(FerrantJob, ACountSampleIsExactOrderedAndFixedByItsSeed) {
-  auto a = run("    random select 3 seed 7;\n", "int units; dataString note;");
-  auto b = run("    random select 3 seed 7;\n", "int units; dataString note;");
-  ASSERT_TRUE(a && b);
-  EXPECT_EQ(*a, *b);
   auto all = normalized(sqlite("SELECT units, note FROM t;"));
-  std::istringstream lines(*a);
-  std::size_t count = 0, from = 0;
-  for (std::string line; std::getline(lines, line); ++count) {
-    std::size_t at = all.find(line + "\n", from);
-    ASSERT_NE(at, std::string::npos) << line;  // a row of the input, in input order
-    from = at + line.size();
+  for (const char* seed : {"7", "-18", "-2147483647"}) {
+    std::string sample = fmt::format("    random select 3 seed {};\n", seed);
+    auto a = run(sample, "int units; dataString note;");
+    auto b = run(sample, "int units; dataString note;");
+    ASSERT_TRUE(a && b) << seed << (errors.empty() ? "" : errors[0]);
+    EXPECT_EQ(*a, *b);
+    std::istringstream lines(*a);
+    std::size_t count = 0, from = 0;
+    for (std::string line; std::getline(lines, line); ++count) {
+      std::size_t at = all.find(line + "\n", from);
+      ASSERT_NE(at, std::string::npos) << line;  // a row of the input, in input order
+      from = at + line.size();
+    }
+    EXPECT_EQ(count, 3u);
   }
-  EXPECT_EQ(count, 3u);
   auto none = run("    random select percent 0;\n", "int units;");
   ASSERT_TRUE(none);
   EXPECT_EQ(*none, "");
@@ -592,10 +598,10 @@ TEST_F(FerrantJob, AnInducedClassifierIsKeptAndServesClassifyAndScore) {
                     (i % 5) * 1.5, region, hi ? "hi" : "lo");
   }
   ASSERT_EQ(conn.send_data_file_to_server(local.write("sales.data", rows), ""), 1);
-  auto induce = [&](const std::string& options, int announced) {
-    std::string schema =
-        "Veldrun 2.0\ninput { file \"o.data\"; int units; double price; string region; "
-        "dataString note; };\n";
+  auto induce = [&](const std::string& options, int announced,
+                    const std::string& dataFile = "o.data") {
+    std::string schema = "Veldrun 2.0\ninput { file \"" + dataFile +
+                         "\"; int units; double price; string region; dataString note; };\n";
     EXPECT_EQ(conn.send_data_file_to_server(local.write("o.schema", schema), ""), 1);
     EXPECT_EQ(conn.send_data_file_to_server(local.write("o.classify-opt", options), ""), 1);
     std::string job =
@@ -639,6 +645,15 @@ TEST_F(FerrantJob, AnInducedClassifierIsKeptAndServesClassifyAndScore) {
   EXPECT_FALSE(induce("MODE=classify-only\nLABEL=note\nVIZ_NAME=../t.arborlook\n", 0));
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find("outside the server's directory"), std::string::npos) << errors[0];
+  // delvix reads the data file that the result's schema names: only one beside it.
+  testing_support::Scratch outside;
+  outside.write("victim.data", "1\t2\teast\thi\n");
+  for (const std::string& named : {outside.file("victim.data"), std::string("../../x.data")}) {
+    errors.clear();
+    EXPECT_FALSE(induce("MODE=classify-only\nLABEL=note\n", 0, named)) << named;
+    ASSERT_EQ(errors.size(), 1u) << named;
+    EXPECT_NE(errors[0].find("must lie beside its schema"), std::string::npos) << errors[0];
+  }
 
   auto out =
       run("    `p` = classify(\"t.class\");\n    `s` = score(\"t.class\") label_val \"hi\";\n",
@@ -877,16 +892,18 @@ TEST_F(FerrantJob, DateBinsEqualSqlite) {
        "    key `at_b` `b` = bin `at` thresholds ( \"12/31/1999 23:59:59\", \"03/31/2000 "
        "00:00:00\" );\n",
        bins({"1999-12-31 23:59:59", "2000-03-31 00:00:00"})},
-      // Two months from the end of January: March 31, then May 31 (the end cuts the rest).
+      // Two months from the end of January: March 31, May 31, then July 31 past the end.
       {"    key `b` = bin `at` start \"01/31/2000 00:00:00\" end \"06/30/2000 00:00:00\" "
-       "binsize 2 months labels { \"a\", \"b\", \"c\"};\n",
-       bins({"2000-03-31 00:00:00", "2000-05-31 00:00:00"})},
+       "binsize 2 months labels { \"a\", \"b\", \"c\", \"d\", \"e\"};\n",
+       bins({"2000-01-31 00:00:00", "2000-03-31 00:00:00", "2000-05-31 00:00:00",
+             "2000-07-31 00:00:00"})},
       {"    key `b` = bin `at` start \"01/01/2000 00:00:00\" end \"01/01/2003 00:00:00\" "
-       "binsize 1 years labels { \"a\", \"b\", \"c\"};\n",
-       bins({"2001-01-01 00:00:00", "2002-01-01 00:00:00"})},
+       "binsize 1 years labels { \"a\", \"b\", \"c\", \"d\", \"e\"};\n",
+       bins({"2000-01-01 00:00:00", "2001-01-01 00:00:00", "2002-01-01 00:00:00",
+             "2003-01-01 00:00:00"})},
       {"    key `b` = bin `at` start \"03/30/2000 00:00:00\" end \"04/02/2000 00:00:00\" "
-       "binsize 1.5 days labels { \"a\", \"b\"};\n",
-       bins({"2000-03-31 12:00:00"})},
+       "binsize 1.5 days labels { \"a\", \"b\", \"c\", \"d\"};\n",
+       bins({"2000-03-30 00:00:00", "2000-03-31 12:00:00", "2000-04-02 00:00:00"})},
   };
   for (const Case& c : cases) {
     errors.clear();
@@ -984,3 +1001,178 @@ TEST_F(FerrantJob, AnEnumerationColumnKeepsItsNumbersAndSpreadsAnAggregate) {
   ASSERT_TRUE(spread) << (errors.empty() ? "" : errors[0]);
   EXPECT_EQ(*spread, "3.5\t6\n");
 }
+
+// An added column that copies another, for each type to each type: the value as the new type
+// holds it, or a failed job with a message; never the server's end.
+TEST_F(FerrantJob, AnAddedColumnCopiesAColumnOfEveryTypeToEveryType) {
+  ASSERT_EQ(conn.send_data_file_to_server(
+                local.write("sales.schema",
+                            "Veldrun 2.0\ninput { file \"sales.data\"; int i; float f; double d; "
+                            "dataString t; string s; date w; };\n"),
+                ""),
+            1);
+  ASSERT_EQ(conn.send_data_file_to_server(
+                local.write("sales.data",
+                            "3\t2.5\t-1.25\t7\t01/02/2024 12:00:00\t01/02/2024 00:00:00\n"
+                            "?\t?\t?\t?\t?\t?\n"),
+                ""),
+            1);
+  const char* columns[] = {"i", "f", "d", "t", "s", "w"};
+  struct Case {
+    const char* type;
+    const char* values[6];  // from each column; null: the job fails
+  };
+  const char* kDate = "01/02/2024 00:00:00";
+  const char* kDateText = "01/02/2024 12:00:00";
+  const Case cases[] = {
+      {"int", {"3", "2", "-1", "7", nullptr, nullptr}},
+      {"float", {"3", "2.5", "-1.25", "7", nullptr, nullptr}},
+      {"double", {"3", "2.5", "-1.25", "7", nullptr, nullptr}},
+      {"dataString", {"3", "2.5", "-1.25", "7", kDateText, kDate}},
+      {"string", {"3", "2.5", "-1.25", "7", kDateText, kDate}},
+      {"date", {nullptr, nullptr, nullptr, nullptr, kDateText, kDate}},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t k = 0; k < std::size(columns); ++k) {
+      errors.clear();
+      std::string statement = fmt::format("    eval {}`c` = `{}`;\n", c.type, columns[k]);
+      auto got = run(statement, fmt::format("{} c;", c.type));
+      ASSERT_TRUE(conn.netConn) << statement;
+      if (!c.values[k]) {
+        EXPECT_FALSE(got) << statement;
+        EXPECT_EQ(errors.size(), 1u) << statement;
+        continue;
+      }
+      ASSERT_TRUE(got) << statement << (errors.empty() ? "" : errors[0]);
+      EXPECT_EQ(*got, std::string(c.values[k]) + "\n?\n") << statement;
+    }
+  }
+}
+
+namespace {
+
+/// The bounds that an even bin's label names: "- b" (at or below b), "a-b" (above a, up to b),
+/// "a+" (above a); for dates "- b", "a - b" and "a -". Absent bounds are none.
+struct LabelBounds {
+  std::optional<double> above, upTo;
+};
+LabelBounds boundsOf(const std::string& label, bool dates) {
+  auto read = [&](std::string_view text) {
+    if (!dates) return std::strtod(std::string(text).c_str(), nullptr);
+    long long seconds = 0;
+    EXPECT_EQ(DvDateTimeType::setTimeFromString(&seconds, text, "%V1", false), 0) << text;
+    return static_cast<double>(seconds);
+  };
+  std::string_view l = label;
+  if (l.starts_with("- ")) return {std::nullopt, read(l.substr(2))};
+  if (dates && l.ends_with(" -")) return {read(l.substr(0, l.size() - 2)), std::nullopt};
+  if (!dates && l.ends_with("+")) return {read(l.substr(0, l.size() - 1)), std::nullopt};
+  std::size_t dash = dates ? l.find(" - ") : l.find('-', 1);
+  return {read(l.substr(0, dash)), read(l.substr(dash + (dates ? 3 : 1)))};
+}
+
+}  // namespace
+
+// Even bins, numbers and dates: each value lands in the bin whose label (as the client makes
+// them) holds it, checked by reading the labels back, on both sides of every bound.
+TEST_F(FerrantJob, EvenBinsHoldTheValuesTheirLabelsName) {
+  struct Case {
+    const char *start, *end, *size;
+    int unit;  // 0 numbers, else years, quarters, months, days, hours, minutes, seconds
+  };
+  const Case cases[] = {
+      {"0", "10", "3", 0},  // integer labels, the last bin past the end
+      {"-5", "5", "5", 0},
+      {"0", "1", "0.25", 0},  // real labels
+      {"0", "1", "0.1", 0},   // the sum of the steps strays from the labels' bounds
+      {"-1", "9", "2.5", 0},
+      {"01/01/2024 00:00:00", "03/01/2024 00:00:00", "1", 3},
+      {"01/31/2000 00:00:00", "06/15/2000 00:00:00", "1", 3},  // month ends carry over
+      {"02/29/2000 00:00:00", "02/28/2004 00:00:00", "2", 1},
+      {"11/15/1999 00:00:00", "07/01/2000 00:00:00", "1", 2},
+      {"01/01/2024 00:00:00", "01/03/2024 12:00:00", "1", 4},
+      {"01/01/2024 23:00:00", "01/02/2024 02:00:00", "1", 5},
+      {"01/01/2024 00:00:00", "01/01/2024 00:10:00", "3", 6},
+      {"01/01/2024 00:00:00", "01/01/2024 00:00:10", "4", 7},
+  };
+  const char* units[] = {"", "years", "quarters", "months", "days", "hours", "minutes", "seconds"};
+  for (const Case& c : cases) {
+    const bool dates = c.unit != 0;
+    history::BinningDescript bin;
+    bin.method = 3;
+    bin.date_unit = c.unit;
+    bin.range_start = c.start;
+    bin.range_end = c.end;
+    bin.bin_size = c.size;
+    ASSERT_TRUE(history::BuildBinColumnNames(bin)) << c.start;
+    std::vector<LabelBounds> bounds;
+    std::vector<double> edges;
+    for (const std::string& label : bin.bin_labels) {
+      bounds.push_back(boundsOf(label, dates));
+      if (bounds.back().upTo) edges.push_back(*bounds.back().upTo);
+    }
+    // Every bound, a step below and above it, and values far outside.
+    std::vector<double> values{edges.front() - 1e6, edges.back() + 1e6};
+    for (double e : edges)
+      for (double v :
+           {dates ? e - 1 : std::nextafter(e, -1e300), e, dates ? e + 1 : std::nextafter(e, 1e300)})
+        values.push_back(v);
+    std::string rows, want;
+    for (double v : values) {
+      std::string text = fmt::format("{}", v);
+      if (dates) {
+        EXPECT_TRUE(DvDateTimeType::formatTime(static_cast<long long>(v), "%V1", text));
+      }
+      int expected = -1;
+      for (std::size_t b = 0; b < bounds.size(); ++b)
+        if ((!bounds[b].above || v > *bounds[b].above) && (!bounds[b].upTo || v <= *bounds[b].upTo))
+          expected = static_cast<int>(b);
+      ASSERT_GE(expected, 0) << text;
+      rows += text + "\n";
+      want += fmt::format("{}\t{}\n", text, expected);
+    }
+    rows += "?\n";
+    want += "?\t?\n";
+    const char* type = dates ? "date" : "double";
+    ASSERT_EQ(conn.send_data_file_to_server(
+                  local.write(
+                      "sales.schema",
+                      fmt::format("Veldrun 2.0\ninput {{ file \"sales.data\"; {} v; }};\n", type)),
+                  ""),
+              1);
+    ASSERT_EQ(conn.send_data_file_to_server(local.write("sales.data", rows), ""), 1);
+    std::string labels;
+    for (const std::string& l : bin.bin_labels)
+      labels += (labels.empty() ? "\"" : ", \"") + l + "\"";
+    std::string range = dates ? fmt::format("\"{}\" end \"{}\" binsize {} {}", c.start, c.end,
+                                            c.size, units[c.unit])
+                              : fmt::format("{} end {} binsize {}", c.start, c.end, c.size);
+    std::string statement =
+        fmt::format("    key `b` = bin `v` start {} labels {{ {}}};\n", range, labels);
+    errors.clear();
+    auto got = run(statement, fmt::format("{} v; int b;", type));
+    ASSERT_TRUE(got) << statement << (errors.empty() ? "" : errors[0]);
+    EXPECT_EQ(normalized(*got), normalized(want)) << statement;
+  }
+}
+
+namespace {
+
+// A long job runs in constant stack: every statement's stage is started, fed and finished from
+// one loop, and a count sample or an aggregate on the way passes its rows on from there too.
+TEST_F(FerrantJob, AJobOfManyStatementsRuns) {
+  for (int statements : {50000, 1000000}) {
+    std::string processing;
+    for (int i = 0; i < statements / 4; ++i)
+      processing += i % 1000 == 0 ? "    random select 5;\n    eval int`x` = units;\n"
+                                    "    rename column `x` to be `y`;\n    drop column `y`;\n"
+                                  : "    select if units > -100;\n"
+                                    "    eval int`x` = units;\n"
+                                    "    rename column `x` to be `y`;\n    drop column `y`;\n";
+    auto got = run(processing, "int units; dataString note;");
+    ASSERT_TRUE(got) << statements << (errors.empty() ? "" : errors[0]);
+    EXPECT_EQ(*got, "3\tfirst\n7\tthird one\n-2\tx\n5\ty\n") << statements;
+  }
+}
+
+}  // namespace

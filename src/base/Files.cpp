@@ -13,6 +13,8 @@
 #include <random>
 #include <utility>
 
+#include "base/ScopeGuard.h"
+
 namespace base {
 
 std::string errnoText() { return errnoText(errno); }
@@ -143,12 +145,15 @@ void syncDirectory(const std::filesystem::path& dir) {
 }  // namespace
 
 ReplacingFile::ReplacingFile(FileWriter writer, std::string target, std::string temp)
-    : writer_(std::move(writer)), target_(std::move(target)), temp_(std::move(temp)) {}
+    : writer_(std::move(writer)), target_(std::move(target)), temp_(std::move(temp)) {
+  if (!temp_.empty()) cleanup_ = SignalCleanup::removing(temp_);
+}
 
 ReplacingFile::ReplacingFile(ReplacingFile&& other) noexcept
     : writer_(std::move(other.writer_)),
       target_(std::move(other.target_)),
       temp_(std::move(other.temp_)),
+      cleanup_(std::move(other.cleanup_)),
       done_(std::exchange(other.done_, true)) {}
 
 Result<ReplacingFile> ReplacingFile::open(const std::string& target) {
@@ -187,12 +192,14 @@ ReplacingFile::~ReplacingFile() {
   if (done_) return;
   writer_.abandon();
   if (!temp_.empty()) ::unlink(temp_.c_str());
+  cleanup_.release();
 }
 
 Status ReplacingFile::commit() {
   done_ = true;
   Status written = writer_.finish();
   if (temp_.empty()) return written;
+  ScopeGuard released([this] { cleanup_.release(); });
   if (!written) {
     ::unlink(temp_.c_str());
     return written;
@@ -204,6 +211,20 @@ Status ReplacingFile::commit() {
   }
   std::filesystem::path dir = std::filesystem::path(target_).parent_path();
   syncDirectory(dir.empty() ? std::filesystem::path(".") : dir);
+  return {};
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+  struct stat sa {
+  }, sb{};
+  return !a.empty() && !b.empty() && ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 &&
+         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+Status outputIsNotAnInput(const std::string& output, std::initializer_list<std::string> inputs) {
+  for (const std::string& input : inputs)
+    if (sameFile(output, input))
+      return fail("output file '", output, "' is the input file '", input, "'");
   return {};
 }
 

@@ -41,6 +41,7 @@ struct NetConn::Reception {
   std::string shownName;
   FileTransmitType type = FileTransmitType::job;
   base::FileWriter out;
+  base::SignalCleanup cleanup;  // an interrupt removes the part received so far
   bool writeError = false;
   bool done = false;
 
@@ -86,6 +87,7 @@ std::int32_t NetConn::startReception(const Message& chunk, std::optional<Recepti
   ::fchmod(fd, newFileMode());
   file.emplace();
   file->temporary = std::move(temporary);
+  file->cleanup = base::SignalCleanup::removing(file->temporary);
   file->target = std::move(target);
   file->shownName = std::string(last);
   file->type = static_cast<FileTransmitType>(chunk.field(20));

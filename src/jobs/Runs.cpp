@@ -15,7 +15,6 @@
 #include "base/Messages.h"
 #include "jobs/ProducedSchema.h"
 #include "jobs/RunFiles.h"
-#include "session/SessionWriter.h"
 
 namespace jobs {
 
@@ -54,16 +53,14 @@ bool writeAndSendSchema(const std::string& path, const std::string& serverName,
                         const history::manipulation_history& history,
                         const PrepareRequest& request) {
   std::optional<std::string> session;
-  if (request.dest) {
-    std::string text;
-    base::Status s =
-        session::write_session_to_file(text, request.include_nulls, request.use_binary_files,
-                                       &history, &connection, request.dest, true);
-    if (!s) {
-      reportError(s.message());
+  if (request.dest && request.dest->session_text) {
+    base::Result<std::string> text = request.dest->session_text(
+        history, connection, *request.dest, request.include_nulls, request.use_binary_files);
+    if (!text) {
+      reportError(text.message());
       return false;
     }
-    session = std::move(text);
+    session = std::move(*text);
   }
   std::string text = "Veldrun 2.0\n";
   if (base::Status s = write_data_descript(text, dataPath, history, session); !s) {

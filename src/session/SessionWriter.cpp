@@ -298,4 +298,15 @@ base::Status write_session_to_file(std::string& out, bool include_nulls, bool us
   return finish();
 }
 
+base::Result<std::string> sessionText(const history::manipulation_history& history,
+                                      const client::VdConnection& connection,
+                                      const jobs::VdDataDest& dest, bool include_nulls,
+                                      bool use_binary_files) {
+  std::string text;
+  base::Status s = write_session_to_file(text, include_nulls, use_binary_files, &history,
+                                         &connection, &dest, true);
+  if (!s) return s.error();
+  return text;
+}
+
 }  // namespace session

@@ -27,4 +27,11 @@ namespace session {
                                                  const jobs::VdDataDest* destination,
                                                  bool write_preferences);
 
+/// The session text of a run, with its preferences: what a destination's `session_text` gives
+/// the schema files that its runs produce.
+[[nodiscard]] base::Result<std::string> sessionText(const history::manipulation_history& history,
+                                                    const client::VdConnection& connection,
+                                                    const jobs::VdDataDest& dest,
+                                                    bool include_nulls, bool use_binary_files);
+
 }  // namespace session

@@ -13,6 +13,7 @@
 #include "fmt/format.h"
 #include "jobs/Runs.h"
 #include "session/HistoryParse.h"
+#include "session/SessionWriter.h"
 #include "support/TestSupport.h"
 #include "tooloptions/AntecedoOptions.h"
 #include "tooloptions/AssocOptions.h"
@@ -135,7 +136,11 @@ class Runs : public ::testing::Test {
   Outcome run(const VdDataDest& dest, std::optional<std::string> name = std::nullopt,
               jobs::StatusArea* area = nullptr) {
     Outcome o;
-    o.result = jobs::run_history(h, dest, conn, o.status, o.output, name, false, false, area);
+    // The session layer hands every destination its writer, as the session reader does.
+    VdDataDest withSession = dest;
+    withSession.session_text = session::sessionText;
+    o.result =
+        jobs::run_history(h, withSession, conn, o.status, o.output, name, false, false, area);
     EXPECT_EQ(front.busyDepth, 0);
     return o;
   }

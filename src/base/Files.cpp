@@ -162,10 +162,10 @@ Result<ReplacingFile> ReplacingFile::open(const std::string& target) {
   struct stat st {};
   bool exists = ::stat(real.c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode))
-    return fail("cannot write \"", target, "\": it is a directory");
+    return failCode(EISDIR, "cannot write \"", target, "\": it is a directory");
   if (exists && !S_ISREG(st.st_mode)) {
     UniqueFd fd(::open(real.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
-    if (!fd) return fail("cannot write \"", target, "\": ", errnoText());
+    if (!fd) return failCode(errno, "cannot write \"", target, "\": ", errnoText());
     return ReplacingFile(FileWriter(std::move(fd), target), target, {});
   }
   mode_t mode = exists ? (st.st_mode & 07777) : 0666;
@@ -177,7 +177,7 @@ Result<ReplacingFile> ReplacingFile::open(const std::string& target) {
     UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
     if (!fd) {
       if (errno == EEXIST) continue;
-      return fail("cannot write \"", target, "\": ", errnoText());
+      return failCode(errno, "cannot write \"", target, "\": ", errnoText());
     }
     if (exists) {
       (void)::fchmod(fd.get(), mode);

@@ -31,6 +31,7 @@ std::string openFailure(std::string_view situation, std::string_view path, int e
 
 std::string openFailure(std::string_view situation, std::string_view path,
                         const base::Error& reason) {
+  if (reason.code != 0) return openFailure(situation, path, reason.code);
   return fmt::format("{}\nError opening output file \"{}\"\n     {}", situation, path,
                      reason.message);
 }

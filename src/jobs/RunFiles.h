@@ -21,7 +21,7 @@ namespace jobs {
 /// "<situation>\nError opening output file \"<path>\"", then "\n     " and the system's text
 /// for `error` when it is not 0.
 [[nodiscard]] std::string openFailure(std::string_view situation, std::string_view path, int error);
-/// The same with the reason that a failed write gave.
+/// The same with the system's error number of `reason`, or its text when it has none.
 [[nodiscard]] std::string openFailure(std::string_view situation, std::string_view path,
                                       const base::Error& reason);
 

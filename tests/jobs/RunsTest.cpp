@@ -638,6 +638,18 @@ TEST_F(AssocRuns, RefusalsNameTheirReason) {
   EXPECT_FALSE(fs::exists(fs::path(receipt.path()).parent_path() / "rules.rules"));
   EXPECT_TRUE(fs::exists(receipt.file("rules.rules")));
   EXPECT_TRUE(fs::exists(receipt.file("rules.antecedo-schema")));
+
+  // A visualiser file that cannot be opened ends its message with the system's own text.
+  front = {};
+  assoc.Init();
+  assoc.bin_file_name = "basket";
+  assoc.output_file_name = "rules";
+  antecedo.mappings.assign(5, std::nullopt);
+  fs::create_directory(receipt.file("rules.antecedo"));
+  EXPECT_EQ(run(dest).result, 0);
+  ASSERT_EQ(front.errors.size(), 1u) << front.allMessages();
+  EXPECT_EQ(front.errors[0], "While opening .antecedo file,\nError opening output file \"" +
+                                 receipt.file("rules.antecedo") + "\"\n     Is a directory");
 }
 
 }  // namespace

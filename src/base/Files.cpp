@@ -174,6 +174,8 @@ Result<ReplacingFile> ReplacingFile::open(const std::string& target) {
   std::string stem = real.filename().string().substr(0, 100);
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string temp = (dir / ("." + stem + "." + uniqueSuffix() + ".new")).string();
+    // Made and registered for removal as one step, so that no interrupt falls between.
+    SignalsHeld held;
     UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
     if (!fd) {
       if (errno == EEXIST) continue;

@@ -21,24 +21,6 @@ constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr std::size_t kSlots = 256;
 std::array<std::atomic<Entry*>, kSlots> slots{};
 
-/// Blocks the three signals for the life of the object, so that the handler never sees an
-/// entry that is being freed.
-class Blocked {
- public:
-  Blocked() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int s : kSignals) sigaddset(&set, s);
-    pthread_sigmask(SIG_BLOCK, &set, &old_);
-  }
-  ~Blocked() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
-  Blocked(const Blocked&) = delete;
-  Blocked& operator=(const Blocked&) = delete;
-
- private:
-  sigset_t old_;
-};
-
 int enter(Entry* entry) {
   for (std::size_t i = 0; i < kSlots; ++i) {
     Entry* empty = nullptr;
@@ -63,6 +45,15 @@ extern "C" void onSignal(int signal) {
 }
 
 }  // namespace
+
+SignalsHeld::SignalsHeld() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int s : kSignals) sigaddset(&set, s);
+  pthread_sigmask(SIG_BLOCK, &set, &old_);
+}
+
+SignalsHeld::~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
 
 void cleanUpOnSignals() {
   for (int s : kSignals) {
@@ -97,7 +88,7 @@ void SignalCleanup::release() {
   if (slot_ < 0) return;
   Entry* e = nullptr;
   {
-    Blocked blocked;
+    SignalsHeld held;
     e = slots[static_cast<std::size_t>(slot_)].exchange(nullptr);
   }
   delete e;

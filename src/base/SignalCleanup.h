@@ -9,6 +9,8 @@
 // handler. Registration allocates and is meant for a few files at a time; when the table of
 // entries is full, a registration is silently inactive.
 
+#include <signal.h>
+
 #include <string>
 
 namespace base {
@@ -16,6 +18,19 @@ namespace base {
 /// Installs the handlers of SIGINT, SIGTERM and SIGHUP, except for a signal that the process was
 /// told to ignore when it started (a run under nohup stays immune).
 void cleanUpOnSignals();
+
+/// Holds SIGINT, SIGTERM and SIGHUP back in the calling thread for its life, so that a file can
+/// be created and registered as one step; a signal that came meanwhile is acted on afterwards.
+class SignalsHeld {
+ public:
+  SignalsHeld();
+  ~SignalsHeld();
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t old_;  // the mask before
+};
 
 /// One file that a signal is to remove, or to rename back to where it came from. The entry
 /// goes with the object, or earlier by `release()`.

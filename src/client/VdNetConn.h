@@ -109,6 +109,9 @@ class NetConn {
   [[nodiscard]] const std::optional<std::string>& unknownResponse() const {
     return unknownResponse_;
   }
+  /// Why the last file from the server could not be stored here (the file and the system's
+  /// text), after receive_message_wait returned a file error; empty otherwise.
+  [[nodiscard]] const std::string& fileFailure() const { return fileFailure_; }
   /// Writes interrupt bytes on the auxiliary channel.
   [[nodiscard]] base::Status interrupt(std::string_view bytes) { return process_.interrupt(bytes); }
   /// Closes both channels (the status is left as it is).
@@ -131,6 +134,7 @@ class NetConn {
   host::RemoteProcess process_;
   std::int32_t status_ = kMsgOk;
   std::optional<std::string> unknownResponse_;
+  std::string fileFailure_;
   std::string receiptDirectory_ = ".";
   std::vector<std::uint8_t> in_;  // bytes read but not yet used: in_[inPos_, in_.size())
   std::size_t inPos_ = 0;

@@ -43,6 +43,7 @@ struct NetConn::Reception {
   base::FileWriter out;
   base::SignalCleanup cleanup;  // an interrupt removes the part received so far
   bool writeError = false;
+  std::string why;  // the failed write or rename
   bool done = false;
 
   Reception() = default;
@@ -55,12 +56,18 @@ struct NetConn::Reception {
   }
   /// Puts the file in place when everything was written; removes it otherwise.
   void finish() {
-    if (!out.flush()) writeError = true;
-    out = base::FileWriter();
-    if (!writeError && ::rename(temporary.c_str(), target.c_str()) == 0)
-      done = true;
-    else
+    if (base::Status s = out.flush(); !s) {
       writeError = true;
+      why = s.message();
+    }
+    out = base::FileWriter();
+    if (writeError) return;
+    if (::rename(temporary.c_str(), target.c_str()) == 0) {
+      done = true;
+    } else {
+      writeError = true;
+      why = "cannot write \"" + target + "\": " + base::errnoText();
+    }
   }
 };
 
@@ -82,8 +89,13 @@ std::int32_t NetConn::startReception(const Message& chunk, std::optional<Recepti
   if (target.size() >= PATH_MAX) return kMsgFileOpenError;
   std::string temporary = target.substr(0, target.size() - bare.size()) + ".";
   temporary.append(bare).append(".partXXXXXX");
+  // Made and registered for removal as one step, so that no interrupt falls between.
+  base::SignalsHeld held;
   int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return kMsgFileOpenError;
+  if (fd < 0) {
+    fileFailure_ = "cannot write \"" + target + "\": " + base::errnoText();
+    return kMsgFileOpenError;
+  }
   ::fchmod(fd, newFileMode());
   file.emplace();
   file->temporary = std::move(temporary);
@@ -91,7 +103,8 @@ std::int32_t NetConn::startReception(const Message& chunk, std::optional<Recepti
   file->target = std::move(target);
   file->shownName = std::string(last);
   file->type = static_cast<FileTransmitType>(chunk.field(20));
-  file->out = base::FileWriter(base::UniqueFd(fd), file->temporary);
+  // Messages name the file the user asked for, not its hidden part.
+  file->out = base::FileWriter(base::UniqueFd(fd), file->target);
   file->write(std::span(chunk.data).subspan(static_cast<std::size_t>(offset)));
   return kMsgOk;
 }
@@ -111,6 +124,7 @@ void NetConn::drainFileTransfer() {
 
 std::int32_t NetConn::receive_message_wait(std::optional<Message>& out) {
   out.reset();
+  fileFailure_.clear();
   std::optional<Reception> file;
   for (;;) {
     if (status_ != kMsgOk) return status_;
@@ -144,7 +158,9 @@ std::int32_t NetConn::receive_message_wait(std::optional<Message>& out) {
     if (position == kChunkLast || position == kChunkOnly) {
       file->finish();
       out = makeFileReceived(file->shownName, file->type);
-      return file->writeError ? kMsgFileWriteError : kMsgOk;
+      if (!file->writeError) return kMsgOk;
+      fileFailure_ = file->why;
+      return kMsgFileWriteError;
     }
   }
 }

@@ -137,14 +137,21 @@ std::optional<std::string> prepare_output(std::string& job, client::VdConnection
   const std::string schemaName = stem + ".schema";
 
   if (!request.server_side) {
-    if (!touchable(schemaPath) || !touchable(dataPath)) {
-      const int error = errno;
-      reportError(fmt::format("Error, unable to open files:\n\n{}\n{}\n\nError was: {}\n",
-                              schemaPath, dataPath, base::errnoText(error)));
-      return std::nullopt;
+    // An earlier result of this name must not pass for this run's, nor be lost when the run
+    // fails: it is moved aside, and the caller puts it back or drops it.
+    EarlierResults dropped;
+    EarlierResults& earlier = request.earlier ? *request.earlier : dropped;
+    for (const std::string& path : {schemaPath, dataPath}) {
+      const bool fresh = ::access(path.c_str(), F_OK) != 0;
+      if ((fresh && !touchable(path)) || (fresh && ::unlink(path.c_str()) != 0) ||
+          !earlier.moveAside(path)) {
+        const int error = errno;
+        reportError(fmt::format("Error, unable to open files:\n\n{}\n{}\n\nError was: {}\n",
+                                schemaPath, dataPath, base::errnoText(error)));
+        return std::nullopt;
+      }
     }
-    std::remove(schemaPath.c_str());
-    std::remove(dataPath.c_str());
+    if (!request.earlier) dropped.keepNew();
     // The client keeps this schema beside the data file that the server sends back.
     if (!writeAndSendSchema(schemaPath, schemaName, dataPath, connection, history, request))
       return std::nullopt;
@@ -194,11 +201,14 @@ std::optional<std::string> get_data(bool server_side, const history::manipulatio
   const std::string n0 = name && !name->empty() ? *name : compute_prefix(dest, history);
   if (!plainRunName(n0, "output")) return std::nullopt;
   const std::string jobPath = connection.receiptDirectory + "/" + n0 + ".server-query";
+  // A failed job keeps its job file; an interrupted one leaves nothing.
+  base::SignalCleanup interrupted = base::SignalCleanup::removing(jobPath);
   std::optional<JobFile> jobFile = JobFile::open(jobPath, "While writing server query file,");
   if (!jobFile) return std::nullopt;
 
   std::string job = "Veldrun 2.0\n";
   std::optional<std::string> result;
+  EarlierResults earlier;
   {
     BusyScope busy(" Writing query and sending it to server ");
     PrepareRequest request;
@@ -208,6 +218,7 @@ std::optional<std::string> get_data(bool server_side, const history::manipulatio
     request.suffix = suffix;
     request.default_name = n0;
     request.dest = dest;
+    request.earlier = &earlier;
     result = prepare_output(job, connection, history, request);
   }
   if (!jobFile->finish(job) || !result) return std::nullopt;
@@ -216,6 +227,7 @@ std::optional<std::string> get_data(bool server_side, const history::manipulatio
   wait.path = jobPath;
   wait.waitText = "Waiting while server processes query...";
   if (connection.runJob(wait) != client::JobEnd::finished) return std::nullopt;
+  earlier.keepNew();
   std::remove(jobPath.c_str());
   return result;
 }

@@ -131,7 +131,8 @@ TEST_F(Session, FailedStartAndLostConnectionAreReported) {
   ASSERT_EQ(conn.netConn->send_message(makeMessage(99)), kMsgOk);
   EXPECT_FALSE(conn.getReturnMessage("testing"));
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0], "Connection to server lost.  Please reconnect.");
+  EXPECT_EQ(errors[0],
+            "Connection to server lost.  Please reconnect.\nThe server ended the connection.");
   EXPECT_EQ(conn.stateBits, 0);
   EXPECT_TRUE(conn.GetServerFileList().empty());
   EXPECT_EQ(errors.size(), 1u);

@@ -258,6 +258,16 @@ TEST_F(Runs, RefusedDestinationsSaySoOnlyWhereTheUserCanAct) {
       {VdDataDest(dest_kind::SERVER_FILE_DEST, nullptr, ""), 0,
        "Empty output file name specified."},
       {VdDataDest(dest_kind::TOOL_DEST, &antecedo, std::nullopt), 1, nullptr},
+      // A server file is named within the server's directory: a path is refused as it stands.
+      {VdDataDest(dest_kind::SERVER_FILE_DEST, nullptr, "a/b"), 0,
+       "The server file name \"a/b\" cannot be used: a name of a run's files must not be empty "
+       "or hold \"/\"."},
+      {VdDataDest(dest_kind::SERVER_FILE_DEST, nullptr, "../x"), 0,
+       "The server file name \"../x\" cannot be used: a name of a run's files must not be empty "
+       "or hold \"/\"."},
+      {VdDataDest(dest_kind::SERVER_FILE_DEST, nullptr, "/tmp/x"), 0,
+       "The server file name \"/tmp/x\" cannot be used: a name of a run's files must not be "
+       "empty or hold \"/\"."},
       {VdDataDest(dest_kind::CLIENT_FILE_DEST, nullptr, "/no/such/dir/x.data"), 0,
        "While writing server query file,\nError opening output file "
        "\"/no/such/dir/x.server-query\"\n     No such file or directory"},

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -90,6 +91,10 @@ class ReplacingFile {
 
 /// Writes `contents` to `target` through a ReplacingFile.
 [[nodiscard]] Status replaceFile(const std::string& target, std::string_view contents);
+
+/// Why `path` is not a regular file that can be read: the system's text when it cannot be
+/// reached, "it is a directory" or "it is not a regular file"; none when it is one.
+[[nodiscard]] std::optional<std::string> whyNotARegularFile(const std::string& path);
 
 /// True when both names lead to one existing file (the same device and inode), whatever links,
 /// hard links or "./" lie between.

@@ -28,14 +28,14 @@ void VdConnection::postError(std::string_view text) const {
   if (errorHook)
     errorHook(text);
   else
-    std::cerr << text << std::flush;
+    std::cerr << text << (text.ends_with('\n') ? "" : "\n") << std::flush;
 }
 
 void VdConnection::postWarning(std::string_view text) const {
   if (warningHook)
     warningHook(text);
   else
-    std::cerr << text << std::flush;
+    std::cerr << text << (text.ends_with('\n') ? "" : "\n") << std::flush;
 }
 
 int VdConnection::handleServerError(const Message& message, std::string_view activity) const {

@@ -22,11 +22,6 @@ namespace {
 
 constexpr std::size_t kMaxName = 8191;
 
-bool isRegularFile(const std::string* path) {
-  struct stat st {};
-  return path && ::stat(path->c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 /// Opens `path` for appending, creating it when missing, and closes it again: false (errno set)
 /// when a result could not be written there.
 bool touchable(const std::string& path) {
@@ -114,14 +109,19 @@ std::optional<std::string> prepare_output(std::string& job, client::VdConnection
   }
 
   if (history.data_source_client_file()) {
-    if (!isRegularFile(history.get_source_file_schema_name())) {
-      reportError("The data source .schema file could not be opened, or was not a regular file.");
+    // The fixed text, then the file and what is wrong with it.
+    auto refused = [](const std::string* path, std::string_view kind) {
+      std::optional<std::string> why =
+          path ? base::whyNotARegularFile(*path) : std::optional<std::string>("no file named");
+      if (why)
+        reportError(fmt::format(
+            "The data source .{} file could not be opened, or was not a regular file.\n{}: {}",
+            kind, path ? *path : std::string(), *why));
+      return why.has_value();
+    };
+    if (refused(history.get_source_file_schema_name(), "schema") ||
+        refused(history.get_source_file_data_name(), "data"))
       return std::nullopt;
-    }
-    if (!isRegularFile(history.get_source_file_data_name())) {
-      reportError("The data source .data file could not be opened, or was not a regular file.");
-      return std::nullopt;
-    }
     // The input section names the files by their base names, under which the server keeps
     // them; they are sent on every run.
     BusyScope busy("Sending client data file to server for processing...");

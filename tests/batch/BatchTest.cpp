@@ -101,9 +101,22 @@ TEST_F(Batch, EveryFailureGivesAMessageAndStatusOne) {
              "Veldrun 2.0\ninput { file \"bad.data\"; string region; int units; };\n");
   work.write("bad.data", "north\t3\nsouth\tmany\n");
   work.write("bad.veldrun", bad);
+  fs::create_directory(work.file("folder.veldrun"));
+  fs::create_directory(work.file("folder.schema"));
+  std::string folder = session("", dest);
+  folder.replace(folder.find(work.file("sales.schema")), work.file("sales.schema").size(),
+                 work.file("folder.schema"));
+  work.write("folder-source.veldrun", folder);
   const std::pair<const char*, const char*> cases[] = {
       {"cut.veldrun", "Error parsing history file"},
       {"unknown.veldrun", "Error executing history"},
+      // A dropped step is named, with the reason.
+      {"unknown.veldrun",
+       "have been removed.\nStep 1, select { \"colour == 1\" { } };\n  In string"},
+      {"unknown.veldrun", "Column name \"colour\" is not valid for expression."},
+      {"folder.veldrun", "folder.veldrun: Is a directory"},
+      {"folder-source.veldrun", "was not a regular file.\nit is a directory\n"},
+      {"missing.veldrun", "was not a regular file.\nNo such file or directory\n"},
       {"empty.veldrun", "no specified data source"},
       {"nodest.veldrun", "no specified destination"},
       {"missing.veldrun", "\"gone.data\""},
@@ -114,6 +127,8 @@ TEST_F(Batch, EveryFailureGivesAMessageAndStatusOne) {
     ProgramRun run = batch({"-s", "", file});
     EXPECT_EQ(run.status, 1) << file << "\n" << run.err;
     EXPECT_NE(run.err.find(message), std::string::npos) << file << "\n" << run.err;
+    // Every message ends its line before the next begins.
+    EXPECT_EQ(run.err.find(".Error"), std::string::npos) << file << "\n" << run.err;
   }
   EXPECT_FALSE(fs::exists(work.file("out.data")));
 

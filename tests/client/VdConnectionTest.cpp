@@ -273,6 +273,7 @@ TEST_F(Session, SchemaFilesOnTheServerAndHere) {
 
   testing_support::Scratch files;
   files.write("data.txt", "1\n");
+  std::filesystem::create_directory(files.file("sub"));
   struct Case {
     const char* schema;
     const char* error;
@@ -283,7 +284,9 @@ TEST_F(Session, SchemaFilesOnTheServerAndHere) {
       {"input { file \"sub/data.txt\"; int a; };",
        "refers to its data file using an explicit path"},
       {"input { file \"missing.txt\"; int a; };",
-       "could not be opened, or was not a regular file."},
+       "could not be opened, or was not a regular file.\nNo such file or directory"},
+      {"input { file \"sub\"; int a; };",
+       "could not be opened, or was not a regular file.\nit is a directory"},
       {"input { int a ; ", "End of input: syntax error"},
   };
   for (const Case& c : cases) {
@@ -306,7 +309,8 @@ TEST_F(Session, SchemaFilesOnTheServerAndHere) {
   errors.clear();
   EXPECT_FALSE(conn.GetClientFileInfo(files.path()).schema);
   EXPECT_EQ(errors.back(), "The .schema file \"" + files.path() +
-                               "\"\ncould not be opened, or was not a regular file.");
+                               "\"\ncould not be opened, or was not a regular file.\n"
+                               "it is a directory");
 }
 
 class CancellingFrontend : public ConsoleFrontend {

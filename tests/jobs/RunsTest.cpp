@@ -384,8 +384,10 @@ TEST_F(Runs, AFailingJobKeepsItsJobFile) {
   fs::remove(local.file("sales.data"));
   front.errors.clear();
   EXPECT_EQ(run(VdDataDest(dest_kind::TEXT_VIEWER_DEST, nullptr, std::nullopt), "bad").result, 0);
-  EXPECT_EQ(front.errors, std::vector<std::string>{"The data source .data file could not be "
-                                                   "opened, or was not a regular file."});
+  EXPECT_EQ(front.errors,
+            std::vector<std::string>{"The data source .data file could not be opened, or was not a "
+                                     "regular file.\n" +
+                                     local.file("sales.data") + ": No such file or directory"});
 }
 
 /// The classifier panel's text area.

@@ -107,6 +107,13 @@ TEST_F(Batch, EveryFailureGivesAMessageAndStatusOne) {
   folder.replace(folder.find(work.file("sales.schema")), work.file("sales.schema").size(),
                  work.file("folder.schema"));
   work.write("folder-source.veldrun", folder);
+  std::string longLine = session("", dest);
+  longLine.replace(longLine.find(work.file("sales.schema")), work.file("sales.schema").size(),
+                   work.file("long.schema"));
+  work.write("long.schema",
+             "Veldrun 2.0\ninput { file \"long.data\"; string region; int units; };\n");
+  work.write("long.data", "north\t3\n" + std::string(1 << 20, 's') + "\t4\n");
+  work.write("long.veldrun", longLine);
   const std::pair<const char*, const char*> cases[] = {
       {"cut.veldrun", "Error parsing history file"},
       {"unknown.veldrun", "Error executing history"},
@@ -117,6 +124,9 @@ TEST_F(Batch, EveryFailureGivesAMessageAndStatusOne) {
       {"folder.veldrun", "folder.veldrun: Is a directory"},
       {"folder-source.veldrun", "was not a regular file.\nit is a directory\n"},
       {"missing.veldrun", "was not a regular file.\nNo such file or directory\n"},
+      {"long.veldrun",
+       "long.data: line 2 Out of memory: the line is too long; a line may hold at most 1048576 "
+       "bytes"},
       {"empty.veldrun", "no specified data source"},
       {"nodest.veldrun", "no specified destination"},
       {"missing.veldrun", "\"gone.data\""},

@@ -179,6 +179,13 @@ TEST(Shapefuse, RefusedRuns) {
       {{"-i", s.file("same.gfx"), "-o", s.file("no/dir.gfx")}, "cannot open output file: '"},
       {{"-i", s.write("bad.gfx", "A\tA\t1\t\tz 0\n"), "-o", s.file("out.gfx")},
        s.file("bad.gfx") + ": line 1: item 1: 'z' fails to parse\n"},
+      {{"-i", s.write("long.gfx", "A\tA\t1\t\t0 0" + std::string(1 << 20, ' ') + "\n"), "-o",
+        s.file("out.gfx")},
+       s.file("long.gfx") + ": line 1 Out of memory: the line is too long; a line may hold at most "
+                            "1048576 bytes, its line feed included\n"},
+      {{"-i", s.path(), "-o", s.file("out.gfx")},
+       "cannot open input file: '" + s.path() + "'\ncannot read \"" + s.path() +
+           "\": Is a directory\n"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> argv = {program("shapefuse")};

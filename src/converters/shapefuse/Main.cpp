@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
   if (!input) usage();
   base::Result<std::string> text = base::readFile(*input);
   if (!text) {
-    fmt::fprintf(stderr, "cannot open input file: '%s'\n", *input);
+    fmt::fprintf(stderr, "cannot open input file: '%s'\n%s\n", *input, text.message());
     return 1;
   }
   if (output) {

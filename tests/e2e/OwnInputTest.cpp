@@ -28,6 +28,7 @@ const std::map<std::string, std::string> kFiles = {
      "Veldrun 2.0\ninput {\n  file \"cars.data\";\n  string make; double mpg;\n};\n"},
     {"cars.data", "Volvo\t21.5\n"},
     {"o", "MODE=classify-only\nLABEL=make\nCLASSIFIER_NAME=OUT\n"},
+    {"v", "MODE=classify-only\nLABEL=make\nVIZ_NAME=cars\n"},  // its data file is cars.data
     {"in.ppm", std::string("P6\n1 1\n255\n") + "abc"},
 };
 
@@ -49,6 +50,7 @@ const Case kCases[] = {
     {{"delvix", "o", "cars.schema", "OUT"}, "cars.schema"},
     {{"delvix", "o", "cars.schema", "OUT"}, "o"},
     {{"delvix", "o", "cars.schema"}, "o"},  // CLASSIFIER_NAME names the option file
+    {{"delvix", "v", "cars.schema"}, "cars.data"},
     {{"recast", "in.ppm", "OUT"}, "in.ppm"},
     {{"shapefuse", "-i", "rules", "-o", "OUT"}, "rules"},
 };

@@ -19,6 +19,8 @@ struct Entry {
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr std::size_t kSlots = 256;
+// The handler reads the entries through these pointers and never allocates; an entry is freed
+// only after its slot was emptied with the signals held.
 std::array<std::atomic<Entry*>, kSlots> slots{};
 
 int enter(Entry* entry) {

@@ -81,6 +81,7 @@ DvPtr<DvTable> get_summary_info(client::VdConnection* connection,
     jobFile->keep();
     return {};
   }
+  earlier.keepNew();
 
   const std::string dataPath = connection->receiptDirectory + "/" + name + ".tmptallyview";
   const std::string schemaPath = dataPath + ".schema";

@@ -167,8 +167,17 @@ std::int32_t NetConn::receive_message_wait(std::optional<Message>& out) {
 
 std::int32_t NetConn::send_file(const std::string& path, FileTransmitType type,
                                 std::string_view remoteName) {
+  fileFailure_.clear();
+  // A file that cannot be read before anything of it went out leaves the connection as it was;
+  // a transfer cut short leaves it broken.
+  auto unreadable = [&](bool sentSome) {
+    fileFailure_ = "cannot read \"" + path + "\": " + base::errnoText();
+    out_.clear();
+    if (sentSome) status_ = kMsgReadError;
+    return kMsgReadError;
+  };
   base::UniqueFd in(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!in) return kMsgReadError;
+  if (!in) return unreadable(false);
   if (status_ != kMsgOk) return status_;
   std::string name(remoteName.empty() ? std::string_view(path) : remoteName);
   std::size_t area = nameAreaSize(name.size());
@@ -201,7 +210,7 @@ std::int32_t NetConn::send_file(const std::string& path, FileTransmitType type,
 
   std::vector<std::uint8_t> first(area, 0);
   std::memcpy(first.data(), name.data(), name.size());
-  if (!fill(kChunkData - area)) return kMsgReadError;
+  if (!fill(kChunkData - area)) return unreadable(false);
   std::size_t take = std::min(block.size() - used, kChunkData - area);
   first.insert(first.end(), block.begin() + static_cast<std::ptrdiff_t>(used),
                block.begin() + static_cast<std::ptrdiff_t>(used + take));
@@ -210,18 +219,19 @@ std::int32_t NetConn::send_file(const std::string& path, FileTransmitType type,
   queueFrame(
       makeChunk(static_cast<std::int32_t>(area), type, last ? kChunkOnly : kChunkFirst, first));
   std::size_t queued = 1;
+  bool flushed = false;
   while (!last) {
-    if (!fill(kChunkData)) {
-      out_.clear();
-      return kMsgReadError;
-    }
+    if (!fill(kChunkData)) return unreadable(flushed);
     take = std::min(block.size() - used, kChunkData);
     last = take < kChunkData;
     queueFrame(
         makeChunk(0, type, last ? kChunkLast : kChunkMiddle, std::span(block).subspan(used, take)));
     used += take;
     if (++queued >= kChunksPerWrite && (status_ = flushQueue()) != kMsgOk) return status_;
-    if (queued >= kChunksPerWrite) queued = 0;
+    if (queued >= kChunksPerWrite) {
+      queued = 0;
+      flushed = true;
+    }
   }
   return status_ = flushQueue();
 }

@@ -140,6 +140,22 @@ TEST_F(Session, FailedStartAndLostConnectionAreReported) {
 
 TEST_F(Session, BlockingRuns) {
   ASSERT_EQ(conn.ConnectToServer("localhost", "", ""), 1);
+  // A file that cannot be read is said to be one, and the connection stays.
+  const std::string folder = receipt.file("folder");
+  std::filesystem::create_directory(folder);
+  for (const std::string& unreadable : {folder, receipt.file("absent")}) {
+    errors.clear();
+    EXPECT_EQ(conn.send_data_file_to_server(unreadable, "table.dat"), 0);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(
+        errors[0].rfind("Error sending data file \"" + unreadable +
+                            "\" to Veldrun server (ferrant).\ncannot read \"" + unreadable + "\": ",
+                        0),
+        0u)
+        << errors[0];
+    EXPECT_TRUE(conn.stateBits & client::kConnected);
+  }
+  errors.clear();
   EXPECT_EQ(conn.send_data_file_to_server(job("rows"), "table.dat"), 1);
   EXPECT_EQ(log().back(), "data table.dat rows");
   EXPECT_EQ(conn.send_config_file_to_server(job("ok")), 1);

@@ -110,17 +110,16 @@ std::optional<std::string> prepare_output(std::string& job, client::VdConnection
 
   if (history.data_source_client_file()) {
     // The fixed text, then the file and what is wrong with it.
-    auto refused = [](const std::string* path, std::string_view kind) {
+    auto refused = [](const std::string* path, std::string_view text) {
       std::optional<std::string> why =
           path ? base::whyNotARegularFile(*path) : std::optional<std::string>("no file named");
-      if (why)
-        reportError(fmt::format(
-            "The data source .{} file could not be opened, or was not a regular file.\n{}: {}",
-            kind, path ? *path : std::string(), *why));
+      if (why) reportError(fmt::format("{}\n{}: {}", text, path ? *path : std::string(), *why));
       return why.has_value();
     };
-    if (refused(history.get_source_file_schema_name(), "schema") ||
-        refused(history.get_source_file_data_name(), "data"))
+    if (refused(history.get_source_file_schema_name(),
+                "The data source .schema file could not be opened, or was not a regular file.") ||
+        refused(history.get_source_file_data_name(),
+                "The data source .data file could not be opened, or was not a regular file."))
       return std::nullopt;
     // The input section names the files by their base names, under which the server keeps
     // them; they are sent on every run.

@@ -13,6 +13,8 @@
 #include <random>
 #include <utility>
 
+#include "base/ScopeGuard.h"
+
 namespace base {
 
 std::string errnoText() { return errnoText(errno); }
@@ -143,12 +145,15 @@ void syncDirectory(const std::filesystem::path& dir) {
 }  // namespace
 
 ReplacingFile::ReplacingFile(FileWriter writer, std::string target, std::string temp)
-    : writer_(std::move(writer)), target_(std::move(target)), temp_(std::move(temp)) {}
+    : writer_(std::move(writer)), target_(std::move(target)), temp_(std::move(temp)) {
+  if (!temp_.empty()) cleanup_ = SignalCleanup::removing(temp_);
+}
 
 ReplacingFile::ReplacingFile(ReplacingFile&& other) noexcept
     : writer_(std::move(other.writer_)),
       target_(std::move(other.target_)),
       temp_(std::move(other.temp_)),
+      cleanup_(std::move(other.cleanup_)),
       done_(std::exchange(other.done_, true)) {}
 
 Result<ReplacingFile> ReplacingFile::open(const std::string& target) {
@@ -157,10 +162,10 @@ Result<ReplacingFile> ReplacingFile::open(const std::string& target) {
   struct stat st {};
   bool exists = ::stat(real.c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode))
-    return fail("cannot write \"", target, "\": it is a directory");
+    return failCode(EISDIR, "cannot write \"", target, "\": it is a directory");
   if (exists && !S_ISREG(st.st_mode)) {
     UniqueFd fd(::open(real.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
-    if (!fd) return fail("cannot write \"", target, "\": ", errnoText());
+    if (!fd) return failCode(errno, "cannot write \"", target, "\": ", errnoText());
     return ReplacingFile(FileWriter(std::move(fd), target), target, {});
   }
   mode_t mode = exists ? (st.st_mode & 07777) : 0666;
@@ -169,10 +174,12 @@ Result<ReplacingFile> ReplacingFile::open(const std::string& target) {
   std::string stem = real.filename().string().substr(0, 100);
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string temp = (dir / ("." + stem + "." + uniqueSuffix() + ".new")).string();
+    // Made and registered for removal as one step, so that no interrupt falls between.
+    SignalsHeld held;
     UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
     if (!fd) {
       if (errno == EEXIST) continue;
-      return fail("cannot write \"", target, "\": ", errnoText());
+      return failCode(errno, "cannot write \"", target, "\": ", errnoText());
     }
     if (exists) {
       (void)::fchmod(fd.get(), mode);
@@ -187,12 +194,14 @@ ReplacingFile::~ReplacingFile() {
   if (done_) return;
   writer_.abandon();
   if (!temp_.empty()) ::unlink(temp_.c_str());
+  cleanup_.release();
 }
 
 Status ReplacingFile::commit() {
   done_ = true;
   Status written = writer_.finish();
   if (temp_.empty()) return written;
+  ScopeGuard released([this] { cleanup_.release(); });
   if (!written) {
     ::unlink(temp_.c_str());
     return written;
@@ -204,6 +213,28 @@ Status ReplacingFile::commit() {
   }
   std::filesystem::path dir = std::filesystem::path(target_).parent_path();
   syncDirectory(dir.empty() ? std::filesystem::path(".") : dir);
+  return {};
+}
+
+std::optional<std::string> whyNotARegularFile(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return errnoText();
+  if (S_ISDIR(st.st_mode)) return "it is a directory";
+  if (!S_ISREG(st.st_mode)) return "it is not a regular file";
+  return std::nullopt;
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+  struct stat sa {
+  }, sb{};
+  return !a.empty() && !b.empty() && ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 &&
+         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+Status outputIsNotAnInput(const std::string& output, std::initializer_list<std::string> inputs) {
+  for (const std::string& input : inputs)
+    if (sameFile(output, input))
+      return fail("output file '", output, "' is the input file '", input, "'");
   return {};
 }
 

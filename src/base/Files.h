@@ -7,10 +7,13 @@
 // is dropped without a successful commit removes its file and leaves the target as it was.
 
 #include <cstddef>
+#include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "base/Result.h"
+#include "base/SignalCleanup.h"
 #include "base/UniqueFd.h"
 
 namespace base {
@@ -62,7 +65,8 @@ class FileWriter {
 /// Writes a new version of `target` beside it and renames it into place on `commit()`.
 /// An existing target keeps its permission bits and, where allowed, its owner; a new one gets
 /// 0666 less the umask. A symbolic link stays and the file it names is replaced. A target that
-/// is not a regular file (a FIFO, a terminal, /dev/stdout) is written directly instead.
+/// is not a regular file (a FIFO, a terminal, /dev/stdout) is written directly instead. The new
+/// file is registered with SignalCleanup, so an interrupt removes it too.
 class ReplacingFile {
  public:
   [[nodiscard]] static Result<ReplacingFile> open(const std::string& target);
@@ -81,11 +85,25 @@ class ReplacingFile {
   FileWriter writer_;
   std::string target_;
   std::string temp_;  // empty when the target is written directly
+  SignalCleanup cleanup_;
   bool done_ = false;
 };
 
 /// Writes `contents` to `target` through a ReplacingFile.
 [[nodiscard]] Status replaceFile(const std::string& target, std::string_view contents);
+
+/// Why `path` is not a regular file that can be read: the system's text when it cannot be
+/// reached, "it is a directory" or "it is not a regular file"; none when it is one.
+[[nodiscard]] std::optional<std::string> whyNotARegularFile(const std::string& path);
+
+/// True when both names lead to one existing file (the same device and inode), whatever links,
+/// hard links or "./" lie between.
+[[nodiscard]] bool sameFile(const std::string& a, const std::string& b);
+
+/// Fails with "output file 'OUTPUT' is the input file 'INPUT'" when `output` is one of `inputs`,
+/// so that a program refuses before it replaces what it reads. Empty names are skipped.
+[[nodiscard]] Status outputIsNotAnInput(const std::string& output,
+                                        std::initializer_list<std::string> inputs);
 
 /// The directory for temporary files: $TMPDIR when it is set and not empty, else /tmp.
 [[nodiscard]] std::string temporaryDirectory();

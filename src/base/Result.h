@@ -16,9 +16,11 @@ typedef int Status;
 
 namespace base {
 
-/// The reason an operation failed, as a text fit to show the user.
+/// The reason an operation failed, as a text fit to show the user, and the system's error
+/// number when the system gave one (0 otherwise), for messages that give the system's own text.
 struct Error {
   std::string message;
+  int code = 0;
 };
 
 /// Builds an Error; `return fail("cannot open ", path);` reads well at a call site.
@@ -27,6 +29,14 @@ template <class... Parts>
   std::string text;
   (text.append(std::forward<Parts>(parts)), ...);
   return Error{std::move(text)};
+}
+
+/// The same with the system's error number.
+template <class... Parts>
+[[nodiscard]] Error failCode(int code, Parts&&... parts) {
+  Error e = fail(std::forward<Parts>(parts)...);
+  e.code = code;
+  return e;
 }
 
 template <class T>

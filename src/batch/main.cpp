@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@
 
 #include "base/Messages.h"
 #include "base/OutOfMemory.h"
+#include "base/SignalCleanup.h"
 #include "base/Version.h"
 #include "jobs/Runs.h"
 #include "session/HistoryParse.h"
@@ -130,5 +132,10 @@ int main(int argc, char** argv) {
     serverPassword = takeFromEnvironment(kServerVariable);
     databasePassword = takeFromEnvironment(kDatabaseVariable);
   }
+  // A write past the file-size limit or into a closed pipe fails like a full disk, and an
+  // interrupt removes what was half received and puts moved-aside results back.
+  std::signal(SIGXFSZ, SIG_IGN);
+  std::signal(SIGPIPE, SIG_IGN);
+  base::cleanUpOnSignals();
   return replay(file, serverPassword, databasePassword);
 }

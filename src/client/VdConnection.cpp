@@ -28,14 +28,14 @@ void VdConnection::postError(std::string_view text) const {
   if (errorHook)
     errorHook(text);
   else
-    std::cerr << text << std::flush;
+    std::cerr << text << (text.ends_with('\n') ? "" : "\n") << std::flush;
 }
 
 void VdConnection::postWarning(std::string_view text) const {
   if (warningHook)
     warningHook(text);
   else
-    std::cerr << text << std::flush;
+    std::cerr << text << (text.ends_with('\n') ? "" : "\n") << std::flush;
 }
 
 int VdConnection::handleServerError(const Message& message, std::string_view activity) const {
@@ -54,7 +54,13 @@ int VdConnection::handleServerError(const Message& message, std::string_view act
 
 int VdConnection::checkConnectionStatus(std::int32_t status) {
   if (status == kMsgOk) return 1;
-  postError("Connection to server lost.  Please reconnect.");
+  // What failed follows the old text: a result that could not be stored here, or the state of
+  // the connection.
+  std::string why = netConn && !netConn->fileFailure().empty() ? netConn->fileFailure()
+                    : status == kMsgReadError                  ? "The server ended the connection."
+                    : status == kMsgWriteError ? "The server no longer takes what is sent to it."
+                                               : statusText(status);
+  postError("Connection to server lost.  Please reconnect.\n" + why);
   host.reset();
   login.reset();
   dbmsVendor.reset();

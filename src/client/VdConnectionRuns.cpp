@@ -29,7 +29,13 @@ std::string_view outputTail(std::string_view output) {
 
 int VdConnection::send_data_file_to_server(const std::string& path, const std::string& name) {
   if (!connected()) return 0;
-  if (!checkConnectionStatus(netConn->send_file(path, FileTransmitType::data, name))) return 0;
+  std::int32_t sent = netConn->send_file(path, FileTransmitType::data, name);
+  if (sent != kMsgOk && !netConn->fileFailure().empty() && netConn->get_status() == kMsgOk) {
+    postError(fmt::format("Error sending data file {} to Veldrun server (ferrant).\n{}",
+                          quoted(path), netConn->fileFailure()));
+    return 0;
+  }
+  if (!checkConnectionStatus(sent)) return 0;
   std::optional<Message> reply = getReturnMessage("sending data file to Ferrant");
   if (!reply) return 0;
   if (reply->tag == kAck) return 1;
@@ -42,7 +48,13 @@ int VdConnection::send_data_file_to_server(const std::string& path, const std::s
 
 int VdConnection::send_config_file_to_server(const std::string& path, char) {
   if (!connected()) return 0;
-  if (!checkConnectionStatus(netConn->send_file(path, FileTransmitType::job))) return 0;
+  std::int32_t sent = netConn->send_file(path, FileTransmitType::job);
+  if (sent != kMsgOk && !netConn->fileFailure().empty() && netConn->get_status() == kMsgOk) {
+    postError(fmt::format("Error sending job file {} to Veldrun server (ferrant).\n{}",
+                          quoted(path), netConn->fileFailure()));
+    return 0;
+  }
+  if (!checkConnectionStatus(sent)) return 0;
   std::optional<Message> reply = getReturnMessage("sending config file to Ferrant");
   if (!reply) return 0;
   if (reply->tag == kFileReceived || reply->tag == kAck) return resultArrived(*reply) ? 1 : 0;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/Files.h"
 #include "client/VdConnection.h"
 #include "config/SchemaParser.h"
 #include "fmt/format.h"
@@ -79,11 +80,6 @@ std::string tableNameOf(std::string_view name) {
   return std::string(name);
 }
 
-bool isRegularFile(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 }  // namespace
 
 void VdConnection::forgetDbmsTables() {
@@ -126,8 +122,9 @@ VdTableInfo VdConnection::GetServerFileInfo(const std::string& name) {
 
 VdTableInfo VdConnection::GetClientFileInfo(const std::string& path) {
   forgetDbmsTables();
-  if (!isRegularFile(path)) {
-    postError("The .schema file \"" + path + "\"\ncould not be opened, or was not a regular file.");
+  if (std::optional<std::string> why = base::whyNotARegularFile(path)) {
+    postError("The .schema file \"" + path +
+              "\"\ncould not be opened, or was not a regular file.\n" + *why);
     return {};
   }
   config::SchemaParser parser;
@@ -146,9 +143,9 @@ VdTableInfo VdConnection::GetClientFileInfo(const std::string& path) {
   }
   std::size_t slash = path.rfind('/');
   std::string directory = slash == std::string::npos ? "." : path.substr(0, slash);
-  if (!isRegularFile(directory + "/" + data)) {
+  if (std::optional<std::string> why = base::whyNotARegularFile(directory + "/" + data)) {
     postError("The data file \n\n\"" + data + "\"\n\nspecified in the .schema file\n\n\"" + path +
-              "\"\n\ncould not be opened, or was not a regular file.");
+              "\"\n\ncould not be opened, or was not a regular file.\n" + *why);
     return {};
   }
   VdTable table(parser);

@@ -99,7 +99,8 @@ class NetConn {
   /// cut short by a signal) gives 0 and an empty `out`.
   std::int32_t receive_message_no_wait(std::optional<Message>& out);
   /// Sends a local file as chunks under `remoteName` (the path itself when empty); 2 when the
-  /// file cannot be opened or read.
+  /// file cannot be opened or read, with `fileFailure()` saying why. When nothing of it was sent
+  /// the connection stays good (`get_status()` is 0).
   std::int32_t send_file(const std::string& path, FileTransmitType type,
                          std::string_view remoteName = {});
 
@@ -109,6 +110,9 @@ class NetConn {
   [[nodiscard]] const std::optional<std::string>& unknownResponse() const {
     return unknownResponse_;
   }
+  /// Why the last file could not be stored here or read here to be sent (the file and the
+  /// system's text), after receive_message_wait or send_file failed on a file; empty otherwise.
+  [[nodiscard]] const std::string& fileFailure() const { return fileFailure_; }
   /// Writes interrupt bytes on the auxiliary channel.
   [[nodiscard]] base::Status interrupt(std::string_view bytes) { return process_.interrupt(bytes); }
   /// Closes both channels (the status is left as it is).
@@ -131,6 +135,7 @@ class NetConn {
   host::RemoteProcess process_;
   std::int32_t status_ = kMsgOk;
   std::optional<std::string> unknownResponse_;
+  std::string fileFailure_;
   std::string receiptDirectory_ = ".";
   std::vector<std::uint8_t> in_;  // bytes read but not yet used: in_[inPos_, in_.size())
   std::size_t inPos_ = 0;

@@ -41,7 +41,9 @@ struct NetConn::Reception {
   std::string shownName;
   FileTransmitType type = FileTransmitType::job;
   base::FileWriter out;
+  base::SignalCleanup cleanup;  // an interrupt removes the part received so far
   bool writeError = false;
+  std::string why;  // the failed write or rename
   bool done = false;
 
   Reception() = default;
@@ -54,12 +56,18 @@ struct NetConn::Reception {
   }
   /// Puts the file in place when everything was written; removes it otherwise.
   void finish() {
-    if (!out.flush()) writeError = true;
-    out = base::FileWriter();
-    if (!writeError && ::rename(temporary.c_str(), target.c_str()) == 0)
-      done = true;
-    else
+    if (base::Status s = out.flush(); !s) {
       writeError = true;
+      why = s.message();
+    }
+    out = base::FileWriter();
+    if (writeError) return;
+    if (::rename(temporary.c_str(), target.c_str()) == 0) {
+      done = true;
+    } else {
+      writeError = true;
+      why = "cannot write \"" + target + "\": " + base::errnoText();
+    }
   }
 };
 
@@ -81,15 +89,22 @@ std::int32_t NetConn::startReception(const Message& chunk, std::optional<Recepti
   if (target.size() >= PATH_MAX) return kMsgFileOpenError;
   std::string temporary = target.substr(0, target.size() - bare.size()) + ".";
   temporary.append(bare).append(".partXXXXXX");
+  // Made and registered for removal as one step, so that no interrupt falls between.
+  base::SignalsHeld held;
   int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return kMsgFileOpenError;
+  if (fd < 0) {
+    fileFailure_ = "cannot write \"" + target + "\": " + base::errnoText();
+    return kMsgFileOpenError;
+  }
   ::fchmod(fd, newFileMode());
   file.emplace();
   file->temporary = std::move(temporary);
+  file->cleanup = base::SignalCleanup::removing(file->temporary);
   file->target = std::move(target);
   file->shownName = std::string(last);
   file->type = static_cast<FileTransmitType>(chunk.field(20));
-  file->out = base::FileWriter(base::UniqueFd(fd), file->temporary);
+  // Messages name the file the user asked for, not its hidden part.
+  file->out = base::FileWriter(base::UniqueFd(fd), file->target);
   file->write(std::span(chunk.data).subspan(static_cast<std::size_t>(offset)));
   return kMsgOk;
 }
@@ -109,6 +124,7 @@ void NetConn::drainFileTransfer() {
 
 std::int32_t NetConn::receive_message_wait(std::optional<Message>& out) {
   out.reset();
+  fileFailure_.clear();
   std::optional<Reception> file;
   for (;;) {
     if (status_ != kMsgOk) return status_;
@@ -142,15 +158,26 @@ std::int32_t NetConn::receive_message_wait(std::optional<Message>& out) {
     if (position == kChunkLast || position == kChunkOnly) {
       file->finish();
       out = makeFileReceived(file->shownName, file->type);
-      return file->writeError ? kMsgFileWriteError : kMsgOk;
+      if (!file->writeError) return kMsgOk;
+      fileFailure_ = file->why;
+      return kMsgFileWriteError;
     }
   }
 }
 
 std::int32_t NetConn::send_file(const std::string& path, FileTransmitType type,
                                 std::string_view remoteName) {
+  fileFailure_.clear();
+  // A file that cannot be read before anything of it went out leaves the connection as it was;
+  // a transfer cut short leaves it broken.
+  auto unreadable = [&](bool sentSome) {
+    fileFailure_ = "cannot read \"" + path + "\": " + base::errnoText();
+    out_.clear();
+    if (sentSome) status_ = kMsgReadError;
+    return kMsgReadError;
+  };
   base::UniqueFd in(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!in) return kMsgReadError;
+  if (!in) return unreadable(false);
   if (status_ != kMsgOk) return status_;
   std::string name(remoteName.empty() ? std::string_view(path) : remoteName);
   std::size_t area = nameAreaSize(name.size());
@@ -183,7 +210,7 @@ std::int32_t NetConn::send_file(const std::string& path, FileTransmitType type,
 
   std::vector<std::uint8_t> first(area, 0);
   std::memcpy(first.data(), name.data(), name.size());
-  if (!fill(kChunkData - area)) return kMsgReadError;
+  if (!fill(kChunkData - area)) return unreadable(false);
   std::size_t take = std::min(block.size() - used, kChunkData - area);
   first.insert(first.end(), block.begin() + static_cast<std::ptrdiff_t>(used),
                block.begin() + static_cast<std::ptrdiff_t>(used + take));
@@ -192,18 +219,19 @@ std::int32_t NetConn::send_file(const std::string& path, FileTransmitType type,
   queueFrame(
       makeChunk(static_cast<std::int32_t>(area), type, last ? kChunkOnly : kChunkFirst, first));
   std::size_t queued = 1;
+  bool flushed = false;
   while (!last) {
-    if (!fill(kChunkData)) {
-      out_.clear();
-      return kMsgReadError;
-    }
+    if (!fill(kChunkData)) return unreadable(flushed);
     take = std::min(block.size() - used, kChunkData);
     last = take < kChunkData;
     queueFrame(
         makeChunk(0, type, last ? kChunkLast : kChunkMiddle, std::span(block).subspan(used, take)));
     used += take;
     if (++queued >= kChunksPerWrite && (status_ = flushQueue()) != kMsgOk) return status_;
-    if (queued >= kChunksPerWrite) queued = 0;
+    if (queued >= kChunksPerWrite) {
+      queued = 0;
+      flushed = true;
+    }
   }
   return status_ = flushQueue();
 }

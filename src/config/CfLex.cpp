@@ -44,6 +44,23 @@ std::optional<std::string> CfLex::getSearchDir() const {
   return inputs_.back()->directory;
 }
 
+namespace {
+
+/// Opens a file to read; a directory, which a stream would open and then read as empty, is
+/// refused with EISDIR.
+std::unique_ptr<std::ifstream> openToRead(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    return nullptr;
+  }
+  auto file = std::make_unique<std::ifstream>(path, std::ios::binary);
+  if (!file->is_open()) return nullptr;
+  return file;
+}
+
+}  // namespace
+
 bool CfLex::pushFile(const std::string& name, bool report) {
   if (name == "-") {
     pushOpened(nullptr, &std::cin, "stdin");
@@ -54,15 +71,14 @@ bool CfLex::pushFile(const std::string& name, bool report) {
     std::string joined = *dir;
     if (joined.empty() || joined.back() != '/') joined.push_back('/');
     joined += name;
-    auto file = std::make_unique<std::ifstream>(joined, std::ios::binary);
-    if (file->is_open()) {
+    if (auto file = openToRead(joined)) {
       std::istream* stream = file.get();
       pushOpened(std::move(file), stream, joined);
       return true;
     }
   }
-  auto file = std::make_unique<std::ifstream>(name, std::ios::binary);
-  if (!file->is_open()) {
+  auto file = openToRead(name);
+  if (!file) {
     int error = errno;
     if (report) _yyerror(name + ": " + std::strerror(error));
     return false;

@@ -55,7 +55,7 @@ struct LexValue {
 class CfLex {
  public:
   /// Largest decoded quoted string, back-quoted word or word.
-  static constexpr std::size_t kTokenLimit = 40959;
+  static constexpr std::size_t kTokenLimit = 40960;
   static constexpr std::size_t kKeywordDepth = 25;
   static constexpr double kVersion = 2.0;
 

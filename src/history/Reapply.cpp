@@ -20,12 +20,18 @@ std::int32_t positionOf(const VdTable& table, const std::string& name) {
   return -1;
 }
 
-/// The parse of `expression` against `table`; none when it does not parse.
-std::optional<StringList> usedColumns(const Text& expression, const VdTable& table) {
+/// The parse of `expression` against `table`; none when it does not parse, with the parser's
+/// message in `why`.
+std::optional<StringList> usedColumns(const Text& expression, const VdTable& table,
+                                      std::string& why) {
   if (!expression) return std::nullopt;
   config::ExpressionParser parser;
   parser.setCurrentTable(columnScope(table));
-  if (!parser.parseString(*expression)) return std::nullopt;
+  if (!parser.parseString(*expression)) {
+    why = parser.errorText.value_or("the expression does not parse");
+    while (!why.empty() && why.back() == '\n') why.pop_back();
+    return std::nullopt;
+  }
   StringList used;
   for (const std::string& name : parser.usedColumnNames)
     if (!used.FindString(name)) used.Append(name);
@@ -135,12 +141,14 @@ config::ColumnScope columnScope(const VdTable& table, bool binsAsText) {
 }
 
 bool table_op::ApplyOpToNewStartingTable(const VdTable& new_start, VdTable& result,
-                                         const ClassifierSchemaQuery& classifierSchema) {
+                                         const ClassifierSchemaQuery& classifierSchema,
+                                         std::string* reason) {
   bool keep = true;
+  std::string why;
   switch (kind()) {
     case op_kind::SELECT_OP: {
       SelectParams& p = *get<SelectParams>();
-      std::optional<StringList> used = usedColumns(p.where_expr, new_start);
+      std::optional<StringList> used = usedColumns(p.where_expr, new_start, why);
       keep = used.has_value();
       if (keep) p.used_columns = std::move(*used);
       break;
@@ -148,7 +156,10 @@ bool table_op::ApplyOpToNewStartingTable(const VdTable& new_start, VdTable& resu
     case op_kind::ADD_COL_OP: {
       AddColumnParams& p = *get<AddColumnParams>();
       std::optional<StringList> used;
-      if (!hasColumn(new_start, p.new_name)) used = usedColumns(p.expression, new_start);
+      if (hasColumn(new_start, p.new_name))
+        why = "the source has a column \"" + p.new_name.value_or("") + "\" already";
+      else
+        used = usedColumns(p.expression, new_start, why);
       keep = used.has_value();
       if (keep) p.used_columns = std::move(*used);
       break;
@@ -163,25 +174,31 @@ bool table_op::ApplyOpToNewStartingTable(const VdTable& new_start, VdTable& resu
       }
       keep = !kept.empty();
       if (keep) p.remove_names = std::move(kept);
+      if (!keep) why = "none of the columns it removes is in the source";
       break;
     }
     case op_kind::BIN_COLS_OP:
       keep = rebaseBins(*get<BinParams>(), new_start);
+      if (!keep) why = "none of the columns it bins is a numeric column of the source";
       break;
     case op_kind::AGGREGATE_OP:
       keep = rebaseAggregate(*get<AggregateParams>(), start_table, new_start);
+      if (!keep) why = "its columns do not match the source's";
       break;
     case op_kind::CHANGE_TYPES_OP:
       keep = rebaseTypes(*get<ChangeTypesParams>(), new_start);
+      if (!keep) why = "its columns do not match the source's";
       break;
     case op_kind::APPLY_CLASSIFIER_OP: {
       const ClassifierParams& p = *get<ClassifierParams>();
       keep = !hasColumn(new_start, p.new_name);
+      if (!keep) why = "the source has a column \"" + p.new_name.value_or("") + "\" already";
       if (keep && classifierSchema) {
         if (std::optional<VdTable> inputs = classifierSchema(p.expression.value_or(""))) {
           keep = !inputs->columns.empty() &&
                  std::all_of(inputs->columns.begin(), inputs->columns.end(),
                              [&](const VdTable_column& c) { return hasColumn(new_start, c.name); });
+          if (!keep) why = "the source lacks a column that the classifier reads";
         }
       }
       break;
@@ -189,7 +206,10 @@ bool table_op::ApplyOpToNewStartingTable(const VdTable& new_start, VdTable& resu
     default:
       break;
   }
-  if (!keep) return false;
+  if (!keep) {
+    if (reason) *reason = why.empty() ? "it no longer fits the source" : why;
+    return false;
+  }
   start_table = new_start;
   result = GetResultingTable();
   return true;

@@ -190,9 +190,11 @@ class table_op {
 
   /// Re-bases the step onto `new_start`: false when it no longer makes sense there (the step is
   /// then unchanged and should be dropped); else `start_table` becomes `new_start`, the lists
-  /// of columns follow its order, and `result` receives the step's new schema.
+  /// of columns follow its order, and `result` receives the step's new schema. A dropped step
+  /// says why in `reason`, when one is given.
   [[nodiscard]] bool ApplyOpToNewStartingTable(const VdTable& new_start, VdTable& result,
-                                               const ClassifierSchemaQuery& classifierSchema = {});
+                                               const ClassifierSchemaQuery& classifierSchema = {},
+                                               std::string* reason = nullptr);
 
   /// Appends the columns that break column `source` into one column per value of `distrib`
   /// (a null value first when nulls are included) and records them as one made group.

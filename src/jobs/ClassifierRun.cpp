@@ -104,10 +104,13 @@ bool run_delvix(const std::optional<std::string>& name, client::VdConnection& co
   if (!c->name.empty() && !plainRunName(c->name, "classifier")) return false;
   if (c->mode >= 4 && c->mode <= 6 && !plainRunName(c->output_file, "result file")) return false;
 
+  base::SignalCleanup interrupted = base::SignalCleanup::removing(jobPath);
   std::optional<JobFile> jobFile = JobFile::open(jobPath, "While writing server query file,");
   if (!jobFile) return false;
   std::string job = "Veldrun 2.0\n";
+  EarlierResults earlier;
   PrepareRequest request;
+  request.earlier = &earlier;
   request.use_binary_files = use_binary_files;
   request.include_nulls = include_nulls;
   request.default_name = p;
@@ -165,6 +168,7 @@ bool run_delvix(const std::optional<std::string>& name, client::VdConnection& co
                 output.substr(line == std::string::npos ? 0 : line + 1));
     return false;
   }
+  earlier.keepNew();
   std::remove(optionPath.c_str());
   std::remove(jobPath.c_str());
   if (c->use_loss_matrix) std::remove(c->loss_file.c_str());

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -31,8 +33,42 @@ std::string openFailure(std::string_view situation, std::string_view path, int e
 
 std::string openFailure(std::string_view situation, std::string_view path,
                         const base::Error& reason) {
+  if (reason.code != 0) return openFailure(situation, path, reason.code);
   return fmt::format("{}\nError opening output file \"{}\"\n     {}", situation, path,
                      reason.message);
+}
+
+bool EarlierResults::moveAside(const std::string& path) {
+  base::SignalsHeld held;  // moved and registered as one step
+  Entry e;
+  e.path = path;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0) {
+    const std::size_t slash = path.rfind('/');
+    const std::size_t cut = slash == std::string::npos ? 0 : slash + 1;
+    e.aside = path.substr(0, cut) + "." + path.substr(cut) + ".earlier";
+    if (::rename(path.c_str(), e.aside.c_str()) != 0) return false;
+    e.putBack = base::SignalCleanup::restoring(e.aside, e.path);
+  }
+  e.removeNew = base::SignalCleanup::removing(e.path);
+  entries_.push_back(std::move(e));
+  return true;
+}
+
+void EarlierResults::keepNew() {
+  for (Entry& e : entries_) {
+    e.removeNew.release();
+    e.putBack.release();
+    if (!e.aside.empty()) ::unlink(e.aside.c_str());
+  }
+  entries_.clear();
+}
+
+EarlierResults::~EarlierResults() {
+  for (Entry& e : entries_) {
+    ::unlink(e.path.c_str());
+    if (!e.aside.empty()) (void)::rename(e.aside.c_str(), e.path.c_str());
+  }
 }
 
 std::optional<JobFile> JobFile::open(const std::string& path, std::string_view situation) {

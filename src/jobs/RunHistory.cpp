@@ -26,6 +26,9 @@ int runDataFile(const manipulation_history& history, const VdDataDest& dest,
     return 0;
   }
   const bool server = dest.kind == dest_kind::SERVER_FILE_DEST;
+  // The server keeps its files in its own directory: a name with a directory in it is refused,
+  // not cut to its last part.
+  if (server && !plainRunName(*dest.file_name, "server file")) return 0;
   const std::string kept = connection.receiptDirectory;
   // A client file arrives in the directory its name gives, for this one job.
   base::ScopeGuard restore([&] {

@@ -15,18 +15,12 @@
 #include "base/Messages.h"
 #include "jobs/ProducedSchema.h"
 #include "jobs/RunFiles.h"
-#include "session/SessionWriter.h"
 
 namespace jobs {
 
 namespace {
 
 constexpr std::size_t kMaxName = 8191;
-
-bool isRegularFile(const std::string* path) {
-  struct stat st {};
-  return path && ::stat(path->c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 /// Opens `path` for appending, creating it when missing, and closes it again: false (errno set)
 /// when a result could not be written there.
@@ -54,16 +48,14 @@ bool writeAndSendSchema(const std::string& path, const std::string& serverName,
                         const history::manipulation_history& history,
                         const PrepareRequest& request) {
   std::optional<std::string> session;
-  if (request.dest) {
-    std::string text;
-    base::Status s =
-        session::write_session_to_file(text, request.include_nulls, request.use_binary_files,
-                                       &history, &connection, request.dest, true);
-    if (!s) {
-      reportError(s.message());
+  if (request.dest && request.dest->session_text) {
+    base::Result<std::string> text = request.dest->session_text(
+        history, connection, *request.dest, request.include_nulls, request.use_binary_files);
+    if (!text) {
+      reportError(text.message());
       return false;
     }
-    session = std::move(text);
+    session = std::move(*text);
   }
   std::string text = "Veldrun 2.0\n";
   if (base::Status s = write_data_descript(text, dataPath, history, session); !s) {
@@ -117,14 +109,18 @@ std::optional<std::string> prepare_output(std::string& job, client::VdConnection
   }
 
   if (history.data_source_client_file()) {
-    if (!isRegularFile(history.get_source_file_schema_name())) {
-      reportError("The data source .schema file could not be opened, or was not a regular file.");
+    // The fixed text, then the file and what is wrong with it.
+    auto refused = [](const std::string* path, std::string_view text) {
+      std::optional<std::string> why =
+          path ? base::whyNotARegularFile(*path) : std::optional<std::string>("no file named");
+      if (why) reportError(fmt::format("{}\n{}: {}", text, path ? *path : std::string(), *why));
+      return why.has_value();
+    };
+    if (refused(history.get_source_file_schema_name(),
+                "The data source .schema file could not be opened, or was not a regular file.") ||
+        refused(history.get_source_file_data_name(),
+                "The data source .data file could not be opened, or was not a regular file."))
       return std::nullopt;
-    }
-    if (!isRegularFile(history.get_source_file_data_name())) {
-      reportError("The data source .data file could not be opened, or was not a regular file.");
-      return std::nullopt;
-    }
     // The input section names the files by their base names, under which the server keeps
     // them; they are sent on every run.
     BusyScope busy("Sending client data file to server for processing...");
@@ -140,14 +136,21 @@ std::optional<std::string> prepare_output(std::string& job, client::VdConnection
   const std::string schemaName = stem + ".schema";
 
   if (!request.server_side) {
-    if (!touchable(schemaPath) || !touchable(dataPath)) {
-      const int error = errno;
-      reportError(fmt::format("Error, unable to open files:\n\n{}\n{}\n\nError was: {}\n",
-                              schemaPath, dataPath, base::errnoText(error)));
-      return std::nullopt;
+    // An earlier result of this name must not pass for this run's, nor be lost when the run
+    // fails: it is moved aside, and the caller puts it back or drops it.
+    EarlierResults dropped;
+    EarlierResults& earlier = request.earlier ? *request.earlier : dropped;
+    for (const std::string& path : {schemaPath, dataPath}) {
+      const bool fresh = ::access(path.c_str(), F_OK) != 0;
+      if ((fresh && !touchable(path)) || (fresh && ::unlink(path.c_str()) != 0) ||
+          !earlier.moveAside(path)) {
+        const int error = errno;
+        reportError(fmt::format("Error, unable to open files:\n\n{}\n{}\n\nError was: {}\n",
+                                schemaPath, dataPath, base::errnoText(error)));
+        return std::nullopt;
+      }
     }
-    std::remove(schemaPath.c_str());
-    std::remove(dataPath.c_str());
+    if (!request.earlier) dropped.keepNew();
     // The client keeps this schema beside the data file that the server sends back.
     if (!writeAndSendSchema(schemaPath, schemaName, dataPath, connection, history, request))
       return std::nullopt;
@@ -197,11 +200,14 @@ std::optional<std::string> get_data(bool server_side, const history::manipulatio
   const std::string n0 = name && !name->empty() ? *name : compute_prefix(dest, history);
   if (!plainRunName(n0, "output")) return std::nullopt;
   const std::string jobPath = connection.receiptDirectory + "/" + n0 + ".server-query";
+  // A failed job keeps its job file; an interrupted one leaves nothing.
+  base::SignalCleanup interrupted = base::SignalCleanup::removing(jobPath);
   std::optional<JobFile> jobFile = JobFile::open(jobPath, "While writing server query file,");
   if (!jobFile) return std::nullopt;
 
   std::string job = "Veldrun 2.0\n";
   std::optional<std::string> result;
+  EarlierResults earlier;
   {
     BusyScope busy(" Writing query and sending it to server ");
     PrepareRequest request;
@@ -211,6 +217,7 @@ std::optional<std::string> get_data(bool server_side, const history::manipulatio
     request.suffix = suffix;
     request.default_name = n0;
     request.dest = dest;
+    request.earlier = &earlier;
     result = prepare_output(job, connection, history, request);
   }
   if (!jobFile->finish(job) || !result) return std::nullopt;
@@ -221,6 +228,7 @@ std::optional<std::string> get_data(bool server_side, const history::manipulatio
   // A result for the client is a success only when its data file came back.
   if (!server_side) wait.resultFile = (suffix ? *result + "." + *suffix : *result) + ".data";
   if (connection.runJob(wait) != client::JobEnd::finished) return std::nullopt;
+  earlier.keepNew();
   std::remove(jobPath.c_str());
   return result;
 }

@@ -19,6 +19,7 @@
 #include "client/VdConnection.h"
 #include "history/ManipulationHistory.h"
 #include "jobs/JobText.h"
+#include "jobs/RunFiles.h"
 #include "jobs/VdDataDest.h"
 
 namespace jobs {
@@ -45,11 +46,15 @@ struct PrepareRequest {
   std::optional<std::string> default_name;
   const VdDataDest* dest = nullptr;  // the run's destination, for the history section
   std::int32_t value_limit = 0;      // SUMMARY_OUTPUT: distinct values kept per column
+  /// For a result that comes back: takes the earlier result files of the same name, which the
+  /// caller puts back when the job fails (none: they are removed at once).
+  EarlierResults* earlier = nullptr;
 };
 
 /// Makes sure the server holds what the job reads (a client source's files are sent) and what
-/// describes its result (old result files are removed, the produced schema file is written and
-/// sent), then appends the job body to `job`, after the version line that the caller wrote.
+/// describes its result (old result files are moved aside into `request.earlier`, the produced
+/// schema file is written and sent), then appends the job body to `job`, after the version line
+/// that the caller wrote.
 /// Returns the output name the job uses, or none after reporting why.
 [[nodiscard]] std::optional<std::string> prepare_output(
     std::string& job, client::VdConnection& connection,

@@ -52,6 +52,8 @@ DvPtr<DvTable> get_summary_info(client::VdConnection* connection,
   request.name = name;
   request.dest = dest;
   request.value_limit = value_limit;
+  EarlierResults earlier;  // the name is new: nothing earlier to keep
+  request.earlier = &earlier;
   std::optional<std::string> used = prepare_output(job, *connection, run, request);
   if (!used) {
     jobFile->keep();
@@ -79,6 +81,7 @@ DvPtr<DvTable> get_summary_info(client::VdConnection* connection,
     jobFile->keep();
     return {};
   }
+  earlier.keepNew();
 
   const std::string dataPath = connection->receiptDirectory + "/" + name + ".tmptallyview";
   const std::string schemaPath = dataPath + ".schema";

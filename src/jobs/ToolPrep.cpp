@@ -7,6 +7,7 @@
 
 #include "base/Files.h"
 #include "base/Messages.h"
+#include "jobs/RunFiles.h"
 #include "jobs/Runs.h"
 #include "jobs/Sliders.h"
 #include "tooloptions/ToolTable.h"
@@ -154,10 +155,7 @@ std::optional<std::string> save_mapping(
   record.table = rewritten ? rewritten->table.get() : previous;
   if (!written) return std::nullopt;
   if (base::Status s = base::replaceFile(path, body.str()); !s) {
-    reportError(
-        fmt::format("While opening tool options file,\nError opening output file "
-                    "\"{}\"\n     {}",
-                    path, s.message()));
+    reportError(openFailure("While opening tool options file,", path, s.error()));
     return std::nullopt;
   }
   files_stale = false;

@@ -6,14 +6,32 @@
 // main window, a destination panel, the session reader or a dialog) and must outlive it.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "base/Result.h"
 #include "tooloptions/AntecedoOptions.h"
 #include "tooloptions/ToolOptions.h"
 
+namespace client {
+class VdConnection;
+}
+namespace history {
+class manipulation_history;
+}
+
 namespace jobs {
+
+struct VdDataDest;
+
+/// Writes the session text of a run: `history` run over `connection` into `dest`, with the two
+/// preferences (include nulls, binary files). It is the history section of every schema file the
+/// run produces. The session layer, which stands above this one, supplies it.
+using SessionTextWriter = std::function<base::Result<std::string>(
+    const history::manipulation_history& history, const client::VdConnection& connection,
+    const VdDataDest& dest, bool include_nulls, bool use_binary_files)>;
 
 enum class dest_kind : std::int32_t {
   CLIENT_FILE_DEST = 0,
@@ -50,6 +68,8 @@ struct VdDataDest {
   tooloptions::ToolOptions* tool_options = nullptr;
   /// The output file of a data-file destination; a client path for CLIENT_FILE_DEST.
   std::optional<std::string> file_name;
+  /// Set by whoever made the destination; empty: the produced schemas have no history section.
+  SessionTextWriter session_text;
 };
 
 /// The identifier list of an association item as `item_columns` holds it.

@@ -9,6 +9,7 @@
 #include "fmt/format.h"
 #include "platform/host/RemoteExec.h"
 #include "session/HistoryParse.h"
+#include "session/SessionWriter.h"
 #include "tooloptions/ClassifyOptions.h"
 
 namespace session {
@@ -212,6 +213,7 @@ void HistoryParse::replayOperations(const tooloptions::ClassifyOptions* classifi
     };
 
   dropped_ops = 0;
+  std::string dropped;  // one line per dropped step: which and why
   for (std::size_t i = 0; i < parsed_ops.size(); ++i) {
     history::VdTable start = history.current_table;
     table_op op = parsed_ops[i];
@@ -246,15 +248,19 @@ void HistoryParse::replayOperations(const tooloptions::ClassifyOptions* classifi
         p != nullptr && classifier != nullptr && i + 1 == parsed_ops.size())
       compareLabelAsInteger(*p, start, classifier->label);
     history::VdTable result;
-    if (fits && op.ApplyOpToNewStartingTable(start, result, query))
+    std::string why = "its columns do not match the source's";
+    if (fits && op.ApplyOpToNewStartingTable(start, result, query, &why)) {
       history.add_op_to_history(op);
-    else
+    } else {
       ++dropped_ops;
+      dropped += fmt::format("\nStep {}, {}\n  {}", i + 1, stepText(parsed_ops[i]), why);
+    }
   }
   if (dropped_ops > 0)
     reportWarning(
         "Due to changes in the data source, some of history transformations were invalid\nand "
-        "have been removed.");
+        "have been removed." +
+        dropped);
 }
 
 }  // namespace session

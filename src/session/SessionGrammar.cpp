@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "session/SessionWords.h"
+#include "session/SessionWriter.h"
 
 namespace session {
 
@@ -196,7 +197,11 @@ bool SessionGrammar::session() {
   if (!dataSource()) return false;
   if (!isKw("transformations")) return true;
   if (!transformations()) return false;
-  return !atDestination() || destination();
+  if (!atDestination()) return true;
+  if (!destination()) return false;
+  // The runs into a parsed destination carry the session in their schema files.
+  if (p_.destination) p_.destination->session_text = sessionText;
+  return true;
 }
 
 bool SessionGrammar::serverSpec() {

@@ -298,4 +298,23 @@ base::Status write_session_to_file(std::string& out, bool include_nulls, bool us
   return finish();
 }
 
+std::string stepText(const table_op& op) {
+  std::string text;
+  writeOp(text, op);
+  std::size_t start = text.find_first_not_of(" \t");
+  std::size_t end = text.find_last_not_of("\n");
+  return start == std::string::npos ? text : text.substr(start, end + 1 - start);
+}
+
+base::Result<std::string> sessionText(const history::manipulation_history& history,
+                                      const client::VdConnection& connection,
+                                      const jobs::VdDataDest& dest, bool include_nulls,
+                                      bool use_binary_files) {
+  std::string text;
+  base::Status s = write_session_to_file(text, include_nulls, use_binary_files, &history,
+                                         &connection, &dest, true);
+  if (!s) return s.error();
+  return text;
+}
+
 }  // namespace session

@@ -27,4 +27,15 @@ namespace session {
                                                  const jobs::VdDataDest* destination,
                                                  bool write_preferences);
 
+/// One step as a session file writes it, without its indentation and line end, to name the step
+/// in messages.
+[[nodiscard]] std::string stepText(const history::table_op& op);
+
+/// The session text of a run, with its preferences: what a destination's `session_text` gives
+/// the schema files that its runs produce.
+[[nodiscard]] base::Result<std::string> sessionText(const history::manipulation_history& history,
+                                                    const client::VdConnection& connection,
+                                                    const jobs::VdDataDest& dest,
+                                                    bool include_nulls, bool use_binary_files);
+
 }  // namespace session

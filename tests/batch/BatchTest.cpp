@@ -4,10 +4,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -99,9 +101,32 @@ TEST_F(Batch, EveryFailureGivesAMessageAndStatusOne) {
              "Veldrun 2.0\ninput { file \"bad.data\"; string region; int units; };\n");
   work.write("bad.data", "north\t3\nsouth\tmany\n");
   work.write("bad.veldrun", bad);
+  fs::create_directory(work.file("folder.veldrun"));
+  fs::create_directory(work.file("folder.schema"));
+  std::string folder = session("", dest);
+  folder.replace(folder.find(work.file("sales.schema")), work.file("sales.schema").size(),
+                 work.file("folder.schema"));
+  work.write("folder-source.veldrun", folder);
+  std::string longLine = session("", dest);
+  longLine.replace(longLine.find(work.file("sales.schema")), work.file("sales.schema").size(),
+                   work.file("long.schema"));
+  work.write("long.schema",
+             "Veldrun 2.0\ninput { file \"long.data\"; string region; int units; };\n");
+  work.write("long.data", "north\t3\n" + std::string(1 << 20, 's') + "\t4\n");
+  work.write("long.veldrun", longLine);
   const std::pair<const char*, const char*> cases[] = {
       {"cut.veldrun", "Error parsing history file"},
       {"unknown.veldrun", "Error executing history"},
+      // A dropped step is named, with the reason.
+      {"unknown.veldrun",
+       "have been removed.\nStep 1, select { \"colour == 1\" { } };\n  In string"},
+      {"unknown.veldrun", "Column name \"colour\" is not valid for expression."},
+      {"folder.veldrun", "folder.veldrun: Is a directory"},
+      {"folder-source.veldrun", "was not a regular file.\nit is a directory\n"},
+      {"missing.veldrun", "was not a regular file.\nNo such file or directory\n"},
+      {"long.veldrun",
+       "long.data: line 2 Out of memory: the line is too long; a line may hold at most 1048576 "
+       "bytes"},
       {"empty.veldrun", "no specified data source"},
       {"nodest.veldrun", "no specified destination"},
       {"missing.veldrun", "\"gone.data\""},
@@ -112,6 +137,8 @@ TEST_F(Batch, EveryFailureGivesAMessageAndStatusOne) {
     ProgramRun run = batch({"-s", "", file});
     EXPECT_EQ(run.status, 1) << file << "\n" << run.err;
     EXPECT_NE(run.err.find(message), std::string::npos) << file << "\n" << run.err;
+    // Every message ends its line before the next begins.
+    EXPECT_EQ(run.err.find(".Error"), std::string::npos) << file << "\n" << run.err;
   }
   EXPECT_FALSE(fs::exists(work.file("out.data")));
 
@@ -125,6 +152,109 @@ TEST_F(Batch, EveryFailureGivesAMessageAndStatusOne) {
     EXPECT_NE(run.err.find(" [-s serverPassword] [-d databasePassword] <file-name>.veldrun\n"),
               std::string::npos);
   }
+}
+
+/// Files a run must not leave in `dir`: hidden parts and moved-aside results.
+std::vector<std::string> hiddenFiles(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir))
+    if (entry.path().filename().string()[0] == '.') names.push_back(entry.path().filename());
+  return names;
+}
+
+/// Lowers the file-size limit of this process and the programs it starts, for one scope; the
+/// hard limit stays, so a program may raise it again.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit low = saved_;
+    low.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &low);
+  }
+  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
+
+ private:
+  rlimit saved_{};
+};
+
+TEST_F(Batch, AFailedCutOrInterruptedRunKeepsTheEarlierResult) {
+  std::string rows;
+  for (int i = 0; i < 300000; ++i) rows += "north\t" + std::to_string(i) + "\t1.5\n";
+  work.write("big.data", rows);
+  std::string schema = kSchema;
+  schema.replace(schema.find("sales.data"), 10, "big.data");
+  work.write("big.schema", schema);
+  const std::string dest = "datafile client \"" + work.file("out") + "\"\n";
+  auto from = [&](const std::string& source) {
+    std::string text = session("", dest);
+    text.replace(text.find(work.file("sales.schema")), work.file("sales.schema").size(),
+                 work.file(source));
+    return text;
+  };
+  work.write("big.veldrun", from("big.schema"));
+  work.write("bad.schema",
+             "Veldrun 2.0\ninput { file \"bad.data\"; string region; int units; };\n");
+  work.write("bad.data", "north\t3\nsouth\tmany\n");
+  work.write("bad.veldrun", from("bad.schema"));
+
+  ProgramRun run = batch({"-s", "", "big.veldrun"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string data = testing_support::slurp(work.file("out.data"));
+  const std::string produced = testing_support::slurp(work.file("out.schema"));
+  ASSERT_EQ(data, rows);
+  auto expectEarlier = [&](const char* what) {
+    EXPECT_EQ(testing_support::slurp(work.file("out.data")), data) << what;
+    EXPECT_EQ(testing_support::slurp(work.file("out.schema")), produced) << what;
+    EXPECT_EQ(hiddenFiles(work.path()), std::vector<std::string>{}) << what;
+  };
+
+  // The server refuses the data.
+  run = batch({"-s", "", "bad.veldrun"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("Bad integer data format"), std::string::npos) << run.err;
+  expectEarlier("refused");
+
+  // The result coming back meets the file-size limit: a write error, not a signal. The server
+  // raises the limit again for itself.
+  testing_support::Scratch tools;
+  tools.write("ferrant", "#!/bin/sh\nulimit -S -f unlimited\nexec '" +
+                             testing_support::program("ferrant") + "' \"$@\"\n");
+  ::chmod(tools.file("ferrant").c_str(), 0755);
+  {
+    FileSizeLimit limit(65536);
+    std::vector<std::string> argv = {
+        "/usr/bin/env", "-C", work.path(),  testing_support::program("veldrun_batch"),
+        "-s",           "",   "big.veldrun"};
+    run = testing_support::runProgram(
+        argv, {}, {"FERRANT_PATH=" + tools.path(), "FERRANT_HOME=" + home.path()});
+  }
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("File too large"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(work.file("out.data")), std::string::npos) << run.err;
+  expectEarlier("limit");
+
+  // Interrupted while the job runs: the earlier result comes back, the job file goes, and the
+  // program ends by the signal.
+  fs::remove(work.file("out.server-query"));
+  host::SpawnOptions options;
+  options.argv = {testing_support::program("veldrun_batch"), "-s", "", "big.veldrun"};
+  options.environment = environment();
+  options.directory = work.path();
+  options.nullInput = true;
+  int null = ::open("/dev/null", O_WRONLY);
+  options.fds = {{null, 1}, {null, 2}};
+  auto child = host::spawn(options);
+  ::close(null);
+  ASSERT_TRUE(child.ok()) << child.message();
+  const std::string aside = work.file(".out.data.earlier");
+  for (int i = 0; i < 20000 && !fs::exists(aside); ++i)
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  ::kill(child->pid(), SIGINT);
+  host::ExitStatus status = child->wait();
+  EXPECT_EQ(status.signal, SIGINT) << status.code;
+  expectEarlier("interrupted");
+  EXPECT_FALSE(fs::exists(work.file("out.server-query")));
 }
 
 TEST_F(Batch, PasswordsLeaveTheArgumentListAndNeverShow) {

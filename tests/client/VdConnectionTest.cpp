@@ -131,7 +131,8 @@ TEST_F(Session, FailedStartAndLostConnectionAreReported) {
   ASSERT_EQ(conn.netConn->send_message(makeMessage(99)), kMsgOk);
   EXPECT_FALSE(conn.getReturnMessage("testing"));
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0], "Connection to server lost.  Please reconnect.");
+  EXPECT_EQ(errors[0],
+            "Connection to server lost.  Please reconnect.\nThe server ended the connection.");
   EXPECT_EQ(conn.stateBits, 0);
   EXPECT_TRUE(conn.GetServerFileList().empty());
   EXPECT_EQ(errors.size(), 1u);
@@ -139,6 +140,22 @@ TEST_F(Session, FailedStartAndLostConnectionAreReported) {
 
 TEST_F(Session, BlockingRuns) {
   ASSERT_EQ(conn.ConnectToServer("localhost", "", ""), 1);
+  // A file that cannot be read is said to be one, and the connection stays.
+  const std::string folder = receipt.file("folder");
+  std::filesystem::create_directory(folder);
+  for (const std::string& unreadable : {folder, receipt.file("absent")}) {
+    errors.clear();
+    EXPECT_EQ(conn.send_data_file_to_server(unreadable, "table.dat"), 0);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(
+        errors[0].rfind("Error sending data file \"" + unreadable +
+                            "\" to Veldrun server (ferrant).\ncannot read \"" + unreadable + "\": ",
+                        0),
+        0u)
+        << errors[0];
+    EXPECT_TRUE(conn.stateBits & client::kConnected);
+  }
+  errors.clear();
   EXPECT_EQ(conn.send_data_file_to_server(job("rows"), "table.dat"), 1);
   EXPECT_EQ(log().back(), "data table.dat rows");
   EXPECT_EQ(conn.send_config_file_to_server(job("ok")), 1);
@@ -314,6 +331,7 @@ TEST_F(Session, SchemaFilesOnTheServerAndHere) {
 
   testing_support::Scratch files;
   files.write("data.txt", "1\n");
+  std::filesystem::create_directory(files.file("sub"));
   struct Case {
     const char* schema;
     const char* error;
@@ -324,7 +342,9 @@ TEST_F(Session, SchemaFilesOnTheServerAndHere) {
       {"input { file \"sub/data.txt\"; int a; };",
        "refers to its data file using an explicit path"},
       {"input { file \"missing.txt\"; int a; };",
-       "could not be opened, or was not a regular file."},
+       "could not be opened, or was not a regular file.\nNo such file or directory"},
+      {"input { file \"sub\"; int a; };",
+       "could not be opened, or was not a regular file.\nit is a directory"},
       {"input { int a ; ", "End of input: syntax error"},
   };
   for (const Case& c : cases) {
@@ -347,7 +367,8 @@ TEST_F(Session, SchemaFilesOnTheServerAndHere) {
   errors.clear();
   EXPECT_FALSE(conn.GetClientFileInfo(files.path()).schema);
   EXPECT_EQ(errors.back(), "The .schema file \"" + files.path() +
-                               "\"\ncould not be opened, or was not a regular file.");
+                               "\"\ncould not be opened, or was not a regular file.\n"
+                               "it is a directory");
 }
 
 class CancellingFrontend : public ConsoleFrontend {

@@ -95,10 +95,15 @@ TEST(CfLex, TokensOfStrings) {
 }
 
 TEST(CfLex, AStringAtTheTokenLimitEndsTheInput) {
-  EXPECT_EQ(lexString("\"" + std::string(CfLex::kTokenLimit, 'a') + "\" x"),
-            "string " + std::string(CfLex::kTokenLimit, 'a') + "\nword x\n");
-  EXPECT_EQ(lexString("\"" + std::string(CfLex::kTokenLimit + 1, 'a') + "\" x"),
-            "error string too long for parser\n");
+  // A quoted text may hold 40960 characters, escapes counted as the bytes they stand for.
+  for (const std::string& unit : {std::string("a"), std::string("\\n")}) {
+    std::string most, over;
+    for (int i = 0; i < 40960; ++i) most += unit;
+    over = most + unit;
+    const std::string decoded(40960, unit == "a" ? 'a' : '\n');
+    EXPECT_EQ(lexString("\"" + most + "\" x"), "string " + decoded + "\nword x\n");
+    EXPECT_EQ(lexString("\"" + over + "\" x"), "error string too long for parser\n");
+  }
 }
 
 TEST(CfLex, VersionLineOnlyOnTheFirstLineOfAFile) {

@@ -56,6 +56,11 @@ TEST(Rings, MergeOnlyOneSharedBoundary) {
       preparedRing(std::vector<double>{0, 0, 3, 0, 3, 1, 2, 1, 1, 1, 1, 2, 2, 2, 3, 2, 3, 3, 0, 3});
   Ring plug = preparedRing(std::vector<double>{2, 1, 3, 1, 3, 2, 2, 2});
   EXPECT_FALSE(c.coalesceObjects(mouth, plug));
+  // A cell that fills a notch shares its whole ring in one run: the notch closes.
+  Ring notched = preparedRing(std::vector<double>{0, 0, 3, 0, 3, 2, 2, 2, 2, 1, 1, 1, 1, 2, 0, 2});
+  Ring cell = preparedRing(std::vector<double>{1, 1, 2, 1, 2, 2, 1, 2});
+  EXPECT_EQ(c.coalesceObjects(notched, cell), (Ring{0, 2, 0, 0, 3, 0, 3, 2, 2, 2, 1, 2}));
+  EXPECT_EQ(c.coalesceObjects(cell, notched), (Ring{0, 2, 0, 0, 3, 0, 3, 2, 2, 2, 1, 2}));
   Ring near = preparedRing(std::vector<double>{1.0005, 0, 2, 0, 2, 1, 1.0005, 1});
   EXPECT_FALSE(c.coalesceObjects(a, near));
   Coalescer loose({0, 0.001f, 0.0f});
@@ -110,13 +115,14 @@ TEST(Shapefuse, CoincidentVerticesAndVerboseOutput) {
   EXPECT_EQ(r.err, "Object 'P' coincident vertices: 0.000000/0.000000 at 0 and 6\n");
 
   // B pinches at (2, 1); merged with A the pinch stays, the merge too. The indented copy of
-  // the note goes to the standard output only with -v, where the map may be going.
+  // the note goes to the standard output at every verbosity, where the map may be going.
   std::string ab =
       square("A", 0, 0) + "B\tB\t8\t\t1 0 2 0 2 1 3 1 3 2 2 2 2 1 1 1\n" + "M\tPair\t0\t\tA B\n";
   r = shapefuse(s, ab);
   EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.err.find("CoincidentVertices: '__A"), std::string::npos) << r.err;
-  EXPECT_EQ(r.out.find("CoincidentVertices"), std::string::npos);
+  const std::string note = "CoincidentVertices: '__A";
+  EXPECT_NE(r.err.find("\n" + note), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("\n  " + note), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("M\tPair\t10\tconcave\t"), std::string::npos) << r.out;
   r = shapefuse(s, ab, {"-v"});
   base::setProgramVersion(base::VersionWords::Plain);
@@ -124,6 +130,27 @@ TEST(Shapefuse, CoincidentVerticesAndVerboseOutput) {
   EXPECT_EQ(r.out.rfind("_acceptableDeltaX/Y: 0.000000/0.000000\n", 0), 0u) << r.out;
   EXPECT_NE(r.out.find("  CoincidentVertices: '__A"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("    All subobjects coalesce!\nM\tPair\t10\t"), std::string::npos);
+}
+
+TEST(Shapefuse, LastLineAndSecondSearchAsTheyStand) {
+  Scratch s;
+  // A last line without its line end is copied without one.
+  std::string map = square("A", 0, 0) + "P\tP\t3\t\t0 0 1 0 0 1";
+  ProgramRun r = shapefuse(s, map);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, map);
+  // T touches the square at two single corners: after the first run of one vertex the second
+  // search still runs, and at -v -v its match is shown before the refusal.
+  std::string corners = fmt::format("{}T\tT\t5\t\t2 0 4 0 4 2 2 2 3 1\nM\tM\t0\t\tA T\n",
+                                    "A\tA\t4\t\t0 0 2 0 2 2 0 2\n");
+  r = shapefuse(s, corners, {"-v", "-v"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("    (4)2.000000/0.000000 matches (4)2.000000/0.000000\n"
+                       "    (6)2.000000/2.000000 matches (0)2.000000/2.000000\n"
+                       "    Multiple common boundaries!  Ignore match.\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("M\tM\t0\t\tA T\n"), std::string::npos);
 }
 
 TEST(Shapefuse, MergedLinesHaveACap) {
@@ -152,6 +179,13 @@ TEST(Shapefuse, RefusedRuns) {
       {{"-i", s.file("same.gfx"), "-o", s.file("no/dir.gfx")}, "cannot open output file: '"},
       {{"-i", s.write("bad.gfx", "A\tA\t1\t\tz 0\n"), "-o", s.file("out.gfx")},
        s.file("bad.gfx") + ": line 1: item 1: 'z' fails to parse\n"},
+      {{"-i", s.write("long.gfx", "A\tA\t1\t\t0 0" + std::string(1 << 20, ' ') + "\n"), "-o",
+        s.file("out.gfx")},
+       s.file("long.gfx") + ": line 1 Out of memory: the line is too long; a line may hold at most "
+                            "1048576 bytes, its line feed included\n"},
+      {{"-i", s.path(), "-o", s.file("out.gfx")},
+       "cannot open input file: '" + s.path() + "'\ncannot read \"" + s.path() +
+           "\": Is a directory\n"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> argv = {program("shapefuse")};

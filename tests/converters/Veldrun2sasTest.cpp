@@ -60,9 +60,11 @@ TEST_F(Veldrun2sas, WritesRunsAndCleansUp) {
   EXPECT_FALSE(exists(scratch.file("veldrun2sas.log")));
 
   r = run({"make", "sasuser.cars", "-svsc", "-names", scratch.file("no/names")}, 1);
-  EXPECT_EQ(r.status, 0);
+  // The run goes on without the names file, and fails at its end.
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "Warning: couldn't write names file '" + scratch.file("no/names") +
-                       "'.\nLeaving script 'veldrun2sas.sas'.\n");
+                       "'.\ncannot write \"" + scratch.file("no/names") +
+                       "\": No such file or directory\nLeaving script 'veldrun2sas.sas'.\n");
   EXPECT_TRUE(exists(scratch.file("veldrun2sas.sas")));
   EXPECT_FALSE(exists(scratch.file("veldrun2sas.log")));
 }

@@ -139,7 +139,9 @@ TEST(TextReader, EndStringAndLongLines) {
   Reports reports;
   EXPECT_FALSE(readFile(dir.write("m.txt", "a\n" + longest + "x\nb\n"), one));
   ASSERT_EQ(reports.texts.size(), 1u);
-  EXPECT_EQ(reports.texts[0], dir.file("m.txt") + ": line 2 Out of memory\n");
+  EXPECT_EQ(reports.texts[0], dir.file("m.txt") +
+                                  ": line 2 Out of memory: the line is too long; a line may hold "
+                                  "at most 1048576 bytes, its line feed included\n");
 }
 
 TEST(TextReader, ExcerptOfALongLine) {

@@ -2,6 +2,7 @@
 // sharpen, undo, redo, step frames, compare two pictures, save and read the saved pixels back.
 
 // clang-format off
+#include "base/UniqueFd.h"
 #include "platform/host/Process.h"
 #include "imagetools/LumenFixture.h"  // before X
 #include "imagetools/dossier/DossierWindow.h"
@@ -9,6 +10,7 @@
 // clang-format on
 
 #include <Xm/Text.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -382,6 +384,41 @@ TEST(LumenProgram, DetachesFromTheShellUnlessToldNot) {
   waiting->kill(SIGTERM);
   waiting->wait();
   prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+
+TEST(ToolkitPrograms, EndWithAMessageWhenTheirXServerGoesAway) {
+  testing_support::Scratch scratch;
+  std::string path = writeFrames(scratch.file("a.orv"));
+  const std::vector<std::vector<std::string>> programs = {
+      {testing_support::program("lumen"), "-nofork", path},
+      {testing_support::program("lumen"), "-nofork"},  // an empty window
+      {testing_support::program("dossier"), "-gui", "-nofork", path},
+  };
+  for (const auto& argv : programs) {
+    SCOPED_TRACE(argv[0] + " " + argv.back());
+    auto server = testing_support::startOwnXvfb();
+    ASSERT_TRUE(server.ok()) << server.message();
+    base::UniqueFd err(::open(scratch.file("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
+    host::SpawnOptions options;
+    options.argv = argv;
+    options.environment = {"DISPLAY=" + server->display};
+    options.nullInput = true;
+    options.fds = {{err.get(), 2}};
+    auto running = host::spawn(options);
+    ASSERT_TRUE(running.ok()) << running.message();
+    // The window is up and painting when its server ends.
+    EXPECT_FALSE(running->waitFor(std::chrono::milliseconds(1500)).has_value());
+    testing_support::endOwnXvfb(*server);
+    auto status = running->waitFor(std::chrono::seconds(10));
+    if (!status) running->kill(SIGKILL);
+    ASSERT_TRUE(status.has_value()) << "still running after its X server ended";
+    EXPECT_EQ(status->code, 1) << status->describe();
+    EXPECT_EQ(status->signal, 0) << status->describe();
+    std::string said = testing_support::slurp(scratch.file("err"));
+    EXPECT_NE(said.find(": the connection to the X server " + server->display + " was lost"),
+              std::string::npos)
+        << said;
+  }
 }
 
 }  // namespace

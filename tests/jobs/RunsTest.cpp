@@ -13,6 +13,7 @@
 #include "fmt/format.h"
 #include "jobs/Runs.h"
 #include "session/HistoryParse.h"
+#include "session/SessionWriter.h"
 #include "support/TestSupport.h"
 #include "tooloptions/AntecedoOptions.h"
 #include "tooloptions/AssocOptions.h"
@@ -135,7 +136,11 @@ class Runs : public ::testing::Test {
   Outcome run(const VdDataDest& dest, std::optional<std::string> name = std::nullopt,
               jobs::StatusArea* area = nullptr) {
     Outcome o;
-    o.result = jobs::run_history(h, dest, conn, o.status, o.output, name, false, false, area);
+    // The session layer hands every destination its writer, as the session reader does.
+    VdDataDest withSession = dest;
+    withSession.session_text = session::sessionText;
+    o.result =
+        jobs::run_history(h, withSession, conn, o.status, o.output, name, false, false, area);
     EXPECT_EQ(front.busyDepth, 0);
     return o;
   }
@@ -253,6 +258,16 @@ TEST_F(Runs, RefusedDestinationsSaySoOnlyWhereTheUserCanAct) {
       {VdDataDest(dest_kind::SERVER_FILE_DEST, nullptr, ""), 0,
        "Empty output file name specified."},
       {VdDataDest(dest_kind::TOOL_DEST, &antecedo, std::nullopt), 1, nullptr},
+      // A server file is named within the server's directory: a path is refused as it stands.
+      {VdDataDest(dest_kind::SERVER_FILE_DEST, nullptr, "a/b"), 0,
+       "The server file name \"a/b\" cannot be used: a name of a run's files must not be empty "
+       "or hold \"/\"."},
+      {VdDataDest(dest_kind::SERVER_FILE_DEST, nullptr, "../x"), 0,
+       "The server file name \"../x\" cannot be used: a name of a run's files must not be empty "
+       "or hold \"/\"."},
+      {VdDataDest(dest_kind::SERVER_FILE_DEST, nullptr, "/tmp/x"), 0,
+       "The server file name \"/tmp/x\" cannot be used: a name of a run's files must not be "
+       "empty or hold \"/\"."},
       {VdDataDest(dest_kind::CLIENT_FILE_DEST, nullptr, "/no/such/dir/x.data"), 0,
        "While writing server query file,\nError opening output file "
        "\"/no/such/dir/x.server-query\"\n     No such file or directory"},
@@ -369,8 +384,10 @@ TEST_F(Runs, AFailingJobKeepsItsJobFile) {
   fs::remove(local.file("sales.data"));
   front.errors.clear();
   EXPECT_EQ(run(VdDataDest(dest_kind::TEXT_VIEWER_DEST, nullptr, std::nullopt), "bad").result, 0);
-  EXPECT_EQ(front.errors, std::vector<std::string>{"The data source .data file could not be "
-                                                   "opened, or was not a regular file."});
+  EXPECT_EQ(front.errors,
+            std::vector<std::string>{"The data source .data file could not be opened, or was not a "
+                                     "regular file.\n" +
+                                     local.file("sales.data") + ": No such file or directory"});
 }
 
 /// The classifier panel's text area.
@@ -633,6 +650,18 @@ TEST_F(AssocRuns, RefusalsNameTheirReason) {
   EXPECT_FALSE(fs::exists(fs::path(receipt.path()).parent_path() / "rules.rules"));
   EXPECT_TRUE(fs::exists(receipt.file("rules.rules")));
   EXPECT_TRUE(fs::exists(receipt.file("rules.antecedo-schema")));
+
+  // A visualiser file that cannot be opened ends its message with the system's own text.
+  front = {};
+  assoc.Init();
+  assoc.bin_file_name = "basket";
+  assoc.output_file_name = "rules";
+  antecedo.mappings.assign(5, std::nullopt);
+  fs::create_directory(receipt.file("rules.antecedo"));
+  EXPECT_EQ(run(dest).result, 0);
+  ASSERT_EQ(front.errors.size(), 1u) << front.allMessages();
+  EXPECT_EQ(front.errors[0], "While opening .antecedo file,\nError opening output file \"" +
+                                 receipt.file("rules.antecedo") + "\"\n     Is a directory");
 }
 
 }  // namespace

@@ -43,8 +43,7 @@ std::optional<Server>& server() {
 
 }  // namespace
 
-base::Result<std::string> startXvfb() {
-  if (server()) return server()->display;
+base::Result<OwnXvfb> startOwnXvfb() {
   int fds[2];
   if (pipe(fds) != 0) return base::fail("cannot make a pipe for Xvfb");
   base::UniqueFd readEnd(fds[0]), writeEnd(fds[1]);
@@ -61,9 +60,24 @@ base::Result<std::string> startXvfb() {
   char c = 0;
   while (read(readEnd.get(), &c, 1) == 1 && c != '\n') number += c;
   if (number.empty()) return base::fail("Xvfb did not start");
+  return OwnXvfb{child->release(), ":" + number};
+}
+
+void endOwnXvfb(OwnXvfb& server) {
+  if (server.pid <= 0) return;
+  host::Child child(server.pid);
+  child.kill(SIGTERM);
+  (void)child.wait();
+  server.pid = -1;
+}
+
+base::Result<std::string> startXvfb() {
+  if (server()) return server()->display;
+  base::Result<OwnXvfb> own = startOwnXvfb();
+  if (!own) return own.error();
   server().emplace();
-  server()->child = std::move(child.value());
-  server()->display = ":" + number;
+  server()->child = host::Child(own->pid);
+  server()->display = own->display;
   setenv("DISPLAY", server()->display.c_str(), 1);
   return server()->display;
 }

@@ -29,6 +29,16 @@ namespace testing_support {
 /// name; the server ends with the process.
 [[nodiscard]] base::Result<std::string> startXvfb();
 
+/// An Xvfb server of a test's own, for a test that ends it (`endOwnXvfb`); it ends with the
+/// test process at the latest.
+struct OwnXvfb {
+  int pid = -1;
+  std::string display;
+};
+[[nodiscard]] base::Result<OwnXvfb> startOwnXvfb();
+/// Ends the server and waits for it.
+void endOwnXvfb(OwnXvfb& server);
+
 /// Opens the application on the test server once per process; the test binary's main needs
 /// nothing else. Fails the calling test when no server can be started.
 QwApp& guiApp();

@@ -10,6 +10,7 @@
 #include "assoc/formats/Cli.h"
 #include "assoc/formats/RulesFile.h"
 #include "assoc/glossify/Gloss.h"
+#include "base/SignalCleanup.h"
 #include "base/UniqueFd.h"
 #include "base/Version.h"
 
@@ -99,9 +100,15 @@ std::optional<int> readCommandLine(int argc, char** argv, Settings& s) {
 
 int main(int argc, char** argv) {
   assoc::reportWriteSignalsAsErrors();
+  base::cleanUpOnSignals();
   base::setProgramVersion(base::VersionWords::Harbrook);
   Settings s;
   if (auto status = readCommandLine(argc, argv, s)) return *status;
+  if (auto distinct = base::outputIsNotAnInput(s.output, {s.input, s.mapFile}); !distinct)
+    return assoc::failWith(distinct.message());
+  for (const std::string& description : s.descriptionFiles)
+    if (auto distinct = base::outputIsNotAnInput(s.output, {description}); !distinct)
+      return assoc::failWith(distinct.message());
   auto rules = base::readFile(s.input.empty() ? "-" : s.input);
   if (!rules)
     return assoc::failWith(assoc::systemError(s.input.empty() ? "standard input" : s.input));

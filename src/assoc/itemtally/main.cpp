@@ -8,6 +8,7 @@
 #include "assoc/formats/Cli.h"
 #include "assoc/itemtally/Options.h"
 #include "assoc/itemtally/Tally.h"
+#include "base/SignalCleanup.h"
 #include "base/UniqueFd.h"
 #include "base/Version.h"
 
@@ -28,6 +29,9 @@ base::Status writeCounts(Tally& t, int largest, assoc::OutputFile& out) {
 
 base::Status run(Tally& t, int argc, char** argv) {
   itemtally::Settings& s = t.settings;
+  for (const std::string& output : {s.countsFile, s.msgFile})
+    if (auto distinct = base::outputIsNotAnInput(output, {s.tranFile, s.mapFile}); !distinct)
+      return base::fail(distinct.message(), "\n");
   base::UniqueFd tran;
   if (!s.tranFile.empty()) {
     tran.reset(::open(s.tranFile.c_str(), O_RDONLY | O_CLOEXEC));
@@ -97,6 +101,7 @@ base::Status run(Tally& t, int argc, char** argv) {
 
 int main(int argc, char** argv) {
   assoc::reportWriteSignalsAsErrors();
+  base::cleanUpOnSignals();
   base::setProgramVersion(base::VersionWords::Harbrook);
   Tally tally;
   if (auto status = itemtally::readCommandLine(argc, argv, tally.settings)) return *status;

@@ -8,6 +8,7 @@
 #include "assoc/formats/Cli.h"
 #include "assoc/formats/CountsFile.h"
 #include "assoc/rulemaker/Rules.h"
+#include "base/SignalCleanup.h"
 #include "base/Version.h"
 
 namespace {
@@ -129,9 +130,12 @@ std::optional<int> readCommandLine(int argc, char** argv, Settings& s) {
 
 int main(int argc, char** argv) {
   assoc::reportWriteSignalsAsErrors();
+  base::cleanUpOnSignals();
   base::setProgramVersion(base::VersionWords::Harbrook);
   Settings s;
   if (auto status = readCommandLine(argc, argv, s)) return *status;
+  if (auto distinct = base::outputIsNotAnInput(s.ruleFile, {s.countsFile}); !distinct)
+    return assoc::failWith(distinct.message());
   auto text = base::readFile(s.countsFile.empty() ? "-" : s.countsFile);
   if (!text)
     return assoc::failWith(

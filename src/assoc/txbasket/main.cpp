@@ -10,6 +10,7 @@
 #include "assoc/formats/Cli.h"
 #include "assoc/formats/TransactionFile.h"
 #include "assoc/txbasket/Convert.h"
+#include "base/SignalCleanup.h"
 #include "base/UniqueFd.h"
 #include "base/Version.h"
 
@@ -92,6 +93,9 @@ int readCommandLine(int argc, char** argv, Settings& s) {
 }
 
 int run(const Settings& s) {
+  for (const std::string& output : {s.output, s.nameFile})
+    if (auto distinct = base::outputIsNotAnInput(output, {s.input, s.formatFile}); !distinct)
+      return assoc::failWith(distinct.message());
   base::UniqueFd owned;
   int in = STDIN_FILENO;
   if (!s.input.empty()) {
@@ -142,6 +146,7 @@ int run(const Settings& s) {
 
 int main(int argc, char** argv) {
   assoc::reportWriteSignalsAsErrors();
+  base::cleanUpOnSignals();
   base::setProgramVersion(base::VersionWords::Stilvane);
   Settings settings;
   if (int status = readCommandLine(argc, argv, settings); status != 0) return status;

@@ -48,6 +48,12 @@ void printConfusion(Context& cx, const Classifier& c, const Tally& t);
 
 void shuffle(std::vector<std::size_t>& rows, std::uint32_t seed);
 
+/// The files a run reads (option, schema, data, loss and classifier files): no result may
+/// replace one of them.
+void guardInputs(std::vector<std::string> inputs);
+/// Replaces `path` with `text`; refused, naming both, when `path` is one of the guarded inputs.
+[[nodiscard]] base::Status replaceResult(const std::string& path, std::string_view text);
+
 // Result files. Each is replaced whole; a failure is returned.
 [[nodiscard]] base::Status writeView(const Classifier& c, const std::string& name);
 [[nodiscard]] base::Status writeConfusion(const Classifier& c, const Tally& t,

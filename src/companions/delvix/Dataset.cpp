@@ -178,7 +178,10 @@ base::Result<Dataset> loadDataset(const std::string& schemaPath) {
         startsBinary(file) ? "Error: corrupt binary data file " : "Error: cannot read data file ",
         file, ": ", messages);
   auto d = fromTable(*table, keys);
-  if (d) d->types = std::move(types);
+  if (d) {
+    d->types = std::move(types);
+    d->dataFile = file;
+  }
   return d;
 }
 

@@ -19,6 +19,7 @@ struct Dataset {
   std::vector<Attribute> columns;
   std::vector<std::vector<double>> values;  // [column][row]
   std::size_t rows = 0;
+  std::string dataFile;                  // the file the rows came from
   std::vector<DvPtr<DvDataType>> types;  // from the schema, for printing dates; may be null
 
   /// A value of a date column as the column's type prints it, without the time of day.

@@ -297,7 +297,7 @@ base::Status classifierModes(Context& cx, int mode) {
   if (mode != 2) {
     std::string path = !cx.classifierPath.empty() ? cx.classifierPath : o.text("CLASSIFIER_NAME");
     if (!path.empty()) {
-      if (auto s = base::replaceFile(path, writeClassifier(*final)); !s)
+      if (auto s = replaceResult(path, writeClassifier(*final)); !s)
         return base::fail("Error: cannot write classifier ", path, ": ", s.message());
       cx.out() << "Classifier stored in " << path << "\n";
     }

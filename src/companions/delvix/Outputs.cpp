@@ -28,6 +28,11 @@ std::string field(std::string_view text) {
   return out.empty() ? "?" : out;
 }
 
+std::vector<std::string>& guarded() {
+  static std::vector<std::string> inputs;
+  return inputs;
+}
+
 std::string baseName(const std::string& path) {
   auto slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -43,14 +48,22 @@ base::Status writeWithData(const std::string& name, const std::string& title,
   for (const auto& [type, column] : columns)
     schema += "\t" + type + " " + quoteName(column) + ";\n";
   schema += "};\n";
-  if (auto s = base::replaceFile(name + ".data", data); !s)
+  if (auto s = replaceResult(name + ".data", data); !s)
     return base::fail("Error: cannot write ", name, ".data: ", s.message());
-  if (auto s = base::replaceFile(name, schema); !s)
+  if (auto s = replaceResult(name, schema); !s)
     return base::fail("Error: cannot write ", name, ": ", s.message());
   return {};
 }
 
 }  // namespace
+
+void guardInputs(std::vector<std::string> inputs) { guarded() = std::move(inputs); }
+
+base::Status replaceResult(const std::string& path, std::string_view text) {
+  for (const std::string& input : guarded())
+    if (auto distinct = base::outputIsNotAnInput(path, {input}); !distinct) return distinct;
+  return base::replaceFile(path, text);
+}
 
 base::Status writePointfield(const std::string& name, const std::string& title,
                              const std::vector<std::string>& columns,

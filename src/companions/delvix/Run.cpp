@@ -109,7 +109,7 @@ std::vector<std::string> listed(const Options& o, bool escaped) {
 
 base::Status writeLines(const std::string& path, const std::string& text) {
   if (path.empty()) return base::fail("Error: no OUTPUT_FILE given");
-  if (auto s = base::replaceFile(path, text); !s)
+  if (auto s = replaceResult(path, text); !s)
     return base::fail("Error: cannot write ", path, ": ", s.message());
   return {};
 }
@@ -207,7 +207,7 @@ base::Status testOrFit(Context& cx, bool fit) {
     refit(c, p, rows);
     std::string out = o.text("TEST_CLASSIFIER_OUT");
     if (out.empty()) return base::fail("Error: no TEST_CLASSIFIER_OUT given");
-    if (auto s = base::replaceFile(out, writeClassifier(c)); !s)
+    if (auto s = replaceResult(out, writeClassifier(c)); !s)
       return base::fail("Error: cannot write classifier ", out, ": ", s.message());
     fmt::print(cx.out(), "Classifier fitted to {} rows and stored in {}\n", rows.size(), out);
   } else {
@@ -267,6 +267,8 @@ int run(const RunFiles& files, std::ostream& report) {
   if (!data) return fail(data.error());
   cx.data = std::move(*data);
   fmt::print(report, "Data: {} rows, {} columns\n", cx.data.rows, cx.data.columns.size());
+  guardInputs({files.options, files.schema, cx.data.dataFile, cx.options.text("LOSS_FILE"),
+               cx.options.text("TEST_CLASSIFIER_IN")});
   if (cx.data.rows == 0) return fail(base::fail("Error: the data have no rows"));
   bool needLabel = mode <= 3 || mode == 5 || mode == 6;
   // The weight may be an input where columns are learnt from or ranked (WEIGHT_IS_ATTRIBUTE).

@@ -1,6 +1,9 @@
 // delvix: the mining utility that the server starts for classifier, discretisation and
 // column-importance runs. Usage: delvix OPTION_FILE SCHEMA_FILE [CLASSIFIER_FILE]
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 
 #include "companions/delvix/Run.h"
@@ -15,5 +18,10 @@ int main(int argc, char** argv) {
   int status = delvix::run(files, std::cout);
   if (status != 0) std::cout << "Delvix exited with status " << status << "\n";
   std::cout.flush();
+  // A report that did not reach its reader (a full disk, a closed pipe) is a failure.
+  if (!std::cout || std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::cerr << "Error: cannot write the report: " << std::strerror(errno) << "\n";
+    return status != 0 ? status : 1;
+  }
   return status;
 }

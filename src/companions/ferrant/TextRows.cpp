@@ -138,9 +138,7 @@ base::Status streamTextRows(DvTextInput& input, const std::string& file, const R
     if (chunk->block.rows > 0) passed = out.push(chunk->block);
     const DvFieldError& e = chunk->error;
     if (passed && e.code != DV_OK) {
-      if (e.column == -2)
-        return base::fail(
-            fmt::format("{}: line {} {}", file, records + 1, dvErrorString(DV_OUT_OF_MEMORY)));
+      if (e.column == -2) return base::fail(dvLineTooLong(file, records + 1));
       std::string where =
           e.column >= 0
               ? fmt::format(" column {}",
@@ -185,8 +183,7 @@ base::Status streamTextRows(DvTextInput& input, const std::string& file, const R
       if (got == 0) atEnd = true;
       lastLine = bytes.rfind('\n');
       if (lastLine == std::string::npos && bytes.size() > kDvMaxLine)
-        return failed(base::fail(
-            fmt::format("{}: line {} {}", file, records + 1, dvErrorString(DV_OUT_OF_MEMORY))));
+        return failed(base::fail(dvLineTooLong(file, records + 1)));
     }
     if (std::ferror(stream))
       return failed(base::fail(fmt::format("{}: {}", file, dvErrorString(DV_FILE_ERROR))));

@@ -169,10 +169,13 @@ std::optional<Ring> Coalescer::coalesceObjects(std::span<const double> a,
   std::optional<Run> run = seekCommonBoundary(base, 0, test);
   if (!run) return std::nullopt;
   std::size_t ia = run->basePos, ib = run->testPos, c = run->length;
-  // A run as long as the shorter ring means the rings lie on each other: nothing to merge.
-  if (c >= std::min(base.size(), test.size()) / 2 || ia + 2 * c - 2 >= base.size())
-    return std::nullopt;
-  if (c == 1 || seekCommonBoundary(base, ia + 2 * c, test)) {
+  // A run that covers both rings whole (the same vertices, walked the other way) would leave a
+  // ring of two vertices: such rings lie on each other and are not merged. A run that covers
+  // only the shorter ring (a cell that fills a notch) merges like any other.
+  if (2 * c == base.size() && 2 * c == test.size()) return std::nullopt;
+  // The second search runs even after a run of one vertex, so that its matches are shown.
+  const bool another = seekCommonBoundary(base, ia + 2 * c, test).has_value();
+  if (c == 1 || another) {
     if (s_.verbose >= 1)
       fmt::fprintf(s_.verboseOut, "    Multiple common boundaries!  Ignore match.\n");
     return std::nullopt;
@@ -241,13 +244,13 @@ std::string Coalescer::coalesceMacroObject(const OutlineColumns& table, std::uin
             auto [p, q] = *same;
             const char* format =
                 "CoincidentVertices: '%s' + '%s' at indices %d and %d match: %f/%f\n";
+            // Both copies are written at every verbosity; the indented one goes to the
+            // standard output, where the converted file may be going too.
             fmt::fprintf(s_.errorOut, format, fullname, testName, p, q, (*joined)[p],
                          (*joined)[p + 1]);
-            if (s_.verbose >= 1) {
-              std::fputs("  ", s_.verboseOut);
-              fmt::fprintf(s_.verboseOut, format, fullname, testName, p, q, (*joined)[p],
-                           (*joined)[p + 1]);
-            }
+            std::fputs("  ", s_.verboseOut);
+            fmt::fprintf(s_.verboseOut, format, fullname, testName, p, q, (*joined)[p],
+                         (*joined)[p + 1]);
           }
           if (sprintPolygonObject(name, fullname, *joined).size() + 100 > kLineBuffer) {
             if (s_.verbose >= 1)

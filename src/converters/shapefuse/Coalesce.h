@@ -4,8 +4,9 @@
 // A ring is the coordinates x1 y1 x2 y2 ... of a polygon, closed implicitly; positions in
 // messages are positions in that array (0, 2, 4, ...). Two rings merge when they share exactly
 // one run of two or more vertices, walked in opposite directions; the inner vertices of the run
-// go, its two ends stay. Rings that touch at one corner, share two runs or coincide as a whole
-// do not merge. Vertices match within the margins, compared in single precision.
+// go, its two ends stay. Rings that touch at one corner or share two runs do not merge, nor do
+// two rings of the same vertices; a run may cover the whole of the shorter ring. Vertices match
+// within the margins, compared in single precision.
 //
 // Costs: finding the common run compares every vertex of one ring with every vertex of the
 // other, and a macro object of m parts tries each pair, so a macro object costs about m * m

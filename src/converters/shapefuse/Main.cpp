@@ -2,13 +2,13 @@
 // boundary become one polygon. Every line that is not a macro object is copied as it stands.
 
 #include <fmt/printf.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <optional>
 
 #include "base/Files.h"
+#include "base/SignalCleanup.h"
 #include "base/Version.h"
 #include "converters/shapefuse/Coalesce.h"
 
@@ -29,14 +29,6 @@ float margin(const char* text) {
   double value = std::strtod(text, &end);
   if (end == text) usage();
   return static_cast<float>(value);
-}
-
-/// True when both names lead to one existing file.
-bool sameFile(const std::string& a, const std::string& b) {
-  struct stat sa {
-  }, sb{};
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
 }
 
 /// The converted file: the named output, replaced only at the end, or the standard output,
@@ -64,6 +56,7 @@ class Output {
 }  // namespace
 
 int main(int argc, char** argv) {
+  base::cleanUpOnSignals();
   base::setProgramVersion(base::VersionWords::Plain);
   outlines::Coalescer::Settings settings;
   std::optional<std::string> input, output;
@@ -95,12 +88,14 @@ int main(int argc, char** argv) {
   if (!input) usage();
   base::Result<std::string> text = base::readFile(*input);
   if (!text) {
-    fmt::fprintf(stderr, "cannot open input file: '%s'\n", *input);
+    fmt::fprintf(stderr, "cannot open input file: '%s'\n%s\n", *input, text.message());
     return 1;
   }
-  if (output && sameFile(*input, *output)) {
-    fmt::fprintf(stderr, "output file '%s' is the input file\n", *output);
-    return 1;
+  if (output) {
+    if (base::Status distinct = base::outputIsNotAnInput(*output, {*input}); !distinct) {
+      fmt::fprintf(stderr, "%s\n", distinct.message());
+      return 1;
+    }
   }
   // First pass: the table. A fault of the input is reported there and ends the run, before
   // anything of the output exists.
@@ -153,8 +148,7 @@ int main(int argc, char** argv) {
     if (ring.empty()) {
       out.write(coalescer.coalesceMacroObject(*table, row));
     } else {
-      out.write(line);
-      if (end == std::string_view::npos) out.write("\n");
+      out.write(line);  // as it stands, a last line without its line end too
       std::size_t n = ring.size();
       if (n >= 4 && ring[0] == ring[n - 2] && ring[1] == ring[n - 1]) ring = ring.first(n - 2);
       if (auto same = outlines::findCoincidentVertices(ring))

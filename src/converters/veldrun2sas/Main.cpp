@@ -74,6 +74,14 @@ int main(int argc, char** argv) {
   if (!sas::CheckSASDatafileName(dataSet)) return 1;
   std::optional<Schema> schema = ReadSchema(schemaPath);
   if (!schema) return 1;
+  if (options.namesFile) {
+    if (auto distinct =
+            base::outputIsNotAnInput(*options.namesFile, {schemaPath, schema->dataFile});
+        !distinct) {
+      fmt::print(stderr, "{}\n", distinct.message());
+      return 1;
+    }
+  }
   const config::CfVarList& vars = *schema->variables;
   if (!sas::allColumnsSupported(vars)) return 1;
   if (sas::IsVeldrunBinary(schema->dataFile)) {
@@ -87,9 +95,17 @@ int main(int argc, char** argv) {
   std::vector<std::string> fullNames;
   for (std::size_t i = 0; i < vars.count(); ++i) fullNames.emplace_back(vars.at(i)->name().view());
   std::vector<std::string> shortNames = sas::ShortenVarNames(fullNames);
-  if (options.namesFile &&
-      !base::replaceFile(*options.namesFile, sas::namesFileText(fullNames, shortNames)))
-    fmt::print(stderr, "Warning: couldn't write names file '{}'.\n", *options.namesFile);
+  // A names file that cannot be written does not stop the run, but the run has failed.
+  bool namesFailed = false;
+  if (options.namesFile) {
+    base::Status written =
+        base::replaceFile(*options.namesFile, sas::namesFileText(fullNames, shortNames));
+    if (!written) {
+      fmt::print(stderr, "Warning: couldn't write names file '{}'.\n{}\n", *options.namesFile,
+                 written.message());
+      namesFailed = true;
+    }
+  }
 
   std::vector<sas::ProgramColumn> columns;
   for (std::size_t i = 0; i < vars.count(); ++i)
@@ -100,5 +116,6 @@ int main(int argc, char** argv) {
     fmt::print(stderr, "Couldn't open '{}' to write SAS script.\n", sas::kProgramFile);
     return 1;
   }
-  return sas::runSasAndCleanUp(options.keepProgram);
+  int status = sas::runSasAndCleanUp(options.keepProgram);
+  return namesFailed ? 1 : status;
 }

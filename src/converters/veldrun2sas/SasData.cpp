@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -141,7 +142,7 @@ std::optional<Lengths> FindLengths(const std::string& path, std::size_t columns)
     }
   }
   if (std::ferror(f.get())) {
-    fmt::print(stderr, "Couldn't read \"{}\".\n", path);
+    fmt::print(stderr, "Couldn't read \"{}\".\n{}\n", path, std::strerror(errno));
     return std::nullopt;
   }
   if (lineOpen && !endLine()) return std::nullopt;

@@ -231,7 +231,7 @@ int DvFileStreamReader::read(std::uint32_t limit) {
     if (status != DV_OK) break;
   }
   if (status == DV_OK && records < limit && got < 0) {
-    input.reportError(DV_OUT_OF_MEMORY, input.recordNumber() + 1);
+    input.reportLineTooLong(input.recordNumber() + 1);
     status = DV_OUT_OF_MEMORY;
   }
   input.finish();

@@ -83,7 +83,7 @@ int DvFileTableReader::readText(DvTable* table) {
   }
   for (unsigned i = 0; i < n; ++i) storages[i]->setCount(row);
   if (got < 0) {
-    input.reportError(DV_OUT_OF_MEMORY, input.recordNumber() + 1);
+    input.reportLineTooLong(input.recordNumber() + 1);
     return DV_OUT_OF_MEMORY;
   }
   return DV_OK;

@@ -1,13 +1,28 @@
 #include "datalib/io/DvTextInput.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 
 #include "datalib/io/DvBinaryFile.h"
+#include "fmt/format.h"
 
 namespace {
 constexpr std::size_t kBlock = 1 << 20;
 constexpr std::size_t kFirstBlock = 1 << 16;
+
+/// fopen for reading, refusing a directory (which fopen opens and reads as empty) with EISDIR.
+std::FILE* openToRead(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  struct stat st {};
+  if (f && ::fstat(::fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+    std::fclose(f);
+    errno = EISDIR;
+    return nullptr;
+  }
+  return f;
+}
 }  // namespace
 
 DvTextInput::~DvTextInput() { finish(); }
@@ -25,14 +40,17 @@ int DvTextInput::open() {
   std::FILE* f = nullptr;
   errno = 0;
   if (name_[0] == '/') {
-    f = std::fopen(name_.c_str(), "rb");
+    f = openToRead(name_);
   } else {
     for (const std::string& dir : directories_) {
       if (dir.empty()) continue;
       std::string joined = dir.back() == '/' ? dir + name_ : dir + "/" + name_;
-      if ((f = std::fopen(joined.c_str(), "rb"))) break;
+      if ((f = openToRead(joined))) break;
     }
-    if (!f) f = std::fopen(name_.c_str(), "rb");
+    if (!f) {
+      errno = 0;
+      f = openToRead(name_);
+    }
   }
   if (!f) {
     int code = errno ? errno : DV_FILE_ERROR;
@@ -151,6 +169,17 @@ void DvTextInput::reportError(int code, const char* columnName) const {
 
 void DvTextInput::reportError(int code, int recordNumber) const {
   dvReportErrorPrintf("{}: line {} {}\n", displayName(), recordNumber, dvErrorString(code));
+}
+
+std::string dvLineTooLong(std::string_view name, long long recordNumber) {
+  return fmt::format(
+      "{}: line {} {}: the line is too long; a line may hold at most {} bytes, its line feed "
+      "included",
+      name, recordNumber, dvErrorString(DV_OUT_OF_MEMORY), kDvMaxLine);
+}
+
+void DvTextInput::reportLineTooLong(int recordNumber) const {
+  dvReportErrorPrintf("{}\n", dvLineTooLong(displayName(), recordNumber));
 }
 
 void DvTextInput::reportError(int code, int recordNumber, std::size_t position,

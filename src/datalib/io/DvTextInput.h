@@ -49,6 +49,10 @@ int dvParseRecord(std::string_view line, std::span<DvDataType* const> types, cha
   return DV_OK;
 }
 
+/// "NAME: line N Out of memory", then that the line is too long and how long one may be (no line
+/// end): the message of a line over kDvMaxLine.
+std::string dvLineTooLong(std::string_view name, long long recordNumber);
+
 /// The excerpt of a message: TABs shown as 4 spaces, a caret before the error position, at most
 /// about 80 characters around it.
 std::string dvErrorExcerpt(std::string_view line, std::size_t position);
@@ -90,6 +94,8 @@ class DvTextInput {
   // The message forms; each reports through dvReportErrorPrintf.
   void reportError(int code, const char* columnName) const;
   void reportError(int code, int recordNumber) const;
+  /// "NAME: line N Out of memory", then that the line is too long and how long one may be.
+  void reportLineTooLong(int recordNumber) const;
   void reportError(int code, int recordNumber, std::size_t position, std::string_view line,
                    const char* columnName) const;
 

@@ -1,9 +1,12 @@
 // dossier: prints the attributes of image files on the standard output, one short line per
 // file, or a long block per file when there is one file or -verbose is given. Usage and errors
 // go to the standard output too, as callers of the tool expect. An unreadable file is reported
-// and the others are still printed; the status is 1 when any file could not be read.
+// and the others are still printed; the status is 1 when any file could not be read or the report
+// could not be written.
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -50,6 +53,11 @@ int main(int argc, char** argv) {
                                   verbose || files == 1)
                    .c_str(),
                stdout);
+  }
+  // A report that did not reach its reader (a full disk, a closed pipe) is a failure.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "dossier: cannot write the report: %s\n", std::strerror(errno));
+    return 1;
   }
   return status;
 }

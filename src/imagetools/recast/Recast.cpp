@@ -14,6 +14,7 @@
 #include <string>
 
 #include "base/Files.h"
+#include "base/SignalCleanup.h"
 #include "fmt/format.h"
 #include "platform/pictora/Formats.h"
 #include "platform/pictora/Statistics.h"
@@ -202,6 +203,13 @@ int run(int argc, char** argv) {
     return 1;
   }
   std::string inName = argv[optind], outName = argv[optind + 1];
+  // Adding a sub-image to the input itself is a use; replacing the input by its copy is not.
+  if (!s.append) {
+    if (auto distinct = base::outputIsNotAnInput(outName, {inName}); !distinct) {
+      say(distinct.message() + "\n");
+      return 1;
+    }
+  }
 
   auto file = ImageFile::open(inName);
   base::Result<Image> read = file ? file->read() : base::Result<Image>(file.error());
@@ -328,4 +336,7 @@ int run(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return run(argc, argv); }
+int main(int argc, char** argv) {
+  base::cleanUpOnSignals();
+  return run(argc, argv);
+}

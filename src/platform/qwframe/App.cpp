@@ -22,6 +22,16 @@ std::vector<std::string>& extraFallbacks() {
   return lines;
 }
 
+/// The end of the program when its X server goes away. It ends at once, without the
+/// destructors and exit handlers that would talk to the lost server (and wait for it for ever).
+int connectionLost(Display* display) {
+  const char* program = theApplication ? theApplication->name().c_str() : "program";
+  std::fprintf(stderr, "%s: the connection to the X server %s was lost (it ended or was killed)\n",
+               program, display ? DisplayString(display) : "");
+  std::fflush(nullptr);
+  std::_Exit(1);
+}
+
 }  // namespace
 
 QwApp::QwApp(std::string appClass) : class_(std::move(appClass)) { theApplication = this; }
@@ -42,6 +52,7 @@ base::Result<void> QwApp::open(int& argc, char** argv, std::span<XrmOptionDescRe
     std::setlocale(LC_CTYPE, "C.UTF-8");
 
   XtToolkitInitialize();
+  XSetIOErrorHandler(connectionLost);
   context_ = XtCreateApplicationContext();
   // Fallbacks stay valid for the process: Xt keeps the pointers.
   static std::vector<std::string> lines;

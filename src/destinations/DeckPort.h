@@ -5,14 +5,13 @@
 // The form turns a DeckReading into the destination record (getDestInfo) and hands a loaded
 // session's destination back through `restore`; each panel restores its own part.
 
-#include <X11/Intrinsic.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "jobs/VdDataDest.h"
+#include "platform/qwframe/WidgetHandle.h"
 #include "tooloptions/ToolOptions.h"
 
 namespace destinations {

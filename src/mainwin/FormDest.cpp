@@ -5,6 +5,7 @@
 // and output names and the rule visualiser's file prefix.
 
 #include "mainwin/TopLevelFormClass.h"
+#include "session/SessionWriter.h"
 
 namespace mainwin {
 
@@ -19,6 +20,13 @@ jobs::VdDataDest emptyClientFile() {
 }  // namespace
 
 jobs::VdDataDest TopLevelFormClass::getDestInfo() {
+  jobs::VdDataDest dest = destinationShown();
+  // The session text is the history section of every schema file its runs produce.
+  dest.session_text = session::sessionText;
+  return dest;
+}
+
+jobs::VdDataDest TopLevelFormClass::destinationShown() {
   using destinations::DeckTab;
   using destinations::MiningTab;
   using jobs::dest_kind;

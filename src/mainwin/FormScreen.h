@@ -5,11 +5,11 @@
 //
 // Every call comes from the event-loop thread.
 
-#include <X11/Intrinsic.h>
-
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/qwframe/WidgetHandle.h"
 
 namespace mainwin {
 

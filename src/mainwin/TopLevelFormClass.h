@@ -22,11 +22,6 @@
 //
 // Single-threaded: everything runs on the event-loop thread.
 
-// X first: base/Result.h then keeps its Status clear of Xlib's macro.
-// clang-format off
-#include <X11/Intrinsic.h>
-// clang-format on
-
 #include <functional>
 #include <memory>
 #include <optional>
@@ -41,6 +36,7 @@
 #include "jobs/VdDataDest.h"
 #include "mainwin/FormScreen.h"
 #include "mainwin/SourcePort.h"
+#include "platform/qwframe/WidgetHandle.h"
 #include "tabledialogs/OperationPort.h"
 #include "tooloptions/AntecedoOptions.h"
 #include "tooloptions/AssocOptions.h"
@@ -166,6 +162,8 @@ class TopLevelFormClass : public vd::FormHost {
   bool title_enabled = false;
 
  private:
+  /// getDestInfo without the session text.
+  [[nodiscard]] jobs::VdDataDest destinationShown();
   [[nodiscard]] bool writeOrReport(const std::string& path);
   [[nodiscard]] bool confirmReplace(const std::string& path);
   void installDestination(const jobs::VdDataDest& destination);

@@ -6,8 +6,6 @@
 // Everything is read and called on the event-loop thread. References stay valid until the
 // next call that changes the form (a new source, a history edit, a loaded session).
 
-#include <X11/Intrinsic.h>
-
 #include <optional>
 
 #include "client/VdConnection.h"
@@ -15,6 +13,7 @@
 #include "client/VdTableInfo.h"
 #include "history/ManipulationHistory.h"
 #include "jobs/VdDataDest.h"
+#include "platform/qwframe/WidgetHandle.h"
 #include "tooloptions/AntecedoOptions.h"
 #include "tooloptions/AssocOptions.h"
 #include "tooloptions/ClassifyOptions.h"

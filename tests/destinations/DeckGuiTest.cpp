@@ -81,7 +81,11 @@ class Deck : public WidgetWindow {
                                  {XmNrightAttachment, XmATTACH_FORM},
                                  {XmNtopAttachment, XmATTACH_FORM},
                                  {XmNbottomAttachment, XmATTACH_FORM}});
-    host.destination = [this] { return destinations::destinationOf(deck->read()); };
+    host.destination = [this] {
+      jobs::VdDataDest dest = destinations::destinationOf(deck->read());
+      dest.session_text = session::sessionText;
+      return dest;
+    };
     deck->setParent(&host, &host);
     (void)deck->update_parent_table();
     open(640, 330);

@@ -132,9 +132,10 @@ class TopLevelFormClass : public vd::FormHost {
   /// Parses, executes and installs a session file; false, with the form as it was, on failure.
   bool LoadHistoryFromFile(const std::string& path, bool atStartup);
   /// Installs a parsed and executed session; false when the history has no data source.
+  /// `records` are the option records that `destination` points to, when the caller owns them.
   bool LoadHistory(std::unique_ptr<client::VdConnection> connection,
-                   const history::manipulation_history& parsed,
-                   const jobs::VdDataDest* destination);
+                   const history::manipulation_history& parsed, const jobs::VdDataDest* destination,
+                   std::vector<std::unique_ptr<tooloptions::ToolOptions>> records = {});
   /// The session as its file holds it ("Veldrun 2.0" and the body); fails when the source can
   /// only be described over a connection that is closed.
   [[nodiscard]] base::Result<std::string> sessionText();
@@ -168,7 +169,8 @@ class TopLevelFormClass : public vd::FormHost {
  private:
   [[nodiscard]] bool writeOrReport(const std::string& path);
   [[nodiscard]] bool confirmReplace(const std::string& path);
-  void installDestination(const jobs::VdDataDest& destination);
+  void installDestination(const jobs::VdDataDest& destination,
+                          std::vector<std::unique_ptr<tooloptions::ToolOptions>> records);
   void showSensitivity();
   /// Makes a client-file source that is named relative to `directory` absolute, so that it
   /// names the same file from another directory.
@@ -185,6 +187,10 @@ class TopLevelFormClass : public vd::FormHost {
   bool name_from_file_ = false;
   std::optional<std::string> auto_save_;
   bool auto_save_failed_ = false;
+  /// Without a deck, the destination of the session last loaded, so that saving it keeps it;
+  /// with the option records it points to that the form does not hold itself.
+  std::optional<jobs::VdDataDest> kept_destination_;
+  std::vector<std::unique_ptr<tooloptions::ToolOptions>> kept_records_;
 };
 
 }  // namespace mainwin

@@ -70,6 +70,7 @@ class TopLevelFormClassUI : public QwComponent, public FormScreen {
   Widget panes_ = nullptr;
   std::unique_ptr<qw::form::Form> strip_, operations_, destination_, status_;
   std::unique_ptr<destinations::DestinationDeck> deck_;
+  Widget statusText_ = nullptr;
   HistoryRow row_;
   bool historyBound_ = false;
 };

@@ -104,7 +104,12 @@ void VeldrunMainWindow::buildMenus() {
 }
 
 void VeldrunMainWindow::do_quit() {
-  if (form_->do_quit()) theApplication->quit();
+  if (!form_->do_quit()) return;
+  if (onQuit) {
+    onQuit();
+  } else {
+    theApplication->quit();
+  }
 }
 
 bool VeldrunMainWindow::okToQuit() { return form_->do_quit(); }

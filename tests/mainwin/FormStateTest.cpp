@@ -228,11 +228,20 @@ TEST_F(FormTest, TheDestinationRecordFollowsTheDeck) {
   EXPECT_EQ(form->getDestInfo().file_name, "");
 }
 
-TEST_F(FormTest, NoDeckMeansAnUnnamedClientFile) {
+TEST_F(FormTest, WithoutADeckALoadedDestinationIsKept) {
   form->setDeck(nullptr);
   jobs::VdDataDest d = form->getDestInfo();
   EXPECT_EQ(d.kind, jobs::dest_kind::CLIENT_FILE_DEST);
   EXPECT_EQ(d.file_name, "");
+
+  // Saving a loaded session must not lose where it goes.
+  const std::string file = work.write("s.veldrun", session(" sample count 2 -1;\n"));
+  form->init_session_file(file, std::nullopt);
+  ASSERT_TRUE(recorder.errors.empty()) << recorder.all();
+  EXPECT_EQ(form->getDestInfo().file_name, "out");
+  form->sessionChanged();
+  ASSERT_TRUE(form->save_dig());
+  EXPECT_NE(testing_support::slurp(file).find("datafile client \"out\""), std::string::npos);
 }
 
 }  // namespace

@@ -139,13 +139,21 @@ TopLevelFormClassUI::TopLevelFormClassUI(Widget parent, TopLevelFormClass& form,
   qw::set(status_->root(), {{XmNpaneMinimum, 80}, {XmNpaneMaximum, 160}});
   statusText_ = XtNameToWidget(status_->root(), "*scrolledText1");
 
-  // What later parts of the program bring stays insensitive until they are plugged in.
-  for (auto [name, text] : kOperationButtons)
-    XtSetSensitive((*operations_)[name], parts.operations != nullptr);
-  XtSetSensitive((*operations_)["remove_columns_button1"], false);
+  // A widget whose action no part of the program brings stays insensitive.
   for (const char* name :
-       {"edit_history_button", "edit_op_button", "back_history_arrow", "foreward_history_arrow"})
-    XtSetSensitive((*operations_)[name], false);
+       {"add_column_button", "filter_button", "remove_columns_button1", "bin_column_button1",
+        "aggregate_button1", "change_types_button1", "sampleButton", "run_classifier_button1",
+        "edit_history_button", "edit_op_button", "back_history_arrow", "foreward_history_arrow"}) {
+    Widget w = (*operations_)[name];
+    auto action = parts.actions.find(name);
+    XtSetSensitive(w, action != parts.actions.end());
+    if (action != parts.actions.end())
+      qw::on(w, XmNactivateCallback, [this, act = action->second](XtPointer) { act(form_); });
+  }
+  if (auto list = parts.actions.find("currentColumns_scrolledList"); list != parts.actions.end())
+    qw::on((*operations_)["currentColumns_scrolledList"], XmNextendedSelectionCallback,
+           [this, act = list->second](XtPointer) { act(form_); });
+  historyBound_ = parts.actions.contains("back_history_arrow");
 }
 
 TopLevelFormClassUI::~TopLevelFormClassUI() = default;

@@ -41,12 +41,8 @@ class TopLevelFormClassUI : public QwComponent, public FormScreen {
   [[nodiscard]] std::string statusText() const;
   static constexpr std::size_t kStatusLimit = 64 * 1024;
 
-  /// The panels, by widget name ("add_column_button", "back_history_arrow", ...), for the code
-  /// that binds their actions.
+  /// The operation panel's widgets by name ("add_column_button", "view_from_label", ...).
   [[nodiscard]] qw::form::Form& operationPanel() { return *operations_; }
-  /// The history arrows and the edit-operation button follow the history row once their
-  /// actions are bound; until then they stay insensitive.
-  void setHistoryActionsBound(bool bound) { historyBound_ = bound; }
 
   // FormScreen.
   void showColumns(const std::vector<std::string>& items) override;

@@ -14,9 +14,9 @@ namespace mainwin {
 
 namespace {
 
-/// One menu entry: its pane and widget name, label, mnemonic and accelerator. An entry whose
-/// action is missing belongs to a part of the program that is not plugged in, and stays
-/// insensitive.
+/// One menu entry: its pane and widget name, label, mnemonic and accelerator, and its action.
+/// An entry without an action takes the one that FormParts gives for its widget name; with
+/// neither, it belongs to a part of the program that is not plugged in, and stays insensitive.
 struct MenuEntry {
   const char* pane;
   const char* widget;  // empty: a separator
@@ -91,15 +91,18 @@ void VeldrunMainWindow::buildMenus() {
       pane->addSeparator();
       continue;
     }
+    std::function<void()> action = e.action;
+    if (auto given = parts_.actions.find(e.widget); !action && given != parts_.actions.end())
+      action = [&f, act = given->second] { act(f); };
     QwMenuItem* item = pane->addAction(
-        e.widget, e.label, e.action ? e.action : [] {});
+        e.widget, e.label, action ? action : [] {});
     Widget w = item->baseWidget();
     if (e.mnemonic) qw::set(w, {{XmNmnemonic, static_cast<unsigned long>(e.mnemonic)}});
     if (*e.accelerator) {
       qw::set(w, {{XmNaccelerator, e.accelerator}});
       qw::setLabel(w, e.acceleratorText, XmNacceleratorText);
     }
-    if (!e.action) XtSetSensitive(w, false);
+    if (!action) XtSetSensitive(w, false);
   }
 }
 

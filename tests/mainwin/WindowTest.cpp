@@ -101,8 +101,9 @@ class VeldrunWindow : public ::testing::Test {
   }
 
   /// Shows the window and runs the start-up with `session` on the command line.
-  mainwin::TopLevelFormClass& open(std::optional<std::string> session) {
-    window = std::make_unique<mainwin::VeldrunMainWindow>("veldrun", mainwin::FormParts{});
+  mainwin::TopLevelFormClass& open(std::optional<std::string> session,
+                                   mainwin::FormParts parts = {}) {
+    window = std::make_unique<mainwin::VeldrunMainWindow>("veldrun", std::move(parts));
     window->onQuit = [this] { ++quits; };
     mainwin::FormFrontend::setStatusArea(&window->layout());
     window->show();
@@ -176,6 +177,20 @@ class VeldrunWindow : public ::testing::Test {
     EXPECT_TRUE(
         driver.waitFor([&] { return qw::get<Dimension>(window->shell(), XmNwidth) > 1200; }));
   }
+  /// Sends the window the message by which a window manager closes it, and waits for the
+  /// question that it asks.
+  void closeByWindowManager() {
+    Display* d = XtDisplay(window->shell());
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = XtWindow(window->shell());
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, XtWindow(window->shell()), False, NoEventMask, &e);
+    XFlush(d);
+  }
   /// Answers the next session file dialog with `path`, typed into its name field.
   void answerFileDialog(const std::string& path) {
     driver.when([&] { return driver.shown("fileSelectionDialog*OK"); },
@@ -213,6 +228,35 @@ TEST_F(VeldrunWindow, StartsEmptyAndNothingClipsAtAnySize) {
   maximise();
   EXPECT_EQ(clipped(), std::vector<std::string>{});
   shoot("veldrun-maximised.png");
+}
+
+TEST_F(VeldrunWindow, ActionsThatPartsBringMakeTheirWidgetsLive) {
+  std::vector<std::string> ran;
+  mainwin::FormParts parts;
+  for (const char* name : {"exitButton16", "add_column_button", "back_history_arrow"})
+    parts.actions[name] = [&ran, name](mainwin::TopLevelFormClass&) { ran.push_back(name); };
+  mainwin::TopLevelFormClass& form = open(work.file("totals.veldrun"), std::move(parts));
+  EXPECT_TRUE(XtIsSensitive(driver.find("exitButton16")));
+  EXPECT_FALSE(XtIsSensitive(driver.find("exitButton14")));
+  EXPECT_TRUE(XtIsSensitive(widget("add_column_button")));
+  EXPECT_FALSE(XtIsSensitive(widget("filter_button")));
+  // Bound, the arrows follow the history row: back from the end, not forward.
+  EXPECT_TRUE(XtIsSensitive(widget("back_history_arrow")));
+  EXPECT_FALSE(XtIsSensitive(widget("foreward_history_arrow")));
+  pick("filePane2", "exitButton16");
+  EXPECT_TRUE(driver.waitFor([&] { return ran.size() == 1; }));
+  settle();
+  driver.click(widget("add_column_button"));
+  EXPECT_TRUE(driver.waitFor([&] { return ran.size() == 2; }));
+  driver.click(widget("back_history_arrow"));
+  EXPECT_TRUE(driver.waitFor([&] { return ran.size() == 3; }));
+  settle();
+  EXPECT_EQ(ran,
+            (std::vector<std::string>{"exitButton16", "add_column_button", "back_history_arrow"}));
+  form.history_position = 1;
+  form.UpdateHistoryDisplay();
+  EXPECT_FALSE(XtIsSensitive(widget("back_history_arrow")));
+  EXPECT_TRUE(XtIsSensitive(widget("foreward_history_arrow")));
 }
 
 TEST_F(VeldrunWindow, StartsOnTheExampleSession) {
@@ -272,7 +316,7 @@ TEST_F(VeldrunWindow, QuitAsksOnlyAboutUnsavedChanges) {
                           qw::getLabel(q->cancelButton())};
                 driver.key("Escape");
               });
-  window->handleWmDeleteMessage();
+  closeByWindowManager();
   driver.finish();
   EXPECT_EQ(labels, (std::vector<std::string>{"Save", "Don't Save", "Cancel"}));
   EXPECT_EQ(quits, 1);
@@ -326,10 +370,19 @@ TEST_F(VeldrunWindow, SaveAsReopenAndTheSavedFileReplaysInTheBatchRunner) {
   EXPECT_EQ(replay(work.file("again.veldrun")), replay(work.file("totals.veldrun")));
 }
 
-TEST_F(VeldrunWindow, AToolThatIsNotInstalledSaysSo) {
+TEST_F(VeldrunWindow, TheToolsMenuStartsAViewerWithoutArgumentsOrSaysItIsMissing) {
   open(std::nullopt);
   const std::string path = ::getenv("PATH") ? ::getenv("PATH") : "";
   ::setenv("PATH", empty.path().c_str(), 1);
+  // A stand-in viewer that notes its arguments.
+  const std::string viewer =
+      empty.write("pointfield", "#!/bin/sh\necho \"started with $# arguments\" > \"$0.ran\"\n");
+  fs::permissions(viewer, fs::perms::owner_all);
+  pick("filePane3", "exitButton9");
+  EXPECT_TRUE(driver.waitFor([&] { return fs::exists(viewer + ".ran"); }));
+  EXPECT_TRUE(driver.waitFor(
+      [&] { return testing_support::slurp(viewer + ".ran") == "started with 0 arguments\n"; }));
+
   std::string error;
   driver.when([&] { return driver.shown("errorDialog*OK"); },
               [&] {

@@ -20,10 +20,13 @@
 #include <Xm/TextF.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 
 #include "base/Messages.h"
 #include "base/Version.h"
+#include "platform/host/Process.h"
 #include "platform/qwframe/App.h"
 #include "platform/qwframe/Dialogs.h"
 #include "platform/qwframe/Menus.h"
@@ -140,6 +143,31 @@ class VeldrunWindow : public ::testing::Test {
     fs::create_directories(testing_support::helper("screenshots"));
     EXPECT_TRUE(driver.screenshot(window->shell(), testing_support::helper("screenshots/" + file)));
   }
+  /// Posts a menu from its cascade, takes its picture, checks that nothing in it clips and
+  /// takes it down again.
+  void shootMenu(const char* name) {
+    QwMenu* pane = window->menu(name);
+    ASSERT_NE(pane, nullptr);
+    bool taken = false;
+    std::vector<std::string> cut;
+    driver.pressAndReleaseOn(pane->cascade(), [&]() -> Widget {
+      if (!qw::isViewable(pane->pane())) return nullptr;
+      if (!taken) {
+        settle();
+        taken =
+            driver
+                .screenshot(pane->pane(), testing_support::helper(
+                                              std::string("screenshots/veldrun-") + name + ".png"))
+                .ok();
+        findClipped(pane->pane(), cut);
+      }
+      return pane->cascade();
+    });
+    EXPECT_TRUE(taken) << name;
+    EXPECT_EQ(cut, std::vector<std::string>{}) << name;
+    driver.key("Escape");
+    EXPECT_TRUE(driver.waitFor([&] { return !qw::isViewable(pane->pane()); })) << name;
+  }
   std::vector<std::string> clipped() {
     std::vector<std::string> out;
     findClipped(window->shell(), out);
@@ -222,6 +250,7 @@ TEST_F(VeldrunWindow, StartsEmptyAndNothingClipsAtAnySize) {
 
   EXPECT_EQ(clipped(), std::vector<std::string>{});
   shoot("veldrun-default.png");
+  for (const char* pane : {"filePane2", "filePane3"}) shootMenu(pane);
   resize(800, 600);
   EXPECT_EQ(clipped(), std::vector<std::string>{});
   shoot("veldrun-800x600.png");
@@ -393,6 +422,44 @@ TEST_F(VeldrunWindow, TheToolsMenuStartsAViewerWithoutArgumentsOrSaysItIsMissing
   driver.finish();
   ::setenv("PATH", path.c_str(), 1);
   EXPECT_NE(error.find("Error spawning oddsboard"), std::string::npos) << error;
+}
+
+/// The names of the top-level windows on the display, down to the window manager's frames.
+void windowNames(Display* d, Window w, int depth, std::vector<std::string>& out) {
+  char* name = nullptr;
+  if (XFetchName(d, w, &name) && name) {
+    out.push_back(name);
+    XFree(name);
+  }
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (depth == 0 || !XQueryTree(d, w, &root, &parent, &children, &count)) return;
+  for (unsigned i = 0; i < count; ++i) windowNames(d, children[i], depth - 1, out);
+  if (children) XFree(children);
+}
+
+TEST_F(VeldrunWindow, TheProgramOpensTheSessionNamedOnItsCommandLine) {
+  host::SpawnOptions options;
+  options.argv = {"veldrun", "totals.veldrun"};
+  options.program = testing_support::program("veldrun");
+  options.directory = work.path();
+  options.nullInput = true;
+  base::Result<host::Child> child = host::spawn(options);
+  ASSERT_TRUE(child) << child.message();
+  const std::string wanted = std::string(getVersionString()) + ": totals";
+  Display* d = XtDisplay(theApplication->topShell());
+  bool seen = driver.waitFor([&] {
+    std::vector<std::string> names;
+    windowNames(d, DefaultRootWindow(d), 3, names);
+    return std::find(names.begin(), names.end(), wanted) != names.end();
+  });
+  child->kill(SIGTERM);
+  (void)child->wait();
+  EXPECT_TRUE(seen) << wanted;
+  // It restored the session and kept it as the auto-saved one.
+  EXPECT_NE(testing_support::slurp(home.file(".latest.veldrun")).find("aggregate"),
+            std::string::npos);
 }
 
 }  // namespace

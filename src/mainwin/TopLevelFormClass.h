@@ -41,6 +41,7 @@
 #include "jobs/VdDataDest.h"
 #include "mainwin/FormScreen.h"
 #include "mainwin/SourcePort.h"
+#include "mainwin/Tools.h"
 #include "tabledialogs/OperationPort.h"
 #include "tooloptions/AntecedoOptions.h"
 #include "tooloptions/AssocOptions.h"
@@ -143,6 +144,15 @@ class TopLevelFormClass : public vd::FormHost {
   [[nodiscard]] base::Status writeSession(const std::string& path);
   /// The auto-saved session's path this run; none when start-up keeps none.
   [[nodiscard]] const std::optional<std::string>& autoSavePathInUse() const { return auto_save_; }
+
+  // The Tools menu: each viewer started without data (Tools.h).
+  void run_oddsboard() { (void)startViewer("oddsboard"); }
+  void run_geoshade() { (void)startViewer("geoshade"); }
+  void run_antecedo() { (void)startViewer("antecedo"); }
+  void run_pointfield() { (void)startViewer("pointfield"); }
+  void run_densecloud() { (void)startViewer("densecloud"); }
+  void run_rowscope() { (void)startViewer("rowscope"); }
+  void run_arborlook() { (void)startViewer("arborlook"); }
 
   // Serves a drill-through request file; set by the drill-through code.
   std::function<void(const std::string& path)> serveDrillRequest;

@@ -197,7 +197,7 @@ void TopLevelFormClassUI::clear_status() { XmTextSetString(statusText_, const_ca
 
 // --- FormScreen -------------------------------------------------------------------------------
 
-void TopLevelFormClassUI::showColumns(const std::vector<std::string>& items) {
+void TopLevelFormClassUI::set_current_columns(const std::vector<std::string>& items) {
   Widget list = (*operations_)["currentColumns_scrolledList"];
   XmListDeleteAllItems(list);
   for (const std::string& item : items) {
@@ -239,15 +239,15 @@ void TopLevelFormClassUI::showReceiptDirectory(const std::string& path) {
 }
 
 void TopLevelFormClassUI::showTitle(const std::string& title) {
-  if (window_) window_->setTitle(title);
+  if (main_window) main_window->setTitle(title);
 }
 
 void TopLevelFormClassUI::setSensitivity(bool panels, bool menus) {
   XtSetSensitive(operations_->root(), panels);
   XtSetSensitive(destination_->root(), panels);
-  if (!window_) return;
+  if (!main_window) return;
   for (const char* pane : {"filePane2", "filePane3"})
-    if (QwMenu* menu = window_->menu(pane)) XtSetSensitive(menu->cascade(), menus);
+    if (QwMenu* menu = main_window->menu(pane)) XtSetSensitive(menu->cascade(), menus);
 }
 
 std::optional<std::string> TopLevelFormClassUI::chooseSessionFile(const std::string& title,
@@ -281,7 +281,7 @@ SaveAnswer TopLevelFormClassUI::askToSave(const std::string& question) {
 }
 
 Widget TopLevelFormClassUI::dialogParent() const {
-  return window_ ? window_->shell() : baseWidget();
+  return main_window ? main_window->shell() : baseWidget();
 }
 
 }  // namespace mainwin

@@ -32,7 +32,7 @@ class TopLevelFormClassUI : public QwComponent, public FormScreen {
   ~TopLevelFormClassUI() override;
   const char* className() const override { return "TopLevelFormClassUI"; }
 
-  void setWindow(QwWindow* window) { window_ = window; }
+  void setParent(QwWindow* window) { main_window = window; }
   [[nodiscard]] destinations::DestinationDeck* deck() const { return deck_.get(); }
 
   /// Appends a progress text to the status area (replaced whole when it would pass its limit).
@@ -45,7 +45,7 @@ class TopLevelFormClassUI : public QwComponent, public FormScreen {
   [[nodiscard]] qw::form::Form& operationPanel() { return *operations_; }
 
   // FormScreen.
-  void showColumns(const std::vector<std::string>& items) override;
+  void set_current_columns(const std::vector<std::string>& items) override;
   [[nodiscard]] std::vector<int> selectedColumns() const override;
   void showHistoryRow(const HistoryRow& row) override;
   void showDataSource(const std::string& server, const std::string& source) override;
@@ -62,7 +62,7 @@ class TopLevelFormClassUI : public QwComponent, public FormScreen {
   Widget makeDeckPlace(Widget parent, const char* name, const FormParts& parts);
 
   TopLevelFormClass& form_;
-  QwWindow* window_ = nullptr;
+  QwWindow* main_window = nullptr;  // its title and menu panes follow the form
   Widget panes_ = nullptr;
   std::unique_ptr<qw::form::Form> strip_, operations_, destination_, status_;
   std::unique_ptr<destinations::DestinationDeck> deck_;

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "base/Version.h"
-#include "mainwin/Tools.h"
 #include "platform/qwframe/App.h"
 #include "platform/qwframe/Menus.h"
 #include "platform/qwframe/Xt.h"
@@ -33,7 +32,7 @@ VeldrunMainWindow::VeldrunMainWindow(std::string name, FormParts parts)
     : QwWindow(std::move(name)), parts_(std::move(parts)) {
   form_ = std::make_unique<TopLevelFormClass>();
   layout_ = std::make_unique<TopLevelFormClassUI>(workArea(), *form_, parts_);
-  layout_->setWindow(this);
+  layout_->setParent(this);
   if (parts_.operations) operations_ = parts_.operations(*form_);
   if (parts_.sources) sources_ = parts_.sources(*form_);
   form_->setScreen(layout_.get());
@@ -50,7 +49,6 @@ VeldrunMainWindow::VeldrunMainWindow(std::string name, FormParts parts)
 VeldrunMainWindow::~VeldrunMainWindow() = default;
 
 void VeldrunMainWindow::buildMenus() {
-  auto viewer = [](const char* program) { return [program] { (void)startViewer(program); }; };
   TopLevelFormClass& f = *form_;
   const MenuEntry entries[] = {
       {"filePane2", "exitButton14", "Open DBMS Table...", 'T', "", "", {}},
@@ -72,14 +70,20 @@ void VeldrunMainWindow::buildMenus() {
       {"filePane2", "", "", 0, "", "", {}},
       {"filePane2", "exitButton4", "Quit", 'Q', "Ctrl<Key>q", "Ctrl+Q", [this] { do_quit(); }},
       {"filePane3", "exitButton11", "Classifier Evidence (Oddsboard)", 'E', "", "",
-       viewer("oddsboard")},
-      {"filePane3", "exitButton12", "Map Shading (Geoshade)", 'M', "", "", viewer("geoshade")},
-      {"filePane3", "exitButton8", "Association Rules (Antecedo)", 'A', "", "", viewer("antecedo")},
-      {"filePane3", "exitButton9", "Scatter Plot (Pointfield)", 'S', "", "", viewer("pointfield")},
-      {"filePane3", "exitButton10", "Density Plot (Densecloud)", 'D', "", "", viewer("densecloud")},
+       [&f] { f.run_oddsboard(); }},
+      {"filePane3", "exitButton12", "Map Shading (Geoshade)", 'M', "", "",
+       [&f] { f.run_geoshade(); }},
+      {"filePane3", "exitButton8", "Association Rules (Antecedo)", 'A', "", "",
+       [&f] { f.run_antecedo(); }},
+      {"filePane3", "exitButton9", "Scatter Plot (Pointfield)", 'S', "", "",
+       [&f] { f.run_pointfield(); }},
+      {"filePane3", "exitButton10", "Density Plot (Densecloud)", 'D', "", "",
+       [&f] { f.run_densecloud(); }},
       {"filePane3", "exitButton19", "Statistics (Tallyview)", 't', "", "", {}},
-      {"filePane3", "exitButton3", "Record Viewer (Rowscope)", 'R', "", "", viewer("rowscope")},
-      {"filePane3", "exitButton7", "Tree Viewer (Arborlook)", 'V', "", "", viewer("arborlook")},
+      {"filePane3", "exitButton3", "Record Viewer (Rowscope)", 'R', "", "",
+       [&f] { f.run_rowscope(); }},
+      {"filePane3", "exitButton7", "Tree Viewer (Arborlook)", 'V', "", "",
+       [&f] { f.run_arborlook(); }},
   };
   QwMenu* file = addMenuPane("filePane2", "File");
   QwMenu* tools = addMenuPane("filePane3", "Tools");

@@ -2,6 +2,7 @@
 
 // clang-format off
 #include <Xm/ArrowB.h>
+#include <Xm/FileSB.h>
 #include <Xm/Form.h>
 #include <Xm/Frame.h>
 #include <Xm/List.h>
@@ -257,6 +258,11 @@ std::optional<std::string> TopLevelFormClassUI::chooseSessionFile(const std::str
   // The previous choice stays offered only when it is a session in the same directory.
   std::optional<std::string> previous = dialog->selectedPath();
   dialog->setTitle(title);
+  // Wide enough that a path in a scratch or home directory shows whole.
+  if (Widget box = static_cast<QwDialogManager*>(dialog)->prepost()) {
+    for (unsigned char child : {XmDIALOG_TEXT, XmDIALOG_FILTER_TEXT})
+      if (Widget field = XmFileSelectionBoxGetChild(box, child)) qw::set(field, {{XmNcolumns, 56}});
+  }
   dialog->setFilterPattern("*.veldrun");
   dialog->setDirectory(directory);
   if (!suggested.empty()) {

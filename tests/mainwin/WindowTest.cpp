@@ -226,6 +226,8 @@ class VeldrunWindow : public ::testing::Test {
                   Widget box = getTheFileSelectionDialog()->messageBox();
                   Widget field = XmFileSelectionBoxGetChild(box, XmDIALOG_TEXT);
                   XmTextFieldSetString(field, const_cast<char*>(path.c_str()));
+                  EXPECT_TRUE(driver.screenshot(
+                      box, testing_support::helper("screenshots/veldrun-session-file.png")));
                   driver.click(driver.find("fileSelectionDialog*OK"));
                 });
   }
@@ -343,6 +345,8 @@ TEST_F(VeldrunWindow, QuitAsksOnlyAboutUnsavedChanges) {
                 auto* q = getTheQuestionDialog();
                 labels = {qw::getLabel(q->okButton()), qw::getLabel(q->applyButton()),
                           qw::getLabel(q->cancelButton())};
+                EXPECT_TRUE(driver.screenshot(
+                    q->messageBox(), testing_support::helper("screenshots/veldrun-quit.png")));
                 driver.key("Escape");
               });
   closeByWindowManager();

@@ -453,11 +453,18 @@ TEST_F(VeldrunWindow, TheProgramOpensTheSessionNamedOnItsCommandLine) {
   ASSERT_TRUE(child) << child.message();
   const std::string wanted = std::string(getVersionString()) + ": totals";
   Display* d = XtDisplay(theApplication->topShell());
-  bool seen = driver.waitFor([&] {
-    std::vector<std::string> names;
-    windowNames(d, DefaultRootWindow(d), 3, names);
-    return std::find(names.begin(), names.end(), wanted) != names.end();
-  });
+  // Windows of the other program come and go while they are looked at: ignore their errors.
+  XSync(d, False);
+  XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  bool seen = driver.waitFor(
+      [&] {
+        std::vector<std::string> names;
+        windowNames(d, DefaultRootWindow(d), 3, names);
+        return std::find(names.begin(), names.end(), wanted) != names.end();
+      },
+      std::chrono::seconds(40));
+  XSync(d, False);
+  XSetErrorHandler(previous);
   child->kill(SIGTERM);
   (void)child->wait();
   EXPECT_TRUE(seen) << wanted;

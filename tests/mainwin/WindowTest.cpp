@@ -252,7 +252,7 @@ TEST_F(VeldrunWindow, StartsEmptyAndNothingClipsAtAnySize) {
 
   EXPECT_EQ(clipped(), std::vector<std::string>{});
   shoot("veldrun-default.png");
-  for (const char* pane : {"filePane2", "filePane3"}) shootMenu(pane);
+  for (const char* pane : {"filePane2", "filePane3", "help"}) shootMenu(pane);
   resize(800, 600);
   EXPECT_EQ(clipped(), std::vector<std::string>{});
   shoot("veldrun-800x600.png");

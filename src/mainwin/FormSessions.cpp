@@ -110,8 +110,7 @@ void TopLevelFormClass::init_session_file(const std::optional<std::string>& argu
   std::string path = autoSave;
   std::optional<std::string> name;
   if (argument) {
-    if (!std::string_view(*argument).ends_with(kSessionSuffix) ||
-        argument->size() <= kSessionSuffix.size()) {
+    if (!std::string_view(*argument).ends_with(kSessionSuffix)) {
       reportWarning("File name:\n\n\"" + *argument +
                     "\"\n\nspecified on command line, or using drag and drop,\nmust be suffixed "
                     "with \".veldrun\".  Specified file will be ignored.");

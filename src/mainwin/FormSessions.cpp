@@ -94,6 +94,7 @@ void TopLevelFormClass::save_session_to_log() {
 void TopLevelFormClass::init_session_file(const std::optional<std::string>& argument,
                                           const std::optional<std::string>& drillFile) {
   title_enabled = true;
+  if (loadPreferences) loadPreferences();
   if (drillFile) {
     if (serveDrillRequest) {
       reportStatus("Switchyard started by drill-through request, now processing it.");

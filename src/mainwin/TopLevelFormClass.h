@@ -154,7 +154,9 @@ class TopLevelFormClass : public vd::FormHost {
   void run_rowscope() { (void)startViewer("rowscope"); }
   void run_arborlook() { (void)startViewer("arborlook"); }
 
-  // Serves a drill-through request file; set by the drill-through code.
+  // Hooks of start-up, set by the code that serves them: reading the preferences file (first
+  // of all), and serving a drill-through request file given with -drill.
+  std::function<void()> loadPreferences;
   std::function<void(const std::string& path)> serveDrillRequest;
 
   // The session's state; the forms of this program read and change it through the members

@@ -38,6 +38,9 @@ struct OwnXvfb {
 [[nodiscard]] base::Result<OwnXvfb> startOwnXvfb();
 /// Ends the server and waits for it.
 void endOwnXvfb(OwnXvfb& server);
+/// Starts the window manager (openbox) on the test server once per process and waits until it
+/// manages windows; it ends with the process.
+[[nodiscard]] base::Result<void> startWindowManager();
 
 /// Opens the application on the test server once per process; the test binary's main needs
 /// nothing else. Fails the calling test when no server can be started.

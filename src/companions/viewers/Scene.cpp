@@ -38,27 +38,60 @@ Scale scaleOf(const ViewData& d, int c, const std::vector<std::string>& indexes,
   s.at.assign(d.rows, std::nan(""));
   if (c < 0) return s;
   const std::size_t e = d.element(c, indexes, sliders);
-  const bool numeric = d.columns[static_cast<std::size_t>(c)].numeric();
-  std::map<std::string, std::size_t> seen;
-  double lo = INFINITY, hi = -INFINITY;
-  std::vector<double> raw(d.rows, std::nan(""));
-  for (std::size_t r = 0; r < d.rows; ++r) {
-    if (numeric) {
-      raw[r] = d.value(c, r, e);
-    } else {
-      const std::string& t = d.cell(c, r, e);
-      auto [it, fresh] = seen.emplace(t, s.categories.size());
-      if (fresh) s.categories.push_back(t);
-      raw[r] = static_cast<double>(it->second);
+  const Column& col = d.columns[static_cast<std::size_t>(c)];
+  if (!col.numeric()) {
+    // Categories in the bins' order, else sorted; each takes the middle of its slot.
+    s.categories = col.labels;
+    if (s.categories.empty()) {
+      for (std::size_t r = 0; r < d.rows; ++r) s.categories.push_back(d.cell(c, r, e));
+      std::sort(s.categories.begin(), s.categories.end());
+      s.categories.erase(std::unique(s.categories.begin(), s.categories.end()), s.categories.end());
     }
-    if (!std::isnan(raw[r])) lo = std::min(lo, raw[r]), hi = std::max(hi, raw[r]);
+    std::map<std::string, std::size_t> slot;
+    for (std::size_t i = 0; i < s.categories.size(); ++i) slot.emplace(s.categories[i], i);
+    const double n = static_cast<double>(std::max<std::size_t>(s.categories.size(), 1));
+    for (std::size_t r = 0; r < d.rows; ++r)
+      if (auto it = slot.find(d.cell(c, r, e)); it != slot.end())
+        s.at[r] = (static_cast<double>(it->second) + 0.5) / n;
+    return s;
+  }
+  double lo = INFINITY, hi = -INFINITY;
+  for (std::size_t r = 0; r < d.rows; ++r) {
+    double v = d.value(c, r, e);
+    if (!std::isnan(v)) lo = std::min(lo, v), hi = std::max(hi, v);
   }
   if (lo > hi) return s;
   s.low = lo;
   s.high = hi;
-  for (std::size_t r = 0; r < d.rows; ++r)
-    if (!std::isnan(raw[r])) s.at[r] = hi > lo ? 0.05 + 0.9 * (raw[r] - lo) / (hi - lo) : 0.5;
+  for (std::size_t r = 0; r < d.rows; ++r) {
+    double v = d.value(c, r, e);
+    if (!std::isnan(v)) s.at[r] = hi > lo ? 0.05 + 0.9 * (v - lo) / (hi - lo) : 0.5;
+  }
   return s;
+}
+
+// The captions of an axis: its range, or its categories along the bottom.
+void describeAxis(Scene& scene, const Scale& s, bool across) {
+  if (s.categories.empty()) {
+    scene.ranges.emplace_back(fmt::format("{:g}", s.low), fmt::format("{:g}", s.high));
+    return;
+  }
+  scene.ranges.emplace_back();
+  if (!across) return;
+  const double n = static_cast<double>(s.categories.size());
+  for (std::size_t i = 0; i < s.categories.size(); ++i)
+    scene.ticks.emplace_back((static_cast<double>(i) + 0.5) / n, s.categories[i]);
+}
+
+void describeColours(Scene& scene, const Scale& s) {
+  if (!s.categories.empty()) {
+    const double n = static_cast<double>(s.categories.size());
+    for (std::size_t i = 0; i < s.categories.size() && i < 12; ++i)
+      scene.legend.emplace_back((static_cast<double>(i) + 0.5) / n, s.categories[i]);
+  } else if (std::any_of(s.at.begin(), s.at.end(), [](double v) { return !std::isnan(v); })) {
+    scene.legend.emplace_back(0.05, fmt::format("{:g}", s.low));
+    scene.legend.emplace_back(0.95, fmt::format("{:g}", s.high));
+  }
 }
 
 int columnOf(const ViewData& d, const Block* b, std::string_view head) {
@@ -157,6 +190,9 @@ void pointScene(Scene& s, const ViewData& d, const Block* b, const std::vector<i
   Scale z = scaleOf(d, size, idx, sliders), k = scaleOf(d, colour, idx, sliders);
   for (int a : axes)
     s.axes.push_back(a >= 0 ? d.columns[static_cast<std::size_t>(a)].name : std::string());
+  describeAxis(s, x, true);
+  if (axes.size() > 1) describeAxis(s, y, false);
+  if (colour >= 0) describeColours(s, k);
   if (axes.size() > 2) s.notes.push_back("the third axis is not drawn");
   const std::size_t le = label >= 0 ? d.element(label, idx, sliders) : 0;
   for (std::size_t r = 0; r < d.rows; ++r) {
@@ -206,11 +242,15 @@ void densityScene(Scene& s, const ViewData& d, const Block* b, const std::vector
     s.items[it->second].rows.push_back(r);
   }
   // Each cell spans the distance to its neighbours along each axis.
-  auto span = [](std::size_t n) { return n > 1 ? 0.9 / static_cast<double>(n - 1) : 0.9; };
+  auto span = [](std::size_t n) { return 1.0 / static_cast<double>(std::max<std::size_t>(n, 1)); };
   const double w = x.categories.empty() ? 0.04 : span(x.categories.size());
   const double h = y.categories.empty() ? 0.04 : span(y.categories.size());
+  describeAxis(s, x, true);
+  describeAxis(s, y, false);
+  s.legend = {{0.0, "fewest rows"}, {1.0, fmt::format("most: {}", 0)}};
   std::size_t most = 1;
   for (const Item& it : s.items) most = std::max(most, it.rows.size());
+  s.legend.back().second = fmt::format("{} rows", most);
   for (Item& it : s.items) {
     it.x -= w / 2;
     it.y -= h / 2;
@@ -423,6 +463,7 @@ void mapScene(Scene& s, const Inputs& in, const ViewData& d, const Block* b,
     }
   }
   if (missing) s.notes.push_back(fmt::format("{} entities have no outline", missing));
+  describeColours(s, k);
   keyBy(s, d, {entity, height, colour});
   s.axes = {colour >= 0   ? d.columns[static_cast<std::size_t>(colour)].name
             : height >= 0 ? d.columns[static_cast<std::size_t>(height)].name
@@ -433,6 +474,11 @@ void rulesScene(Scene& s, const Inputs& in) {
   s.table = true;
   s.header = {"LHS", "RHS", "prevalence", "predictability", "expected"};
   const std::size_t n = in.rules.size();
+  // Each measure's bars are drawn against the largest of that measure.
+  double most[3] = {0, 0, 0};
+  for (const auto& f : in.rules)
+    for (int m = 0; m < 3; ++m)
+      most[m] = std::max(most[m], std::atof(f[2 + static_cast<std::size_t>(m)].c_str()));
   for (std::size_t i = 0; i < n; ++i) {
     const auto& f = in.rules[i];
     s.cells.push_back({f[5], f[6], f[2], f[3], f[4]});
@@ -442,8 +488,8 @@ void rulesScene(Scene& s, const Inputs& in) {
       bar.shape = Item::Bar;
       bar.x = 0.55 + 0.15 * m;
       bar.y = 1 - (static_cast<double>(i) + 1) / static_cast<double>(n + 1);
-      bar.w = std::clamp(std::atof(f[2 + static_cast<std::size_t>(m)].c_str()) / 100.0, 0.0, 1.0) *
-              0.14;
+      const double v = std::atof(f[2 + static_cast<std::size_t>(m)].c_str());
+      bar.w = most[m] > 0 ? std::clamp(v / most[m], 0.0, 1.0) : 0;
       bar.h = 0.6 / static_cast<double>(n + 1);
       bar.shade = m / 2.0;
       bar.label = f[2 + static_cast<std::size_t>(m)];
@@ -479,13 +525,16 @@ void evidenceScene(Scene& s, const ViewData& d, const std::vector<int>& sliders)
   }
   for (std::size_t c = 0; c < columns.size(); ++c) {
     const auto& rows = rowsOf[columns[c]];
+    s.ticks.emplace_back(
+        0.05 + 0.9 / static_cast<double>(columns.size()) * (static_cast<double>(c) + 0.5),
+        columns[c]);
     for (std::size_t k = 0; k < rows.size(); ++k) {
       Item bar;
       bar.shape = Item::Bar;
       const double slot = 0.9 / static_cast<double>(columns.size());
       bar.x = 0.05 + slot * (static_cast<double>(c) +
                              static_cast<double>(k) / static_cast<double>(rows.size()));
-      bar.w = slot / static_cast<double>(rows.size()) * 0.8;
+      bar.w = std::min(slot / static_cast<double>(rows.size()) * 0.8, 0.05);
       const double p = std::exp(d.value(logp, rows[k], 0));
       bar.y = 0.1;
       bar.h = std::isnan(p) ? 0 : 0.8 * std::clamp(p, 0.0, 1.0);

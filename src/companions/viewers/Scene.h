@@ -47,6 +47,12 @@ struct Scene {
   Tool tool = Tool::rowscope;
   std::string title;
   std::vector<std::string> axes;  // the axis captions, x first
+  /// The first and last value along each axis, as texts (empty for a category axis).
+  std::vector<std::pair<std::string, std::string>> ranges;
+  /// Captions along the bottom: a position across and a text (category axes, groups of bars).
+  std::vector<std::pair<double, std::string>> ticks;
+  /// The colours' meaning: a shade and what it stands for.
+  std::vector<std::pair<double, std::string>> legend;
   std::vector<Item> items;
   std::vector<Dim> sliders;  // the enumerations the sliders step through
   std::vector<int> keyColumns;

@@ -98,6 +98,8 @@ base::Result<ViewData> loadViewData(const std::string& schemaPath) {
     Column c;
     c.name = std::string(parser.table->column(i)->name().view());
     c.type = i < schema.columns.size() ? schema.columns[i].type : client::ColumnType::unsupported;
+    if (c.type == client::ColumnType::bin && !schema.columns[i].bin_names.empty())
+      c.labels = schema.columns[i].bin_names.front();
     auto* array = i < parser.variables->count()
                       ? dynamic_cast<config::CfArrayVar*>(parser.variables->at(i))
                       : nullptr;

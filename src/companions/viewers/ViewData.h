@@ -27,7 +27,8 @@ struct Column {
   std::string name;
   client::ColumnType type = client::ColumnType::intType;
   std::vector<Dim> dims;
-  std::size_t elements = 1;  // values per row
+  std::vector<std::string> labels;  // a bin column's labels, in the bins' order
+  std::size_t elements = 1;         // values per row
   [[nodiscard]] bool numeric() const;
   [[nodiscard]] bool array() const { return !dims.empty(); }
 };

@@ -87,37 +87,32 @@ ViewerWindow::ViewerWindow(Tool tool, std::optional<Inputs> inputs, std::string 
                    dim.labels.empty() ? std::string("(none)") : dim.labels[0])
                  .min(120, 0)}));
   }
+  std::vector<Node> view;
+  view.push_back(custom("picture", [this](Widget parent, const char* name) {
+                   area_ = qw::make(xmDrawingAreaWidgetClass, name, parent,
+                                    {{XmNwidth, Dimension(640)},
+                                     {XmNheight, Dimension(440)},
+                                     {XmNbackground, WhitePixelOfScreen(XtScreen(parent))}});
+                   return area_;
+                 }).growing());
+  // A table scrolls by rows; a picture fits the window.
+  if (scene_.table)
+    view.push_back(custom("rows", [this](Widget parent, const char* name) {
+      scroll_ = qw::make(xmScrollBarWidgetClass, name, parent,
+                         {{XmNorientation, (unsigned char)XmVERTICAL},
+                          {XmNminimum, 0},
+                          {XmNmaximum, 1},
+                          {XmNsliderSize, 1}});
+      auto scrolled = [this](XtPointer d) {
+        firstRow_ = static_cast<XmScrollBarCallbackStruct*>(d)->value;
+        redraw();
+      };
+      qw::on(scroll_, XmNvalueChangedCallback, scrolled);
+      qw::on(scroll_, XmNdragCallback, scrolled);
+      return scroll_;
+    }));
   std::vector<Node> body;
-  body.push_back(
-      row("viewRow", {custom("picture",
-                             [this](Widget parent, const char* name) {
-                               area_ = qw::make(
-                                   xmDrawingAreaWidgetClass, name, parent,
-                                   {{XmNwidth, Dimension(640)},
-                                    {XmNheight, Dimension(440)},
-                                    {XmNbackground, WhitePixelOfScreen(XtScreen(parent))}});
-                               return area_;
-                             })
-                          .growing(),
-                      custom("rows",
-                             [this](Widget parent, const char* name) {
-                               scroll_ = qw::make(xmScrollBarWidgetClass, name, parent,
-                                                  {{XmNorientation, (unsigned char)XmVERTICAL},
-                                                   {XmNminimum, 0},
-                                                   {XmNmaximum, 1},
-                                                   {XmNsliderSize, 1}},
-                                                  scene_.table);
-                               qw::on(scroll_, XmNvalueChangedCallback, [this](XtPointer d) {
-                                 firstRow_ = static_cast<XmScrollBarCallbackStruct*>(d)->value;
-                                 redraw();
-                               });
-                               qw::on(scroll_, XmNdragCallback, [this](XtPointer d) {
-                                 firstRow_ = static_cast<XmScrollBarCallbackStruct*>(d)->value;
-                                 redraw();
-                               });
-                               return scroll_;
-                             })})
-          .growing());
+  body.push_back(row("viewRow", std::move(view)).growing());
   for (Node& n : sliderRows) body.push_back(std::move(n));
   body.push_back(label("status", problem   ? *problem
                                  : inputs_ ? "Click to choose; Ctrl-click to add."
@@ -162,6 +157,10 @@ ViewerWindow::ViewerWindow(Tool tool, std::optional<Inputs> inputs, std::string 
     c.flags = DoRed | DoGreen | DoBlue;
     ramp_.push_back(XAllocColor(d, map, &c) ? c.pixel : BlackPixelOfScreen(XtScreen(area_)));
   }
+  XColor g{};
+  g.red = g.green = g.blue = 0x9000;
+  g.flags = DoRed | DoGreen | DoBlue;
+  grey_ = XAllocColor(d, map, &g) ? g.pixel : BlackPixelOfScreen(XtScreen(area_));
   if (scene_.table) {
     int rows = std::max<int>(1, static_cast<int>(scene_.cells.size()));
     qw::set(scroll_, {{XmNmaximum, rows}, {XmNsliderSize, 1}, {XmNpageIncrement, 20}});
@@ -210,7 +209,7 @@ void ViewerWindow::toScreen(double x, double y, int& sx, int& sy) const {
 }
 
 unsigned long ViewerWindow::shadePixel(double shade) {
-  if (shade < 0) return ramp_[0];
+  if (shade < 0) return grey_;
   return ramp_[static_cast<std::size_t>(std::clamp(shade, 0.0, 1.0) * 15 + 0.5)];
 }
 
@@ -220,7 +219,7 @@ void ViewerWindow::paint() {
   width_ = qw::get<Dimension>(area_, XmNwidth);
   height_ = qw::get<Dimension>(area_, XmNheight);
   const unsigned long black = BlackPixelOfScreen(XtScreen(area_));
-  const unsigned long grey = ramp_.empty() ? black : ramp_[0];
+  const unsigned long grey = grey_;
   auto text = [&](int x, int y, const std::string& s) {
     XSetForeground(d, gc_, black);
     XDrawString(d, w, gc_, x, y, s.data(), static_cast<int>(std::min<std::size_t>(s.size(), 200)));
@@ -242,6 +241,8 @@ void ViewerWindow::paint() {
       for (std::size_t c = 0; c < scene_.cells[r].size() && c < widths.size(); ++c)
         widths[c] = std::max(widths[c], std::min<std::size_t>(scene_.cells[r][c].size(), 40));
     const int cw = font_ ? font_->max_bounds.width : 6;
+    int tableWidth = 6;
+    for (std::size_t wc : widths) tableWidth += static_cast<int>(wc + 2) * cw;
     auto line = [&](int y, const std::vector<std::string>& cells) {
       int x = 6;
       for (std::size_t c = 0; c < cells.size() && c < widths.size(); ++c) {
@@ -264,17 +265,18 @@ void ViewerWindow::paint() {
     }
     if (scene_.tool == Tool::antecedo) {
       // The three measures of each rule in view, as bars to the right.
-      int x0 = width_ - 3 * 90 - 6;
+      int x0 = tableWidth + 8;
+      const int span = std::max(30, (width_ - x0 - 10) / 3);
       for (int m = 0; m < 3; ++m)
-        text(x0 + m * 90, kRowHeight - 3,
+        text(x0 + m * span, kRowHeight - 3,
              std::vector<std::string>{"prevalence", "predict.", "expected"}[m]);
       for (std::size_t r = first; r < scene_.cells.size() && r < first + rows; ++r)
         for (int m = 0; m < 3; ++m) {
           const Item& bar = scene_.items[r * 3 + static_cast<std::size_t>(m)];
           int y = kRowHeight * static_cast<int>(r - first + 2);
           XSetForeground(d, gc_, shadePixel(bar.shade));
-          XFillRectangle(d, w, gc_, x0 + m * 90, y - 10,
-                         static_cast<unsigned>(std::max(1.0, bar.w / 0.14 * 80)), 10);
+          XFillRectangle(d, w, gc_, x0 + m * span, y - 10,
+                         static_cast<unsigned>(std::max(1.0, bar.w * (span - 8))), 10);
         }
     }
     return;
@@ -283,8 +285,41 @@ void ViewerWindow::paint() {
   XSetForeground(d, gc_, grey);
   XDrawRectangle(d, w, gc_, kMargin, kMargin, static_cast<unsigned>(width_ - 2 * kMargin),
                  static_cast<unsigned>(height_ - 2 * kMargin));
-  if (!scene_.axes.empty()) text(width_ / 2 - 30, height_ - kMargin / 3, scene_.axes[0]);
-  if (scene_.axes.size() > 1) text(4, kMargin - 8, scene_.axes[1]);
+  if (!scene_.axes.empty()) text(width_ / 2 - 30, height_ - 6, scene_.axes[0]);
+  if (scene_.axes.size() > 1) text(4, kMargin - 24, scene_.axes[1]);
+  if (!scene_.ranges.empty() && !scene_.ranges[0].first.empty()) {
+    text(kMargin, height_ - kMargin + 14, scene_.ranges[0].first);
+    text(width_ - kMargin - 6 * static_cast<int>(scene_.ranges[0].second.size()),
+         height_ - kMargin + 14, scene_.ranges[0].second);
+  }
+  if (scene_.ranges.size() > 1 && !scene_.ranges[1].first.empty()) {
+    text(4, height_ - kMargin, scene_.ranges[1].first);
+    text(4, kMargin + 10, scene_.ranges[1].second);
+  }
+  // Captions along the bottom, each cut to the room it has.
+  const std::size_t room =
+      scene_.ticks.empty()
+          ? 0
+          : static_cast<std::size_t>(
+                std::max(3, (width_ - 2 * kMargin) /
+                                    std::max<int>(1, static_cast<int>(scene_.ticks.size())) / 6 -
+                                1));
+  for (std::size_t t = 0; t < scene_.ticks.size(); ++t) {
+    int tx = 0, ty = 0;
+    toScreen(scene_.ticks[t].first, 0, tx, ty);
+    std::string caption = scene_.ticks[t].second.substr(0, room);
+    text(tx - 3 * static_cast<int>(caption.size()), height_ - kMargin + 14 + 12 * (t % 2), caption);
+  }
+  // The legend, top right, above the frame.
+  int lx = width_ - kMargin;
+  for (std::size_t l = scene_.legend.size(); l-- > 0;) {
+    const auto& [shade, caption] = scene_.legend[l];
+    std::string c = caption.substr(0, 14);
+    lx -= 6 * static_cast<int>(c.size()) + 18;
+    XSetForeground(d, gc_, shadePixel(shade));
+    XFillRectangle(d, w, gc_, lx, kMargin - 20, 10, 10);
+    text(lx + 13, kMargin - 11, c);
+  }
   for (std::size_t i = 0; i < scene_.items.size(); ++i) {
     const Item& it = scene_.items[i];
     int x = 0, y = 0;
@@ -313,8 +348,12 @@ void ViewerWindow::paint() {
           XSetForeground(d, gc_, black);
           XDrawRectangle(d, w, gc_, x - 1, y1 - 1, bw + 1, bh + 1);
         }
-        if (it.shape == Item::Bar && scene_.tool == Tool::oddsboard)
-          text(x, height_ - kMargin + 12 + static_cast<int>(i % 3) * 12, it.label.substr(0, 14));
+        if (it.shape == Item::Bar && scene_.tool == Tool::oddsboard) {
+          // The bin, above its bar, cut to the bar's width.
+          std::size_t fits = std::max<std::size_t>(2, bw / 6);
+          std::string bin = it.label.substr(it.label.find(' ') + 1);
+          text(x, y1 - 3, bin.substr(0, fits));
+        }
         break;
       }
       case Item::Polygon: {
@@ -356,8 +395,11 @@ void ViewerWindow::paint() {
           XDrawRectangle(d, w, gc_, x - bw / 2 - 2, y - bh - 2, static_cast<unsigned>(bw + 3),
                          static_cast<unsigned>(bh + 3));
         }
-        text(x - static_cast<int>(std::min<std::size_t>(it.label.size(), 24)) * 3, y + 12,
-             it.label.substr(0, 24));
+        const std::size_t fits = static_cast<std::size_t>(
+            std::max(4.0, 2 * it.w / 0.8 * (width_ - 2 * kMargin) / 6 - 1));
+        std::string caption = it.label.substr(0, std::min<std::size_t>(fits, 28));
+        text(x - static_cast<int>(caption.size()) * 3, y + 12 + 10 * static_cast<int>(i % 2),
+             caption);
         break;
       }
     }

@@ -60,6 +60,7 @@ class ViewerWindow : public QwSimpleWindow {
   GC gc_ = nullptr;
   XFontStruct* font_ = nullptr;
   std::vector<unsigned long> ramp_;
+  unsigned long grey_ = 0;
   int firstRow_ = 0;
   int width_ = 0, height_ = 0;
 };

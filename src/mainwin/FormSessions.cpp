@@ -95,15 +95,10 @@ void TopLevelFormClass::init_session_file(const std::optional<std::string>& argu
                                           const std::optional<std::string>& drillFile) {
   title_enabled = true;
   if (drillFile) {
-    if (serveDrillRequest) {
-      reportStatus("Switchyard started by drill-through request, now processing it.");
-      serveDrillRequest(*drillFile);
-      std::remove(drillFile->c_str());
-      update_title();
-      return;  // no session is restored or auto-saved during this run
-    }
-    reportWarning("Drill-through request \"" + *drillFile +
-                  "\" ignored: this program does not serve drill-through requests.");
+    reportStatus("Switchyard started by drill-through request, now processing it.");
+    serveDrillFile(*drillFile);
+    update_title();
+    return;  // no session is restored or auto-saved during this run
   }
 
   const std::string autoSave = autoSavePath(std::getenv("HOME"));

@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -22,8 +23,10 @@
 #include "base/Version.h"
 #include "mainwin/FormFrontend.h"
 #include "mainwin/VeldrunMainWindow.h"
+#include "platform/drill/CfDrillServer.h"
 #include "platform/qwframe/App.h"
 #include "platform/qwframe/Resources.h"
+#include "widgets/OpenDialogs.h"
 
 namespace {
 
@@ -32,10 +35,23 @@ class VeldrunQwApp : public QwApp {
  public:
   VeldrunQwApp() : QwApp("Veldrun") {}
   mainwin::TopLevelFormClass* form = nullptr;
+  Widget serving = nullptr;  // the window that viewers send drill-through requests to
   std::optional<std::string> argument, drillFile;
   void afterRealizeHook() override {
-    if (form) form->init_session_file(argument, drillFile);
+    if (!form) return;
+    if (serving) {
+      // Created before any request can be served, and kept for the program's life.
+      drill_ = std::make_unique<CfDrillServer>(serving);
+      drill_->addCallback(CfDrillServer::drillServerCallback, [this](void* data) {
+        (void)form->drillThruCB(static_cast<CfDrillRequest*>(data)->path);
+      });
+      form->serverWaitShown = [] { return busy_dialogs_exist() != 0; };
+    }
+    form->init_session_file(argument, drillFile);
   }
+
+ private:
+  std::unique_ptr<CfDrillServer> drill_;
 };
 
 }  // namespace
@@ -66,6 +82,7 @@ int main(int argc, char** argv) {
   window.show();
   app.setVersionString(getVersionAndCopyright());
   app.form = &window.form();
+  app.serving = window.baseWidget();
   if (app.argc() > 1) app.argument = app.argv(1);
   app.drillFile = QwGetResource("drillThruFile", "DrillThruFile");
   app.run();

@@ -35,7 +35,8 @@ std::string escaped(std::string_view s, char quote) {
 }
 
 // The test of one column against its value in a row; none for a column that cannot be
-// compared (a date, an unsupported type).
+// compared (a date, an unsupported type). A real is written with the digits that read back to
+// the same value, so the test holds for the row it came from.
 std::optional<std::string> test(const Column& c, const std::string& text, double number) {
   const std::string name = expressionName(c.name);
   if (text == "?") return fmt::format("isNull({})", name);
@@ -44,10 +45,10 @@ std::optional<std::string> test(const Column& c, const std::string& text, double
       return fmt::format("({}=={})", name, text);
     case ColumnType::floatType:
       return std::isnan(number) ? std::nullopt
-                                : std::optional(fmt::format("({}=={:#.6g})", name, number));
+                                : std::optional(fmt::format("({}=={:#.9g})", name, number));
     case ColumnType::doubleType:
       return std::isnan(number) ? std::nullopt
-                                : std::optional(fmt::format("({}=={:#.15g})", name, number));
+                                : std::optional(fmt::format("({}=={:#.17g})", name, number));
     case ColumnType::dataString:
     case ColumnType::string:
     case ColumnType::fixedString:

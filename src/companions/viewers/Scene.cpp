@@ -207,9 +207,12 @@ void pointScene(Scene& s, const ViewData& d, const Block* b, const std::vector<i
     it.rows = {r};
     s.items.push_back(std::move(it));
   }
+  // A point is one row: every column it shows picks it.
   std::vector<int> mapped = axes;
   mapped.insert(mapped.end(), {label, colour, size});
-  keyBy(s, d, mapped);
+  for (int c : mapped)
+    if (c >= 0 && std::find(s.keyColumns.begin(), s.keyColumns.end(), c) == s.keyColumns.end())
+      s.keyColumns.push_back(c);
 }
 
 void densityScene(Scene& s, const ViewData& d, const Block* b, const std::vector<int>& sliders) {

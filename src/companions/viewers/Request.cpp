@@ -123,7 +123,10 @@ base::Result<std::string> requestText(const ViewData& data, std::string_view fil
   std::string section = *data.history;
   // The section is kept with its braces; a bare body gets them here.
   auto first = section.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos || section[first] != '{') section = "{\n" + section + "\n}";
+  if (first == std::string::npos || section[first] != '{')
+    section = "{\n" + section + "\n}";
+  else
+    section.erase(0, first);
   return fmt::format("history {} drillThru {}{}\n", section, dataOnly ? "dataOnly " : "",
                      expressionText(filter));
 }

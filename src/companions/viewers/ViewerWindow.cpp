@@ -408,6 +408,25 @@ void ViewerWindow::paint() {
   }
 }
 
+std::pair<int, int> ViewerWindow::itemCentre(std::size_t i) const {
+  const Item& it = scene_.items.at(i);
+  const int w = qw::get<Dimension>(area_, XmNwidth), h = qw::get<Dimension>(area_, XmNheight);
+  if (scene_.table) {
+    const int row = static_cast<int>(scene_.tool == Tool::antecedo ? i / 3 : i) - firstRow_;
+    return {w / 2, kRowHeight * (row + 2) - 4};
+  }
+  double x = it.x, y = it.y;
+  if (it.shape == Item::Bar || it.shape == Item::Cell) x += it.w / 2, y += it.h / 2;
+  if (it.shape == Item::Polygon) {
+    x = y = 0;
+    for (auto [px, py] : it.outline) x += px + 0.5, y += py + 0.5;
+    x /= static_cast<double>(it.outline.size());
+    y /= static_cast<double>(it.outline.size());
+  }
+  return {kMargin + static_cast<int>(x * (w - 2 * kMargin)),
+          h - kMargin - static_cast<int>(y * (h - 2 * kMargin))};
+}
+
 std::optional<std::size_t> ViewerWindow::itemAt(int sx, int sy) const {
   if (scene_.table) {
     int r = sy / kRowHeight - 1 + firstRow_;

@@ -32,6 +32,10 @@ class ViewerWindow : public QwSimpleWindow {
     redraw();
   }
   [[nodiscard]] const Scene& scene() const { return scene_; }
+  [[nodiscard]] const std::vector<std::size_t>& chosen() const { return chosen_; }
+  /// Where item `i` is drawn in the picture, for a click on it.
+  [[nodiscard]] std::pair<int, int> itemCentre(std::size_t i) const;
+  [[nodiscard]] Widget picture() const { return area_; }
   /// Sends the chosen items back; `dataOnly` asks for the original data.
   void drill(bool dataOnly);
   void setSlider(std::size_t slider, int position);

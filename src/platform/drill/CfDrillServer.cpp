@@ -22,10 +22,10 @@ void CfDrillServer::constructorCommon(Widget widget) {
   // Every program started from now on finds this window.
   setenv(drill::kWindowVariable, drill::windowText(window).c_str(), 1);
   unsigned long id = window;
-  XChangeProperty(display, window, drill::serveAtom(display), XA_WINDOW, 32, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(&id), 1);
-  XSetSelectionOwner(display, drill::serveAtom(display), window, CurrentTime);
-  (void)drill::requestAtom(display);
+  XChangeProperty(display, window, drill::cfDrillThruServeAtom(display), XA_WINDOW, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(&id), 1);
+  XSetSelectionOwner(display, drill::cfDrillThruServeAtom(display), window, CurrentTime);
+  (void)drill::cfDrillThruRequestAtom(display);
   XtAddEventHandler(widget, PropertyChangeMask, False, propertyChangedEH, this);
 }
 
@@ -33,14 +33,14 @@ void CfDrillServer::propertyChangedEH(Widget, XtPointer self, XEvent* event, Boo
   *go_on = True;
   if (event->type != PropertyNotify) return;
   auto* server = static_cast<CfDrillServer*>(self);
-  if (event->xproperty.atom != drill::requestAtom(XtDisplay(server->widget_))) return;
+  if (event->xproperty.atom != drill::cfDrillThruRequestAtom(XtDisplay(server->widget_))) return;
   server->propertyChanged();
 }
 
 void CfDrillServer::propertyChanged() {
   Display* display = XtDisplay(widget_);
   Window window = XtWindow(widget_);
-  const Atom request = drill::requestAtom(display);
+  const Atom request = drill::cfDrillThruRequestAtom(display);
   Atom type = 0;
   int format = 0;
   unsigned long items = 0, after = 0;

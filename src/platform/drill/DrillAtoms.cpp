@@ -24,11 +24,15 @@ std::string userName() {
   return user ? user : "UNKNOWN";
 }
 
+Atom makeDrillThruAtom(Display* display, const char* prefix) {
+  return XInternAtom(display, atomName(prefix, hostName(), userName()).c_str(), False);
+}
+
 namespace {
 
 Atom cached(Display* display, const char* prefix, Atom& slot, Display*& owner) {
   if (slot == 0 || owner != display) {
-    slot = XInternAtom(display, atomName(prefix, hostName(), userName()).c_str(), False);
+    slot = makeDrillThruAtom(display, prefix);
     owner = display;
   }
   return slot;
@@ -36,13 +40,13 @@ Atom cached(Display* display, const char* prefix, Atom& slot, Display*& owner) {
 
 }  // namespace
 
-Atom serveAtom(Display* display) {
+Atom cfDrillThruServeAtom(Display* display) {
   static Atom atom = 0;
   static Display* owner = nullptr;
   return cached(display, kServePrefix, atom, owner);
 }
 
-Atom requestAtom(Display* display) {
+Atom cfDrillThruRequestAtom(Display* display) {
   static Atom atom = 0;
   static Display* owner = nullptr;
   return cached(display, kRequestPrefix, atom, owner);

@@ -28,9 +28,11 @@ inline constexpr std::size_t kRequestLimit = 4096;
 /// $USER, or "UNKNOWN" when it is not set.
 [[nodiscard]] std::string userName();
 
+/// Interns the atom "prefix_host_user" on `display`.
+[[nodiscard]] Atom makeDrillThruAtom(Display* display, const char* prefix);
 /// The two atoms on `display` for this host and user, made on first use and kept.
-[[nodiscard]] Atom serveAtom(Display* display);
-[[nodiscard]] Atom requestAtom(Display* display);
+[[nodiscard]] Atom cfDrillThruServeAtom(Display* display);
+[[nodiscard]] Atom cfDrillThruRequestAtom(Display* display);
 
 /// "0x" and `window` in lower-case hexadecimal.
 [[nodiscard]] std::string windowText(Window window);

@@ -22,8 +22,8 @@ bool serves(Display* display, Window window) {
   unsigned char* data = nullptr;
   // Errors (a window that is gone) must not end the viewer.
   auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-  int status = XGetWindowProperty(display, window, serveAtom(display), 0, 1, False, XA_WINDOW,
-                                  &type, &format, &items, &after, &data);
+  int status = XGetWindowProperty(display, window, cfDrillThruServeAtom(display), 0, 1, False,
+                                  XA_WINDOW, &type, &format, &items, &after, &data);
   XSync(display, False);
   XSetErrorHandler(previous);
   bool ok = status == Success && type == XA_WINDOW && format == 32 && items == 1 && data &&
@@ -37,7 +37,7 @@ bool serves(Display* display, Window window) {
 std::optional<Window> findServer(Display* display) {
   if (const char* text = std::getenv(kWindowVariable))
     if (auto window = parseWindowText(text); window && serves(display, *window)) return window;
-  Window owner = XGetSelectionOwner(display, serveAtom(display));
+  Window owner = XGetSelectionOwner(display, cfDrillThruServeAtom(display));
   if (owner != 0) return owner;
   return std::nullopt;
 }
@@ -47,8 +47,8 @@ base::Result<Delivery> sendRequest(Display* display, const std::string& path,
   if (path.size() >= kRequestLimit || path.find('\0') != std::string::npos)
     return base::fail("The request file's path is too long to send: ", path);
   if (auto window = findServer(display)) {
-    XChangeProperty(display, *window, requestAtom(display), XA_STRING, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(path.data()),
+    XChangeProperty(display, *window, cfDrillThruRequestAtom(display), XA_STRING, 8,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(path.data()),
                     static_cast<int>(path.size()));
     XFlush(display);
     return Delivery::property;

@@ -103,7 +103,7 @@ TEST_F(Server, AdvertisesItsWindow) {
   ASSERT_NE(variable, nullptr);
   EXPECT_EQ(variable, drill::windowText(own()));
   EXPECT_EQ(drill::findServer(viewer), own());
-  EXPECT_EQ(XGetSelectionOwner(viewer, drill::serveAtom(viewer)), own());
+  EXPECT_EQ(XGetSelectionOwner(viewer, drill::cfDrillThruServeAtom(viewer)), own());
   // A stale identifier in the environment is not trusted; the selection's owner serves.
   ::setenv(drill::kWindowVariable, "0x1", 1);
   EXPECT_EQ(drill::findServer(viewer), own());
@@ -111,7 +111,7 @@ TEST_F(Server, AdvertisesItsWindow) {
 }
 
 TEST_F(Server, OnlyAWholePathReachesTheCallback) {
-  const Atom request = drill::requestAtom(viewer);
+  const Atom request = drill::cfDrillThruRequestAtom(viewer);
   struct Case {
     const char* what;
     Atom type;
@@ -146,8 +146,8 @@ TEST_F(Server, OnlyAWholePathReachesTheCallback) {
   // A change of another property of the window calls nothing.
   requests.clear();
   unsigned long id = own();
-  XChangeProperty(viewer, own(), drill::serveAtom(viewer), XA_WINDOW, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char*>(&id), 1);
+  XChangeProperty(viewer, own(), drill::cfDrillThruServeAtom(viewer), XA_WINDOW, 32,
+                  PropModeReplace, reinterpret_cast<unsigned char*>(&id), 1);
   XSync(viewer, False);
   settle();
   EXPECT_TRUE(requests.empty());

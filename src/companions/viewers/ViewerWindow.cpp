@@ -182,6 +182,12 @@ void ViewerWindow::status(const std::string& text) { form_->setText("status", te
 void ViewerWindow::setSlider(std::size_t slider, int position) {
   if (slider >= sliders_.size() || sliders_[slider] == position) return;
   sliders_[slider] = position;
+  // A position set from here moves the thumb too; one the user set is already there.
+  if (slider < scales_.size()) {
+    int shown = 0;
+    XmScaleGetValue(scales_[slider], &shown);
+    if (shown != position) XmScaleSetValue(scales_[slider], position);
+  }
   const Dim& dim = scene_.sliders[slider];
   form_->setText(fmt::format("sliderValue{}", slider),
                  static_cast<std::size_t>(position) < dim.labels.size()

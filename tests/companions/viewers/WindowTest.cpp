@@ -66,7 +66,8 @@ class Examples : public ::testing::Test {
     ::setenv("FERRANT_HOME", work->file("server").c_str(), 1);
     ::setenv("HOME", work->path().c_str(), 1);
     fs::current_path(work->path());
-    for (const char* s : {"points", "density", "map", "rows", "returns", "baskets", "odds"}) {
+    for (const char* s :
+         {"points", "slide", "density", "map", "rows", "returns", "baskets", "odds"}) {
       auto run = testing_support::runProgram({"veldrun_batch", std::string(s) + ".veldrun"});
       ASSERT_EQ(run.status, 0) << s << "\n" << run.out << run.err;
     }
@@ -93,7 +94,7 @@ class Examples : public ::testing::Test {
     const std::string dir =
         fs::path(program("viewers")).parent_path().parent_path().string() + "/tests/screenshots";
     fs::create_directories(dir);
-    auto shot = driver.screenshot(w.shell(), dir + "/" + name + ".png");
+    auto shot = driver.screenshot(w.shell(), dir + "/viewer-" + name + ".png");
     EXPECT_TRUE(shot) << shot.message();
   }
   std::string status() const { return qw::getLabel(driver.find("*status")); }
@@ -109,6 +110,7 @@ TEST_F(Examples, EachToolDrawsTheFileItsRunMade) {
   };
   const Case cases[] = {
       {Tool::pointfield, "points.pointfield", false, 100, true},
+      {Tool::pointfield, "slide.pointfield", false, 20, true},
       {Tool::densecloud, "density.densecloud", false, 20, true},
       {Tool::geoshade, "map.geoshade", false, 4, true},
       {Tool::rowscope, "rows.schema", true, 30, true},
@@ -123,7 +125,7 @@ TEST_F(Examples, EachToolDrawsTheFileItsRunMade) {
     EXPECT_GE(w->scene().items.size(), c.items) << c.file;
     EXPECT_EQ(!w->scene().noDrill, c.drills) << c.file;
     EXPECT_TRUE(w->scene().notes.empty()) << c.file << ": " << w->scene().notes.front();
-    screenshot(*w, std::string("viewer-") + toolName(c.tool));
+    screenshot(*w, fs::path(c.file).stem().string());
   }
   // Bigger, the picture grows with the window.
   auto w = open(Tool::geoshade, "map.geoshade");
@@ -131,7 +133,7 @@ TEST_F(Examples, EachToolDrawsTheFileItsRunMade) {
   qw::set(w->shell(), {{XmNwidth, Dimension(1000)}, {XmNheight, Dimension(700)}});
   driver.waitFor([&] { return qw::get<Dimension>(w->picture(), XmNwidth) > before; });
   EXPECT_GT(qw::get<Dimension>(w->picture(), XmNwidth), before);
-  screenshot(*w, "viewer-geoshade-large");
+  screenshot(*w, "map-large");
 }
 
 TEST_F(Examples, SelectionsGoBackToTheCentralForm) {
@@ -172,9 +174,37 @@ TEST_F(Examples, SelectionsGoBackToTheCentralForm) {
   EXPECT_EQ(form.history().ops[0].kind(), history::op_kind::SELECT_OP);
   EXPECT_EQ(form.history().ops[2].kind(), history::op_kind::AGGREGATE_OP);
   EXPECT_NE(status().find("(`region`==\"west\")"), std::string::npos) << status();
-  screenshot(*map, "viewer-geoshade-chosen");
+  screenshot(*map, "map-chosen");
   map.reset();
 
+  // A point at the fourth step of the slider: its array value is named by the slider's index.
+  auto slide = open(Tool::pointfield, "slide.pointfield");
+  ASSERT_EQ(slide->scene().sliders.size(), 1U);
+  const Dim sizes = slide->scene().sliders[0];
+  EXPECT_EQ(sizes.index, "units_bin_k");
+  slide->setSlider(0, 3);
+  EXPECT_EQ(qw::getLabel(driver.find("*sliderValue0")), sizes.labels[3]);
+  auto [sx, sy] = slide->itemCentre(0);
+  driver.clickAt(slide->picture(), sx, sy);
+  ASSERT_TRUE(driver.waitFor([&] { return slide->chosen().size() == 1; }));
+  screenshot(*slide, "slide-chosen");
+  screen.saveAnswers = {mainwin::SaveAnswer::dontSave};
+  driver.click(driver.find("*drill"));
+  ASSERT_TRUE(driver.waitFor([&] { return served == 2; })) << status();
+  EXPECT_NE(status().find("(`units_bin_k`==\"" + sizes.labels[3] + "\")"), std::string::npos)
+      << status();
+  EXPECT_TRUE(quiet.errors.empty()) << quiet.errors.front();
+  // The sizes are bins of the slider's own run, which the selection cannot pass: it stays after
+  // them, and the form says so.
+  ASSERT_FALSE(form.history().ops.empty());
+  EXPECT_EQ(form.history().ops.back().kind(), history::op_kind::SELECT_OP);
+  EXPECT_EQ(form.history().ops.front().kind(), history::op_kind::REMOVE_COL_OP);
+  ASSERT_EQ(quiet.warnings.size(), 1U);
+  EXPECT_EQ(quiet.warnings[0].rfind("Normally, the drill-through filter", 0), 0U);
+  quiet.warnings.clear();
+  slide.reset();
+
+  const history::manipulation_history loaded = form.history();
   // Two points, then "Show original data": the record viewer starts on the source rows.
   testing_support::Scratch records;
   ::setenv("VELDRUN_VIEWER_RECORD", records.file("started").c_str(), 1);
@@ -184,7 +214,7 @@ TEST_F(Examples, SelectionsGoBackToTheCentralForm) {
   ASSERT_TRUE(driver.waitFor([&] { return points->chosen().size() == 1; }));
   points->choose({points->chosen()[0], 1});  // and one more, as a Ctrl-click adds it
   driver.click(driver.find("*original"));
-  ASSERT_TRUE(driver.waitFor([&] { return served == 2; })) << status();
+  ASSERT_TRUE(driver.waitFor([&] { return served == 3; })) << status();
   const std::string sent = status();
   ::unsetenv("VELDRUN_VIEWER_RECORD");
   ASSERT_TRUE(form.originalDataPath()) << (quiet.errors.empty() ? "" : quiet.errors.front());
@@ -192,7 +222,7 @@ TEST_F(Examples, SelectionsGoBackToTheCentralForm) {
   for (int i = 0; i < 100 && !fs::exists(records.file("started")); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_NE(slurp(records.file("started")).find("arg " + schema + "\n"), std::string::npos);
-  EXPECT_EQ(form.history().ops.size(), 3U);  // the form's session stays
+  EXPECT_EQ(form.history(), loaded);  // the form's session stays
   points.reset();
 
   // What the record viewer then shows: the two orders picked, from the source.
@@ -200,7 +230,7 @@ TEST_F(Examples, SelectionsGoBackToTheCentralForm) {
   ASSERT_TRUE(rows);
   EXPECT_EQ(rows->scene().cells.size(), 2U) << slurp(*form.originalDataPath() + ".data") << sent;
   EXPECT_EQ(rows->scene().header.size(), 7U);  // every column of the source
-  screenshot(*rows, "viewer-rowscope-original");
+  screenshot(*rows, "original");
   rows.reset();
   fs::remove_all(fs::path(schema).parent_path());
 
@@ -212,7 +242,7 @@ TEST_F(Examples, SelectionsGoBackToTheCentralForm) {
   driver.finish();
   EXPECT_NE(status().find("no history"), std::string::npos) << status();
   driver.waitFor([] { return false; }, std::chrono::milliseconds(300));
-  EXPECT_EQ(served, 2);
+  EXPECT_EQ(served, 3);
 }
 
 TEST(ViewerProgram, TheTestSwitchRecordsArgumentsAndEnvironment) {

@@ -3,7 +3,8 @@
 // enumeration, the selection, and the two ways back to `veldrun`: "Drill through" (load the
 // chosen rows as a filtered session) and "Show original data" (open the rows they came from in
 // the record viewer). The scene and the request are plain code (Scene.h, Request.h); this
-// window paints and passes clicks on.
+// window paints and passes clicks on (ViewerWindow.cpp builds and sends, ViewerPaint.cpp
+// paints and finds what a point on the picture shows).
 
 #include <X11/Intrinsic.h>
 
@@ -50,6 +51,9 @@ class ViewerWindow : public QwSimpleWindow {
   [[nodiscard]] std::optional<std::size_t> itemAt(int x, int y) const;
   void toScreen(double x, double y, int& sx, int& sy) const;
   unsigned long shadePixel(double shade);
+
+  static constexpr int kMargin = 48;     // around the picture's frame
+  static constexpr int kRowHeight = 16;  // a table's rows
 
   Tool tool_;
   std::optional<Inputs> inputs_;

@@ -66,8 +66,13 @@ class Examples : public ::testing::Test {
     ::setenv("FERRANT_HOME", work->file("server").c_str(), 1);
     ::setenv("HOME", work->path().c_str(), 1);
     fs::current_path(work->path());
+    // The returned orders once more, in a binary data file.
+    std::string rows = slurp(work->file("rows.veldrun"));
+    rows.replace(rows.find("dont_use_binary_files"), 21, "use_binary_files");
+    rows.replace(rows.find("\"rows\""), 6, "\"binrows\"");
+    work->write("binrows.veldrun", rows);
     for (const char* s :
-         {"points", "slide", "density", "map", "rows", "returns", "baskets", "odds"}) {
+         {"points", "slide", "density", "map", "rows", "binrows", "returns", "baskets", "odds"}) {
       auto run = testing_support::runProgram({"veldrun_batch", std::string(s) + ".veldrun"});
       ASSERT_EQ(run.status, 0) << s << "\n" << run.out << run.err;
     }
@@ -127,6 +132,14 @@ TEST_F(Examples, EachToolDrawsTheFileItsRunMade) {
     EXPECT_TRUE(w->scene().notes.empty()) << c.file << ": " << w->scene().notes.front();
     screenshot(*w, fs::path(c.file).stem().string());
   }
+  // The same rows from a binary data file read the same.
+  auto text = readInputs(Tool::rowscope, work->file("rows.schema"));
+  auto binary = readInputs(Tool::rowscope, work->file("binrows.schema"));
+  ASSERT_TRUE(text && binary) << (text ? binary.message() : text.message());
+  EXPECT_EQ(testing_support::slurp(work->file("binrows.data")).rfind("$Veldrun Binary Data", 0),
+            0U);
+  EXPECT_EQ(buildScene(*binary, {}).cells, buildScene(*text, {}).cells);
+
   // Bigger, the picture grows with the window.
   auto w = open(Tool::geoshade, "map.geoshade");
   const Dimension before = qw::get<Dimension>(w->picture(), XmNwidth);

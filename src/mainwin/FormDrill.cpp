@@ -132,7 +132,8 @@ bool TopLevelFormClass::drillThruCB(const std::string& path) {
     if (kind == DrillRequest::refused) return false;
     if (kind == DrillRequest::load) {
       drill_question_up_ = true;
-      const SaveAnswer answer = screen_ ? screen_->askToSave(kLoadQuestion) : SaveAnswer::dontSave;
+      const SaveAnswer answer =
+          screen_ ? screen_->askBeforeDrillThrough(kLoadQuestion) : SaveAnswer::dontSave;
       drill_question_up_ = false;
       // The request goes on only once the session is safe: saved, or given up knowingly.
       go = answer == SaveAnswer::dontSave || (answer == SaveAnswer::save && save_dig());
@@ -217,7 +218,7 @@ void TopLevelFormClass::showOriginalData(session::HistoryParse& parser) {
   } else if (sameServer) {
     drill_question_up_ = true;
     const SaveAnswer answer =
-        screen_ ? screen_->askToSave(kOtherDbmsQuestion) : SaveAnswer::dontSave;
+        screen_ ? screen_->askBeforeDrillThrough(kOtherDbmsQuestion) : SaveAnswer::dontSave;
     drill_question_up_ = false;
     if (answer == SaveAnswer::cancel || (answer == SaveAnswer::save && !save_dig())) return;
     change_table(nullptr);

@@ -7,7 +7,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
+#include <utility>
 
 #include "FormFixture.h"
 
@@ -123,6 +125,37 @@ TEST_F(FormDrill, ALoadAsksFirstAndGoesOnOnlyOnceTheSessionIsSafe) {
     EXPECT_GE(counting.disabled, 1);
     EXPECT_EQ(form->busyCount(), 0);
   }
+}
+
+/// While the question of one request is up, a second arrives (the question's own event loop
+/// delivers it).
+class NestingScreen : public FakeScreen {
+ public:
+  std::function<void()> meanwhile;
+  mainwin::SaveAnswer askBeforeDrillThrough(const std::string& q) override {
+    if (meanwhile) std::exchange(meanwhile, nullptr)();
+    return FakeScreen::askBeforeDrillThrough(q);
+  }
+};
+
+TEST_F(FormDrill, ARequestWhileAnotherOnesQuestionIsUpIsRefused) {
+  loadShop();
+  NestingScreen nesting;
+  nesting.saveAnswers = {SaveAnswer::dontSave};
+  form->setScreen(&nesting);
+  const std::string first = request("first.veldrun", "", "(`units`>1)", false);
+  const std::string second = request("second.veldrun", "", "(`units`>2)", false);
+  bool secondDeleted = false;
+  nesting.meanwhile = [&] { secondDeleted = form->drillThruCB(second); };
+  EXPECT_TRUE(form->drillThruCB(first));
+  form->setScreen(&screen);
+  EXPECT_TRUE(secondDeleted);
+  EXPECT_EQ(nesting.saveQuestions, 1);
+  ASSERT_EQ(recorder.errors.size(), 1U) << recorder.all();
+  EXPECT_NE(recorder.errors[0].find("waiting to process another drill-through"), std::string::npos);
+  // The first request went on: its selection is the form's.
+  ASSERT_EQ(form->history().ops.size(), 1U);
+  EXPECT_EQ(form->history().ops[0].kind(), history::op_kind::SELECT_OP);
 }
 
 TEST_F(FormDrill, ARequestWhileTheServerWaitsIsRefusedAndDeleted) {

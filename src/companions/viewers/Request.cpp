@@ -132,10 +132,17 @@ base::Result<std::string> requestText(const ViewData& data, std::string_view fil
 }
 
 base::Result<std::string> writeRequestFile(std::string_view text) {
-  auto dir = base::TempDir::create("veldrun-drill-");
-  if (!dir) return base::fail("Cannot make a directory for the request: ", dir.message());
-  dir->keep();
-  auto file = base::TempFile::create("request-", ".veldrun", dir->path());
+  // One directory of this process's own holds its requests, made again when it went away.
+  static std::string directory;
+  struct stat st {};
+  if (directory.empty() || ::lstat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+      st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
+    auto dir = base::TempDir::create("veldrun-drill-");
+    if (!dir) return base::fail("Cannot make a directory for the request: ", dir.message());
+    dir->keep();
+    directory = dir->path();
+  }
+  auto file = base::TempFile::create("request-", ".veldrun", directory);
   if (!file) return base::fail("Cannot make the request file: ", file.message());
   std::size_t done = 0;
   while (done < text.size()) {

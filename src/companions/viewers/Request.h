@@ -46,8 +46,9 @@ struct Selection {
 [[nodiscard]] base::Result<std::string> requestText(const ViewData& data, std::string_view filter,
                                                     bool dataOnly);
 
-/// Writes `text` to a new file of mode 0600 in a directory of its own under the temporary
-/// directory, and gives the file's path. The receiver deletes the file; the directory stays.
+/// Writes `text` to a new file of mode 0600 in a directory of the process's own (mode 0700,
+/// under the temporary directory), and gives the file's path. The receiver deletes the file;
+/// the directory stays and takes the process's later requests.
 [[nodiscard]] base::Result<std::string> writeRequestFile(std::string_view text);
 
 }  // namespace viewers

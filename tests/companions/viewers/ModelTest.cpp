@@ -192,7 +192,16 @@ TEST_F(Data, TheRequestParsesAsADrillThrough) {
   ASSERT_EQ(::stat(std::filesystem::path(*path).parent_path().c_str(), &parent), 0);
   EXPECT_EQ(file.st_mode & 0777, 0600U);
   EXPECT_EQ(parent.st_mode & 0777, 0700U);
+  // The next request goes beside it, under a name of its own; a directory that went is made anew.
+  auto next = writeRequestFile("next");
+  ASSERT_TRUE(next) << next.message();
+  EXPECT_NE(*next, *path);
+  EXPECT_EQ(std::filesystem::path(*next).parent_path(), std::filesystem::path(*path).parent_path());
   std::filesystem::remove_all(std::filesystem::path(*path).parent_path());
+  auto again = writeRequestFile("again");
+  ASSERT_TRUE(again) << again.message();
+  EXPECT_EQ(testing_support::slurp(*again), "again");
+  std::filesystem::remove_all(std::filesystem::path(*again).parent_path());
 }
 
 TEST_F(Data, ScenesOfThePointFieldAndTheMap) {

@@ -65,6 +65,8 @@ class Examples : public ::testing::Test {
     ::setenv("FERRANT_PATH", fs::path(program("ferrant")).parent_path().c_str(), 1);
     ::setenv("FERRANT_HOME", work->file("server").c_str(), 1);
     ::setenv("HOME", work->path().c_str(), 1);
+    // Requests and original data go to directories under the scratch one, which goes too.
+    ::setenv("TMPDIR", work->path().c_str(), 1);
     fs::current_path(work->path());
     // The returned orders once more, in a binary data file.
     std::string rows = slurp(work->file("rows.veldrun"));
@@ -78,6 +80,7 @@ class Examples : public ::testing::Test {
     }
   }
   static void TearDownTestSuite() {
+    ::unsetenv("TMPDIR");
     fs::current_path(start);
     delete work;
     work = nullptr;

@@ -13,6 +13,7 @@
 #include "companions/viewers/Scene.h"
 #include "session/HistoryParse.h"
 #include "support/TestSupport.h"
+#include "tooloptions/ToolFile.h"
 
 namespace viewers {
 namespace {
@@ -49,6 +50,19 @@ TEST(OptionsFile, StatementsReadTolerantly) {
   auto broken = parseOptions("view {\n axis `open\n}", "y");
   ASSERT_FALSE(broken);
   EXPECT_NE(broken.message().find("line 2"), std::string::npos) << broken.message();
+}
+
+TEST(OptionsFile, EveryByteOfANameReadsBackAsTheWriterQuotedIt) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  for (const std::string& name : {all, std::string("a`b"), std::string("\\351"), std::string()}) {
+    for (char quote : {'`', '"'}) {
+      auto tokens = tokenize(tooloptions::escapedName(name, quote));
+      ASSERT_TRUE(tokens) << tokens.message();
+      ASSERT_EQ(tokens->size(), 1U);
+      EXPECT_EQ((*tokens)[0].text, name);
+    }
+  }
 }
 
 TEST(Tools, ChosenByTheProgramName) {

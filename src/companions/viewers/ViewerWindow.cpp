@@ -157,7 +157,13 @@ bool ViewerWindow::okToQuit() {
   return true;
 }
 
-void ViewerWindow::status(const std::string& text) { form_->setText("status", text); }
+void ViewerWindow::status(const std::string& text) {
+  // One line, cut to a width that leaves the window's size alone.
+  constexpr std::size_t kWidest = 110;
+  std::string line = text.substr(0, text.find('\n'));
+  if (line.size() > kWidest) line = line.substr(0, kWidest - 3) + "...";
+  form_->setText("status", line);
+}
 
 void ViewerWindow::setSlider(std::size_t slider, int position) {
   if (slider >= sliders_.size() || sliders_[slider] == position) return;

@@ -10,11 +10,26 @@
 
 namespace viewers::parts {
 
+namespace {
+
+// The colours' legend is shown as the colour statement asks.
+bool legendOn(const Block* b) {
+  const Statement* colour = b ? b->find("color") : nullptr;
+  return colour && colour->has("legend on");
+}
+
+}  // namespace
+
 void pointScene(Scene& s, const ViewData& d, const Block* b, const std::vector<int>& sliders) {
   std::vector<int> axes;
+  std::vector<std::string> captions;
   if (b) {
+    // An axis is captioned by its label clause, else by its column.
     for (const Statement* a : b->all("axis"))
-      if (auto n = a->name()) axes.push_back(d.find(*n));
+      if (auto n = a->name()) {
+        axes.push_back(d.find(*n));
+        captions.push_back(a->clause("label").value_or(*n));
+      }
   } else {  // a classifier's point field: its first two columns
     for (std::size_t c = 0; c < d.columns.size() && axes.size() < 2; ++c)
       axes.push_back(static_cast<int>(c));
@@ -30,11 +45,12 @@ void pointScene(Scene& s, const ViewData& d, const Block* b, const std::vector<i
   Scale x = scaleOf(d, axes[0], idx, sliders);
   Scale y = scaleOf(d, axes.size() > 1 ? axes[1] : -1, idx, sliders);
   Scale z = scaleOf(d, size, idx, sliders), k = scaleOf(d, colour, idx, sliders);
-  for (int a : axes)
-    s.axes.push_back(a >= 0 ? d.columns[static_cast<std::size_t>(a)].name : std::string());
+  for (std::size_t a = 0; a < axes.size(); ++a)
+    s.axes.push_back(a < captions.size() ? captions[a]
+                                         : d.columns[static_cast<std::size_t>(axes[a])].name);
   describeAxis(s, x, true);
   if (axes.size() > 1) describeAxis(s, y, false);
-  if (colour >= 0) describeColours(s, k);
+  if (colour >= 0 && legendOn(b)) describeColours(s, k);
   if (axes.size() > 2) s.notes.push_back("the third axis is not drawn");
   const std::size_t le = label >= 0 ? d.element(label, idx, sliders) : 0;
   for (std::size_t r = 0; r < d.rows; ++r) {
@@ -145,7 +161,7 @@ void mapScene(Scene& s, const Inputs& in, const ViewData& d, const Block* b,
     }
   }
   if (missing) s.notes.push_back(fmt::format("{} entities have no outline", missing));
-  describeColours(s, k);
+  if (legendOn(b)) describeColours(s, k);
   keyBy(s, d, {entity, height, colour});
   s.axes = {colour >= 0   ? d.columns[static_cast<std::size_t>(colour)].name
             : height >= 0 ? d.columns[static_cast<std::size_t>(height)].name

@@ -221,7 +221,7 @@ TEST_F(Data, TheRequestParsesAsADrillThrough) {
 TEST_F(Data, ScenesOfThePointFieldAndTheMap) {
   dir.write("p.pointfield",
             "Veldrun 2.0\ninclude \"s.schema\"\nview {\n\tentity label `region`;\n"
-            "\tcolor `size`, legend on;\n\taxis `n`, max 100;\n\taxis `sales`;\n"
+            "\tcolor `size`, legend on;\n\taxis `n`, label \"count\", max 100;\n\taxis `sales`;\n"
             "\tslider null enum `month_k`;\n}\n");
   auto in = readInputs(Tool::pointfield, dir.file("p.pointfield"));
   ASSERT_TRUE(in) << in.message();
@@ -235,6 +235,7 @@ TEST_F(Data, ScenesOfThePointFieldAndTheMap) {
   EXPECT_GT(s.items[1].y, s.items[0].y);
   EXPECT_GT(s.items[1].x, s.items[0].x);
   EXPECT_EQ(s.legend.size(), 2U);
+  EXPECT_EQ(s.axes, (std::vector<std::string>{"count", "sales"}));
   auto f = selectionFilter(*in->data, selectionOf(s, {1}, {2}));
   ASSERT_TRUE(f) << f.message();
   EXPECT_EQ(*f,
@@ -251,6 +252,7 @@ TEST_F(Data, ScenesOfThePointFieldAndTheMap) {
   EXPECT_EQ(m.items[0].label, "north: 6");  // jan, after the null entry
   EXPECT_EQ(m.items[0].outline.size(), 4U);
   ASSERT_EQ(m.notes.size(), 1U);
+  EXPECT_TRUE(m.legend.empty());  // the colour statement asks for none
   EXPECT_EQ(*selectionFilter(*map->data, selectionOf(m, {1}, {1})),
             "((`region`==\"west\")&&(`month_k`==\"jan\"))");
 

@@ -56,6 +56,7 @@ class Examples : public ::testing::Test {
  protected:
   static inline testing_support::Scratch* work = nullptr;
   static inline std::string start;
+  static inline std::string broken;  // why the example runs failed, for every test to say
 
   static void SetUpTestSuite() {
     work = new testing_support::Scratch;
@@ -76,7 +77,7 @@ class Examples : public ::testing::Test {
     for (const char* s :
          {"points", "slide", "density", "map", "rows", "binrows", "returns", "baskets", "odds"}) {
       auto run = testing_support::runProgram({"veldrun_batch", std::string(s) + ".veldrun"});
-      ASSERT_EQ(run.status, 0) << s << "\n" << run.out << run.err;
+      if (run.status != 0) broken += std::string(s) + ".veldrun: " + run.out + run.err + "\n";
     }
   }
   static void TearDownTestSuite() {
@@ -85,6 +86,8 @@ class Examples : public ::testing::Test {
     delete work;
     work = nullptr;
   }
+
+  void SetUp() override { ASSERT_TRUE(broken.empty()) << broken; }
 
   GuiDriver driver;
 

@@ -35,6 +35,8 @@ struct Item {
   enum Shape { Point, Bar, Cell, Polygon, Node };
   Shape shape = Point;
   double x = 0, y = 0, w = 0, h = 0;  // a point's centre and size, a box's lower left and size
+  double room = 0;                    // the width across that a node's caption may take
+  int captionLine = 0;                // 0 or 1: neighbours' captions alternate lines
   std::vector<std::pair<double, double>> outline;  // a polygon's corners
   double shade = -1;                               // 0..1 along the colour scale; -1: none
   std::string label;
@@ -51,6 +53,8 @@ struct Scene {
   std::vector<std::pair<std::string, std::string>> ranges;
   /// Captions along the bottom: a position across and a text (category axes, groups of bars).
   std::vector<std::pair<double, std::string>> ticks;
+  /// The same up the left side, for a category axis upwards.
+  std::vector<std::pair<double, std::string>> sideTicks;
   /// The colours' meaning: a shade and what it stands for.
   std::vector<std::pair<double, std::string>> legend;
   std::vector<Item> items;

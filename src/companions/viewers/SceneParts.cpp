@@ -55,10 +55,10 @@ void describeAxis(Scene& scene, const Scale& s, bool across) {
     return;
   }
   scene.ranges.emplace_back();
-  if (!across) return;
   const double n = static_cast<double>(s.categories.size());
   for (std::size_t i = 0; i < s.categories.size(); ++i)
-    scene.ticks.emplace_back((static_cast<double>(i) + 0.5) / n, s.categories[i]);
+    (across ? scene.ticks : scene.sideTicks)
+        .emplace_back((static_cast<double>(i) + 0.5) / n, s.categories[i]);
 }
 
 void describeColours(Scene& scene, const Scale& s) {
@@ -147,7 +147,7 @@ void tableScene(Scene& s, const ViewData& d) {
 }
 
 // Lays out a tree of `items` (parents before children) by depth downwards and leaves across.
-void layoutTree(std::vector<Item>& items) {
+void layoutTree(std::vector<Item>& items, bool byLabel) {
   std::vector<std::vector<std::size_t>> children(items.size());
   std::vector<int> depth(items.size(), 0);
   int deepest = 0;
@@ -157,6 +157,11 @@ void layoutTree(std::vector<Item>& items) {
       depth[i] = depth[*items[i].parent] + 1;
       deepest = std::max(deepest, depth[i]);
     }
+  if (byLabel)
+    for (auto& list : children)
+      std::stable_sort(list.begin(), list.end(), [&](std::size_t a, std::size_t b) {
+        return items[a].label < items[b].label;
+      });
   std::size_t leaves = 0;
   for (std::size_t i = 0; i < items.size(); ++i) leaves += children[i].empty() ? 1 : 0;
   double next = 0;
@@ -170,9 +175,10 @@ void layoutTree(std::vector<Item>& items) {
     while (!stack.empty()) {
       std::size_t n = stack.back();
       bool ready = true;
-      for (std::size_t c : children[n])
-        if (!placed[c]) {
-          stack.push_back(c);
+      // The first child comes off the stack first, so the leaves run left to right.
+      for (auto c = children[n].rbegin(); c != children[n].rend(); ++c)
+        if (!placed[*c]) {
+          stack.push_back(*c);
           ready = false;
         }
       if (!ready) continue;
@@ -186,6 +192,19 @@ void layoutTree(std::vector<Item>& items) {
         items[n].x = (items[children[n].front()].x + items[children[n].back()].x) / 2;
       }
       items[n].y = 1 - (depth[n] + 0.5) / (deepest + 1);
+    }
+  }
+  // A node's caption may take the room to its neighbours on the same level.
+  std::map<int, std::vector<std::size_t>> levels;
+  for (std::size_t i = 0; i < items.size(); ++i) levels[depth[i]].push_back(i);
+  for (auto& [level, nodes] : levels) {
+    std::sort(nodes.begin(), nodes.end(),
+              [&](std::size_t a, std::size_t b) { return items[a].x < items[b].x; });
+    for (std::size_t k = 0; k < nodes.size(); ++k) {
+      double left = k > 0 ? items[nodes[k]].x - items[nodes[k - 1]].x : 1.0;
+      double right = k + 1 < nodes.size() ? items[nodes[k + 1]].x - items[nodes[k]].x : 1.0;
+      items[nodes[k]].room = std::min({left, right, 0.5});
+      items[nodes[k]].captionLine = static_cast<int>(k % 2);
     }
   }
   for (Item& it : items) it.w = std::min(0.8 * step, 0.08);

@@ -33,8 +33,9 @@ void addSliders(Scene& scene, const ViewData& d, const Block* b, const std::vect
 void keyBy(Scene& scene, const ViewData& d, const std::vector<int>& mapped);
 /// Every row as a table, keyed by the columns that are not arrays.
 void tableScene(Scene& s, const ViewData& d);
-/// Lays out a tree of items (parents before children) by depth downwards and leaves across.
-void layoutTree(std::vector<Item>& items);
+/// Lays out a tree of items (parents before children) by depth downwards and leaves across,
+/// children in their order or, with `byLabel`, in the order of their labels.
+void layoutTree(std::vector<Item>& items, bool byLabel);
 
 // The builders, one a tool.
 void pointScene(Scene& s, const ViewData& d, const Block* b, const std::vector<int>& sliders);

@@ -91,7 +91,7 @@ void hierarchyScene(Scene& s, const ViewData& d, const OptionsFile& f) {
   std::vector<double> values;
   for (const Item& it : s.items) values.push_back(aggregate(op, d, measure, it.rows));
   for (std::size_t i = 1; i < values.size(); ++i) most = std::max(most, std::abs(values[i]));
-  layoutTree(s.items);
+  layoutTree(s.items, true);
   for (std::size_t i = 0; i < s.items.size(); ++i) {
     s.items[i].h = i == 0 || most == 0
                        ? 0.05
@@ -123,7 +123,7 @@ void classifierTreeScene(Scene& s, const ViewData& d) {
     it.rows = {r};
     s.items.push_back(std::move(it));
   }
-  layoutTree(s.items);
+  layoutTree(s.items, false);
   for (Item& it : s.items) {
     it.shade = most > 0 && it.shade >= 0 ? it.shade / most : -1;
     it.h = it.shade >= 0 ? 0.12 * it.shade : 0.02;

@@ -131,6 +131,12 @@ void ViewerWindow::paint() {
     std::string caption = scene_.ticks[t].second.substr(0, room);
     text(tx - 3 * static_cast<int>(caption.size()), height_ - kMargin + 14 + 12 * (t % 2), caption);
   }
+  // Up the left side, within the margin.
+  for (const auto& [at, caption] : scene_.sideTicks) {
+    int tx = 0, ty = 0;
+    toScreen(0, at, tx, ty);
+    text(2, ty + 4, caption.substr(0, static_cast<std::size_t>(kMargin / 6 - 1)));
+  }
   // The legend, top right, above the frame.
   int lx = width_ - kMargin;
   for (std::size_t l = scene_.legend.size(); l-- > 0;) {
@@ -216,11 +222,11 @@ void ViewerWindow::paint() {
           XDrawRectangle(d, w, gc_, x - bw / 2 - 2, y - bh - 2, static_cast<unsigned>(bw + 3),
                          static_cast<unsigned>(bh + 3));
         }
-        const std::size_t fits = static_cast<std::size_t>(
-            std::max(4.0, 2 * it.w / 0.8 * (width_ - 2 * kMargin) / 6 - 1));
-        std::string caption = it.label.substr(0, std::min<std::size_t>(fits, 28));
-        text(x - static_cast<int>(caption.size()) * 3, y + 12 + 10 * static_cast<int>(i % 2),
-             caption);
+        // Captions of neighbours alternate between two lines, so each may take twice its room.
+        const std::size_t fits =
+            static_cast<std::size_t>(std::max(4.0, 2 * it.room * (width_ - 2 * kMargin) / 6 - 1));
+        std::string caption = it.label.substr(0, std::min<std::size_t>(fits, 32));
+        text(x - static_cast<int>(caption.size()) * 3, y + 12 + 10 * it.captionLine, caption);
         break;
       }
     }

@@ -275,6 +275,8 @@ TEST_F(Data, TheHierarchyTreeAndTheTableFallback) {
   EXPECT_FALSE(t.items[0].parent);
   EXPECT_EQ(t.items[1].label, "small (1)");
   EXPECT_EQ(t.items[3].label, "big (2)");
+  EXPECT_LT(t.items[3].x, t.items[1].x);  // in the order of their keys
+  EXPECT_GT(t.items[1].y, t.items[4].y);  // levels downwards
   EXPECT_EQ(*selectionFilter(*in->data, selectionOf(t, {3}, {})), "(`size`==\"big\")");
   EXPECT_EQ(*selectionFilter(*in->data, selectionOf(t, {4}, {})),
             "((`size`==\"big\")&&(`region`==\"so\\\"uth\"))");

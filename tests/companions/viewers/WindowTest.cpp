@@ -74,8 +74,8 @@ class Examples : public ::testing::Test {
     rows.replace(rows.find("dont_use_binary_files"), 21, "use_binary_files");
     rows.replace(rows.find("\"rows\""), 6, "\"binrows\"");
     work->write("binrows.veldrun", rows);
-    for (const char* s :
-         {"points", "slide", "density", "map", "rows", "binrows", "returns", "baskets", "odds"}) {
+    for (const char* s : {"points", "slide", "density", "map", "tree", "rows", "binrows", "returns",
+                          "baskets", "odds"}) {
       auto run = testing_support::runProgram({"veldrun_batch", std::string(s) + ".veldrun"});
       if (run.status != 0) broken += std::string(s) + ".veldrun: " + run.out + run.err + "\n";
     }
@@ -125,6 +125,7 @@ TEST_F(Examples, EachToolDrawsTheFileItsRunMade) {
       {Tool::densecloud, "density.densecloud", false, 20, true},
       {Tool::geoshade, "map.geoshade", false, 4, true},
       {Tool::rowscope, "rows.schema", true, 30, true},
+      {Tool::arborlook, "tree.arborlook", false, 20, true},
       {Tool::arborlook, "returns-dt.arborlook", false, 5, false},
       {Tool::antecedo, "rules.antecedo", true, 3, false},
       {Tool::oddsboard, "odds-evi.oddsboard", false, 5, false},

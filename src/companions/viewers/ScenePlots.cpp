@@ -108,17 +108,35 @@ void densityScene(Scene& s, const ViewData& d, const Block* b, const std::vector
   const double h = y.categories.empty() ? 0.04 : span(y.categories.size());
   describeAxis(s, x, true);
   describeAxis(s, y, false);
-  s.legend = {{0.0, "fewest rows"}, {1.0, fmt::format("most: {}", 0)}};
-  std::size_t most = 1;
-  for (const Item& it : s.items) most = std::max(most, it.rows.size());
-  s.legend.back().second = fmt::format("{} rows", most);
-  for (Item& it : s.items) {
+  // A cell is shaded by the mean of the colour column over its rows, else by their number.
+  const int colour = columnOf(d, b, "color");
+  const std::size_t ec = colour >= 0 ? d.element(colour, idx, sliders) : 0;
+  std::vector<double> values;
+  for (const Item& it : s.items) {
+    double sum = 0;
+    std::size_t n = 0;
+    for (std::size_t r : it.rows)
+      if (colour >= 0 && !std::isnan(d.value(colour, r, ec))) sum += d.value(colour, r, ec), ++n;
+    values.push_back(colour < 0 ? static_cast<double>(it.rows.size())
+                     : n > 0    ? sum / static_cast<double>(n)
+                                : std::nan(""));
+  }
+  double lo = INFINITY, hi = -INFINITY;
+  for (double v : values)
+    if (!std::isnan(v)) lo = std::min(lo, v), hi = std::max(hi, v);
+  if (colour < 0) lo = 0;
+  const std::string what = colour < 0 ? " rows" : "";
+  if (lo <= hi)
+    s.legend = {{0.0, fmt::format("{:g}{}", lo, what)}, {1.0, fmt::format("{:g}{}", hi, what)}};
+  for (std::size_t i = 0; i < s.items.size(); ++i) {
+    Item& it = s.items[i];
     it.x -= w / 2;
     it.y -= h / 2;
     it.w = w;
     it.h = h;
-    it.shade = static_cast<double>(it.rows.size()) / static_cast<double>(most);
-    it.label += fmt::format(": {}", it.rows.size());
+    it.shade = std::isnan(values[i]) ? -1 : hi > lo ? (values[i] - lo) / (hi - lo) : 1.0;
+    it.label += fmt::format(": {} rows", it.rows.size());
+    if (colour >= 0 && !std::isnan(values[i])) it.label += fmt::format(", mean {:g}", values[i]);
   }
   s.axes = {d.columns[static_cast<std::size_t>(axes[0])].name,
             d.columns[static_cast<std::size_t>(axes[1])].name};

@@ -262,6 +262,27 @@ TEST_F(Data, ScenesOfThePointFieldAndTheMap) {
   EXPECT_NE(broken.message().find("no.gfx"), std::string::npos);
 }
 
+TEST_F(Data, DensityCellsByTheirAxesShadedByTheMeanColour) {
+  dir.write("c.densecloud",
+            "include \"s.schema\"\nview {\n\taxis `size`, color \"#a5a5ff\";\n"
+            "\taxis `region`;\n\tcolor `n`, legend on;\n}\n");
+  auto in = readInputs(Tool::densecloud, dir.file("c.densecloud"));
+  ASSERT_TRUE(in) << in.message();
+  Scene s = buildScene(*in, {});
+  ASSERT_EQ(s.items.size(), 3U);
+  EXPECT_EQ(s.items[0].label, "small, north: 1 rows, mean 1");
+  EXPECT_DOUBLE_EQ(s.items[0].shade, 0);
+  EXPECT_DOUBLE_EQ(s.items[1].shade, 1);
+  EXPECT_DOUBLE_EQ(s.items[2].shade, -1);  // its only row has no colour value
+  EXPECT_EQ(s.legend.size(), 2U);
+  // Two bins across, each half the width; the three regions upwards, in their sorted order.
+  EXPECT_DOUBLE_EQ(s.items[0].w, 0.5);
+  EXPECT_EQ(s.ticks.size(), 2U);
+  EXPECT_EQ(s.sideTicks.size(), 3U);
+  EXPECT_EQ(*selectionFilter(*in->data, selectionOf(s, {2}, {})),
+            "((`size`==\"big\")&&(`region`==\"west\"))");
+}
+
 TEST_F(Data, TheHierarchyTreeAndTheTableFallback) {
   dir.write("h.arborlook",
             "include \"s.schema\"\nhierarchy\n{\n    levels `size`, `region`;\n"

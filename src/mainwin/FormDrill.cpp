@@ -146,10 +146,11 @@ bool TopLevelFormClass::drillThruCB(const std::string& path) {
   return std::remove(path.c_str()) == 0;
 }
 
-void TopLevelFormClass::serveDrillFile(const std::string& path) {
-  if (!ownRequestFile(path) || check_send_to_Switchyard(path) == DrillRequest::refused) return;
+bool TopLevelFormClass::serveDrillFile(const std::string& path) {
+  if (!ownRequestFile(path) || check_send_to_Switchyard(path) == DrillRequest::refused)
+    return false;
   doDrillThru(path);
-  std::remove(path.c_str());
+  return true;
 }
 
 void TopLevelFormClass::doDrillThru(const std::string& path) {

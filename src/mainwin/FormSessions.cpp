@@ -94,19 +94,24 @@ void TopLevelFormClass::save_session_to_log() {
 void TopLevelFormClass::init_session_file(const std::optional<std::string>& argument,
                                           const std::optional<std::string>& drillFile) {
   title_enabled = true;
+  if (loadPreferences) loadPreferences();
   if (drillFile) {
-    reportStatus("Switchyard started by drill-through request, now processing it.");
-    serveDrillFile(*drillFile);
-    update_title();
-    return;  // no session is restored or auto-saved during this run
+    if (serveDrillRequest) {
+      reportStatus("Switchyard started by drill-through request, now processing it.");
+      // Only a request is deleted: a session file or anything else named here stays.
+      if (serveDrillRequest(*drillFile)) std::remove(drillFile->c_str());
+      update_title();
+      return;  // no session is restored or auto-saved during this run
+    }
+    reportWarning("Drill-through request \"" + *drillFile +
+                  "\" ignored: this program does not serve drill-through requests.");
   }
 
   const std::string autoSave = autoSavePath(std::getenv("HOME"));
   std::string path = autoSave;
   std::optional<std::string> name;
   if (argument) {
-    if (!std::string_view(*argument).ends_with(kSessionSuffix) ||
-        argument->size() <= kSessionSuffix.size()) {
+    if (!std::string_view(*argument).ends_with(kSessionSuffix)) {
       reportWarning("File name:\n\n\"" + *argument +
                     "\"\n\nspecified on command line, or using drag and drop,\nmust be suffixed "
                     "with \".veldrun\".  Specified file will be ignored.");
@@ -280,12 +285,13 @@ bool TopLevelFormClass::LoadHistoryFromFile(const std::string& path, bool atStar
   use_binary_files = parser.use_binary_files;
   std::vector<std::unique_ptr<tooloptions::ToolOptions>> records = parser.takeOptionRecords();
   return LoadHistory(std::move(made), parser.history,
-                     parser.destination ? &*parser.destination : nullptr);
+                     parser.destination ? &*parser.destination : nullptr, std::move(records));
 }
 
-bool TopLevelFormClass::LoadHistory(std::unique_ptr<client::VdConnection> connection,
-                                    const history::manipulation_history& parsed,
-                                    const jobs::VdDataDest* destination) {
+bool TopLevelFormClass::LoadHistory(
+    std::unique_ptr<client::VdConnection> connection, const history::manipulation_history& parsed,
+    const jobs::VdDataDest* destination,
+    std::vector<std::unique_ptr<tooloptions::ToolOptions>> records) {
   if (connection) set_conn(std::move(connection));
   const bool source = parsed.source.has_value();
   change_table(source ? &*parsed.source : nullptr);
@@ -299,7 +305,7 @@ bool TopLevelFormClass::LoadHistory(std::unique_ptr<client::VdConnection> connec
   if (!history_.ops.empty()) source_as_is = false;
   update_manipulated_table(true);
   UpdateHistoryDisplay();
-  if (destination) installDestination(*destination);
+  if (destination) installDestination(*destination, std::move(records));
   saved = true;
   if (deck_) deck_->setFilesStale();
   UpdateDataSourceDisplay();
@@ -308,7 +314,9 @@ bool TopLevelFormClass::LoadHistory(std::unique_ptr<client::VdConnection> connec
   return true;
 }
 
-void TopLevelFormClass::installDestination(const jobs::VdDataDest& destination) {
+void TopLevelFormClass::installDestination(
+    const jobs::VdDataDest& destination,
+    std::vector<std::unique_ptr<tooloptions::ToolOptions>> records) {
   using jobs::dest_kind;
   jobs::VdDataDest shown = destination;
   if (destination.kind == dest_kind::TOOL_DEST && destination.tool_options) {
@@ -334,7 +342,11 @@ void TopLevelFormClass::installDestination(const jobs::VdDataDest& destination) 
       shown.antecedo_options = &antecedo_options;
     }
   }
-  if (!deck_) return;
+  if (!deck_) {
+    kept_destination_ = std::move(shown);
+    kept_records_ = std::move(records);
+    return;
+  }
   if (deck_->restore(shown) > 0)
     reportWarning("Due to changes in the source table, not all tool mappings could be maintained.");
 }

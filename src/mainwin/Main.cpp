@@ -46,6 +46,9 @@ class VeldrunQwApp : public QwApp {
         (void)form->drillThruCB(static_cast<CfDrillRequest*>(data)->path);
       });
       form->serverWaitShown = [] { return busy_dialogs_exist() != 0; };
+      form->serveDrillRequest = [this](const std::string& path) {
+        return form->serveDrillFile(path);
+      };
     }
     form->init_session_file(argument, drillFile);
   }

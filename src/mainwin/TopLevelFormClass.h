@@ -41,6 +41,7 @@
 #include "jobs/VdDataDest.h"
 #include "mainwin/FormScreen.h"
 #include "mainwin/SourcePort.h"
+#include "mainwin/Tools.h"
 #include "tabledialogs/OperationPort.h"
 #include "tooloptions/AntecedoOptions.h"
 #include "tooloptions/AssocOptions.h"
@@ -136,9 +137,10 @@ class TopLevelFormClass : public vd::FormHost {
   /// Parses, executes and installs a session file; false, with the form as it was, on failure.
   bool LoadHistoryFromFile(const std::string& path, bool atStartup);
   /// Installs a parsed and executed session; false when the history has no data source.
+  /// `records` are the option records that `destination` points to, when the caller owns them.
   bool LoadHistory(std::unique_ptr<client::VdConnection> connection,
-                   const history::manipulation_history& parsed,
-                   const jobs::VdDataDest* destination);
+                   const history::manipulation_history& parsed, const jobs::VdDataDest* destination,
+                   std::vector<std::unique_ptr<tooloptions::ToolOptions>> records = {});
   /// The session as its file holds it ("Veldrun 2.0" and the body); fails when the source can
   /// only be described over a connection that is closed.
   [[nodiscard]] base::Result<std::string> sessionText();
@@ -160,15 +162,30 @@ class TopLevelFormClass : public vd::FormHost {
   /// Processes a request: loads its session with the selection pushed towards the source, or
   /// runs it into a private directory and opens the rows in the record viewer.
   void doDrillThru(const std::string& path);
-  /// A request given with -drill at start-up: processed and deleted as `drillThruCB` does, but
-  /// without the question.
-  void serveDrillFile(const std::string& path);
+  /// A request given with -drill at start-up: processed as `drillThruCB` does, without the
+  /// question; true when it was a request of the user's own (the caller deletes it).
+  bool serveDrillFile(const std::string& path);
   /// Set by the window: whether a server wait shows its cancellable dialog now.
   std::function<bool()> serverWaitShown;
   /// The record viewer that shows original data, by name on PATH or by path.
   std::string recordViewer = "rowscope";
   /// Where the last show-original-data run left its files (for the record viewer); none yet.
   [[nodiscard]] const std::optional<std::string>& originalDataPath() const { return original_; }
+
+  // The Tools menu: each viewer started without data (Tools.h).
+  void run_oddsboard() { (void)startViewer("oddsboard"); }
+  void run_geoshade() { (void)startViewer("geoshade"); }
+  void run_antecedo() { (void)startViewer("antecedo"); }
+  void run_pointfield() { (void)startViewer("pointfield"); }
+  void run_densecloud() { (void)startViewer("densecloud"); }
+  void run_rowscope() { (void)startViewer("rowscope"); }
+  void run_arborlook() { (void)startViewer("arborlook"); }
+
+  // Hooks of start-up, set by the code that serves them: reading the preferences file (first
+  // of all), and serving a drill-through request file given with -drill, which answers whether
+  // the file was a request it served (start-up then deletes it; any other file stays).
+  std::function<void()> loadPreferences;
+  std::function<bool(const std::string& path)> serveDrillRequest;
 
   // The session's state; the forms of this program read and change it through the members
   // above. Invariant: 1 <= history_position <= operations + 1, and current_table is the table
@@ -192,7 +209,8 @@ class TopLevelFormClass : public vd::FormHost {
  private:
   [[nodiscard]] bool writeOrReport(const std::string& path);
   [[nodiscard]] bool confirmReplace(const std::string& path);
-  void installDestination(const jobs::VdDataDest& destination);
+  void installDestination(const jobs::VdDataDest& destination,
+                          std::vector<std::unique_ptr<tooloptions::ToolOptions>> records);
   void showSensitivity();
   /// Makes a client-file source that is named relative to `directory` absolute, so that it
   /// names the same file from another directory.
@@ -213,6 +231,10 @@ class TopLevelFormClass : public vd::FormHost {
   std::optional<std::string> original_;
   bool ownRequestFile(const std::string& path) const;
   void showOriginalData(session::HistoryParse& parser);
+  /// Without a deck, the destination of the session last loaded, so that saving it keeps it;
+  /// with the option records it points to that the form does not hold itself.
+  std::optional<jobs::VdDataDest> kept_destination_;
+  std::vector<std::unique_ptr<tooloptions::ToolOptions>> kept_records_;
 };
 
 }  // namespace mainwin

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "base/Version.h"
-#include "mainwin/Tools.h"
 #include "platform/qwframe/App.h"
 #include "platform/qwframe/Menus.h"
 #include "platform/qwframe/Xt.h"
@@ -14,9 +13,9 @@ namespace mainwin {
 
 namespace {
 
-/// One menu entry: its pane and widget name, label, mnemonic and accelerator. An entry whose
-/// action is missing belongs to a part of the program that is not plugged in, and stays
-/// insensitive.
+/// One menu entry: its pane and widget name, label, mnemonic and accelerator, and its action.
+/// An entry without an action takes the one that FormParts gives for its widget name; with
+/// neither, it belongs to a part of the program that is not plugged in, and stays insensitive.
 struct MenuEntry {
   const char* pane;
   const char* widget;  // empty: a separator
@@ -33,7 +32,7 @@ VeldrunMainWindow::VeldrunMainWindow(std::string name, FormParts parts)
     : QwWindow(std::move(name)), parts_(std::move(parts)) {
   form_ = std::make_unique<TopLevelFormClass>();
   layout_ = std::make_unique<TopLevelFormClassUI>(workArea(), *form_, parts_);
-  layout_->setWindow(this);
+  layout_->setParent(this);
   if (parts_.operations) operations_ = parts_.operations(*form_);
   if (parts_.sources) sources_ = parts_.sources(*form_);
   form_->setScreen(layout_.get());
@@ -50,7 +49,6 @@ VeldrunMainWindow::VeldrunMainWindow(std::string name, FormParts parts)
 VeldrunMainWindow::~VeldrunMainWindow() = default;
 
 void VeldrunMainWindow::buildMenus() {
-  auto viewer = [](const char* program) { return [program] { (void)startViewer(program); }; };
   TopLevelFormClass& f = *form_;
   const MenuEntry entries[] = {
       {"filePane2", "exitButton14", "Open DBMS Table...", 'T', "", "", {}},
@@ -72,14 +70,20 @@ void VeldrunMainWindow::buildMenus() {
       {"filePane2", "", "", 0, "", "", {}},
       {"filePane2", "exitButton4", "Quit", 'Q', "Ctrl<Key>q", "Ctrl+Q", [this] { do_quit(); }},
       {"filePane3", "exitButton11", "Classifier Evidence (Oddsboard)", 'E', "", "",
-       viewer("oddsboard")},
-      {"filePane3", "exitButton12", "Map Shading (Geoshade)", 'M', "", "", viewer("geoshade")},
-      {"filePane3", "exitButton8", "Association Rules (Antecedo)", 'A', "", "", viewer("antecedo")},
-      {"filePane3", "exitButton9", "Scatter Plot (Pointfield)", 'S', "", "", viewer("pointfield")},
-      {"filePane3", "exitButton10", "Density Plot (Densecloud)", 'D', "", "", viewer("densecloud")},
+       [&f] { f.run_oddsboard(); }},
+      {"filePane3", "exitButton12", "Map Shading (Geoshade)", 'M', "", "",
+       [&f] { f.run_geoshade(); }},
+      {"filePane3", "exitButton8", "Association Rules (Antecedo)", 'A', "", "",
+       [&f] { f.run_antecedo(); }},
+      {"filePane3", "exitButton9", "Scatter Plot (Pointfield)", 'S', "", "",
+       [&f] { f.run_pointfield(); }},
+      {"filePane3", "exitButton10", "Density Plot (Densecloud)", 'D', "", "",
+       [&f] { f.run_densecloud(); }},
       {"filePane3", "exitButton19", "Statistics (Tallyview)", 't', "", "", {}},
-      {"filePane3", "exitButton3", "Record Viewer (Rowscope)", 'R', "", "", viewer("rowscope")},
-      {"filePane3", "exitButton7", "Tree Viewer (Arborlook)", 'V', "", "", viewer("arborlook")},
+      {"filePane3", "exitButton3", "Record Viewer (Rowscope)", 'R', "", "",
+       [&f] { f.run_rowscope(); }},
+      {"filePane3", "exitButton7", "Tree Viewer (Arborlook)", 'V', "", "",
+       [&f] { f.run_arborlook(); }},
   };
   QwMenu* file = addMenuPane("filePane2", "File");
   QwMenu* tools = addMenuPane("filePane3", "Tools");
@@ -91,20 +95,28 @@ void VeldrunMainWindow::buildMenus() {
       pane->addSeparator();
       continue;
     }
+    std::function<void()> action = e.action;
+    if (auto given = parts_.actions.find(e.widget); !action && given != parts_.actions.end())
+      action = [&f, act = given->second] { act(f); };
     QwMenuItem* item = pane->addAction(
-        e.widget, e.label, e.action ? e.action : [] {});
+        e.widget, e.label, action ? action : [] {});
     Widget w = item->baseWidget();
     if (e.mnemonic) qw::set(w, {{XmNmnemonic, static_cast<unsigned long>(e.mnemonic)}});
     if (*e.accelerator) {
       qw::set(w, {{XmNaccelerator, e.accelerator}});
       qw::setLabel(w, e.acceleratorText, XmNacceleratorText);
     }
-    if (!e.action) XtSetSensitive(w, false);
+    if (!action) XtSetSensitive(w, false);
   }
 }
 
 void VeldrunMainWindow::do_quit() {
-  if (form_->do_quit()) theApplication->quit();
+  if (!form_->do_quit()) return;
+  if (onQuit) {
+    onQuit();
+  } else {
+    theApplication->quit();
+  }
 }
 
 bool VeldrunMainWindow::okToQuit() { return form_->do_quit(); }

@@ -220,6 +220,16 @@ TEST_F(FormDrill, AFailedStartOfTheRecordViewerIsReported) {
 
 TEST_F(FormDrill, AtStartUpTheRequestLoadsAndNothingIsAutoSaved) {
   const std::string path = request("start.veldrun", kRemovePrice, "(`units`==3)", false);
+  form->serveDrillRequest = [this](const std::string& p) { return form->serveDrillFile(p); };
+  // A plain session named with -drill is served as nothing and stays.
+  const std::string plain = work.write("plain.veldrun", session(kFilterUnits));
+  form->init_session_file(std::nullopt, plain);
+  EXPECT_TRUE(fs::exists(plain));
+  ASSERT_EQ(recorder.errors.size(), 1U) << recorder.all();
+  EXPECT_FALSE(form->history().source);
+  recorder.errors.clear();
+  makeForm();
+  form->serveDrillRequest = [this](const std::string& p) { return form->serveDrillFile(p); };
   form->init_session_file(std::nullopt, path);
   ASSERT_TRUE(recorder.errors.empty()) << recorder.all();
   EXPECT_FALSE(fs::exists(path));

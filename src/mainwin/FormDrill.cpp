@@ -21,6 +21,7 @@
 #include "base/Files.h"
 #include "base/Messages.h"
 #include "jobs/Runs.h"
+#include "platform/host/PathSearch.h"
 #include "platform/host/Process.h"
 #include "session/HistoryParse.h"
 #include "tooloptions/ToolTable.h"
@@ -289,8 +290,18 @@ void TopLevelFormClass::showOriginalData(session::HistoryParse& parser) {
   original_ = data;
   std::optional<BusyScope> shown;
   if (status) shown.emplace(*status);
+  // The viewer is told its part by the name it is started under.
+  std::optional<std::string> viewer = recordViewer.find('/') == std::string::npos
+                                          ? host::findCompanion(recordViewer)
+                                          : std::optional(recordViewer);
+  if (!viewer) {
+    reportError("Error spawning rowscope: the program \"" + recordViewer +
+                "\" was found neither beside veldrun nor on the search path (PATH).");
+    return;
+  }
   host::SpawnOptions start;
-  start.argv = {recordViewer, data + ".schema"};
+  start.argv = {"rowscope", data + ".schema"};
+  start.program = *viewer;
   start.nullInput = true;
   if (base::Status s = host::startDetached(start); !s)
     reportError("Error spawning rowscope: " + s.message());

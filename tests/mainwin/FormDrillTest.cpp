@@ -202,20 +202,24 @@ TEST_F(FormDrill, OriginalDataOpensInTheRecordViewer) {
   for (int i = 0; i < 100 && !fs::exists(record); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(slurp(record).substr(0, slurp(record).find("env ")),
-            "arg " + form->recordViewer + "\narg " + data + ".schema\n");
+            "arg rowscope\narg " + data + ".schema\n");
   fs::remove_all(fs::path(data).parent_path());
 }
 
 TEST_F(FormDrill, AFailedStartOfTheRecordViewerIsReported) {
   loadShop();
-  form->recordViewer = work.file("no-such-viewer");
-  const std::string path = request("show.veldrun", "", "(`units`>1)", true);
-  EXPECT_TRUE(form->drillThruCB(path));
-  ASSERT_EQ(recorder.errors.size(), 1U) << recorder.all();
-  EXPECT_EQ(recorder.errors[0].rfind("Error spawning rowscope", 0), 0U) << recorder.errors[0];
-  ASSERT_TRUE(form->originalDataPath());
-  EXPECT_TRUE(fs::exists(*form->originalDataPath() + ".schema"));  // the data stays
-  fs::remove_all(fs::path(*form->originalDataPath()).parent_path());
+  // A path that is no program, and a name found nowhere.
+  for (const std::string& viewer : {work.file("no-such-viewer"), std::string("no-such-viewer")}) {
+    recorder.errors.clear();
+    form->recordViewer = viewer;
+    const std::string path = request("show.veldrun", "", "(`units`>1)", true);
+    EXPECT_TRUE(form->drillThruCB(path));
+    ASSERT_EQ(recorder.errors.size(), 1U) << recorder.all();
+    EXPECT_EQ(recorder.errors[0].rfind("Error spawning rowscope", 0), 0U) << recorder.errors[0];
+    ASSERT_TRUE(form->originalDataPath());
+    EXPECT_TRUE(fs::exists(*form->originalDataPath() + ".schema"));  // the data stays
+    fs::remove_all(fs::path(*form->originalDataPath()).parent_path());
+  }
 }
 
 TEST_F(FormDrill, AtStartUpTheRequestLoadsAndNothingIsAutoSaved) {

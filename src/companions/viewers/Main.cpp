@@ -5,8 +5,8 @@
 //   TOOL                 an empty window
 //   TOOL FILE [-quiet]   the view of FILE ("-quiet" is accepted and changes nothing)
 //
-// A file that cannot be read is said in the window, and the window shows nothing; with no
-// display the program ends with status 1.
+// A file that cannot be read is said in the window (and on standard error), and the window
+// shows nothing; with no display the program ends with status 1.
 
 #include <X11/Intrinsic.h>  // before Result.h, which takes back the name Status
 #include <unistd.h>
@@ -48,10 +48,12 @@ int main(int argc, char** argv) {
   std::optional<std::string> problem;
   if (file) {
     auto read = viewers::readInputs(tool, *file);
-    if (read)
+    if (read) {
       inputs = std::move(*read);
-    else
+    } else {
       problem = read.message();
+      std::fprintf(stderr, "%s: %s\n", args[0].c_str(), problem->c_str());
+    }
   }
   auto window = std::make_unique<viewers::ViewerWindow>(tool, std::move(inputs), args[0], problem);
   window->show();

@@ -206,6 +206,27 @@ TEST_F(FormDrill, OriginalDataOpensInTheRecordViewer) {
   fs::remove_all(fs::path(data).parent_path());
 }
 
+TEST_F(FormDrill, OriginalDataOfARequestThatNamesNoServer) {
+  auto unnamed = [&](const std::string& name) {
+    std::string text = slurp(request(name, "", "(`units`>1)", true));
+    text.erase(text.find(" server { \"localhost\" \"\" }\n"), 28);
+    return work.write(name, text);
+  };
+  form->recordViewer = work.file("no-such-viewer");  // the run is what is looked at here
+  // With no server of its own either, the form asks for one; giving up drops the request.
+  recorder.declineLogin = true;
+  EXPECT_TRUE(form->drillThruCB(unnamed("ask.veldrun")));
+  EXPECT_TRUE(recorder.errors.empty()) << recorder.all();
+  EXPECT_FALSE(form->originalDataPath());
+  // Logged in, the form's own connection serves it without a question.
+  loadShop();
+  recorder.declineLogin = false;
+  EXPECT_TRUE(form->drillThruCB(unnamed("own.veldrun")));
+  ASSERT_TRUE(form->originalDataPath()) << recorder.all();
+  EXPECT_EQ(slurp(*form->originalDataPath() + ".data"), "east\t3\t0.5\neast\t2\t1.5\n");
+  fs::remove_all(fs::path(*form->originalDataPath()).parent_path());
+}
+
 TEST_F(FormDrill, AFailedStartOfTheRecordViewerIsReported) {
   loadShop();
   // A path that is no program, and a name found nowhere.

@@ -161,6 +161,7 @@ void TopLevelFormClass::doDrillThru(const std::string& path) {
   BusyForm bracket(*this);
   if (parser.data_only) return showOriginalData(parser);
 
+  if (showWindows) showWindows();
   parser.setConnection(connection_.get());
   int executed = 0;
   {

@@ -86,6 +86,10 @@ int main(int argc, char** argv) {
   app.setVersionString(getVersionAndCopyright());
   app.form = &window.form();
   app.serving = window.baseWidget();
+  window.form().showWindows = [&window] {
+    window.show();  // maps an iconified window again
+    theApplication->raise();
+  };
   if (app.argc() > 1) app.argument = app.argv(1);
   app.drillFile = QwGetResource("drillThruFile", "DrillThruFile");
   app.run();

@@ -165,8 +165,10 @@ class TopLevelFormClass : public vd::FormHost {
   /// A request given with -drill at start-up: processed as `drillThruCB` does, without the
   /// question; true when it was a request of the user's own (the caller deletes it).
   bool serveDrillFile(const std::string& path);
-  /// Set by the window: whether a server wait shows its cancellable dialog now.
+  /// Set by the window: whether a server wait shows its cancellable dialog now, and how the
+  /// program's windows are brought up (de-iconified, shown, raised) before a request loads.
   std::function<bool()> serverWaitShown;
+  std::function<void()> showWindows;
   /// The record viewer that shows original data, by name on PATH or by path.
   std::string recordViewer = "rowscope";
   /// Where the last show-original-data run left its files (for the record viewer); none yet.

@@ -99,6 +99,8 @@ TEST_F(FormDrill, ALoadAsksFirstAndGoesOnOnlyOnceTheSessionIsSafe) {
   // gives none.
   ASSERT_TRUE(form->session_name);
   fs::create_directory(work.file(*form->session_name + ".veldrun"));
+  int raised = 0;
+  form->showWindows = [&] { ++raised; };
   const Case cases[] = {{"cancel", SaveAnswer::cancel, false},
                         {"a save that fails", SaveAnswer::save, false},
                         {"don't save", SaveAnswer::dontSave, true}};
@@ -115,6 +117,7 @@ TEST_F(FormDrill, ALoadAsksFirstAndGoesOnOnlyOnceTheSessionIsSafe) {
     // Only the failed save went on to ask for another file.
     EXPECT_EQ(counting.fileMessages.size(), c.answer == SaveAnswer::save ? 1U : 0U) << c.what;
     form->setScreen(&screen);
+    EXPECT_EQ(raised, c.loads ? 1 : 0) << c.what;  // the windows come up for a load
     if (!c.loads) {
       EXPECT_EQ(form->history(), before) << c.what;
       continue;

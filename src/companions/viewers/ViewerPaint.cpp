@@ -24,6 +24,14 @@ bool inside(const std::vector<std::pair<double, double>>& ring, double x, double
 
 }  // namespace
 
+std::pair<double, double> ViewerWindow::outlinePoint(double px, double py, int w, int h) {
+  // The outlines are centred on 0 with their longer side one unit; one scale for both
+  // directions keeps the map's shape.
+  const double fw = std::max(1, w - 2 * kMargin), fh = std::max(1, h - 2 * kMargin);
+  const double scale = std::min(fw, fh);
+  return {0.5 + px * scale / fw, 0.5 + py * scale / fh};
+}
+
 void ViewerWindow::toScreen(double x, double y, int& sx, int& sy) const {
   sx = kMargin + static_cast<int>(x * (width_ - 2 * kMargin));
   sy = height_ - kMargin - static_cast<int>(y * (height_ - 2 * kMargin));
@@ -188,7 +196,8 @@ void ViewerWindow::paint() {
         // The outlines are centred on 0 with the longer side one unit.
         for (auto [px, py] : it.outline) {
           int sx = 0, sy = 0;
-          toScreen(px + 0.5, py + 0.5, sx, sy);
+          auto [ux, uy] = outlinePoint(px, py, width_, height_);
+          toScreen(ux, uy, sx, sy);
           points.push_back({static_cast<short>(sx), static_cast<short>(sy)});
         }
         if (points.size() > 2)
@@ -246,7 +255,11 @@ std::pair<int, int> ViewerWindow::itemCentre(std::size_t i) const {
   if (it.shape == Item::Bar || it.shape == Item::Cell) x += it.w / 2, y += it.h / 2;
   if (it.shape == Item::Polygon) {
     x = y = 0;
-    for (auto [px, py] : it.outline) x += px + 0.5, y += py + 0.5;
+    for (auto [px, py] : it.outline) {
+      auto [ux, uy] = outlinePoint(px, py, w, h);
+      x += ux;
+      y += uy;
+    }
     x /= static_cast<double>(it.outline.size());
     y /= static_cast<double>(it.outline.size());
   }
@@ -282,7 +295,7 @@ std::optional<std::size_t> ViewerWindow::itemAt(int sx, int sy) const {
         break;
       case Item::Polygon: {
         std::vector<std::pair<double, double>> ring;
-        for (auto [px, py] : it.outline) ring.emplace_back(px + 0.5, py + 0.5);
+        for (auto [px, py] : it.outline) ring.push_back(outlinePoint(px, py, width_, height_));
         if (ring.size() > 2 && inside(ring, x, y)) best = i;
         break;
       }

@@ -50,6 +50,8 @@ class ViewerWindow : public QwSimpleWindow {
   void status(const std::string& text);
   [[nodiscard]] std::optional<std::size_t> itemAt(int x, int y) const;
   void toScreen(double x, double y, int& sx, int& sy) const;
+  /// A corner of a map outline in the picture's unit square, for a picture of `w` by `h`.
+  [[nodiscard]] static std::pair<double, double> outlinePoint(double px, double py, int w, int h);
   unsigned long shadePixel(double shade);
 
   static constexpr int kMargin = 48;     // around the picture's frame

@@ -3,9 +3,13 @@
 
 #include <X11/Xatom.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/drill/CfDrillServer.h"
@@ -15,6 +19,7 @@
 #include "platform/qwframe/Window.h"
 #include "platform/qwframe/Xt.h"
 #include "support/GuiDriver.h"
+#include "support/TestSupport.h"
 
 // clang-format off
 #include <Xm/Label.h>
@@ -161,6 +166,30 @@ TEST_F(Server, AViewerSendsThroughTheProperty) {
   EXPECT_EQ(requests, std::vector<std::string>{"/tmp/x/request.veldrun"});
   auto tooLong = drill::sendRequest(viewer, std::string(drill::kRequestLimit, 'c'), "");
   ASSERT_FALSE(tooLong);
+}
+
+TEST(DrillSend, WithNoServerVeldrunIsStartedBesideTheViewer) {
+  GuiDriver driver;  // the display
+  Display* viewer = XOpenDisplay(nullptr);
+  ASSERT_NE(viewer, nullptr);
+  ::unsetenv(drill::kWindowVariable);
+  // The window of an earlier test's server goes once its destruction is served.
+  ASSERT_TRUE(driver.waitFor([&] {
+    return XGetSelectionOwner(viewer, drill::cfDrillThruServeAtom(viewer)) == 0;
+  })) << "a server of an earlier test is still there";
+  testing_support::Scratch dir;
+  const std::string record = dir.file("started");
+  const std::string fake =
+      dir.write("veldrun", "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > " + record + "\n");
+  ::chmod(fake.c_str(), 0755);
+  auto sent = drill::sendRequest(viewer, "/tmp/x/request.veldrun", dir.file("pointfield"));
+  XCloseDisplay(viewer);
+  ASSERT_TRUE(sent) << sent.message();
+  EXPECT_EQ(*sent, drill::Delivery::started);
+  for (int i = 0; i < 100 && !std::filesystem::exists(record); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The one beside the viewer ran ($0 of a script is its path), with the request.
+  EXPECT_EQ(testing_support::slurp(record), fake + "\n-drill\n/tmp/x/request.veldrun\n");
 }
 
 }  // namespace

@@ -179,8 +179,10 @@ TEST(DrillSend, WithNoServerVeldrunIsStartedBesideTheViewer) {
   })) << "a server of an earlier test is still there";
   testing_support::Scratch dir;
   const std::string record = dir.file("started");
+  // The record appears whole: written aside, then renamed.
   const std::string fake =
-      dir.write("veldrun", "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > " + record + "\n");
+      dir.write("veldrun", "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > " + record + ".part && mv " +
+                               record + ".part " + record + "\n");
   ::chmod(fake.c_str(), 0755);
   auto sent = drill::sendRequest(viewer, "/tmp/x/request.veldrun", dir.file("pointfield"));
   XCloseDisplay(viewer);

@@ -48,6 +48,11 @@ class FormScreen {
       const std::string& title, const std::string& suggested, const std::string& directory) = 0;
   /// Asks `question` with Save, Don't Save and Cancel; closing the question means Cancel.
   [[nodiscard]] virtual SaveAnswer askToSave(const std::string& question) = 0;
+  /// The same before a drill-through request replaces the session, its Cancel reading "Cancel
+  /// Drill-Through".
+  [[nodiscard]] virtual SaveAnswer askBeforeDrillThrough(const std::string& question) {
+    return askToSave(question);
+  }
 
   /// The widget under which the form's dialogs are posted; null in tests.
   [[nodiscard]] virtual Widget dialogParent() const = 0;

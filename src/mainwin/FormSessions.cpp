@@ -95,8 +95,8 @@ void TopLevelFormClass::init_session_file(const std::optional<std::string>& argu
   if (drillFile) {
     if (serveDrillRequest) {
       reportStatus("Switchyard started by drill-through request, now processing it.");
-      serveDrillRequest(*drillFile);
-      std::remove(drillFile->c_str());
+      // Only a request is deleted: a session file or anything else named here stays.
+      if (serveDrillRequest(*drillFile)) std::remove(drillFile->c_str());
       update_title();
       return;  // no session is restored or auto-saved during this run
     }

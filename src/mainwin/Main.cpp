@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -23,8 +24,10 @@
 #include "mainwin/FormDeck.h"
 #include "mainwin/FormFrontend.h"
 #include "mainwin/VeldrunMainWindow.h"
+#include "platform/drill/CfDrillServer.h"
 #include "platform/qwframe/App.h"
 #include "platform/qwframe/Resources.h"
+#include "widgets/OpenDialogs.h"
 
 namespace {
 
@@ -33,10 +36,26 @@ class VeldrunQwApp : public QwApp {
  public:
   VeldrunQwApp() : QwApp("Veldrun") {}
   mainwin::TopLevelFormClass* form = nullptr;
+  Widget serving = nullptr;  // the window that viewers send drill-through requests to
   std::optional<std::string> argument, drillFile;
   void afterRealizeHook() override {
-    if (form) form->init_session_file(argument, drillFile);
+    if (!form) return;
+    if (serving) {
+      // Created before any request can be served, and kept for the program's life.
+      drill_ = std::make_unique<CfDrillServer>(serving);
+      drill_->addCallback(CfDrillServer::drillServerCallback, [this](void* data) {
+        (void)form->drillThruCB(static_cast<CfDrillRequest*>(data)->path);
+      });
+      form->serverWaitShown = [] { return busy_dialogs_exist() != 0; };
+      form->serveDrillRequest = [this](const std::string& path) {
+        return form->serveDrillFile(path);
+      };
+    }
+    form->init_session_file(argument, drillFile);
   }
+
+ private:
+  std::unique_ptr<CfDrillServer> drill_;
 };
 
 }  // namespace
@@ -68,6 +87,11 @@ int main(int argc, char** argv) {
   window.show();
   app.setVersionString(getVersionAndCopyright());
   app.form = &window.form();
+  app.serving = window.baseWidget();
+  window.form().showWindows = [&window] {
+    window.show();  // maps an iconified window again
+    theApplication->raise();
+  };
   if (app.argc() > 1) app.argument = app.argv(1);
   app.drillFile = QwGetResource("drillThruFile", "DrillThruFile");
   app.run();

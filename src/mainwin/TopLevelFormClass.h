@@ -19,7 +19,7 @@
 //   FormSources.cpp        opening data, connecting, the directory, preferences (to come)
 //   FormOperations.cpp     the table-operation callbacks (to come)
 //   FormHistory.cpp        back, forward, editing operations, the history editor (to come)
-//   FormDrill.cpp          drill-through requests (to come)
+//   FormDrill.cpp          drill-through requests
 //
 // Single-threaded: everything runs on the event-loop thread.
 
@@ -44,6 +44,10 @@
 #include "tooloptions/AssocOptions.h"
 #include "tooloptions/ClassifyOptions.h"
 #include "widgets/FormHost.h"
+
+namespace session {
+class HistoryParse;
+}
 
 namespace mainwin {
 
@@ -142,6 +146,31 @@ class TopLevelFormClass : public vd::FormHost {
   /// The auto-saved session's path this run; none when start-up keeps none.
   [[nodiscard]] const std::optional<std::string>& autoSavePathInUse() const { return auto_save_; }
 
+  // Drill-through requests (FormDrill.cpp).
+  /// What a request file asks for.
+  enum class DrillRequest { refused = -1, showOriginal = 0, load = 1 };
+  /// Parses `path`; `refused` (after the parser's report) when it is not a drill-through
+  /// request: a plain session file is not one.
+  [[nodiscard]] DrillRequest check_send_to_Switchyard(const std::string& path);
+  /// The request server's callback. Processes the request when no server wait and no other
+  /// request's question is up and the user agrees; deletes the file when it is the user's own
+  /// regular file and, unless refused for the moment, a request. True when it was deleted.
+  bool drillThruCB(const std::string& path);
+  /// Processes a request: loads its session with the selection pushed towards the source, or
+  /// runs it into a private directory and opens the rows in the record viewer.
+  void doDrillThru(const std::string& path);
+  /// A request given with -drill at start-up: processed as `drillThruCB` does, without the
+  /// question; true when it was a request of the user's own (the caller deletes it).
+  bool serveDrillFile(const std::string& path);
+  /// Set by the window: whether a server wait shows its cancellable dialog now, and how the
+  /// program's windows are brought up (de-iconified, shown, raised) before a request loads.
+  std::function<bool()> serverWaitShown;
+  std::function<void()> showWindows;
+  /// The record viewer that shows original data, by name on PATH or by path.
+  std::string recordViewer = "rowscope";
+  /// Where the last show-original-data run left its files (for the record viewer); none yet.
+  [[nodiscard]] const std::optional<std::string>& originalDataPath() const { return original_; }
+
   // The Tools menu: each viewer started without data (Tools.h).
   void run_oddsboard() { (void)startViewer("oddsboard"); }
   void run_geoshade() { (void)startViewer("geoshade"); }
@@ -152,9 +181,10 @@ class TopLevelFormClass : public vd::FormHost {
   void run_arborlook() { (void)startViewer("arborlook"); }
 
   // Hooks of start-up, set by the code that serves them: reading the preferences file (first
-  // of all), and serving a drill-through request file given with -drill.
+  // of all), and serving a drill-through request file given with -drill, which answers whether
+  // the file was a request it served (start-up then deletes it; any other file stays).
   std::function<void()> loadPreferences;
-  std::function<void(const std::string& path)> serveDrillRequest;
+  std::function<bool(const std::string& path)> serveDrillRequest;
 
   // The session's state; the forms of this program read and change it through the members
   // above. Invariant: 1 <= history_position <= operations + 1, and current_table is the table
@@ -198,6 +228,10 @@ class TopLevelFormClass : public vd::FormHost {
   bool name_from_file_ = false;
   std::optional<std::string> auto_save_;
   bool auto_save_failed_ = false;
+  bool drill_question_up_ = false;
+  std::optional<std::string> original_;
+  bool ownRequestFile(const std::string& path) const;
+  void showOriginalData(session::HistoryParse& parser);
   /// Without a deck, the destination of the session last loaded, so that saving it keeps it;
   /// with the option records it points to that the form does not hold itself.
   std::optional<jobs::VdDataDest> kept_destination_;

@@ -286,6 +286,16 @@ SaveAnswer TopLevelFormClassUI::askToSave(const std::string& question) {
   return reason == 1 ? SaveAnswer::save : reason == 2 ? SaveAnswer::dontSave : SaveAnswer::cancel;
 }
 
+SaveAnswer TopLevelFormClassUI::askBeforeDrillThrough(const std::string& question) {
+  QwDialogManager* dialog = getTheQuestionDialog();
+  dialog->setButtonLabels("Save", "Cancel Drill-Through", "Don't Save");
+  // Registered under its own name, so that a second request sees it waiting.
+  int reason =
+      postDialog(dialog, DT_QUESTION, kDrillThroughDialogName, 0, question.c_str(), 1, 1, 1);
+  dialog->setButtonLabels(nullptr, nullptr, nullptr);
+  return reason == 1 ? SaveAnswer::save : reason == 2 ? SaveAnswer::dontSave : SaveAnswer::cancel;
+}
+
 Widget TopLevelFormClassUI::dialogParent() const {
   return main_window ? main_window->shell() : baseWidget();
 }

@@ -56,6 +56,7 @@ class TopLevelFormClassUI : public QwComponent, public FormScreen {
                                                              const std::string& suggested,
                                                              const std::string& directory) override;
   [[nodiscard]] SaveAnswer askToSave(const std::string& question) override;
+  [[nodiscard]] SaveAnswer askBeforeDrillThrough(const std::string& question) override;
   [[nodiscard]] Widget dialogParent() const override;
 
  private:

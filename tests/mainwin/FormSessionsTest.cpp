@@ -105,7 +105,10 @@ TEST_F(FormTest, ADrillThroughRequestIsServedInsteadOfASession) {
 
   makeForm();
   std::vector<std::string> served;
-  form->serveDrillRequest = [&](const std::string& path) { served.push_back(path); };
+  form->serveDrillRequest = [&](const std::string& path) {
+    served.push_back(path);
+    return true;  // served: start-up deletes it
+  };
   home.write(".latest.veldrun", before);
   form->init_session_file(work.file("two.veldrun"), work.file("req"));
   EXPECT_EQ(served, std::vector<std::string>{work.file("req")});

@@ -1,0 +1,156 @@
+#include "companions/viewers/Scene.h"
+
+#include <fmt/format.h>
+
+#include "base/Files.h"
+#include "companions/viewers/SceneParts.h"
+#include "config/SchemaParser.h"
+
+namespace viewers {
+
+using namespace parts;
+
+namespace {
+
+struct ToolWord {
+  Tool tool;
+  const char* name;
+};
+constexpr ToolWord kTools[] = {
+    {Tool::pointfield, "pointfield"}, {Tool::densecloud, "densecloud"},
+    {Tool::arborlook, "arborlook"},   {Tool::geoshade, "geoshade"},
+    {Tool::antecedo, "antecedo"},     {Tool::oddsboard, "oddsboard"},
+    {Tool::rowscope, "rowscope"},
+};
+
+}  // namespace
+
+Tool toolOfName(std::string_view name) {
+  auto slash = name.rfind('/');
+  if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
+  for (const ToolWord& t : kTools)
+    if (name == t.name) return t.tool;
+  return Tool::rowscope;
+}
+
+const char* toolName(Tool tool) {
+  for (const ToolWord& t : kTools)
+    if (t.tool == tool) return t.name;
+  return "rowscope";
+}
+
+base::Result<Inputs> readInputs(Tool tool, const std::string& file) {
+  Inputs in;
+  in.tool = tool;
+  auto options = readOptionsFile(file);
+  if (!options) return base::fail(options.message());
+  std::string schema = file;
+  if (options->include) {
+    schema = *options->include;
+    in.options = std::move(*options);
+  } else if (!options->block("input")) {
+    return base::fail("The file ", file, " neither includes a schema nor is one.");
+  }
+  if (tool == Tool::antecedo && in.options) {
+    // The rules schema names the rules file; the rules are lines of tab-separated fields.
+    config::SchemaParser parser;
+    std::string errors;
+    if (!parser.parseFile(schema, [&](std::string_view e) { errors.append(e).append("\n"); }))
+      return base::fail("The rules schema ", schema, " cannot be read:\n", errors);
+    std::string rules = besideFile(schema, parser.inputSpec && parser.inputSpec->fileName
+                                               ? *parser.inputSpec->fileName
+                                               : parser.dataFileName.value_or(""));
+    auto text = base::readFile(rules);
+    if (!text) return base::fail("The rules file ", rules, " cannot be read: ", text.message());
+    std::size_t line = 0;
+    for (std::size_t at = 0; at < text->size();) {
+      std::size_t end = text->find('\n', at);
+      if (end == std::string::npos) end = text->size();
+      std::string_view l(text->data() + at, end - at);
+      at = end + 1;
+      ++line;
+      if (l.empty() || l.front() == '#') continue;
+      std::vector<std::string> fields;
+      for (std::size_t f = 0; f <= l.size();) {
+        std::size_t tab = l.find('\t', f);
+        if (tab == std::string_view::npos) tab = l.size();
+        fields.emplace_back(l.substr(f, tab - f));
+        f = tab + 1;
+      }
+      if (fields.size() < 7)
+        return base::fail("The rules file ", rules, ", line ", std::to_string(line), ": ",
+                          std::to_string(fields.size()), " fields where a rule has 7.");
+      in.rules.push_back(std::move(fields));
+    }
+    return in;
+  }
+  auto data = loadViewData(schema);
+  if (!data) return base::fail(data.message());
+  in.data = std::move(*data);
+  if (tool == Tool::geoshade && in.options) {
+    if (const Block* v = in.options->block("view"))
+      if (const Statement* m = v->find("map outlines"))
+        for (const Token& t : m->tokens)
+          if (t.kind == Token::Text)
+            if (base::Status s = readOutlines(besideFile(file, t.text), in); !s)
+              return base::fail(s.message());
+  }
+  return in;
+}
+
+Scene buildScene(const Inputs& in, const std::vector<int>& sliders) {
+  Scene s;
+  s.tool = in.tool;
+  s.title = in.options ? in.options->path : in.data ? in.data->schemaPath : std::string();
+  if (in.tool == Tool::antecedo && in.options) {
+    rulesScene(s, in);
+    return s;
+  }
+  if (!in.data) {
+    s.noDrill = "Nothing is shown.";
+    return s;
+  }
+  const ViewData& d = *in.data;
+  const Block* view = in.options ? in.options->block("view") : nullptr;
+  switch (in.tool) {
+    case Tool::pointfield:
+      pointScene(s, d, view, sliders);
+      break;
+    case Tool::densecloud:
+      densityScene(s, d, view, sliders);
+      break;
+    case Tool::arborlook:
+      if (in.options)
+        hierarchyScene(s, d, *in.options);
+      else
+        classifierTreeScene(s, d);
+      break;
+    case Tool::geoshade:
+      mapScene(s, in, d, view, sliders);
+      break;
+    case Tool::oddsboard:
+      evidenceScene(s, d, sliders);
+      break;
+    case Tool::antecedo:
+    case Tool::rowscope:
+      tableScene(s, d);
+      break;
+  }
+  if (!d.history && !s.noDrill)
+    s.noDrill = "This file holds no history section, so it cannot be drilled through.";
+  return s;
+}
+
+Selection selectionOf(const Scene& scene, const std::vector<std::size_t>& chosen,
+                      const std::vector<int>& sliders) {
+  Selection sel;
+  sel.columns = scene.keyColumns;
+  sel.sliderIndexes = indexesOf(scene);
+  for (std::size_t i : chosen) {
+    if (i >= scene.items.size()) continue;
+    const Item& it = scene.items[i];
+    for (std::size_t r : it.rows) sel.picks.push_back({r, sliders, it.columns});
+  }
+  return sel;
+}
+}  // namespace viewers

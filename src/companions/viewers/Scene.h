@@ -1,0 +1,103 @@
+#pragma once
+// What a viewer draws, worked out without a display: the items of one tool's view over its
+// data, in a unit square (x to the right, y upwards), each with the rows it stands for and the
+// columns a filter compares to pick those rows. The window only paints a scene and hands the
+// chosen items to the request.
+//
+// One builder per tool, chosen by the name the program was started under:
+//   pointfield  a scatter of the rows: axes, size, colour and label as the view maps them
+//   densecloud  a grid of cells over the two axes, shaded by the rows in each
+//   arborlook   the hierarchy's tree with a bar per node; or the tree of a classifier view
+//   geoshade    the outlines of the map, each entity shaded by its value
+//   antecedo    a grid of rules with bars for prevalence, predictability and expected
+//   oddsboard   evidence bars per column and value for one class (a slider picks the class)
+//   rowscope    a table (also the fallback of every tool for a file it cannot draw otherwise)
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/Result.h"
+#include "companions/viewers/OptionsFile.h"
+#include "companions/viewers/Request.h"
+#include "companions/viewers/ViewData.h"
+
+namespace viewers {
+
+enum class Tool { pointfield, densecloud, arborlook, geoshade, antecedo, oddsboard, rowscope };
+
+/// The tool a program name stands for (its last path component); rowscope for an unknown one.
+[[nodiscard]] Tool toolOfName(std::string_view programName);
+[[nodiscard]] const char* toolName(Tool tool);
+
+struct Item {
+  enum Shape { Point, Bar, Cell, Polygon, Node };
+  Shape shape = Point;
+  double x = 0, y = 0, w = 0, h = 0;  // a point's centre and size, a box's lower left and size
+  double room = 0;                    // the width across that a node's caption may take
+  int captionLine = 0;                // 0 or 1: neighbours' captions alternate lines
+  std::vector<std::pair<double, double>> outline;  // a polygon's corners
+  double shade = -1;                               // 0..1 along the colour scale; -1: none
+  std::string label;
+  std::optional<std::size_t> parent;  // a node's parent item
+  std::vector<std::size_t> rows;      // the data rows behind the item
+  std::vector<int> columns;           // the columns that pick them; empty: the scene's
+};
+
+struct Scene {
+  Tool tool = Tool::rowscope;
+  std::string title;
+  std::vector<std::string> axes;  // the axis captions, x first
+  /// The first and last value along each axis, as texts (empty for a category axis).
+  std::vector<std::pair<std::string, std::string>> ranges;
+  /// Captions along the bottom: a position across and a text (category axes, groups of bars).
+  std::vector<std::pair<double, std::string>> ticks;
+  /// The same up the left side, for a category axis upwards.
+  std::vector<std::pair<double, std::string>> sideTicks;
+  /// The colours' meaning: a shade and what it stands for.
+  std::vector<std::pair<double, std::string>> legend;
+  std::vector<Item> items;
+  std::vector<Dim> sliders;  // the enumerations the sliders step through
+  std::vector<int> keyColumns;
+  /// A table in place of a picture: the header and the rows (rowscope and the fallback).
+  bool table = false;
+  std::vector<std::string> header;
+  std::vector<std::vector<std::string>> cells;
+  /// Why the selection cannot be sent back, when it cannot.
+  std::optional<std::string> noDrill;
+  std::vector<std::string> notes;  // what the view left out, for the status line
+};
+
+/// Everything a viewer has read: the options file (none for a schema started directly), the
+/// data, and for the map its outline file.
+struct Inputs {
+  Tool tool = Tool::rowscope;
+  std::optional<OptionsFile> options;
+  std::optional<ViewData> data;
+  std::vector<std::vector<std::string>> rules;  // the rule visualiser's rule lines, by field
+  std::vector<std::string> ruleHeader;
+  struct Outline {
+    std::string keyword, name;
+    std::vector<std::vector<std::pair<double, double>>> rings;
+  };
+  std::vector<Outline> outlines;
+};
+
+/// Reads what `file` names for `tool`: an options file and the schema it includes, or a schema
+/// (a classifier view, a record viewer's data) directly; the rules file of the rule
+/// visualiser; the outline file of a map.
+[[nodiscard]] base::Result<Inputs> readInputs(Tool tool, const std::string& file);
+
+/// Adds the outlines of a map outline file to `in`: each object's rings, a macro object by the
+/// rings of its parts, in the reader's scaled coordinates.
+[[nodiscard]] base::Status readOutlines(const std::string& path, Inputs& in);
+
+/// The scene of `inputs` with the sliders at `sliders` (one position per scene slider).
+[[nodiscard]] Scene buildScene(const Inputs& inputs, const std::vector<int>& sliders);
+
+/// The selection of the chosen items of `scene`.
+[[nodiscard]] Selection selectionOf(const Scene& scene, const std::vector<std::size_t>& chosen,
+                                    const std::vector<int>& sliders);
+
+}  // namespace viewers

@@ -1,0 +1,213 @@
+// The pieces the scene builders share (SceneParts.h).
+
+#include "companions/viewers/SceneParts.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace viewers::parts {
+
+Scale scaleOf(const ViewData& d, int c, const std::vector<std::string>& indexes,
+              const std::vector<int>& sliders) {
+  Scale s;
+  s.at.assign(d.rows, std::nan(""));
+  if (c < 0) return s;
+  const std::size_t e = d.element(c, indexes, sliders);
+  const Column& col = d.columns[static_cast<std::size_t>(c)];
+  if (!col.numeric()) {
+    // Categories in the bins' order, else sorted; each takes the middle of its slot.
+    s.categories = col.labels;
+    if (s.categories.empty()) {
+      for (std::size_t r = 0; r < d.rows; ++r) s.categories.push_back(d.cell(c, r, e));
+      std::sort(s.categories.begin(), s.categories.end());
+      s.categories.erase(std::unique(s.categories.begin(), s.categories.end()), s.categories.end());
+    }
+    std::map<std::string, std::size_t> slot;
+    for (std::size_t i = 0; i < s.categories.size(); ++i) slot.emplace(s.categories[i], i);
+    const double n = static_cast<double>(std::max<std::size_t>(s.categories.size(), 1));
+    for (std::size_t r = 0; r < d.rows; ++r)
+      if (auto it = slot.find(d.cell(c, r, e)); it != slot.end())
+        s.at[r] = (static_cast<double>(it->second) + 0.5) / n;
+    return s;
+  }
+  double lo = INFINITY, hi = -INFINITY;
+  for (std::size_t r = 0; r < d.rows; ++r) {
+    double v = d.value(c, r, e);
+    if (!std::isnan(v)) lo = std::min(lo, v), hi = std::max(hi, v);
+  }
+  if (lo > hi) return s;
+  s.low = lo;
+  s.high = hi;
+  for (std::size_t r = 0; r < d.rows; ++r) {
+    double v = d.value(c, r, e);
+    if (!std::isnan(v)) s.at[r] = hi > lo ? 0.05 + 0.9 * (v - lo) / (hi - lo) : 0.5;
+  }
+  return s;
+}
+
+// The captions of an axis: its range, or its categories along the bottom.
+void describeAxis(Scene& scene, const Scale& s, bool across) {
+  if (s.categories.empty()) {
+    scene.ranges.emplace_back(fmt::format("{:g}", s.low), fmt::format("{:g}", s.high));
+    return;
+  }
+  scene.ranges.emplace_back();
+  const double n = static_cast<double>(s.categories.size());
+  for (std::size_t i = 0; i < s.categories.size(); ++i)
+    (across ? scene.ticks : scene.sideTicks)
+        .emplace_back((static_cast<double>(i) + 0.5) / n, s.categories[i]);
+}
+
+void describeColours(Scene& scene, const Scale& s) {
+  if (!s.categories.empty()) {
+    const double n = static_cast<double>(s.categories.size());
+    for (std::size_t i = 0; i < s.categories.size() && i < 12; ++i)
+      scene.legend.emplace_back((static_cast<double>(i) + 0.5) / n, s.categories[i]);
+  } else if (std::any_of(s.at.begin(), s.at.end(), [](double v) { return !std::isnan(v); })) {
+    scene.legend.emplace_back(0.05, fmt::format("{:g}", s.low));
+    scene.legend.emplace_back(0.95, fmt::format("{:g}", s.high));
+  }
+}
+
+int columnOf(const ViewData& d, const Block* b, std::string_view head) {
+  if (!b) return -1;
+  const Statement* s = b->find(head);
+  std::optional<std::string> name = s ? s->name() : std::nullopt;
+  return name ? d.find(*name) : -1;
+}
+
+std::vector<std::string> sliderNames(const Block* b) {
+  std::vector<std::string> out;
+  if (!b) return out;
+  for (const Statement* s : b->all("slider"))
+    if (auto n = s->name()) out.push_back(*n);
+  for (const Statement* s : b->all("slider null enum"))
+    if (auto n = s->name()) out.push_back(*n);
+  return out;
+}
+
+// The sliders of a scene: the enumerations the file names in slider statements, else those of
+// the arrays among `columns`.
+void addSliders(Scene& scene, const ViewData& d, const Block* b, const std::vector<int>& columns) {
+  std::vector<std::string> arrays;
+  for (int c : columns)
+    if (c >= 0) arrays.push_back(d.columns[static_cast<std::size_t>(c)].name);
+  std::vector<Dim> dims = arrays.empty() ? std::vector<Dim>{} : sliderDims(d, arrays);
+  std::vector<std::string> named = sliderNames(b);
+  if (!named.empty())
+    std::erase_if(dims, [&](const Dim& dim) {
+      return std::find(named.begin(), named.end(), dim.index) == named.end();
+    });
+  scene.sliders = std::move(dims);
+}
+
+std::vector<std::string> indexesOf(const Scene& s) {
+  std::vector<std::string> out;
+  for (const Dim& d : s.sliders) out.push_back(d.index);
+  return out;
+}
+
+void keyBy(Scene& scene, const ViewData& d, const std::vector<int>& mapped) {
+  for (int c : mapped) {
+    if (c < 0) continue;
+    const Column& col = d.columns[static_cast<std::size_t>(c)];
+    if ((!col.numeric() || col.array()) &&
+        std::find(scene.keyColumns.begin(), scene.keyColumns.end(), c) == scene.keyColumns.end())
+      scene.keyColumns.push_back(c);
+  }
+  if (scene.keyColumns.empty())
+    for (int c : mapped)
+      if (c >= 0) scene.keyColumns.push_back(c);
+}
+
+void tableScene(Scene& s, const ViewData& d) {
+  s.table = true;
+  for (const Column& c : d.columns) s.header.push_back(c.name);
+  s.cells.reserve(d.rows);
+  for (std::size_t r = 0; r < d.rows; ++r) {
+    std::vector<std::string> row;
+    for (std::size_t c = 0; c < d.columns.size(); ++c) {
+      const Column& col = d.columns[c];
+      std::string text;
+      for (std::size_t e = 0; e < col.elements; ++e)
+        text += (e ? " " : "") + d.cell(static_cast<int>(c), r, e);
+      row.push_back(std::move(text));
+    }
+    s.cells.push_back(std::move(row));
+    Item it;
+    it.shape = Item::Cell;
+    it.rows = {r};
+    s.items.push_back(std::move(it));
+  }
+  for (std::size_t c = 0; c < d.columns.size(); ++c)
+    if (!d.columns[c].array()) s.keyColumns.push_back(static_cast<int>(c));
+}
+
+// Lays out a tree of `items` (parents before children) by depth downwards and leaves across.
+void layoutTree(std::vector<Item>& items, bool byLabel) {
+  std::vector<std::vector<std::size_t>> children(items.size());
+  std::vector<int> depth(items.size(), 0);
+  int deepest = 0;
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (items[i].parent && *items[i].parent < i) {
+      children[*items[i].parent].push_back(i);
+      depth[i] = depth[*items[i].parent] + 1;
+      deepest = std::max(deepest, depth[i]);
+    }
+  if (byLabel)
+    for (auto& list : children)
+      std::stable_sort(list.begin(), list.end(), [&](std::size_t a, std::size_t b) {
+        return items[a].label < items[b].label;
+      });
+  std::size_t leaves = 0;
+  for (std::size_t i = 0; i < items.size(); ++i) leaves += children[i].empty() ? 1 : 0;
+  double next = 0;
+  const double step = 1.0 / static_cast<double>(std::max<std::size_t>(leaves, 1));
+  // Post-order placement: a leaf takes the next slot, a parent the middle of its children.
+  std::vector<std::size_t> stack;
+  std::vector<bool> placed(items.size(), false);
+  for (std::size_t root = 0; root < items.size(); ++root) {
+    if (items[root].parent && *items[root].parent < root) continue;
+    stack.push_back(root);
+    while (!stack.empty()) {
+      std::size_t n = stack.back();
+      bool ready = true;
+      // The first child comes off the stack first, so the leaves run left to right.
+      for (auto c = children[n].rbegin(); c != children[n].rend(); ++c)
+        if (!placed[*c]) {
+          stack.push_back(*c);
+          ready = false;
+        }
+      if (!ready) continue;
+      stack.pop_back();
+      if (placed[n]) continue;
+      placed[n] = true;
+      if (children[n].empty()) {
+        items[n].x = next + step / 2;
+        next += step;
+      } else {
+        items[n].x = (items[children[n].front()].x + items[children[n].back()].x) / 2;
+      }
+      items[n].y = 1 - (depth[n] + 0.5) / (deepest + 1);
+    }
+  }
+  // A node's caption may take the room to its neighbours on the same level.
+  std::map<int, std::vector<std::size_t>> levels;
+  for (std::size_t i = 0; i < items.size(); ++i) levels[depth[i]].push_back(i);
+  for (auto& [level, nodes] : levels) {
+    std::sort(nodes.begin(), nodes.end(),
+              [&](std::size_t a, std::size_t b) { return items[a].x < items[b].x; });
+    for (std::size_t k = 0; k < nodes.size(); ++k) {
+      double left = k > 0 ? items[nodes[k]].x - items[nodes[k - 1]].x : 1.0;
+      double right = k + 1 < nodes.size() ? items[nodes[k + 1]].x - items[nodes[k]].x : 1.0;
+      items[nodes[k]].room = std::min({left, right, 0.5});
+      items[nodes[k]].captionLine = static_cast<int>(k % 2);
+    }
+  }
+  for (Item& it : items) it.w = std::min(0.8 * step, 0.08);
+}
+
+}  // namespace viewers::parts

@@ -1,0 +1,238 @@
+#include "companions/viewers/ViewerWindow.h"
+
+#include <Xm/DrawingA.h>
+#include <Xm/Label.h>
+#include <Xm/RowColumn.h>
+#include <Xm/Scale.h>
+#include <Xm/ScrollBar.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "companions/viewers/Request.h"
+#include "platform/drill/DrillSend.h"
+#include "platform/qwframe/App.h"
+#include "platform/qwframe/Dialogs.h"
+#include "platform/qwframe/Xt.h"
+
+namespace viewers {
+
+namespace {
+
+std::string windowTitle(Tool tool, const std::optional<Inputs>& in) {
+  std::string title = toolName(tool);
+  if (in && in->options)
+    title += ": " + in->options->path;
+  else if (in && in->data)
+    title += ": " + in->data->schemaPath;
+  return title;
+}
+
+}  // namespace
+
+ViewerWindow::ViewerWindow(Tool tool, std::optional<Inputs> inputs, std::string self,
+                           std::optional<std::string> problem)
+    : QwSimpleWindow("viewerWindow"),
+      tool_(tool),
+      inputs_(std::move(inputs)),
+      self_(std::move(self)) {
+  using namespace qw::form;
+  if (inputs_) scene_ = buildScene(*inputs_, sliders_);
+  sliders_.assign(scene_.sliders.size(), 0);
+  std::vector<Node> sliderRows;
+  for (std::size_t s = 0; s < scene_.sliders.size(); ++s) {
+    const Dim& dim = scene_.sliders[s];
+    sliderRows.push_back(
+        row(fmt::format("sliderRow{}", s),
+            {label(fmt::format("sliderLabel{}", s), dim.index + ":"),
+             custom(fmt::format("slider{}", s),
+                    [this, s, dim](Widget parent, const char* name) {
+                      Widget w = qw::make(
+                          xmScaleWidgetClass, name, parent,
+                          {{XmNorientation, (unsigned char)XmHORIZONTAL},
+                           {XmNminimum, 0},
+                           {XmNmaximum, std::max<int>(1, static_cast<int>(dim.labels.size()) - 1)},
+                           {XmNshowValue, false}});
+                      qw::on(w, XmNvalueChangedCallback, [this, s](XtPointer d) {
+                        setSlider(s, static_cast<XmScaleCallbackStruct*>(d)->value);
+                      });
+                      qw::on(w, XmNdragCallback, [this, s](XtPointer d) {
+                        setSlider(s, static_cast<XmScaleCallbackStruct*>(d)->value);
+                      });
+                      scales_.push_back(w);
+                      return w;
+                    })
+                 .growing(),
+             label(fmt::format("sliderValue{}", s),
+                   dim.labels.empty() ? std::string("(none)") : dim.labels[0])
+                 .min(120, 0)}));
+  }
+  std::vector<Node> view;
+  view.push_back(custom("picture", [this](Widget parent, const char* name) {
+                   area_ = qw::make(xmDrawingAreaWidgetClass, name, parent,
+                                    {{XmNwidth, Dimension(640)},
+                                     {XmNheight, Dimension(440)},
+                                     {XmNbackground, WhitePixelOfScreen(XtScreen(parent))}});
+                   return area_;
+                 }).growing());
+  // A table scrolls by rows; a picture fits the window.
+  if (scene_.table)
+    view.push_back(custom("rows", [this](Widget parent, const char* name) {
+      scroll_ = qw::make(xmScrollBarWidgetClass, name, parent,
+                         {{XmNorientation, (unsigned char)XmVERTICAL},
+                          {XmNminimum, 0},
+                          {XmNmaximum, 1},
+                          {XmNsliderSize, 1}});
+      auto scrolled = [this](XtPointer d) {
+        firstRow_ = static_cast<XmScrollBarCallbackStruct*>(d)->value;
+        redraw();
+      };
+      qw::on(scroll_, XmNvalueChangedCallback, scrolled);
+      qw::on(scroll_, XmNdragCallback, scrolled);
+      return scroll_;
+    }));
+  std::vector<Node> body;
+  body.push_back(row("viewRow", std::move(view)).growing());
+  for (Node& n : sliderRows) body.push_back(std::move(n));
+  body.push_back(label("status", problem   ? *problem
+                                 : inputs_ ? "Click to choose; Ctrl-click to add."
+                                           : "No file is open."));
+  body.push_back(
+      buttons("actions", {button("drill", "Drill through", [this] { drill(false); }),
+                          button("original", "Show original data", [this] { drill(true); }),
+                          button("clear", "Clear selection", [this] { choose({}); }),
+                          button("close", "Close", [] { theApplication->quit(); })}));
+  form_ = std::make_unique<qw::form::Form>(workArea(), column("viewer", std::move(body)));
+  addView(form_->root());
+  setTitle(windowTitle(tool_, inputs_));
+  setIconName(toolName(tool_));
+  for (const std::string& note : scene_.notes) status("Not drawn: " + note + ".");
+
+  qw::on(area_, XmNexposeCallback, [this](XtPointer) { paint(); });
+  qw::on(area_, XmNresizeCallback, [this](XtPointer) { redraw(); });
+  qw::on(area_, XmNinputCallback, [this](XtPointer data) {
+    auto* cb = static_cast<XmDrawingAreaCallbackStruct*>(data);
+    if (!cb->event || cb->event->type != ButtonPress) return;
+    const XButtonEvent& b = cb->event->xbutton;
+    if (b.button == 1) clicked(b.x, b.y, (b.state & (ShiftMask | ControlMask)) != 0);
+    if (scene_.table && (b.button == 4 || b.button == 5)) {
+      firstRow_ = std::clamp(firstRow_ + (b.button == 4 ? -3 : 3), 0,
+                             std::max(0, static_cast<int>(scene_.cells.size()) - 1));
+      XmScrollBarSetValues(scroll_, firstRow_, 1, 1, 1, False);
+      redraw();
+    }
+  });
+  Display* d = XtDisplay(area_);
+  gc_ = XCreateGC(d, RootWindowOfScreen(XtScreen(area_)), 0, nullptr);
+  font_ = XLoadQueryFont(d, "fixed");
+  if (font_) XSetFont(d, gc_, font_->fid);
+  // A ramp from blue through green to red.
+  Colormap map = DefaultColormapOfScreen(XtScreen(area_));
+  for (int i = 0; i < 16; ++i) {
+    double t = i / 15.0;
+    XColor c{};
+    c.red = static_cast<unsigned short>(65535 * std::clamp(2 * t - 0.6, 0.0, 1.0));
+    c.green = static_cast<unsigned short>(65535 * (1 - std::abs(2 * t - 1)) * 0.85);
+    c.blue = static_cast<unsigned short>(65535 * std::clamp(1.2 - 2 * t, 0.0, 1.0));
+    c.flags = DoRed | DoGreen | DoBlue;
+    ramp_.push_back(XAllocColor(d, map, &c) ? c.pixel : BlackPixelOfScreen(XtScreen(area_)));
+  }
+  XColor g{};
+  g.red = g.green = g.blue = 0x9000;
+  g.flags = DoRed | DoGreen | DoBlue;
+  grey_ = XAllocColor(d, map, &g) ? g.pixel : BlackPixelOfScreen(XtScreen(area_));
+  if (scene_.table) {
+    int rows = std::max<int>(1, static_cast<int>(scene_.cells.size()));
+    qw::set(scroll_, {{XmNmaximum, rows}, {XmNsliderSize, 1}, {XmNpageIncrement, 20}});
+  }
+}
+
+ViewerWindow::~ViewerWindow() {
+  if (font_ && area_) XFreeFont(XtDisplay(area_), font_);
+  if (gc_ && area_) XFreeGC(XtDisplay(area_), gc_);
+}
+
+bool ViewerWindow::okToQuit() {
+  theApplication->quit();
+  return true;
+}
+
+void ViewerWindow::status(const std::string& text) {
+  // One line, cut to a width that leaves the window's size alone.
+  constexpr std::size_t kWidest = 110;
+  std::string line = text.substr(0, text.find('\n'));
+  if (line.size() > kWidest) line = line.substr(0, kWidest - 3) + "...";
+  form_->setText("status", line);
+}
+
+void ViewerWindow::setSlider(std::size_t slider, int position) {
+  if (slider >= sliders_.size() || sliders_[slider] == position) return;
+  sliders_[slider] = position;
+  // A position set from here moves the thumb too; one the user set is already there.
+  if (slider < scales_.size()) {
+    int shown = 0;
+    XmScaleGetValue(scales_[slider], &shown);
+    if (shown != position) XmScaleSetValue(scales_[slider], position);
+  }
+  const Dim& dim = scene_.sliders[slider];
+  form_->setText(fmt::format("sliderValue{}", slider),
+                 static_cast<std::size_t>(position) < dim.labels.size()
+                     ? dim.labels[static_cast<std::size_t>(position)]
+                     : std::string());
+  rebuild();
+}
+
+void ViewerWindow::rebuild() {
+  if (inputs_) {
+    std::vector<Dim> keep = scene_.sliders;
+    scene_ = buildScene(*inputs_, sliders_);
+    scene_.sliders = std::move(keep);
+  }
+  redraw();
+}
+
+void ViewerWindow::redraw() {
+  if (area_ && XtIsRealized(area_)) XClearArea(XtDisplay(area_), XtWindow(area_), 0, 0, 0, 0, True);
+}
+
+void ViewerWindow::clicked(int x, int y, bool add) {
+  std::optional<std::size_t> item = itemAt(x, y);
+  if (!add) chosen_.clear();
+  if (item) {
+    auto at = std::find(chosen_.begin(), chosen_.end(), *item);
+    if (at == chosen_.end())
+      chosen_.push_back(*item);
+    else
+      chosen_.erase(at);
+    const Item& it = scene_.items[*item];
+    status(fmt::format("{} chosen{}", chosen_.size(), it.label.empty() ? "" : ": " + it.label));
+  } else {
+    status("Nothing there.");
+  }
+  redraw();
+}
+
+void ViewerWindow::drill(bool dataOnly) {
+  auto refuse = [this](const std::string& why) {
+    status(why);
+    getTheErrorDialog()->post(why);
+  };
+  if (!inputs_ || !inputs_->data) return refuse("No data is shown, so nothing can be sent back.");
+  if (scene_.noDrill) return refuse(*scene_.noDrill);
+  Selection sel = selectionOf(scene_, chosen_, sliders_);
+  auto filter = selectionFilter(*inputs_->data, sel);
+  if (!filter) return refuse(filter.message());
+  auto text = requestText(*inputs_->data, *filter, dataOnly);
+  if (!text) return refuse(text.message());
+  auto path = writeRequestFile(*text);
+  if (!path) return refuse(path.message());
+  auto sent = drill::sendRequest(XtDisplay(area_), *path, self_);
+  if (!sent) {
+    std::remove(path->c_str());
+    return refuse(sent.message());
+  }
+  status(fmt::format("{} sent to veldrun{}: {}", dataOnly ? "Show original data" : "Drill through",
+                     *sent == drill::Delivery::started ? ", which was started" : "", *filter));
+}
+
+}  // namespace viewers

@@ -1,0 +1,363 @@
+// The viewers' model: the tolerant reading of options files, the data with its arrays, the
+// scenes of the tools, and the filter and request that a selection becomes.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "companions/viewers/OptionsFile.h"
+#include "companions/viewers/Record.h"
+#include "companions/viewers/Request.h"
+#include "companions/viewers/Scene.h"
+#include "session/HistoryParse.h"
+#include "support/TestSupport.h"
+#include "tooloptions/ToolFile.h"
+
+namespace viewers {
+namespace {
+
+TEST(OptionsFile, StatementsReadTolerantly) {
+  const std::string text =
+      "Veldrun 2.0\n# comment\ninclude \"d.schema\"\n\nview {\n"
+      "\taxis `a\\`b`, label \"x \\\"y\\\"\", max 100, color \"#a5a5ff\";\n"
+      "\tentity label `tab\\011nl\\nback\\\\`, label color ;\n"
+      "\tmessage ;\n\tslider null enum `m_k`;\n"
+      "\texecute \"rm -rf /\";\n}\nitems on;\n";
+  auto f = parseOptions(text, "/dir/x.pointfield");
+  ASSERT_TRUE(f) << f.message();
+  EXPECT_EQ(f->include, "/dir/d.schema");
+  const Block* v = f->block("view");
+  ASSERT_NE(v, nullptr);
+  const Statement* axis = v->find("axis");
+  ASSERT_NE(axis, nullptr);
+  EXPECT_EQ(axis->name(), "a`b");
+  EXPECT_EQ(axis->clause("label"), "x \"y\"");
+  EXPECT_EQ(axis->clause("max"), "100");
+  EXPECT_EQ(axis->clause("scale"), std::nullopt);
+  const Statement* label = v->find("entity label");
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->name(), "tab\tnl\nback\\");
+  EXPECT_EQ(label->clause("label color"), std::nullopt);  // empty value
+  EXPECT_NE(v->find("message"), nullptr);
+  EXPECT_EQ(v->find("slider null enum")->name(), "m_k");
+  // A statement after the block joins it rather than failing the file.
+  EXPECT_NE(v->find("items on"), nullptr);
+
+  EXPECT_EQ(parseOptions("include \"/abs/s.schema\"", "rel/x")->include, "/abs/s.schema");
+  EXPECT_EQ(parseOptions("include \"s.schema\"", "x")->include, "s.schema");
+  auto broken = parseOptions("view {\n axis `open\n}", "y");
+  ASSERT_FALSE(broken);
+  EXPECT_NE(broken.message().find("line 2"), std::string::npos) << broken.message();
+}
+
+TEST(OptionsFile, EveryByteOfANameReadsBackAsTheWriterQuotedIt) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  for (const std::string& name : {all, std::string("a`b"), std::string("\\351"), std::string()}) {
+    for (char quote : {'`', '"'}) {
+      auto tokens = tokenize(tooloptions::escapedName(name, quote));
+      ASSERT_TRUE(tokens) << tokens.message();
+      ASSERT_EQ(tokens->size(), 1U);
+      EXPECT_EQ((*tokens)[0].text, name);
+    }
+  }
+}
+
+TEST(Tools, ChosenByTheProgramName) {
+  const std::pair<const char*, Tool> cases[] = {
+      {"pointfield", Tool::pointfield}, {"/usr/bin/densecloud", Tool::densecloud},
+      {"arborlook", Tool::arborlook},   {"./geoshade", Tool::geoshade},
+      {"antecedo", Tool::antecedo},     {"oddsboard", Tool::oddsboard},
+      {"rowscope", Tool::rowscope},     {"viewers", Tool::rowscope},
+  };
+  for (auto [name, tool] : cases) {
+    EXPECT_EQ(toolOfName(name), tool) << name;
+    if (std::string_view(name).find('/') == std::string_view::npos &&
+        std::string_view(name) != "viewers") {
+      EXPECT_STREQ(toolName(tool), name);
+    }
+  }
+}
+
+// A table of sales by region with an array over months (a null month in front), a bin column
+// (bin numbers in the data file)
+// and texts that need escaping, and a history section.
+class Data : public ::testing::Test {
+ protected:
+  testing_support::Scratch dir;
+  void SetUp() override {
+    dir.write("s.schema",
+              "Veldrun 2.0\ninput {\n file \"s.data\";\n"
+              " enum string `size_k` {\"small\", \"big\"};\n"
+              " enum string `month_k` {\"jan\", \"feb\"};\n"
+              " string `region`;\n int `n`;\n double `price`;\n enum `size_k``size`;\n"
+              " int`sales`[ null enum `month_k` ];\n}\n"
+              "history {\n\npreferences { dont_include_nulls, dont_use_binary_files }\n"
+              "datafile {\n server { \"localhost\" \"\" }\n \"src.schema\" }\n"
+              "transformations {\n}\n\n}\n");
+    dir.write("s.data",
+              "north\t1\t0.1\t0\t5\t6\t7\n"
+              "so\"uth\t2\t1.5238016528925615\t1\t8\t9\t10\n"
+              "west\t?\t2\t1\t?\t1\t2\n");
+  }
+  ViewData load() {
+    auto d = loadViewData(dir.file("s.schema"));
+    EXPECT_TRUE(d) << d.message();
+    return d ? std::move(*d) : ViewData{};
+  }
+};
+
+TEST_F(Data, ColumnsArraysAndSliders) {
+  ViewData d = load();
+  ASSERT_EQ(d.rows, 3U);
+  ASSERT_TRUE(d.history);
+  const int sales = d.find("sales");
+  ASSERT_GE(sales, 0);
+  const Column& c = d.columns[static_cast<std::size_t>(sales)];
+  ASSERT_EQ(c.dims.size(), 1U);
+  EXPECT_EQ(c.dims[0].index, "month_k");
+  EXPECT_TRUE(c.dims[0].nullEntry);
+  EXPECT_EQ(c.dims[0].labels.size(), 3U);
+  EXPECT_EQ(c.elements, 3U);
+  EXPECT_EQ(d.columns[static_cast<std::size_t>(d.find("size"))].labels,
+            (std::vector<std::string>{"small", "big"}));
+  // The slider over month_k picks the element; other indexes leave the first.
+  EXPECT_EQ(d.element(sales, {"month_k"}, {2}), 2U);
+  EXPECT_EQ(d.element(sales, {"other"}, {2}), 0U);
+  EXPECT_EQ(d.element(sales, {"month_k"}, {9}), 0U);
+  EXPECT_EQ(d.value(sales, 1, 2), 10);
+  EXPECT_EQ(d.cell(sales, 2, 0), "?");
+  EXPECT_TRUE(std::isnan(d.value(d.find("n"), 2, 0)));
+  EXPECT_EQ(sliderDims(d, {}).size(), 1U);
+  EXPECT_TRUE(sliderDims(d, {"n"}).empty());
+
+  auto missing = loadViewData(dir.file("none.schema"));
+  ASSERT_FALSE(missing);
+  EXPECT_NE(missing.message().find("none.schema"), std::string::npos);
+  dir.write("bad.schema", "input { file \"bad.data\"; int a; };\n");
+  dir.write("bad.data", "x\n");
+  auto bad = loadViewData(dir.file("bad.schema"));
+  ASSERT_FALSE(bad);
+  EXPECT_NE(bad.message().find("bad.data"), std::string::npos) << bad.message();
+}
+
+TEST_F(Data, FiltersCompareWhatTheViewKeysBy) {
+  ViewData d = load();
+  const int region = d.find("region"), n = d.find("n"), price = d.find("price"),
+            size = d.find("size"), sales = d.find("sales");
+  struct Case {
+    const char* what;
+    std::vector<int> columns;
+    std::vector<Pick> picks;
+    const char* filter;
+  };
+  const Case cases[] = {
+      {"an int", {n}, {{0, {}, {}}}, "(`n`==1)"},
+      {"a real reads back exactly", {price}, {{1, {}, {}}}, "(`price`==1.5238016528925615)"},
+      {"a text with a quote", {region}, {{1, {}, {}}}, "(`region`==\"so\\\"uth\")"},
+      {"a bin by its label", {size}, {{1, {}, {}}}, "(`size`==\"big\")"},
+      {"a null", {n}, {{2, {}, {}}}, "isNull(`n`)"},
+      {"an array by its index name", {sales}, {{0, {2}, {}}}, "(`month_k`==\"feb\")"},
+      {"the null entry of an index", {sales}, {{0, {0}, {}}}, "isNull(`month_k`)"},
+      {"two tests of a row",
+       {region, size},
+       {{0, {}, {}}},
+       "((`region`==\"north\")&&(`size`==\"small\"))"},
+      {"rows joined, repeats once",
+       {size},
+       {{0, {}, {}}, {1, {}, {}}, {2, {}, {}}},
+       "((`size`==\"small\")||(`size`==\"big\"))"},
+      {"a pick's own columns", {region}, {{0, {}, {size}}}, "(`size`==\"small\")"},
+  };
+  for (const Case& c : cases) {
+    Selection sel{c.columns, {"month_k"}, c.picks};
+    auto f = selectionFilter(d, sel);
+    ASSERT_TRUE(f) << c.what << ": " << f.message();
+    EXPECT_EQ(*f, c.filter) << c.what;
+  }
+  EXPECT_FALSE(selectionFilter(d, Selection{{n}, {}, {}}));
+  EXPECT_FALSE(selectionFilter(d, Selection{{n}, {}, {{7, {}, {}}}}));
+}
+
+TEST_F(Data, TheRequestParsesAsADrillThrough) {
+  ViewData d = load();
+  for (bool dataOnly : {false, true}) {
+    auto text = requestText(d, "(`region`==\"so\\\"uth\")", dataOnly);
+    ASSERT_TRUE(text) << text.message();
+    EXPECT_EQ(text->rfind("history {", 0), 0U) << *text;
+    session::HistoryParse parser;
+    ASSERT_TRUE(parser.parseString(*text)) << *text;
+    EXPECT_EQ(parser.drill_selection, "(`region`==\"so\\\"uth\")");
+    EXPECT_EQ(parser.data_only, dataOnly);
+  }
+  d.history.reset();
+  auto none = requestText(d, "x", false);
+  ASSERT_FALSE(none);
+  EXPECT_NE(none.message().find("no history"), std::string::npos);
+
+  auto path = writeRequestFile("request text");
+  ASSERT_TRUE(path) << path.message();
+  EXPECT_EQ(testing_support::slurp(*path), "request text");
+  struct stat file {
+  }, parent{};
+  ASSERT_EQ(::stat(path->c_str(), &file), 0);
+  ASSERT_EQ(::stat(std::filesystem::path(*path).parent_path().c_str(), &parent), 0);
+  EXPECT_EQ(file.st_mode & 0777, 0600U);
+  EXPECT_EQ(parent.st_mode & 0777, 0700U);
+  // The next request goes beside it, under a name of its own; a directory that went is made anew.
+  auto next = writeRequestFile("next");
+  ASSERT_TRUE(next) << next.message();
+  EXPECT_NE(*next, *path);
+  EXPECT_EQ(std::filesystem::path(*next).parent_path(), std::filesystem::path(*path).parent_path());
+  std::filesystem::remove_all(std::filesystem::path(*path).parent_path());
+  auto again = writeRequestFile("again");
+  ASSERT_TRUE(again) << again.message();
+  EXPECT_EQ(testing_support::slurp(*again), "again");
+  std::filesystem::remove_all(std::filesystem::path(*again).parent_path());
+}
+
+TEST_F(Data, ScenesOfThePointFieldAndTheMap) {
+  dir.write("p.pointfield",
+            "Veldrun 2.0\ninclude \"s.schema\"\nview {\n\tentity label `region`;\n"
+            "\tcolor `size`, legend on;\n\taxis `n`, label \"count\", max 100;\n\taxis `sales`;\n"
+            "\tslider null enum `month_k`;\n}\n");
+  auto in = readInputs(Tool::pointfield, dir.file("p.pointfield"));
+  ASSERT_TRUE(in) << in.message();
+  Scene s = buildScene(*in, {2});
+  ASSERT_EQ(s.sliders.size(), 1U);
+  EXPECT_EQ(s.sliders[0].index, "month_k");
+  ASSERT_EQ(s.items.size(), 2U);  // the row without an x value is not drawn
+  EXPECT_EQ(s.items[0].label, "north");
+  EXPECT_FALSE(s.noDrill);
+  // The second point is higher at feb (9 against 6) and further right (n 2 against 1).
+  EXPECT_GT(s.items[1].y, s.items[0].y);
+  EXPECT_GT(s.items[1].x, s.items[0].x);
+  EXPECT_EQ(s.legend.size(), 2U);
+  EXPECT_EQ(s.axes, (std::vector<std::string>{"count", "sales"}));
+  auto f = selectionFilter(*in->data, selectionOf(s, {1}, {2}));
+  ASSERT_TRUE(f) << f.message();
+  EXPECT_EQ(*f,
+            "((((`n`==2)&&(`month_k`==\"feb\"))&&(`region`==\"so\\\"uth\"))&&(`size`==\"big\"))");
+
+  dir.write("m.gfx", "north\tNorth\t4\t\t0 0 1 0 1 1 0 1\nwest\tWest\t4\t\t1 0 2 0 2 1 1 1\n");
+  dir.write("m.geoshade",
+            "include \"s.schema\"\nview map {\n\tmap outlines \"m.gfx\";\n\tentity `region`;\n"
+            "\theight `sales`;\n\tcolor `n`;\n}\n");
+  auto map = readInputs(Tool::geoshade, dir.file("m.geoshade"));
+  ASSERT_TRUE(map) << map.message();
+  Scene m = buildScene(*map, {1});
+  ASSERT_EQ(m.items.size(), 2U);            // "so\"uth" has no outline
+  EXPECT_EQ(m.items[0].label, "north: 6");  // jan, after the null entry
+  EXPECT_EQ(m.items[0].outline.size(), 4U);
+  ASSERT_EQ(m.notes.size(), 1U);
+  EXPECT_TRUE(m.legend.empty());  // the colour statement asks for none
+  EXPECT_EQ(*selectionFilter(*map->data, selectionOf(m, {1}, {1})),
+            "((`region`==\"west\")&&(`month_k`==\"jan\"))");
+
+  dir.write("broken.geoshade", "include \"s.schema\"\nview map {\n\tmap outlines \"no.gfx\";\n}\n");
+  auto broken = readInputs(Tool::geoshade, dir.file("broken.geoshade"));
+  ASSERT_FALSE(broken);
+  EXPECT_NE(broken.message().find("no.gfx"), std::string::npos);
+}
+
+TEST_F(Data, DensityCellsByTheirAxesShadedByTheMeanColour) {
+  dir.write("c.densecloud",
+            "include \"s.schema\"\nview {\n\taxis `size`, color \"#a5a5ff\";\n"
+            "\taxis `region`;\n\tcolor `n`, legend on;\n}\n");
+  auto in = readInputs(Tool::densecloud, dir.file("c.densecloud"));
+  ASSERT_TRUE(in) << in.message();
+  Scene s = buildScene(*in, {});
+  ASSERT_EQ(s.items.size(), 3U);
+  EXPECT_EQ(s.items[0].label, "small, north: 1 rows, mean 1");
+  EXPECT_DOUBLE_EQ(s.items[0].shade, 0);
+  EXPECT_DOUBLE_EQ(s.items[1].shade, 1);
+  EXPECT_DOUBLE_EQ(s.items[2].shade, -1);  // its only row has no colour value
+  EXPECT_EQ(s.legend.size(), 2U);
+  // Two bins across, each half the width; the three regions upwards, in their sorted order.
+  EXPECT_DOUBLE_EQ(s.items[0].w, 0.5);
+  EXPECT_EQ(s.ticks.size(), 2U);
+  EXPECT_EQ(s.sideTicks.size(), 3U);
+  EXPECT_EQ(*selectionFilter(*in->data, selectionOf(s, {2}, {})),
+            "((`size`==\"big\")&&(`region`==\"west\"))");
+}
+
+TEST_F(Data, TheHierarchyTreeAndTheTableFallback) {
+  dir.write("h.arborlook",
+            "include \"s.schema\"\nhierarchy\n{\n    levels `size`, `region`;\n"
+            "    aggregate\n    {\n\t`total` = sum `n`;\n    }\n}\n\n"
+            "view hierarchy landscape\n{\n    height `total`, scale 1;\n}\n");
+  auto in = readInputs(Tool::arborlook, dir.file("h.arborlook"));
+  ASSERT_TRUE(in) << in.message();
+  Scene t = buildScene(*in, {});
+  // The root, two sizes and three regions under them.
+  ASSERT_EQ(t.items.size(), 6U);
+  EXPECT_FALSE(t.items[0].parent);
+  EXPECT_EQ(t.items[1].label, "small (1)");
+  EXPECT_EQ(t.items[3].label, "big (2)");
+  EXPECT_LT(t.items[3].x, t.items[1].x);  // in the order of their keys
+  EXPECT_GT(t.items[1].y, t.items[4].y);  // levels downwards
+  EXPECT_EQ(*selectionFilter(*in->data, selectionOf(t, {3}, {})), "(`size`==\"big\")");
+  EXPECT_EQ(*selectionFilter(*in->data, selectionOf(t, {4}, {})),
+            "((`size`==\"big\")&&(`region`==\"so\\\"uth\"))");
+
+  dir.write("bad.arborlook", "include \"s.schema\"\nhierarchy { levels `gone`; }\nview { }\n");
+  auto bad = readInputs(Tool::arborlook, dir.file("bad.arborlook"));
+  ASSERT_TRUE(bad);
+  Scene fallback = buildScene(*bad, {});
+  EXPECT_TRUE(fallback.table);
+  EXPECT_EQ(fallback.cells.size(), 3U);
+  EXPECT_EQ(fallback.cells[1][0], "so\"uth");
+  EXPECT_EQ(fallback.cells[0][4], "5 6 7");
+  EXPECT_EQ(fallback.notes.size(), 1U);
+}
+
+TEST(Scenes, RulesEvidenceAndFilesWithoutHistory) {
+  testing_support::Scratch dir;
+  dir.write("r.antecedo-schema", "Veldrun 2.0\ninput {\n     file \"r.rules\";\n\n}\n\n");
+  dir.write("r.rules",
+            "1\t1\t8.9936\t 46.15\t 35.97\tproduct=figs\tcustomer=shop\n# a comment\n"
+            "1\t1\t4.5000\t 23.00\t 30.00\tproduct=plums\tcustomer=market\n");
+  dir.write("r.antecedo", "Veldrun 2.0\ninclude \"r.antecedo-schema\"\nview {\n}\n");
+  auto rules = readInputs(Tool::antecedo, dir.file("r.antecedo"));
+  ASSERT_TRUE(rules) << rules.message();
+  Scene r = buildScene(*rules, {});
+  ASSERT_EQ(r.cells.size(), 2U);
+  EXPECT_EQ(r.cells[1][0], "product=plums");
+  EXPECT_EQ(r.items.size(), 6U);
+  EXPECT_DOUBLE_EQ(r.items[0].w, 1.0);  // the larger prevalence fills its column
+  EXPECT_NEAR(r.items[3].w, 4.5 / 8.9936, 1e-12);
+  EXPECT_TRUE(r.noDrill);
+  dir.write("r.rules", "1\t1\t8.9\n");
+  auto cut = readInputs(Tool::antecedo, dir.file("r.antecedo"));
+  ASSERT_FALSE(cut);
+  EXPECT_NE(cut.message().find("line 1"), std::string::npos);
+
+  dir.write("e.oddsboard",
+            "Veldrun 2.0\ninput {\n\toptions separator '|';\n\tfile \"e.data\";\n"
+            "\tstring `column`;\n\tstring `bin`;\n\tstring `class`;\n"
+            "\tdouble `log_probability`;\n};\n");
+  dir.write("e.data", "a|x|no|-0.5\na|y|no|-1\na|x|yes|-2\nb|z|yes|0\n");
+  auto odds = readInputs(Tool::oddsboard, dir.file("e.oddsboard"));
+  ASSERT_TRUE(odds) << odds.message();
+  Scene no = buildScene(*odds, {0}), yes = buildScene(*odds, {1});
+  ASSERT_EQ(no.sliders.size(), 1U);
+  EXPECT_EQ(no.sliders[0].labels, (std::vector<std::string>{"no", "yes"}));
+  ASSERT_EQ(no.items.size(), 2U);
+  EXPECT_NEAR(no.items[0].h, 0.8 * std::exp(-0.5), 1e-12);
+  ASSERT_EQ(yes.items.size(), 2U);
+  EXPECT_EQ(yes.ticks.size(), 2U);
+  EXPECT_TRUE(no.noDrill);  // a classifier's view holds no history
+
+  EXPECT_FALSE(readInputs(Tool::pointfield, dir.write("plain.txt", "nothing here\n")));
+}
+
+TEST(Record, ArgumentsAndEnvironmentOneALine) {
+  const char* env[] = {"A=1", "B=two\nlines", nullptr};
+  EXPECT_EQ(recordText({"pointfield", "x\\y", "-quiet"}, const_cast<char**>(env)),
+            "arg pointfield\narg x\\\\y\narg -quiet\nenv A=1\nenv B=two\\nlines\n");
+}
+
+}  // namespace
+}  // namespace viewers

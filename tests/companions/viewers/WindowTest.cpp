@@ -1,0 +1,292 @@
+// The viewers' windows under Xvfb, on the files that veldrun_batch makes from the example
+// sessions: each tool's view (a screenshot of each lands in tests/screenshots of the build), a
+// selection sent back through the request server to a central form, which loads it as a
+// filtered session or opens the source rows in the record viewer, and the test switch.
+
+// Motif first: its headers define Xlib's Status macro again, which base/Result.h clears.
+// clang-format off
+#include <gtest/gtest.h>
+#include <Xm/Label.h>
+#include "support/GuiDriver.h"
+#include "companions/viewers/ViewerWindow.h"
+// clang-format on
+
+#include <filesystem>
+#include <thread>
+
+#include "base/Messages.h"
+#include "mainwin/FakePorts.h"
+#include "mainwin/TopLevelFormClass.h"
+#include "platform/drill/CfDrillServer.h"
+#include "platform/qwframe/App.h"
+#include "platform/qwframe/Xt.h"
+#include "support/TestSupport.h"
+
+namespace viewers {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::GuiDriver;
+using testing_support::program;
+using testing_support::slurp;
+
+/// Keeps the reports of the form and answers its yes/no questions with no.
+class Quiet : public ConsoleFrontend {
+ public:
+  Quiet() { previous_ = setFrontend(this); }
+  ~Quiet() override { setFrontend(previous_); }
+  Quiet(const Quiet&) = delete;
+  Quiet& operator=(const Quiet&) = delete;
+  std::vector<std::string> errors, warnings;
+  void showError(const std::string& t) override { errors.push_back(t); }
+  void showWarning(const std::string& t) override { warnings.push_back(t); }
+  void showStatus(const std::string&) override {}
+  void showStatusNonBlocking(const std::string&) override {}
+  void busy(const std::string&) override {}
+  void notBusy() override {}
+  void statusToWindow(const std::string&) override {}
+  bool askYesNo(const std::string&) override { return false; }
+
+ private:
+  Frontend* previous_ = nullptr;
+};
+
+/// The example sessions replayed once in a directory of their own.
+class Examples : public ::testing::Test {
+ protected:
+  static inline testing_support::Scratch* work = nullptr;
+  static inline std::string start;
+  static inline std::string broken;  // why the example runs failed, for every test to say
+
+  static void SetUpTestSuite() {
+    work = new testing_support::Scratch;
+    start = fs::current_path().string();
+    for (const auto& e : fs::directory_iterator(testing_support::sourceDir() + "/examples/sales"))
+      fs::copy(e.path(), work->file(e.path().filename().string()));
+    ::setenv("FERRANT_PATH", fs::path(program("ferrant")).parent_path().c_str(), 1);
+    ::setenv("FERRANT_HOME", work->file("server").c_str(), 1);
+    ::setenv("HOME", work->path().c_str(), 1);
+    // Requests and original data go to directories under the scratch one, which goes too.
+    ::setenv("TMPDIR", work->path().c_str(), 1);
+    fs::current_path(work->path());
+    // The returned orders once more, in a binary data file.
+    std::string rows = slurp(work->file("rows.veldrun"));
+    rows.replace(rows.find("dont_use_binary_files"), 21, "use_binary_files");
+    rows.replace(rows.find("\"rows\""), 6, "\"binrows\"");
+    work->write("binrows.veldrun", rows);
+    for (const char* s : {"points", "slide", "density", "map", "tree", "rows", "binrows", "returns",
+                          "baskets", "odds"}) {
+      auto run = testing_support::runProgram({"veldrun_batch", std::string(s) + ".veldrun"});
+      if (run.status != 0) broken += std::string(s) + ".veldrun: " + run.out + run.err + "\n";
+    }
+  }
+  static void TearDownTestSuite() {
+    ::unsetenv("TMPDIR");
+    fs::current_path(start);
+    delete work;
+    work = nullptr;
+  }
+
+  void SetUp() override { ASSERT_TRUE(broken.empty()) << broken; }
+
+  GuiDriver driver;
+
+  std::unique_ptr<ViewerWindow> open(Tool tool, const std::string& file) {
+    auto in = readInputs(tool, file.front() == '/' ? file : work->file(file));
+    EXPECT_TRUE(in) << in.message();
+    if (!in) return nullptr;
+    auto w = std::make_unique<ViewerWindow>(tool, std::move(*in), program("viewers"), std::nullopt);
+    w->show();
+    EXPECT_TRUE(driver.waitFor([&] { return XtIsRealized(w->picture()); }));
+    driver.waitFor([] { return false; }, std::chrono::milliseconds(300));  // painted
+    return w;
+  }
+  void screenshot(ViewerWindow& w, const std::string& name) {
+    const std::string dir =
+        fs::path(program("viewers")).parent_path().parent_path().string() + "/tests/screenshots";
+    fs::create_directories(dir);
+    auto shot = driver.screenshot(w.shell(), dir + "/viewer-" + name + ".png");
+    EXPECT_TRUE(shot) << shot.message();
+  }
+  std::string status() const { return qw::getLabel(driver.find("*status")); }
+};
+
+TEST_F(Examples, EachToolDrawsTheFileItsRunMade) {
+  struct Case {
+    Tool tool;
+    const char* file;
+    bool table;
+    std::size_t items;  // at least
+    bool drills;
+  };
+  const Case cases[] = {
+      {Tool::pointfield, "points.pointfield", false, 100, true},
+      {Tool::pointfield, "slide.pointfield", false, 20, true},
+      {Tool::densecloud, "density.densecloud", false, 20, true},
+      {Tool::geoshade, "map.geoshade", false, 4, true},
+      {Tool::rowscope, "rows.schema", true, 30, true},
+      {Tool::arborlook, "tree.arborlook", false, 20, true},
+      {Tool::arborlook, "returns-dt.arborlook", false, 5, false},
+      {Tool::antecedo, "rules.antecedo", true, 3, false},
+      {Tool::oddsboard, "odds-evi.oddsboard", false, 5, false},
+  };
+  for (const Case& c : cases) {
+    auto w = open(c.tool, c.file);
+    ASSERT_TRUE(w) << c.file;
+    EXPECT_EQ(w->scene().table, c.table) << c.file;
+    EXPECT_GE(w->scene().items.size(), c.items) << c.file;
+    EXPECT_EQ(!w->scene().noDrill, c.drills) << c.file;
+    EXPECT_TRUE(w->scene().notes.empty()) << c.file << ": " << w->scene().notes.front();
+    screenshot(*w, fs::path(c.file).stem().string());
+  }
+  // The same rows from a binary data file read the same.
+  auto text = readInputs(Tool::rowscope, work->file("rows.schema"));
+  auto binary = readInputs(Tool::rowscope, work->file("binrows.schema"));
+  ASSERT_TRUE(text && binary) << (text ? binary.message() : text.message());
+  EXPECT_EQ(testing_support::slurp(work->file("binrows.data")).rfind("$Veldrun Binary Data", 0),
+            0U);
+  EXPECT_EQ(buildScene(*binary, {}).cells, buildScene(*text, {}).cells);
+
+  // Bigger, the picture grows with the window.
+  auto w = open(Tool::geoshade, "map.geoshade");
+  const Dimension before = qw::get<Dimension>(w->picture(), XmNwidth);
+  qw::set(w->shell(), {{XmNwidth, Dimension(1000)}, {XmNheight, Dimension(700)}});
+  driver.waitFor([&] { return qw::get<Dimension>(w->picture(), XmNwidth) > before; });
+  EXPECT_GT(qw::get<Dimension>(w->picture(), XmNwidth), before);
+  screenshot(*w, "map-large");
+}
+
+TEST_F(Examples, SelectionsGoBackToTheCentralForm) {
+  Quiet quiet;
+  mainwin_test::FakeScreen screen;
+  screen.saveAnswers = {mainwin::SaveAnswer::dontSave};
+  mainwin::TopLevelFormClass form;
+  form.setScreen(&screen);
+  form.start();
+  form.recordViewer = program("rowscope");
+  QwSimpleWindow serving("servingWindow");
+  serving.addView(qw::make(xmLabelWidgetClass, "label", serving.workArea()));
+  serving.show();
+  ASSERT_TRUE(driver.waitFor([&] { return XtIsRealized(serving.shell()); }));
+  CfDrillServer server(serving.shell());
+  int served = 0;
+  server.addCallback(CfDrillServer::drillServerCallback, [&](void* data) {
+    ++served;
+    (void)form.drillThruCB(static_cast<CfDrillRequest*>(data)->path);
+  });
+  XSync(XtDisplay(serving.shell()), False);
+
+  // A region of the map, clicked, then "Drill through".
+  auto map = open(Tool::geoshade, "map.geoshade");
+  std::size_t west = 0;
+  while (west < map->scene().items.size() && map->scene().items[west].label.rfind("west", 0))
+    ++west;
+  ASSERT_LT(west, map->scene().items.size());
+  auto [x, y] = map->itemCentre(west);
+  driver.clickAt(map->picture(), x, y);
+  ASSERT_TRUE(driver.waitFor([&] { return map->chosen().size() == 1; }));
+  EXPECT_EQ(map->chosen()[0], west);
+  driver.click(driver.find("*drill"));
+  ASSERT_TRUE(driver.waitFor([&] { return served == 1; })) << status();
+  EXPECT_TRUE(quiet.errors.empty()) << quiet.errors.front();
+  // The session of the map's data, the selection first, before the aggregation.
+  ASSERT_EQ(form.history().ops.size(), 3U);
+  EXPECT_EQ(form.history().ops[0].kind(), history::op_kind::SELECT_OP);
+  EXPECT_EQ(form.history().ops[2].kind(), history::op_kind::AGGREGATE_OP);
+  EXPECT_NE(status().find("(`region`==\"west\")"), std::string::npos) << status();
+  screenshot(*map, "map-chosen");
+  map.reset();
+
+  // A point at the fourth step of the slider: its array value is named by the slider's index.
+  auto slide = open(Tool::pointfield, "slide.pointfield");
+  ASSERT_EQ(slide->scene().sliders.size(), 1U);
+  const Dim sizes = slide->scene().sliders[0];
+  EXPECT_EQ(sizes.index, "units_bin_k");
+  slide->setSlider(0, 3);
+  EXPECT_EQ(qw::getLabel(driver.find("*sliderValue0")), sizes.labels[3]);
+  auto [sx, sy] = slide->itemCentre(0);
+  driver.clickAt(slide->picture(), sx, sy);
+  ASSERT_TRUE(driver.waitFor([&] { return slide->chosen().size() == 1; }));
+  screenshot(*slide, "slide-chosen");
+  screen.saveAnswers = {mainwin::SaveAnswer::dontSave};
+  driver.click(driver.find("*drill"));
+  ASSERT_TRUE(driver.waitFor([&] { return served == 2; })) << status();
+  EXPECT_NE(status().find("(`units_bin_k`==\"" + sizes.labels[3] + "\")"), std::string::npos)
+      << status();
+  EXPECT_TRUE(quiet.errors.empty()) << quiet.errors.front();
+  // The sizes are bins of the slider's own run, which the selection cannot pass: it stays after
+  // them, and the form says so.
+  ASSERT_FALSE(form.history().ops.empty());
+  EXPECT_EQ(form.history().ops.back().kind(), history::op_kind::SELECT_OP);
+  EXPECT_EQ(form.history().ops.front().kind(), history::op_kind::REMOVE_COL_OP);
+  ASSERT_EQ(quiet.warnings.size(), 1U);
+  EXPECT_EQ(quiet.warnings[0].rfind("Normally, the drill-through filter", 0), 0U);
+  quiet.warnings.clear();
+  slide.reset();
+
+  const history::manipulation_history loaded = form.history();
+  // Two points, then "Show original data": the record viewer starts on the source rows.
+  testing_support::Scratch records;
+  ::setenv("VELDRUN_VIEWER_RECORD", records.file("started").c_str(), 1);
+  auto points = open(Tool::pointfield, "points.pointfield");
+  auto [px, py] = points->itemCentre(0);
+  driver.clickAt(points->picture(), px, py);
+  ASSERT_TRUE(driver.waitFor([&] { return points->chosen().size() == 1; }));
+  points->choose({points->chosen()[0], 1});  // and one more, as a Ctrl-click adds it
+  driver.click(driver.find("*original"));
+  ASSERT_TRUE(driver.waitFor([&] { return served == 3; })) << status();
+  const std::string sent = status();
+  ::unsetenv("VELDRUN_VIEWER_RECORD");
+  ASSERT_TRUE(form.originalDataPath()) << (quiet.errors.empty() ? "" : quiet.errors.front());
+  const std::string schema = *form.originalDataPath() + ".schema";
+  for (int i = 0; i < 100 && !fs::exists(records.file("started")); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_NE(slurp(records.file("started")).find("arg " + schema + "\n"), std::string::npos);
+  EXPECT_EQ(form.history(), loaded);  // the form's session stays
+  points.reset();
+
+  // What the record viewer then shows: the two orders picked, from the source.
+  auto rows = open(Tool::rowscope, schema);
+  ASSERT_TRUE(rows);
+  EXPECT_EQ(rows->scene().cells.size(), 2U) << slurp(*form.originalDataPath() + ".data") << sent;
+  EXPECT_EQ(rows->scene().header.size(), 7U);  // every column of the source
+  screenshot(*rows, "original");
+  rows.reset();
+  fs::remove_all(fs::path(schema).parent_path());
+
+  // A classifier's tree came from no history: it says so and sends nothing.
+  auto tree = open(Tool::arborlook, "returns-dt.arborlook");
+  tree->choose({0});
+  driver.clickWhenShown("*errorDialog*OK");
+  driver.click(driver.find("*drill"));
+  driver.finish();
+  EXPECT_NE(status().find("no history"), std::string::npos) << status();
+  driver.waitFor([] { return false; }, std::chrono::milliseconds(300));
+  EXPECT_EQ(served, 3);
+}
+
+TEST(ViewerProgram, TheTestSwitchRecordsArgumentsAndEnvironment) {
+  testing_support::Scratch dir;
+  const std::string record = dir.file("record");
+  for (const char* name :
+       {"pointfield", "arborlook", "geoshade", "densecloud", "antecedo", "oddsboard", "rowscope"}) {
+    auto run = testing_support::runProgram({name, "some file", "-quiet"}, "",
+                                           {"VELDRUN_VIEWER_RECORD=" + record, "MARK=here"});
+    EXPECT_EQ(run.status, 0) << name << run.err;
+    const std::string text = slurp(record);
+    EXPECT_EQ(text.rfind(std::string("arg ") + name + "\narg some file\narg -quiet\n", 0), 0U)
+        << text;
+    EXPECT_NE(text.find("\nenv MARK=here\n"), std::string::npos) << name;
+  }
+  auto unwritable = testing_support::runProgram(
+      {"rowscope"}, "", {"VELDRUN_VIEWER_RECORD=" + dir.file("no/such/dir/record")});
+  EXPECT_EQ(unwritable.status, 1);
+  EXPECT_NE(unwritable.err.find("no/such/dir"), std::string::npos) << unwritable.err;
+  auto noDisplay = testing_support::runProgram({"rowscope", "x.schema"}, "",
+                                               {"VELDRUN_VIEWER_RECORD", "DISPLAY=:9999"});
+  EXPECT_EQ(noDisplay.status, 1);
+  EXPECT_NE(noDisplay.err.find("cannot open the display"), std::string::npos) << noDisplay.err;
+}
+
+}  // namespace
+}  // namespace viewers

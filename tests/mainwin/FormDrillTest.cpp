@@ -1,0 +1,271 @@
+// Drill-through requests in the central form: which files are taken, deleted or left, the
+// question before a load, the selection pushed towards the source, and the original data shown
+// in the record viewer, over the real server.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
+#include <utility>
+
+#include "FormFixture.h"
+
+namespace mainwin_test {
+namespace {
+
+namespace fs = std::filesystem;
+using mainwin::SaveAnswer;
+using testing_support::slurp;
+
+constexpr const char* kRemovePrice = "  remove_col { \"price\" };\n";
+constexpr const char* kFilterUnits = "  select { \"units >= 2\" { \"units\" } };\n";
+
+/// Counts how often the form made its panels insensitive.
+class CountingScreen : public FakeScreen {
+ public:
+  int disabled = 0;
+  void setSensitivity(bool p, bool m) override {
+    if (!p && panels) ++disabled;
+    FakeScreen::setSensitivity(p, m);
+  }
+};
+
+class FormDrill : public FormTest {
+ protected:
+  /// A request over the shop session with `ops`, selecting `filter`.
+  std::string request(const std::string& name, const std::string& ops, const std::string& filter,
+                      bool dataOnly) {
+    std::string body = session(ops);
+    body.erase(0, body.find('\n') + 1);  // the version line
+    return work.write(name, "history {\n" + body + "\n} drillThru " +
+                                (dataOnly ? "dataOnly " : "") + "\"" + filter + "\"\n");
+  }
+  void loadShop() {
+    ASSERT_TRUE(form->LoadHistoryFromFile(work.write("now.veldrun", session(kRemovePrice)), false))
+        << recorder.all();
+  }
+};
+
+TEST_F(FormDrill, FilesThatAreNoRequestOfTheUsersAreLeftAlone) {
+  loadShop();
+  const history::manipulation_history before = form->history();
+  const std::string good = request("good.veldrun", "", "region == \\\"east\\\"", false);
+  fs::create_symlink(good, work.file("link.veldrun"));
+  fs::create_directory(work.file("dir.veldrun"));
+  struct Case {
+    const char* what;
+    std::string path;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"a plain session", work.write("plain.veldrun", session(kFilterUnits)), "session file"},
+      {"a text that does not parse", work.write("bad.veldrun", "history { nonsense"),
+       "Error parsing"},
+      {"a link to a request", work.file("link.veldrun"), "not a regular file of yours"},
+      {"a directory", work.file("dir.veldrun"), "not a regular file of yours"},
+      {"a missing file", work.file("gone.veldrun"), "not a regular file of yours"},
+  };
+  for (const Case& c : cases) {
+    for (bool atStart : {false, true}) {
+      recorder.errors.clear();
+      if (atStart)
+        form->serveDrillFile(c.path);
+      else
+        EXPECT_FALSE(form->drillThruCB(c.path)) << c.what;
+      ASSERT_FALSE(recorder.errors.empty()) << c.what;
+      EXPECT_NE(recorder.errors.back().find(c.error), std::string::npos)
+          << c.what << ": " << recorder.all();
+      EXPECT_EQ(fs::exists(fs::symlink_status(c.path)), std::string(c.what) != "a missing file")
+          << c.what;
+      EXPECT_EQ(form->history(), before) << c.what;
+    }
+  }
+  EXPECT_TRUE(fs::exists(good));
+  EXPECT_EQ(screen.saveQuestions, 0);
+}
+
+TEST_F(FormDrill, ALoadAsksFirstAndGoesOnOnlyOnceTheSessionIsSafe) {
+  loadShop();
+  const history::manipulation_history before = form->history();
+  struct Case {
+    const char* what;
+    SaveAnswer answer;
+    bool loads;
+  };
+  // The session's file is a directory, so Save fails and asks for another file, and the test
+  // gives none.
+  ASSERT_TRUE(form->session_name);
+  fs::create_directory(work.file(*form->session_name + ".veldrun"));
+  int raised = 0;
+  form->showWindows = [&] { ++raised; };
+  const Case cases[] = {{"cancel", SaveAnswer::cancel, false},
+                        {"a save that fails", SaveAnswer::save, false},
+                        {"don't save", SaveAnswer::dontSave, true}};
+  for (const Case& c : cases) {
+    CountingScreen counting;
+    counting.panels = screen.panels;
+    counting.saveAnswers.push_back(c.answer);
+    form->setScreen(&counting);
+    const std::string path =
+        request("load.veldrun", kRemovePrice, "(`region`==\\\"east\\\")", false);
+    EXPECT_TRUE(form->drillThruCB(path)) << c.what;
+    EXPECT_FALSE(fs::exists(path)) << c.what;
+    EXPECT_EQ(counting.saveQuestions, 1) << c.what;
+    // Only the failed save went on to ask for another file.
+    EXPECT_EQ(counting.fileMessages.size(), c.answer == SaveAnswer::save ? 1U : 0U) << c.what;
+    form->setScreen(&screen);
+    EXPECT_EQ(raised, c.loads ? 1 : 0) << c.what;  // the windows come up for a load
+    if (!c.loads) {
+      EXPECT_EQ(form->history(), before) << c.what;
+      continue;
+    }
+    // The selection went before the removal, and the run kept the menus off while it went.
+    ASSERT_EQ(form->history().ops.size(), 2U);
+    EXPECT_EQ(form->history().ops[0].kind(), history::op_kind::SELECT_OP);
+    EXPECT_GE(counting.disabled, 1);
+    EXPECT_EQ(form->busyCount(), 0);
+  }
+}
+
+/// While the question of one request is up, a second arrives (the question's own event loop
+/// delivers it).
+class NestingScreen : public FakeScreen {
+ public:
+  std::function<void()> meanwhile;
+  mainwin::SaveAnswer askBeforeDrillThrough(const std::string& q) override {
+    if (meanwhile) std::exchange(meanwhile, nullptr)();
+    return FakeScreen::askBeforeDrillThrough(q);
+  }
+};
+
+TEST_F(FormDrill, ARequestWhileAnotherOnesQuestionIsUpIsRefused) {
+  loadShop();
+  NestingScreen nesting;
+  nesting.saveAnswers = {SaveAnswer::dontSave};
+  form->setScreen(&nesting);
+  const std::string first = request("first.veldrun", "", "(`units`>1)", false);
+  const std::string second = request("second.veldrun", "", "(`units`>2)", false);
+  bool secondDeleted = false;
+  nesting.meanwhile = [&] { secondDeleted = form->drillThruCB(second); };
+  EXPECT_TRUE(form->drillThruCB(first));
+  form->setScreen(&screen);
+  EXPECT_TRUE(secondDeleted);
+  EXPECT_EQ(nesting.saveQuestions, 1);
+  ASSERT_EQ(recorder.errors.size(), 1U) << recorder.all();
+  EXPECT_NE(recorder.errors[0].find("waiting to process another drill-through"), std::string::npos);
+  // The first request went on: its selection is the form's.
+  ASSERT_EQ(form->history().ops.size(), 1U);
+  EXPECT_EQ(form->history().ops[0].kind(), history::op_kind::SELECT_OP);
+}
+
+TEST_F(FormDrill, ARequestWhileTheServerWaitsIsRefusedAndDeleted) {
+  loadShop();
+  const history::manipulation_history before = form->history();
+  form->serverWaitShown = [] { return true; };
+  const std::string path = request("busy.veldrun", "", "(`units`>1)", true);
+  EXPECT_TRUE(form->drillThruCB(path));
+  EXPECT_FALSE(fs::exists(path));
+  ASSERT_EQ(recorder.errors.size(), 1U);
+  EXPECT_NE(recorder.errors[0].find("communicating with the server"), std::string::npos);
+  EXPECT_EQ(form->history(), before);
+  EXPECT_FALSE(form->originalDataPath());
+}
+
+TEST_F(FormDrill, OriginalDataOpensInTheRecordViewer) {
+  loadShop();
+  const history::manipulation_history before = form->history();
+  testing_support::Scratch records;
+  const std::string record = records.file("started");
+  ::setenv("VELDRUN_VIEWER_RECORD", record.c_str(), 1);
+  form->recordViewer = testing_support::program("rowscope");
+  const std::string path = request("show.veldrun", std::string(kFilterUnits) + kRemovePrice,
+                                   "(`region`==\\\"east\\\")", true);
+  EXPECT_TRUE(form->drillThruCB(path));
+  ::unsetenv("VELDRUN_VIEWER_RECORD");
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_EQ(screen.saveQuestions, 0);  // a look at the data asks nothing
+  ASSERT_TRUE(recorder.errors.empty()) << recorder.all();
+  // The filter before the selection is said.
+  ASSERT_EQ(recorder.warnings.size(), 1U) << recorder.all();
+  EXPECT_NE(recorder.warnings[0].find("original history contained other filters"),
+            std::string::npos);
+  EXPECT_EQ(form->history(), before);
+
+  ASSERT_TRUE(form->originalDataPath());
+  const std::string data = *form->originalDataPath();
+  struct stat dir {};
+  ASSERT_EQ(::stat(fs::path(data).parent_path().c_str(), &dir), 0);
+  EXPECT_EQ(dir.st_mode & 0777, 0700U);
+  EXPECT_EQ(dir.st_uid, ::geteuid());
+  // The rows of the source that the selection picks, with the removed column still there.
+  EXPECT_EQ(slurp(data + ".data"), "east\t3\t0.5\neast\t2\t1.5\n");
+  for (int i = 0; i < 100 && !fs::exists(record); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(slurp(record).substr(0, slurp(record).find("env ")),
+            "arg rowscope\narg " + data + ".schema\n");
+  fs::remove_all(fs::path(data).parent_path());
+}
+
+TEST_F(FormDrill, OriginalDataOfARequestThatNamesNoServer) {
+  auto unnamed = [&](const std::string& name) {
+    std::string text = slurp(request(name, "", "(`units`>1)", true));
+    text.erase(text.find(" server { \"localhost\" \"\" }\n"), 28);
+    return work.write(name, text);
+  };
+  form->recordViewer = work.file("no-such-viewer");  // the run is what is looked at here
+  // With no server of its own either, the form asks for one; giving up drops the request.
+  recorder.declineLogin = true;
+  EXPECT_TRUE(form->drillThruCB(unnamed("ask.veldrun")));
+  EXPECT_TRUE(recorder.errors.empty()) << recorder.all();
+  EXPECT_FALSE(form->originalDataPath());
+  // Logged in, the form's own connection serves it without a question.
+  loadShop();
+  recorder.declineLogin = false;
+  EXPECT_TRUE(form->drillThruCB(unnamed("own.veldrun")));
+  ASSERT_TRUE(form->originalDataPath()) << recorder.all();
+  EXPECT_EQ(slurp(*form->originalDataPath() + ".data"), "east\t3\t0.5\neast\t2\t1.5\n");
+  fs::remove_all(fs::path(*form->originalDataPath()).parent_path());
+}
+
+TEST_F(FormDrill, AFailedStartOfTheRecordViewerIsReported) {
+  loadShop();
+  // A path that is no program, and a name found nowhere.
+  for (const std::string& viewer : {work.file("no-such-viewer"), std::string("no-such-viewer")}) {
+    recorder.errors.clear();
+    form->recordViewer = viewer;
+    const std::string path = request("show.veldrun", "", "(`units`>1)", true);
+    EXPECT_TRUE(form->drillThruCB(path));
+    ASSERT_EQ(recorder.errors.size(), 1U) << recorder.all();
+    EXPECT_EQ(recorder.errors[0].rfind("Error spawning rowscope", 0), 0U) << recorder.errors[0];
+    ASSERT_TRUE(form->originalDataPath());
+    EXPECT_TRUE(fs::exists(*form->originalDataPath() + ".schema"));  // the data stays
+    fs::remove_all(fs::path(*form->originalDataPath()).parent_path());
+  }
+}
+
+TEST_F(FormDrill, AtStartUpTheRequestLoadsAndNothingIsAutoSaved) {
+  const std::string path = request("start.veldrun", kRemovePrice, "(`units`==3)", false);
+  form->serveDrillRequest = [this](const std::string& p) { return form->serveDrillFile(p); };
+  // A plain session named with -drill is served as nothing and stays.
+  const std::string plain = work.write("plain.veldrun", session(kFilterUnits));
+  form->init_session_file(std::nullopt, plain);
+  EXPECT_TRUE(fs::exists(plain));
+  ASSERT_EQ(recorder.errors.size(), 1U) << recorder.all();
+  EXPECT_FALSE(form->history().source);
+  recorder.errors.clear();
+  makeForm();
+  form->serveDrillRequest = [this](const std::string& p) { return form->serveDrillFile(p); };
+  form->init_session_file(std::nullopt, path);
+  ASSERT_TRUE(recorder.errors.empty()) << recorder.all();
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_EQ(screen.saveQuestions, 0);
+  ASSERT_EQ(form->history().ops.size(), 2U);
+  EXPECT_EQ(form->history().ops[0].kind(), history::op_kind::SELECT_OP);
+  EXPECT_FALSE(fs::exists(autoSave()));
+}
+
+}  // namespace
+}  // namespace mainwin_test

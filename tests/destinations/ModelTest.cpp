@@ -246,6 +246,49 @@ TEST_F(Panels, NoOutputNameMayBeOneOfTheSourceFiles) {
   EXPECT_EQ(file.clientLabel(), "there.schema");
 }
 
+TEST_F(Panels, AServerNameIsCheckedOnceWhileItsMessagesAreUp) {
+  // Each message takes the focus from the field, whose focus-lost action runs again with the
+  // text still in it; that must not start the checks over.
+  DataFileModel file;
+  file.setParent(&form, &form);
+  file.updateParentTable();
+  file.changeFileType(true);
+  struct Refocusing : jobs_test::Recorder {
+    DataFileModel* file = nullptr;
+    std::string typed;
+    int nested = 0;
+    void refocus() {
+      if (++nested > 20) return;  // without the guard: a bounded stand-in for the endless loop
+      (void)file->serverNameTyped(typed);
+    }
+    void showWarning(const std::string& t) override {
+      warnings.push_back(t);
+      refocus();
+    }
+    void showError(const std::string& t) override {
+      errors.push_back(t);
+      refocus();
+    }
+  };
+  for (const char* typed : {"dir/sales.data", "dir/summer.data"}) {
+    SCOPED_TRACE(typed);
+    Refocusing messages;
+    messages.file = &file;
+    messages.typed = typed;
+    const std::string before = file.serverName;
+    const std::string shown = file.serverNameTyped(typed);
+    EXPECT_EQ(messages.warnings.size(), 2u);
+    if (std::string_view(typed).starts_with("dir/sales")) {
+      EXPECT_EQ(messages.errors.size(), 1u);
+      EXPECT_EQ(shown, before);
+    } else {
+      EXPECT_TRUE(messages.errors.empty());
+      EXPECT_EQ(shown, "summer");
+    }
+    EXPECT_EQ(file.serverName, shown);
+  }
+}
+
 TEST_F(Panels, EveryRunDisablesTheFormAndAsksInTheMiddle) {
   // The data-file run, with no server: refused before anything is disabled.
   DataFileModel file;

@@ -167,6 +167,7 @@ void VizToolDestPanel::change_tool_options_callback() {
     if (!names) reportWarning(warning);
     return names.value_or(std::vector<std::string>{});
   };
+  model.optionsPosting();
   if (tool == "Arborlook") {
     auto& dialog = optiondialogs::getTheArborlookOptionsDialog();
     dialog.options = &model.tree;

@@ -129,6 +129,30 @@ TEST_F(Panels, AggregationsDecideTheTypesOfTheArborRows) {
   EXPECT_EQ(viz.rowTexts()[1], "Height - Bar");
 }
 
+TEST_F(Panels, ACancelledPostCountsOnlyWhenResetChangedTheRecord) {
+  VizToolModel viz;
+  viz.setParent(&form, &form);
+  viz.selectTool("Arborlook");
+  // Cancelled with nothing changed: the tool's files stand.
+  viz.optionsPosting();
+  viz.optionsClosed(false);
+  EXPECT_FALSE(viz.filesStale());
+  viz.tree.bars_height_aggr = 5;  // count, accepted
+  viz.optionsClosed(true);
+  form.select("region");
+  ASSERT_TRUE(viz.mapSelected(1));
+  // Reset puts the sum back into the record, and Cancel keeps it: the text column must go and
+  // the files must be written again.
+  viz.optionsPosting();
+  viz.tree.Init();
+  const int changes = form.sessionChanges;
+  viz.optionsClosed(false);
+  EXPECT_TRUE(viz.filesStale());
+  ASSERT_EQ(messages.errors.size(), 1u);
+  EXPECT_EQ(viz.rowTexts()[1], "Height - Bar");
+  EXPECT_EQ(form.sessionChanges, changes + 1);
+}
+
 TEST_F(Panels, ALoadedArborSessionKeepsItsCountMappingsAndLevels) {
   // As the session reader gives it: a count height over a text column, and two added levels.
   tooloptions::ArborlookOptions saved;

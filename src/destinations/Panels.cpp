@@ -129,8 +129,6 @@ int VizToolDestPanel::update_parent_table() {
 
 int VizToolDestPanel::restore(const tooloptions::ToolOptions& saved) {
   const int dropped = model.restore(saved);
-  if (dropped > 0)
-    reportWarning("Due to changes in the source table, not all tool mappings could be maintained.");
   refresh();
   return dropped;
 }

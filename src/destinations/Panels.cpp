@@ -39,9 +39,12 @@ VizToolDestPanel::VizToolDestPanel(const char* name, Widget parent) : QwComponen
                                                                 });
                                              }
                                              return menu_->baseWidget();
-                                           }),
-                                    button("change_tool_options_button1", "Options...", this,
-                                           &VizToolDestPanel::change_tool_options_callback)}),
+                                           })}),
+                    // On a row of its own: beside the menu it was squeezed until its label
+                    // clipped at the main window's default size.
+                    row("settingsRow", {label("vis_tool_settings_label", "Settings of the tool:"),
+                                        button("change_tool_options_button1", "Options...", this,
+                                               &VizToolDestPanel::change_tool_options_callback)}),
                     label("vis_requirements_label", "Map the selected column to:"),
                     qw::form::list("tool_requires_scrolledList1", 7).growing().min(0, 120),
                     buttons("actions", {button("clear_mapping_button", "Clear", this,

@@ -81,6 +81,14 @@ void DataFileModel::changeFileType(bool server) {
 }
 
 std::string DataFileModel::serverNameTyped(const std::string& typed) {
+  // Each message below is modal and takes the focus from the field, which calls this again
+  // with the same text; acting on it would post the first message again, without end.
+  if (checkingServerName_) return typed;
+  const struct Checking {
+    bool& flag;
+    explicit Checking(bool& f) : flag(f) { flag = true; }
+    ~Checking() { flag = false; }
+  } checking(checkingServerName_);
   if (!serverFile) {
     logStep();
     return typed;

@@ -34,7 +34,8 @@ class DataFileModel {
   /// The toggles changed (or a session chose the file type).
   void changeFileType(bool server);
   /// The server field lost the focus or took Return with `typed` in it. Returns what the
-  /// field shows afterwards.
+  /// field shows afterwards. A call made while one of its own messages is up (the message's
+  /// window takes the focus from the field) changes nothing and shows nothing.
   std::string serverNameTyped(const std::string& typed);
   /// The file dialog ended without a choice: only the logging step.
   void clientFileNotChosen() { logStep(); }
@@ -51,6 +52,7 @@ class DataFileModel {
   DeckHost* deck_ = nullptr;
   std::optional<std::string> lastTable_;
   bool serverEdited_ = false, clientEdited_ = false, canCreate_ = false;
+  bool checkingServerName_ = false;
 };
 
 }  // namespace destinations

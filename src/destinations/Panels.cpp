@@ -39,9 +39,12 @@ VizToolDestPanel::VizToolDestPanel(const char* name, Widget parent) : QwComponen
                                                                 });
                                              }
                                              return menu_->baseWidget();
-                                           }),
-                                    button("change_tool_options_button1", "Options...", this,
-                                           &VizToolDestPanel::change_tool_options_callback)}),
+                                           })}),
+                    // On a row of its own: beside the menu it was squeezed until its label
+                    // clipped at the main window's default size.
+                    row("settingsRow", {label("vis_tool_settings_label", "Settings of the tool:"),
+                                        button("change_tool_options_button1", "Options...", this,
+                                               &VizToolDestPanel::change_tool_options_callback)}),
                     label("vis_requirements_label", "Map the selected column to:"),
                     qw::form::list("tool_requires_scrolledList1", 7).growing().min(0, 120),
                     buttons("actions", {button("clear_mapping_button", "Clear", this,
@@ -129,8 +132,6 @@ int VizToolDestPanel::update_parent_table() {
 
 int VizToolDestPanel::restore(const tooloptions::ToolOptions& saved) {
   const int dropped = model.restore(saved);
-  if (dropped > 0)
-    reportWarning("Due to changes in the source table, not all tool mappings could be maintained.");
   refresh();
   return dropped;
 }
@@ -167,6 +168,7 @@ void VizToolDestPanel::change_tool_options_callback() {
     if (!names) reportWarning(warning);
     return names.value_or(std::vector<std::string>{});
   };
+  model.optionsPosting();
   if (tool == "Arborlook") {
     auto& dialog = optiondialogs::getTheArborlookOptionsDialog();
     dialog.options = &model.tree;

@@ -32,7 +32,8 @@ class VizToolDestPanel : public QwComponent {
   void change_tool();
   /// Selects the menu entry of that name and takes its tool.
   void setSelectedTool(const std::string& name);
-  /// A loaded session's record; warns when mappings were dropped. Returns their number.
+  /// A loaded session's record. Returns the number of mappings dropped (the central form
+  /// warns about them).
   int restore(const tooloptions::ToolOptions& saved);
 
   void change_tool_options_callback();

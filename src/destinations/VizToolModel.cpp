@@ -344,8 +344,13 @@ void VizToolModel::check_mapping_as_number(int row) {
   clearMapping(row);
 }
 
+void VizToolModel::optionsPosting() { optionsAtPost_ = current_->GetOptions('\n'); }
+
 void VizToolModel::optionsClosed(bool accepted) {
-  if (accepted) {
+  const bool changed =
+      accepted || (optionsAtPost_ && *optionsAtPost_ != current_->GetOptions('\n'));
+  optionsAtPost_.reset();
+  if (changed) {
     filesStale_ = true;
     if (tool().record == ToolRecord::tree) {
       const std::vector<Requirement> fresh = requirementsFor(ToolRecord::tree, tree);

@@ -108,9 +108,12 @@ class VizToolModel {
   bool mapSelected(std::optional<int> row);
   void clearMapping(std::optional<int> row);
   void clearAllMappings();
-  /// After the tool's option dialog closed. Accepted: the files are stale and the arbor-look
-  /// rows take the types of the aggregations (a mapping that no longer fits is cleared with an
-  /// error). Then the logging step while the files are stale.
+  /// Before the tool's option dialog is posted: remembers the record's options.
+  void optionsPosting();
+  /// After the tool's option dialog closed. Accepted, or the record changed during the post
+  /// (Reset puts the defaults in at once, and a Cancel after it keeps them): the files are
+  /// stale and the arbor-look rows take the types of the aggregations (a mapping that no
+  /// longer fits is cleared with an error). Then the logging step while the files are stale.
   void optionsClosed(bool accepted);
 
   /// The invoke button, through `start` (the program's path and its arguments).
@@ -139,6 +142,8 @@ class VizToolModel {
   bool filesStale_ = false;
   int nextHierarchyRow_ = 0;
   std::optional<std::string> lastBase_;
+  /// The record's options when its dialog was posted; none outside a post.
+  std::optional<std::string> optionsAtPost_;
   /// The table name seen by the last updateParentTable; none before.
   std::optional<std::string> lastTable_;
 };

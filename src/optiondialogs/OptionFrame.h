@@ -2,8 +2,8 @@
 // The frame of the option dialogs: one modal dialog per option record, made on first use and
 // kept for the process, hosting one form. Each post fills the form from the record; OK stores
 // the form into the record (a form that refuses a value keeps the dialog posted), Cancel leaves
-// the record alone, and the third button, labelled "Reset", puts the record's defaults back at
-// once and keeps the dialog posted.
+// the record as it stands, and the third button, labelled "Reset", puts the record's defaults
+// back at once (a Cancel after it keeps them) and keeps the dialog posted.
 //
 //   auto& dialog = getTheMDTrailOptionsDialog();
 //   dialog.options = &record;

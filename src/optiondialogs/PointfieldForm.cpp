@@ -189,7 +189,7 @@ MDOptions_form::MDOptions_form(const char* name, Widget parent) : OptionForm(nam
                    label("to_label144", "Y"), field("to_grid_y_size_textfield", 6),
                    label("to_label145", "Z"), field("to_grid_z_size_textfield", 6)}),
               row("labelsRow", {label("to_label142", "Hide labels at"),
-                                field("to_hide_label_distance_textfield", 6),
+                                field("to_hide_label_distance_textfield", 8),
                                 label("to_label141", "Axis label size"),
                                 field("to_axis_label_size_textfield", 6)})}));
   build(parent,

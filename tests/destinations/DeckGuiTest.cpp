@@ -407,6 +407,13 @@ TEST_F(Deck, RestoresEachKindOfDestination) {
   EXPECT_TRUE(deck->read().server_file);
   EXPECT_EQ(deck->read().server_name, "kept");
   EXPECT_EQ(files().form().text("file_name_textfield"), "kept");
+  // A mapped column the table lacks is dropped and counted; the deck leaves the warning to the
+  // central form, which gives it once for the whole session.
+  tree.mappings[1] = "gone";
+  messages->warnings.clear();
+  EXPECT_EQ(deck->restore(VdDataDest(dest_kind::TOOL_DEST, &tree, std::nullopt)), 1);
+  EXPECT_EQ(viz().model.rowTexts()[1], "Height - Bar");
+  EXPECT_TRUE(messages->warnings.empty());
 }
 
 }  // namespace

@@ -129,6 +129,30 @@ TEST_F(Panels, AggregationsDecideTheTypesOfTheArborRows) {
   EXPECT_EQ(viz.rowTexts()[1], "Height - Bar");
 }
 
+TEST_F(Panels, ACancelledPostCountsOnlyWhenResetChangedTheRecord) {
+  VizToolModel viz;
+  viz.setParent(&form, &form);
+  viz.selectTool("Arborlook");
+  // Cancelled with nothing changed: the tool's files stand.
+  viz.optionsPosting();
+  viz.optionsClosed(false);
+  EXPECT_FALSE(viz.filesStale());
+  viz.tree.bars_height_aggr = 5;  // count, accepted
+  viz.optionsClosed(true);
+  form.select("region");
+  ASSERT_TRUE(viz.mapSelected(1));
+  // Reset puts the sum back into the record, and Cancel keeps it: the text column must go and
+  // the files must be written again.
+  viz.optionsPosting();
+  viz.tree.Init();
+  const int changes = form.sessionChanges;
+  viz.optionsClosed(false);
+  EXPECT_TRUE(viz.filesStale());
+  ASSERT_EQ(messages.errors.size(), 1u);
+  EXPECT_EQ(viz.rowTexts()[1], "Height - Bar");
+  EXPECT_EQ(form.sessionChanges, changes + 1);
+}
+
 TEST_F(Panels, ALoadedArborSessionKeepsItsCountMappingsAndLevels) {
   // As the session reader gives it: a count height over a text column, and two added levels.
   tooloptions::ArborlookOptions saved;
@@ -244,6 +268,49 @@ TEST_F(Panels, NoOutputNameMayBeOneOfTheSourceFiles) {
   EXPECT_FALSE(file.clientFileChosen("/"));  // not a regular file
   EXPECT_TRUE(file.clientFileChosen("/not/yet/there.schema"));
   EXPECT_EQ(file.clientLabel(), "there.schema");
+}
+
+TEST_F(Panels, AServerNameIsCheckedOnceWhileItsMessagesAreUp) {
+  // Each message takes the focus from the field, whose focus-lost action runs again with the
+  // text still in it; that must not start the checks over.
+  DataFileModel file;
+  file.setParent(&form, &form);
+  file.updateParentTable();
+  file.changeFileType(true);
+  struct Refocusing : jobs_test::Recorder {
+    DataFileModel* file = nullptr;
+    std::string typed;
+    int nested = 0;
+    void refocus() {
+      if (++nested > 20) return;  // without the guard: a bounded stand-in for the endless loop
+      (void)file->serverNameTyped(typed);
+    }
+    void showWarning(const std::string& t) override {
+      warnings.push_back(t);
+      refocus();
+    }
+    void showError(const std::string& t) override {
+      errors.push_back(t);
+      refocus();
+    }
+  };
+  for (const char* typed : {"dir/sales.data", "dir/summer.data"}) {
+    SCOPED_TRACE(typed);
+    Refocusing messages;
+    messages.file = &file;
+    messages.typed = typed;
+    const std::string before = file.serverName;
+    const std::string shown = file.serverNameTyped(typed);
+    EXPECT_EQ(messages.warnings.size(), 2u);
+    if (std::string_view(typed).starts_with("dir/sales")) {
+      EXPECT_EQ(messages.errors.size(), 1u);
+      EXPECT_EQ(shown, before);
+    } else {
+      EXPECT_TRUE(messages.errors.empty());
+      EXPECT_EQ(shown, "summer");
+    }
+    EXPECT_EQ(file.serverName, shown);
+  }
 }
 
 TEST_F(Panels, EveryRunDisablesTheFormAndAsksInTheMiddle) {

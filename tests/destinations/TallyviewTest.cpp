@@ -437,6 +437,20 @@ TEST_F(Tallyview, EveryColumnTypeSavedReopenedAndSavedAsImages) {
   reopened->saveasImage();
   driver.finish();
   EXPECT_TRUE(messages.errors.empty()) << messages.all();
+  // Never an image over the summary the window shows.
+  const std::string summaryText = slurp(saved);
+  driver.when([&] { return dialog->showing() > 0 && qw::isViewable(dialog->messageBox()); },
+              [&] {
+                Widget text = XmFileSelectionBoxGetChild(dialog->messageBox(), XmDIALOG_TEXT);
+                XmTextFieldSetString(text, const_cast<char*>(saved.c_str()));
+                driver.click(dialog->okButton());
+              });
+  reopened->saveasImage();
+  driver.finish();
+  ASSERT_EQ(messages.errors.size(), 1u);
+  EXPECT_NE(messages.errors[0].find("is the summary that this window shows"), std::string::npos);
+  EXPECT_EQ(slurp(saved), summaryText);
+  messages.errors.clear();
   testing_support::ProgramRun info =
       testing_support::runProgram({testing_support::program("dossier"), "-verbose", orv, png});
   EXPECT_EQ(info.status, 0) << info.out;
@@ -477,6 +491,11 @@ TEST_F(Tallyview, AFileWithoutRowsKeepsTheShownSummaryAndClosesAnEmptyWindow) {
   driver.finish();
   ASSERT_EQ(messages.errors.size(), 2u);
   EXPECT_TRUE(messages.errors[1].starts_with("The file specified could not be opened"));
+
+  // A summary that cannot be had leaves no window.
+  dest_test::FakeHost idle;
+  EXPECT_FALSE(TallyviewWin::showCurrent(idle));
+  EXPECT_EQ(TallyviewWin::openWindows(), (std::vector<TallyviewWin*>{window}));
 
   TallyviewWin* blank = TallyviewWin::create(host);
   choose(getTheFileSelectionDialog(), empty);

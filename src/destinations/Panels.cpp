@@ -1,0 +1,270 @@
+#include "destinations/Panels.h"
+
+#include <Xm/List.h>
+#include <Xm/TextF.h>
+#include <Xm/ToggleB.h>
+
+#include "base/Messages.h"
+#include "destinations/RunProtocol.h"
+#include "optiondialogs/ArborlookForm.h"
+#include "optiondialogs/DensecloudForm.h"
+#include "optiondialogs/GeoshadeForm.h"
+#include "optiondialogs/PointfieldForm.h"
+#include "platform/qwframe/Menus.h"
+#include "platform/qwframe/Xt.h"
+#include "widgets/OpenDialogs.h"
+
+namespace destinations {
+
+using namespace qw::form;
+
+VizToolDestPanel::VizToolDestPanel(const char* name, Widget parent) : QwComponent(name) {
+  form_ = std::make_unique<Form>(
+      parent,
+      column(name, {row("toolRow", {label("toolLabel", "Send the table to:"),
+                                    custom("select_tool_optionMenu2",
+                                           [this](Widget p, const char* n) {
+                                             menu_ = std::make_unique<QwOptionMenu>(n, p);
+                                             const auto entries = toolMenu();
+                                             for (std::size_t i = 0; i < entries.size(); ++i) {
+                                               if (!*entries[i]) {
+                                                 menu_->addSeparator();
+                                                 continue;
+                                               }
+                                               menu_->addAction(entries[i], entries[i],
+                                                                [this] { change_tool(); });
+                                             }
+                                             return menu_->baseWidget();
+                                           }),
+                                    label("vis_tool_settings_label", ""),
+                                    button("change_tool_options_button1", "Options...", this,
+                                           &VizToolDestPanel::change_tool_options_callback)}),
+                    label("vis_requirements_label",
+                          "Select a column above and an element here to map it:"),
+                    qw::form::list("tool_requires_scrolledList1", 7).growing().min(0, 120),
+                    buttons("actions", {button("clear_mapping_button", "Clear Mapping", this,
+                                               &VizToolDestPanel::doClear_mapping),
+                                        button("clear_all_mappings_button", "Clear All", this,
+                                               &VizToolDestPanel::doClear_all_mappings),
+                                        button("invoke_tool_button1", "Invoke", this,
+                                               &VizToolDestPanel::invoke_tool_callback)})}));
+  setBaseWidget(form_->root());
+  installDestroyHandler();
+  qw::on(list(), XmNbrowseSelectionCallback, [this](XtPointer) { req_browse_select_callback(); });
+  refresh();
+}
+
+VizToolDestPanel::~VizToolDestPanel() = default;
+
+Widget VizToolDestPanel::list() const { return (*form_)["tool_requires_scrolledList1"]; }
+
+std::optional<int> VizToolDestPanel::selectedRow() const {
+  int* positions = nullptr;
+  int count = 0;
+  std::optional<int> row;
+  if (XmListGetSelectedPos(list(), &positions, &count) && count > 0) row = positions[0] - 1;
+  XtFree(reinterpret_cast<char*>(positions));
+  return row;
+}
+
+void VizToolDestPanel::refresh() {
+  // The menu's entries skip the separator's index.
+  int item = model.toolIndex();
+  const auto entries = toolMenu();
+  for (int i = 0; i < model.toolIndex(); ++i)
+    if (!*entries[static_cast<std::size_t>(i)]) --item;
+  menu_->set(item);
+  Widget l = list();
+  XmListDeleteAllItems(l);
+  for (const std::string& text : model.rowTexts()) {
+    XmString s = XmStringCreateLocalized(const_cast<char*>(text.c_str()));
+    XmListAddItemUnselected(l, s, 0);
+    XmStringFree(s);
+  }
+  const bool mapped = model.anyMapped();
+  XtSetSensitive((*form_)["clear_mapping_button"], mapped);
+  XtSetSensitive((*form_)["clear_all_mappings_button"], mapped);
+  XtSetSensitive((*form_)["change_tool_options_button1"], model.hasOptions());
+}
+
+void VizToolDestPanel::change_tool() {
+  // The menu's index counts its separator as an entry of its own.
+  const int chosen = menu_->getIndex();
+  const auto entries = toolMenu();
+  int index = -1;
+  for (int i = 0, item = 0; i < static_cast<int>(entries.size()); ++i) {
+    if (!*entries[static_cast<std::size_t>(i)]) continue;
+    if (item++ == chosen) index = i;
+  }
+  model.changeTool(index);
+  refresh();
+}
+
+void VizToolDestPanel::setSelectedTool(const std::string& name) {
+  model.selectTool(name);
+  refresh();
+}
+
+int VizToolDestPanel::update_parent_table() {
+  const int dropped = model.updateParentTable();
+  refresh();
+  return dropped;
+}
+
+int VizToolDestPanel::restore(const tooloptions::ToolOptions& saved) {
+  const int dropped = model.restore(saved);
+  if (dropped > 0)
+    reportWarning("Due to changes in the source table, not all tool mappings could be maintained.");
+  refresh();
+  return dropped;
+}
+
+void VizToolDestPanel::req_browse_select_callback() {
+  const std::optional<int> row = selectedRow();
+  const bool mapped = model.mapSelected(row);
+  refresh();
+  if (mapped && row) XmListSelectPos(list(), *row + 1, False);
+}
+
+void VizToolDestPanel::doClear_mapping() {
+  model.clearMapping(selectedRow());
+  refresh();
+}
+
+void VizToolDestPanel::doClear_all_mappings() {
+  model.clearAllMappings();
+  refresh();
+}
+
+void VizToolDestPanel::invoke_tool_callback() {
+  model.invoke(starter);
+  refresh();
+}
+
+void VizToolDestPanel::change_tool_options_callback() {
+  bool accepted = false;
+  const std::string& tool = model.toolName();
+  auto arrayed = [&](const char* warning) {
+    std::optional<std::vector<std::string>> names;
+    if (model.currentOptions()->table) names = arrayedIndexNames(*model.currentOptions()->table);
+    if (!names) reportWarning(warning);
+    return names.value_or(std::vector<std::string>{});
+  };
+  if (tool == "Arborlook") {
+    auto& dialog = optiondialogs::getTheArborlookOptionsDialog();
+    dialog.options = &model.tree;
+    accepted = optiondialogs::postOptionDialog(dialog, "arborlookOptionsHelp");
+  } else if (tool == "Geoshade") {
+    const std::vector<std::string> names = arrayed(
+        "Warning: Sliders will not be created for Geoshade because there\nare arrayed "
+        "columns with different indices.");
+    auto& dialog = optiondialogs::getTheGeoshadeOptionsDialog();
+    dialog.options = &model.map;
+    dialog.arrayedColumns = &names;
+    accepted = optiondialogs::postOptionDialog(dialog, "geoshadeOptionsHelp");
+    dialog.arrayedColumns = nullptr;
+  } else if (tool == "Pointfield") {
+    const std::vector<std::string> names = arrayed(
+        "Warning: Sliders will not be created for Pointfield because there\nare arrayed "
+        "columns with different indices.");
+    auto& dialog = optiondialogs::getTheMDTrailOptionsDialog();
+    dialog.options = &model.scatter;
+    dialog.arrayedColumns = &names;
+    accepted = optiondialogs::postOptionDialog(dialog, "pointfieldOptionsHelp");
+    dialog.arrayedColumns = nullptr;
+  } else if (tool == "Densecloud") {
+    auto& dialog = optiondialogs::getTheDensecloudOptionsDialog();
+    dialog.options = &model.splat;
+    accepted = optiondialogs::postOptionDialog(dialog, "densecloudOptionsHelp");
+  } else {
+    return;
+  }
+  model.optionsClosed(accepted);
+  refresh();
+}
+
+DataFileDestPanel::DataFileDestPanel(const char* name, Widget parent) : QwComponent(name) {
+  form_ = std::make_unique<Form>(
+      parent,
+      column(name,
+             {label("locatedLabel", "Write the table to a data file"),
+              row("kindRow",
+                  {toggle("client_toggle", "On this computer:",
+                          [this](bool on) {
+                            if (!on) return form_->setState("client_toggle", true);
+                            form_->setState("server_toggle", false);
+                            change_file_type();
+                          }),
+                   label("file_name_label", "").growing(),
+                   button("select_client_file_button", "Choose File...", this,
+                          &DataFileDestPanel::select_client_file_callback)}),
+              row("serverRow",
+                  {toggle("server_toggle", "On the server, named:",
+                          [this](bool on) {
+                            if (!on) return form_->setState("server_toggle", true);
+                            form_->setState("client_toggle", false);
+                            change_file_type();
+                          }),
+                   field("file_name_textfield", 24, [this] { focusLostCallback(); }).growing()}),
+              label("clientFileLabel", "The schema and data files take the name given."),
+              buttons("createButtons", {button("button3", "Create File", this,
+                                               &DataFileDestPanel::create_file_callback)})}));
+  setBaseWidget(form_->root());
+  installDestroyHandler();
+  qw::on((*form_)["file_name_textfield"], XmNlosingFocusCallback,
+         [this](XtPointer) { focusLostCallback(); });
+  form_->setState("client_toggle", true);
+  refresh();
+}
+
+void DataFileDestPanel::refresh() {
+  const bool server = model.serverFile;
+  form_->setState("client_toggle", !server);
+  form_->setState("server_toggle", server);
+  XtSetSensitive((*form_)["select_client_file_button"], !server);
+  XtSetSensitive((*form_)["file_name_textfield"], server);
+  form_->setText("file_name_label", model.clientLabel());
+  form_->setText("file_name_textfield", model.serverName);
+  XtSetSensitive((*form_)["button3"], model.canCreate());
+}
+
+void DataFileDestPanel::update_parent_table() {
+  model.updateParentTable();
+  refresh();
+}
+
+void DataFileDestPanel::change_file_type() {
+  model.changeFileType(form_->state("server_toggle"));
+  refresh();
+}
+
+void DataFileDestPanel::restore(bool server, const std::string& name) {
+  (server ? model.serverName : model.clientName) = name;
+  model.changeFileType(server);
+  refresh();
+}
+
+void DataFileDestPanel::focusLostCallback() {
+  const std::string shown = model.serverNameTyped(form_->text("file_name_textfield"));
+  form_->setText("file_name_textfield", shown);
+}
+
+void DataFileDestPanel::select_client_file_callback() {
+  QwFileSelectionDialog* dialog = getTheFileSelectionDialog();
+  dialog->setFilterPattern("*.schema");
+  dialog->setTitle("Choose the Output Data File");
+  if (model.clientName.ends_with(".schema"))
+    dialog->setSelection(model.clientName);
+  else
+    dialog->setSelection("");
+  if (postDialog(dialog, DT_FILE_SELECTION, nullptr, 0, "") == 1 && dialog->selectedPath())
+    model.clientFileChosen(*dialog->selectedPath());
+  refresh();
+}
+
+void DataFileDestPanel::create_file_callback() {
+  model.create();
+  refresh();
+}
+
+}  // namespace destinations

@@ -1,0 +1,130 @@
+#include "optiondialogs/OptionFrame.h"
+
+#include <Xm/MessageB.h>
+#include <Xm/TextF.h>
+#include <Xm/ToggleB.h>
+
+#include "platform/qwframe/Menus.h"
+#include "widgets/OpenDialogs.h"
+#include "widgets/VdwColorList.h"
+
+namespace optiondialogs {
+
+std::optional<std::string> decommafyTextField(Widget textField) {
+  char* s = XmTextFieldGetString(textField);
+  if (!s) return std::nullopt;
+  std::string out = decommafy(s);
+  XtFree(s);
+  return out;
+}
+
+/// The form's widgets as FieldValues.
+class OptionForm::Widgets : public FieldValues {
+ public:
+  explicit Widgets(OptionForm& form) : form_(form) {}
+
+  [[nodiscard]] std::string text(std::string_view name) const override {
+    if (VdwColorList* list = form_.colors(name)) return list->getValue();
+    return form_.form_->text(name);
+  }
+  void setText(std::string_view name, std::string_view text) override {
+    if (VdwColorList* list = form_.colors(name)) return list->setValue(std::string(text));
+    form_.form_->setText(name, text);
+  }
+  [[nodiscard]] bool state(std::string_view name) const override {
+    return form_.form_->state(name);
+  }
+  void setState(std::string_view name, bool on, bool notify) override {
+    XmToggleButtonSetState(form_.widget(name), on, notify ? True : False);
+  }
+  [[nodiscard]] int index(std::string_view name) const override {
+    QwOptionMenu* menu = form_.menu(name);
+    return menu ? menu->getIndex() : 0;
+  }
+  void setIndex(std::string_view name, int index) override {
+    if (QwOptionMenu* menu = form_.menu(name)) menu->set(index);
+  }
+  void setSensitive(std::string_view name, bool on) override {
+    XtSetSensitive(form_.widget(name), on ? True : False);
+  }
+  [[nodiscard]] bool sensitive(std::string_view name) const override {
+    return XtIsSensitive(form_.widget(name)) != 0;
+  }
+
+ private:
+  OptionForm& form_;
+};
+
+OptionForm::OptionForm(std::string name) : QwComponent(std::move(name)) {}
+OptionForm::~OptionForm() = default;
+
+FieldValues& OptionForm::fields() {
+  if (!fields_) fields_ = std::make_unique<Widgets>(*this);
+  return *fields_;
+}
+
+Widget OptionForm::widget(std::string_view name) const {
+  if (auto it = colorLists_.find(name); it != colorLists_.end()) return it->second->baseWidget();
+  return (*form_)[name];
+}
+
+QwOptionMenu* OptionForm::menu(std::string_view name) const {
+  auto it = menus_.find(name);
+  return it == menus_.end() ? nullptr : it->second.get();
+}
+
+VdwColorList* OptionForm::colors(std::string_view name) const {
+  auto it = colorLists_.find(name);
+  return it == colorLists_.end() ? nullptr : it->second.get();
+}
+
+void OptionForm::build(Widget parent, const qw::form::Node& root) {
+  form_ = std::make_unique<qw::form::Form>(parent, root);
+  setBaseWidget(form_->root());
+  installDestroyHandler();
+}
+
+qw::form::Node OptionForm::optionMenu(std::string name, std::vector<MenuItem> items,
+                                      std::function<void(int)> chosen) {
+  return qw::form::custom(name, [this, items = std::move(items), chosen = std::move(chosen)](
+                                    Widget parent, const char* n) {
+    auto menu = std::make_unique<QwOptionMenu>(n, parent);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const int index = static_cast<int>(i);
+      menu->addAction(items[i].name, items[i].label, [chosen, index] {
+        if (chosen) chosen(index);
+      });
+    }
+    menu->set(0);
+    Widget w = menu->baseWidget();
+    menus_.emplace(n, std::move(menu));
+    return w;
+  });
+}
+
+qw::form::Node OptionForm::colorList(std::string name, int minColors, int maxColors) {
+  return qw::form::custom(name, [this, minColors, maxColors](Widget parent, const char* n) {
+    auto list = std::make_unique<VdwColorList>(n, parent);
+    list->setQuoteResults(true);
+    if (minColors > 0) list->setMinColors(minColors);
+    if (maxColors > 0) list->setMaxColors(maxColors);
+    list->show();
+    Widget w = list->baseWidget();
+    colorLists_.emplace(n, std::move(list));
+    return w;
+  });
+}
+
+void OptionForm::onToggle(std::string_view name, std::function<void()> action) {
+  qw::on(widget(name), XmNvalueChangedCallback, [fn = std::move(action)](XtPointer) { fn(); });
+}
+
+bool postOptionDialog(QwDialogManager& dialog, OptionForm* (*form)(QwDialogManager&),
+                      const char* helpKey) {
+  dialog.setButtonLabels(nullptr, nullptr, "Reset");
+  const int reason = postDialog(&dialog, DT_GENERIC, nullptr, 0, "", 1, 1, 1, helpKey);
+  OptionForm* f = form(dialog);
+  return reason == 1 && f && f->accepted;
+}
+
+}  // namespace optiondialogs

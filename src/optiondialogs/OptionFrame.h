@@ -1,0 +1,166 @@
+#pragma once
+// The frame of the option dialogs: one modal dialog per option record, made on first use and
+// kept for the process, hosting one form. Each post fills the form from the record; OK stores
+// the form into the record (a form that refuses a value keeps the dialog posted), Cancel leaves
+// the record alone, and the third button, labelled "Reset", puts the record's defaults back at
+// once and keeps the dialog posted.
+//
+//   auto& dialog = getTheMDTrailOptionsDialog();
+//   dialog.options = &record;
+//   dialog.arrayedColumns = &names;     // valid for this post only
+//   if (optiondialogs::postOptionDialog(dialog, "pointfieldOptionsHelp")) ...record changed
+//
+// A form derives from OptionForm, declares its widgets with the form kit (option menus and
+// colour lists through `optionMenu` and `colorList`) and writes its logic against FieldValues,
+// so that the logic runs in tests without a display.
+
+#include <X11/Intrinsic.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "optiondialogs/FieldValues.h"
+#include "platform/qwframe/Component.h"
+#include "platform/qwframe/Dialogs.h"
+#include "platform/qwframe/Form.h"
+#include "platform/qwframe/Xt.h"
+
+class QwOptionMenu;
+class VdwColorList;
+
+namespace optiondialogs {
+
+/// The text of a Motif text field with every comma replaced by a blank; none when the field
+/// yields no text. The field keeps its commas.
+[[nodiscard]] std::optional<std::string> decommafyTextField(Widget textField);
+
+/// One item of an option menu: its widget name and label.
+struct MenuItem {
+  const char* name;
+  const char* label;
+};
+
+class OptionForm : public QwComponent {
+ public:
+  explicit OptionForm(std::string name);
+  ~OptionForm() override;
+
+  /// Set by OK, cleared by Cancel, kept by Reset; read by the poster after an OK.
+  bool accepted = false;
+  /// The index names shared by the arrayed columns of the current table, for one post (the
+  /// point-field and geo-shade forms read it); null when none was given.
+  const std::vector<std::string>* arrayedColumns = nullptr;
+
+  virtual void setParent(QwDialogManager* dialog) { parentDialog_ = dialog; }
+  /// Reset: the record's defaults, shown again.
+  virtual void apply() = 0;
+  virtual void cancel() { accepted = false; }
+  /// Sets `accepted` and stores the widgets; a form that refuses a value clears it again.
+  virtual void ok() = 0;
+
+  /// The widgets by name as values.
+  [[nodiscard]] FieldValues& fields();
+  [[nodiscard]] Widget widget(std::string_view name) const;
+  [[nodiscard]] QwOptionMenu* menu(std::string_view name) const;
+  [[nodiscard]] VdwColorList* colors(std::string_view name) const;
+
+ protected:
+  /// Builds the form's widgets under `parent` and takes the root as base widget.
+  void build(Widget parent, const qw::form::Node& root);
+  /// A node for an option menu; `chosen(index)` runs when the user picks an item.
+  qw::form::Node optionMenu(std::string name, std::vector<MenuItem> items,
+                            std::function<void(int)> chosen = {});
+  /// A node for a colour list with quoted results; 0 means no limit.
+  qw::form::Node colorList(std::string name, int minColors = 0, int maxColors = 0);
+  /// Runs `action` when the toggle's state changes, by the user or a notified set.
+  void onToggle(std::string_view name, std::function<void()> action);
+
+  QwDialogManager* parentDialog_ = nullptr;
+
+ private:
+  class Widgets;
+  std::unique_ptr<qw::form::Form> form_;
+  std::map<std::string, std::unique_ptr<QwOptionMenu>, std::less<>> menus_;
+  std::map<std::string, std::unique_ptr<VdwColorList>, std::less<>> colorLists_;
+  std::unique_ptr<Widgets> fields_;
+};
+
+/// The dialog around one form. `Form` has a type `Record` and `set_options(Record*)`.
+template <class Form>
+class OptionDialog : public QwGenericDialog {
+ public:
+  using Record = typename Form::Record;
+  /// `closesAlways`: OK ends the post even when the form did not accept.
+  OptionDialog(std::string name, std::string formName, int width, int height,
+               bool closesAlways = true)
+      : QwGenericDialog(std::move(name)),
+        formName_(std::move(formName)),
+        width_(width),
+        height_(height),
+        closesAlways_(closesAlways) {}
+
+  /// The record to edit, borrowed; null until a caller sets it.
+  Record* options = nullptr;
+  const std::vector<std::string>* arrayedColumns = nullptr;
+
+  /// The hosted form; null before the first post.
+  [[nodiscard]] Form* form() const { return optionsForm_.get(); }
+
+  Widget createDialog(Widget parent) override {
+    Widget box = QwGenericDialog::createDialog(parent);
+    optionsForm_ = std::make_unique<Form>(formName_.c_str(), box);
+    optionsForm_->setParent(this);
+    qw::set(optionsForm_->baseWidget(), {{XmNwidth, static_cast<Dimension>(width_)},
+                                         {XmNheight, static_cast<Dimension>(height_)}});
+    optionsForm_->show();
+    return box;
+  }
+  Widget prepost() override {
+    Widget box = QwGenericDialog::prepost();
+    fill();
+    return box;
+  }
+  void ok() override {
+    optionsForm_->ok();
+    if (closesAlways_ || optionsForm_->accepted) QwDialogManager::ok();
+  }
+  void cancel() override {
+    optionsForm_->cancel();
+    QwDialogManager::cancel();
+  }
+  void apply() override { optionsForm_->apply(); }
+
+ protected:
+  /// Fills the form from `options` before each post.
+  virtual void fill() {
+    optionsForm_->arrayedColumns = arrayedColumns;
+    optionsForm_->set_options(options);
+  }
+
+ private:
+  std::unique_ptr<Form> optionsForm_;
+  std::string formName_;
+  int width_, height_;
+  bool closesAlways_;
+};
+
+/// The calling protocol: relabels the third button "Reset", posts modally with OK, Cancel,
+/// Reset and Help (showing the help resource `helpKey`) and returns whether the post ended with
+/// OK and the form accepted.
+bool postOptionDialog(QwDialogManager& dialog, OptionForm* (*form)(QwDialogManager&),
+                      const char* helpKey);
+
+template <class Form>
+bool postOptionDialog(OptionDialog<Form>& dialog, const char* helpKey) {
+  return postOptionDialog(
+      dialog,
+      [](QwDialogManager& d) -> OptionForm* { return static_cast<OptionDialog<Form>&>(d).form(); },
+      helpKey);
+}
+
+}  // namespace optiondialogs

@@ -1,0 +1,287 @@
+// The destination panels' logic without widgets: the visual-tool mappings, rows and type sets,
+// the data-file names and overwrite guards, and the one run protocol.
+
+#include <gtest/gtest.h>
+
+#include "FakeForm.h"
+#include "destinations/DataFileModel.h"
+#include "destinations/RunProtocol.h"
+#include "destinations/VizToolModel.h"
+
+namespace {
+
+using destinations::DataFileModel;
+using destinations::VizToolModel;
+using destinations_test::Answers;
+using destinations_test::FakeForm;
+using jobs_test::binned;
+using jobs_test::number;
+using jobs_test::text;
+
+client::VdTableInfo source(client::TableType type, const char* name, const char* schemaFile,
+                           const char* dataFile) {
+  client::VdTable table({number("units", client::ColumnType::intType), number("price"),
+                         text("region"), binned("grade", {"low", "high"}), text("store"),
+                         text("city"), text("state"), text("country")},
+                        std::string(name));
+  client::VdTableInfo info(
+      type, table,
+      schemaFile ? std::optional<std::string>(schemaFile) : std::optional<std::string>(name));
+  if (dataFile) info.setDataFileName(dataFile);
+  return info;
+}
+
+class Panels : public ::testing::Test {
+ protected:
+  Answers messages;
+  FakeForm form;
+  void SetUp() override {
+    client::VdTableInfo info =
+        source(client::TableType::clientFile, "sales", "/data/sales.schema", "/data/sales.data");
+    (void)form.h.set_data_source(&info, {}, false);
+  }
+  void removeColumn(const std::string& name) {
+    form.h.add_op_to_history(history::table_op::removeColumns(form.h.current_table, {name}));
+  }
+};
+
+TEST_F(Panels, MappingChecksTypesAndGrowsTheHierarchy) {
+  VizToolModel viz;
+  EXPECT_EQ(viz.toolName(), "Pointfield");
+  EXPECT_EQ(viz.rowTexts().size(), 9u);
+  EXPECT_FALSE(viz.anyMapped());
+  viz.setParent(&form, &form);
+  ASSERT_TRUE(viz.selectTool("Arborlook"));
+  EXPECT_EQ(viz.rowTexts().size(), 14u);
+
+  // Nothing selected in the column list: a status, no mapping.
+  EXPECT_FALSE(viz.mapSelected(1));
+  ASSERT_EQ(messages.status.size(), 1u);
+  EXPECT_EQ(messages.status[0],
+            "To specify a mapping, you must first select both a current column and a visual "
+            "element.");
+
+  // A text column is refused for a height; the allowed types follow, two blanks after each.
+  form.select("region");
+  EXPECT_FALSE(viz.mapSelected(1));
+  ASSERT_EQ(messages.errors.size(), 1u);
+  EXPECT_TRUE(
+      messages.errors[0].starts_with("The column \"region\" does not match the type for "
+                                     "requirement \"Height - Bar\".\n"));
+  EXPECT_TRUE(messages.errors[0].ends_with("types: Int  Float  Double  Bin  "))
+      << messages.errors[0];
+
+  // Mapping the growing row numbers it and adds a new growing row, each time.
+  const int sessionChanges = form.sessionChanges;
+  const char* levels[] = {"region", "grade", "store", "city", "state", "country", "price"};
+  for (int level = 0; level < 7; ++level) {
+    form.select(levels[level]);
+    EXPECT_TRUE(viz.mapSelected(8 + level)) << messages.allErrors();
+  }
+  std::vector<std::string> rows = viz.rowTexts();
+  ASSERT_EQ(rows.size(), 16u);
+  EXPECT_EQ(rows[13], "*Hierarchy Level 6 <-- country");
+  EXPECT_EQ(rows[14], "*Hierarchy Level 7 <-- price");
+  EXPECT_EQ(rows[15], "*Hierarchy Level...");
+  EXPECT_TRUE(viz.filesStale());
+  EXPECT_EQ(form.sessionChanges, sessionChanges + 7);  // the logging step after each
+
+  // In the middle of the history: No keeps everything, OK erases the later operations first.
+  removeColumn("price");
+  form.position = 1;
+  messages.answer = false;
+  form.select("units");
+  EXPECT_FALSE(viz.mapSelected(0));
+  EXPECT_EQ(form.h.ops.size(), 1u);
+  messages.answer = true;
+  EXPECT_TRUE(viz.mapSelected(0)) << messages.allErrors();
+  EXPECT_EQ(form.futureCleared, 1);
+  EXPECT_TRUE(form.h.ops.empty());
+  EXPECT_EQ(messages.questions.back(),
+            "You may not specify mappings in the middle of the history.\nDo you want to erase all "
+            "subsequent operations?");
+
+  // Another tool and back: the mappings are gone.
+  viz.selectTool("Pointfield");
+  viz.selectTool("Arborlook");
+  EXPECT_FALSE(viz.anyMapped());
+  EXPECT_EQ(viz.rowTexts().size(), 14u);
+}
+
+TEST_F(Panels, AggregationsDecideTheTypesOfTheArborRows) {
+  VizToolModel viz;
+  viz.setParent(&form, &form);
+  viz.selectTool("Arborlook");
+  viz.tree.bars_height_aggr = 5;  // count: any column will do
+  viz.optionsClosed(true);
+  form.select("region");
+  EXPECT_TRUE(viz.mapSelected(1));
+  viz.tree.bars_height_aggr = 0;  // back to sum: the text column goes, with the reason
+  viz.optionsClosed(true);
+  ASSERT_EQ(messages.errors.size(), 1u);
+  EXPECT_EQ(messages.errors[0],
+            "Error: a change to the aggregation of \"Height - Bar\" means that a number is "
+            "required.\n         Mapping from column \"region\" will be cleared.");
+  EXPECT_EQ(viz.rowTexts()[1], "Height - Bar");
+}
+
+TEST_F(Panels, ALoadedArborSessionKeepsItsCountMappingsAndLevels) {
+  // As the session reader gives it: a count height over a text column, and two added levels.
+  tooloptions::ArborlookOptions saved;
+  saved.Init();
+  saved.bars_height_aggr = 5;
+  saved.mappings.resize(16);
+  saved.mappings[0] = "region";
+  saved.mappings[1] = "region";
+  saved.mappings[8] = "grade";
+  saved.mappings[14] = "units";
+  saved.table_name = "sales";
+
+  VizToolModel viz;
+  viz.setParent(&form, &form);
+  (void)viz.updateParentTable();  // the form's table is known before a session loads
+  viz.selectTool("Arborlook");
+  EXPECT_EQ(viz.restore(saved), 0);
+  std::vector<std::string> rows = viz.rowTexts();
+  ASSERT_EQ(rows.size(), 16u);
+  EXPECT_EQ(rows[1], "Height - Bar <-- region");
+  EXPECT_EQ(rows[13], "*Hierarchy Level 6");
+  EXPECT_EQ(rows[14], "*Hierarchy Level 7 <-- units");
+  EXPECT_EQ(rows[15], "*Hierarchy Level...");
+  EXPECT_EQ(viz.nextHierarchyRow(), 16);
+  EXPECT_EQ(viz.tree.bars_height_aggr, 5);
+  EXPECT_TRUE(messages.errors.empty()) << messages.allErrors();
+}
+
+TEST_F(Panels, TableChangesKeepWhatStillFits) {
+  VizToolModel viz;
+  viz.setParent(&form, &form);
+  EXPECT_EQ(viz.updateParentTable(), 0);
+  form.select("units");
+  ASSERT_TRUE(viz.mapSelected(0));
+  form.select("price");
+  ASSERT_TRUE(viz.mapSelected(3));  // *Entity-size, a number
+  // The same table less a mapped column: one dropped and counted.
+  removeColumn("price");
+  EXPECT_EQ(viz.updateParentTable(), 1);
+  EXPECT_EQ(viz.rowTexts()[3], "*Entity-size");
+  EXPECT_EQ(viz.rowTexts()[0], "Axis 1 <-- units");
+  // Another table: every mapping goes, none counted.
+  form.h.current_table.name = "other";
+  EXPECT_EQ(viz.updateParentTable(), 0);
+  EXPECT_FALSE(viz.anyMapped());
+}
+
+TEST_F(Panels, ArrayedIndexNamesAreSharedOrNone) {
+  client::VdTable table({number("a"), number("b"), number("c")}, std::string("t"));
+  EXPECT_EQ(destinations::arrayedIndexNames(table), std::vector<std::string>{});
+  table.columns[0].dims = {2, 3};
+  table.columns[0].index_names = {"year", "month", "year"};
+  table.columns[2].dims = {2, 3};
+  table.columns[2].index_names = {"year", "month", "year"};
+  EXPECT_EQ(destinations::arrayedIndexNames(table), (std::vector<std::string>{"year", "month"}));
+  table.columns[2].index_names = {"month", "year"};
+  EXPECT_EQ(destinations::arrayedIndexNames(table), std::nullopt);
+}
+
+TEST_F(Panels, DataFileNamesAreProposedAndGuarded) {
+  DataFileModel file;
+  file.setParent(&form, &form);
+  file.updateParentTable();
+  EXPECT_EQ(file.clientName, "sales-out");
+  EXPECT_EQ(file.serverName, "sales-out");
+  EXPECT_TRUE(file.canCreate());
+
+  // A typed server name: the path and the suffix warn and go.
+  file.changeFileType(true);
+  EXPECT_EQ(file.serverNameTyped("/tmp/dir/summer.data"), "summer");
+  ASSERT_EQ(messages.warnings.size(), 2u);
+  EXPECT_EQ(file.serverName, "summer");
+  // It survives a later operation on the same source, not another source.
+  removeColumn("price");
+  file.updateParentTable();
+  EXPECT_EQ(file.serverName, "summer");
+  client::VdTableInfo db = source(client::TableType::dbmsTable, "orders", nullptr, nullptr);
+  (void)form.h.set_data_source(&db, {}, false);
+  file.updateParentTable();
+  EXPECT_EQ(file.serverName, "orders");
+  EXPECT_EQ(file.clientName, "orders");
+}
+
+TEST_F(Panels, NoOutputNameMayBeOneOfTheSourceFiles) {
+  // The schema names a data file of another base name: both are guarded.
+  client::VdTableInfo info =
+      source(client::TableType::serverFile, "sales", "sales.schema", "raw-2024.data");
+  (void)form.h.set_data_source(&info, {}, false);
+  DataFileModel file;
+  file.setParent(&form, &form);
+  file.updateParentTable();
+  file.changeFileType(true);
+  struct Case {
+    const char* typed;
+    bool refused;
+  };
+  const Case cases[] = {{"sales", true},    {"sales.data", true},    {"dir/sales.schema", true},
+                        {"raw-2024", true}, {"raw-2024.data", true}, {"sales-copy", false}};
+  for (const Case& c : cases) {
+    messages.errors.clear();
+    const std::string before = file.serverName;
+    const std::string shown = file.serverNameTyped(c.typed);
+    EXPECT_EQ(!messages.errors.empty(), c.refused) << c.typed;
+    if (c.refused) {
+      EXPECT_EQ(shown, before) << c.typed;
+      EXPECT_EQ(file.serverName, before) << c.typed;
+    }
+  }
+  messages.errors.clear();
+  EXPECT_FALSE(file.clientFileChosen("/elsewhere/raw-2024.schema"));
+  EXPECT_EQ(messages.errors.size(), 1u);
+  EXPECT_FALSE(file.clientFileChosen("/"));  // not a regular file
+  EXPECT_TRUE(file.clientFileChosen("/not/yet/there.schema"));
+  EXPECT_EQ(file.clientLabel(), "there.schema");
+}
+
+TEST_F(Panels, EveryRunDisablesTheFormAndAsksInTheMiddle) {
+  // The data-file run, with no server: refused before anything is disabled.
+  DataFileModel file;
+  file.setParent(&form, &form);
+  file.updateParentTable();
+  file.create();
+  ASSERT_EQ(messages.errors.size(), 1u);
+  EXPECT_EQ(messages.errors[0], "Sorry, you must be logged in to a server to create files.");
+  EXPECT_EQ(form.busyRuns, 0);
+
+  // The protocol: No in the middle stops silently; OK erases, then runs with the form off.
+  removeColumn("price");
+  form.position = 1;
+  form.conn.stateBits = client::kConnected;
+  destinations::RunSteps steps;
+  steps.connection_message = "no server";
+  steps.position_question = "continue?";
+  steps.log = true;
+  int ran = 0;
+  auto run = [&](jobs::VdDataDest&) {
+    ++ran;
+    EXPECT_EQ(form.busy, 1);
+    return true;
+  };
+  messages.answer = false;
+  EXPECT_FALSE(destinations::runDestination(form, form, steps, run));
+  EXPECT_EQ(ran, 0);
+  EXPECT_EQ(form.h.ops.size(), 1u);
+  messages.answer = true;
+  const int changes = form.sessionChanges;
+  EXPECT_TRUE(destinations::runDestination(form, form, steps, run));
+  EXPECT_EQ(ran, 1);
+  EXPECT_EQ(form.futureCleared, 1);
+  EXPECT_EQ(form.busy, 0);
+  EXPECT_EQ(form.busyRuns, 1);
+  EXPECT_EQ(form.sessionChanges, changes + 1);
+  // At the end of the history no question is asked.
+  const std::size_t asked = messages.questions.size();
+  EXPECT_TRUE(destinations::runDestination(form, form, steps, run));
+  EXPECT_EQ(messages.questions.size(), asked);
+  form.conn.stateBits = 0;
+}
+
+}  // namespace

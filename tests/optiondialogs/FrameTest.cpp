@@ -1,0 +1,145 @@
+// The option dialog frame: the binding rules, the dense-cloud form as its plain logic, and a
+// real post under Xvfb with Reset, OK and Cancel.
+
+// clang-format off
+#include <gtest/gtest.h>  // before X, whose macros (None, Bool) break it
+#include <Xm/MessageB.h>
+#include <Xm/TextF.h>
+// clang-format on
+
+#include "optiondialogs/DensecloudForm.h"
+#include "widgets/WidgetsFixture.h"
+
+namespace {
+
+using optiondialogs::FieldMap;
+using optiondialogs::Shown;
+
+TEST(OptionBinding, RealsKeepTheirStoredValueWhileTheTextIsUnchanged) {
+  struct Case {
+    const char* text;
+    float stored;
+    Shown shown;
+    float expect;
+  };
+  const Case cases[] = {
+      {"0.00", 0.004F, Shown::real2, 0.004F},  // untouched: the shown text rounds it away
+      {"0.0", 0.04F, Shown::real1, 0.04F},    {"0.01", 0.004F, Shown::real2, 0.01F},  // typed
+      {"2.5x", 1.0F, Shown::real2, 2.5F},  // the leading number
+      {"x", 1.0F, Shown::real2, 0.0F},        {"", 1.0F, Shown::real2, 0.0F},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(optiondialogs::storedReal(c.text, c.stored, c.shown), c.expect) << c.text;
+  EXPECT_EQ(optiondialogs::storedInteger("7 bins"), 7);
+  EXPECT_EQ(optiondialogs::decommafy("1,000,000"), "1 000 000");
+  EXPECT_EQ(optiondialogs::decommafy(""), "");
+}
+
+TEST(DensecloudForm, ShowsTheDefaultsAndStoresThemBack) {
+  tooloptions::DensecloudOptions record;
+  record.Init();
+  record.summary_legend_on = 0;
+  FieldMap f;
+  optiondialogs::fillDensecloud(f, record);
+  EXPECT_EQ(f.text("to_entity_colors_to_use_textfield2"), "");
+  EXPECT_EQ(f.index("to_entity_color_cont_disc_optionMenu3"), 0);  // Continuous
+  EXPECT_EQ(f.index("to_entity_shape_optionMenu2"), 1);            // Linear
+  EXPECT_EQ(f.text("to_summary_color_textfield2"), "\"red\"");
+  EXPECT_EQ(f.text("to_hide_label_distance_textfield2"), "120.00");
+  EXPECT_EQ(f.text("to_axis_label_size_textfield2"), "11.00");
+  EXPECT_EQ(f.text("to_grid_color_textfield2"), "\"#181825\"");
+  EXPECT_EQ(f.text("to_grid_x_size_textfield2"), "5.00");
+
+  const std::string before = record.GetOptions('\t');
+  optiondialogs::storeDensecloud(f, record);
+  EXPECT_EQ(record.summary_legend_on, 1);  // forced on
+  record.summary_legend_on = 0;
+  EXPECT_EQ(record.GetOptions('\t'), before);
+
+  f.setText("to_entity_color_mapping_textfield2", "1,5,10");
+  f.setText("to_grid_y_size_textfield2", "2.5x");
+  f.setText("to_grid_z_size_textfield2", "x");
+  f.setIndex("to_entity_color_cont_disc_optionMenu3", 1);
+  f.setIndex("to_entity_shape_optionMenu2", 4);
+  record.grid_x_size = 0.004F;  // shown as 5.00 before: typed over, so this is replaced
+  optiondialogs::storeDensecloud(f, record);
+  EXPECT_EQ(record.color_mapping, "1 5 10");
+  EXPECT_EQ(record.grid_x_size, 5.0F);
+  EXPECT_EQ(record.grid_y_size, 2.5F);
+  EXPECT_EQ(record.grid_z_size, 0.0F);
+  EXPECT_EQ(record.color_continuous, 0);
+  EXPECT_EQ(record.shape, 4);
+}
+
+class OptionDialogs : public WidgetWindow {};
+
+TEST_F(OptionDialogs, ResetKeepsThePostAndOkStoresTheShownValues) {
+  open(200, 100);
+  auto& dialog = optiondialogs::getTheDensecloudOptionsDialog();
+  tooloptions::DensecloudOptions record;
+  record.Init();
+  record.grid_x_size = 0.004F;  // shows as 0.00 and stays untouched
+  record.color_mapping = "0 50";
+  record.mappings[0] = "units";
+  dialog.options = &record;
+  EXPECT_EQ(dialog.form(), nullptr);  // no widgets before the first post
+
+  // First post: change a field, Reset (the post goes on, the record takes its defaults at
+  // once), change again, OK.
+  bool sawHelp = false;
+  driver.when([&] { return dialog.form() && driver.shown("*densecloudOptions_form"); },
+              [&] {
+                Widget help = XmMessageBoxGetChild(dialog.messageBox(), XmDIALOG_HELP_BUTTON);
+                sawHelp = XtIsManaged(help);
+                XmTextFieldSetString(dialog.form()->widget("to_grid_y_size_textfield2"),
+                                     const_cast<char*>("9"));
+                shoot(dialog.messageBox(), "densecloud-options.png");
+                driver.click(dialog.applyButton());
+              });
+  driver.when([&] { return record.color_mapping.empty(); },
+              [&] {
+                EXPECT_TRUE(dialog.showing());
+                EXPECT_EQ(dialog.form()->fields().text("to_grid_y_size_textfield2"), "5.00");
+                XmTextFieldSetString(dialog.form()->widget("to_entity_color_mapping_textfield2"),
+                                     const_cast<char*>("1,5,10"));
+                driver.click(dialog.okButton());
+              });
+  EXPECT_TRUE(optiondialogs::postOptionDialog(dialog, "densecloudOptionsHelp"));
+  EXPECT_TRUE(sawHelp);
+  EXPECT_EQ(qw::getLabel(dialog.applyButton()), "Reset");
+  EXPECT_EQ(record.color_mapping, "1 5 10");
+  EXPECT_EQ(record.grid_x_size, 5.0F);     // Reset gave the default
+  EXPECT_EQ(record.mappings[0], "units");  // Reset keeps the mappings
+
+  // Second post: the same form, refilled; an untouched small real keeps its value; Cancel
+  // leaves the record and clears the flag.
+  auto* first = dialog.form();
+  record.grid_x_size = 0.004F;
+  driver.when([&] { return driver.shown("*densecloudOptions_form"); },
+              [&] {
+                EXPECT_EQ(dialog.form()->fields().text("to_grid_x_size_textfield2"), "0.00");
+                driver.click(dialog.okButton());
+              });
+  EXPECT_TRUE(optiondialogs::postOptionDialog(dialog, "densecloudOptionsHelp"));
+  EXPECT_EQ(dialog.form(), first);
+  EXPECT_EQ(record.grid_x_size, 0.004F);
+  driver.when([&] { return driver.shown("*densecloudOptions_form"); },
+              [&] {
+                XmTextFieldSetString(dialog.form()->widget("to_grid_x_size_textfield2"),
+                                     const_cast<char*>("3"));
+                driver.click(dialog.cancelButton());
+              });
+  EXPECT_FALSE(optiondialogs::postOptionDialog(dialog, "densecloudOptionsHelp"));
+  EXPECT_FALSE(dialog.form()->accepted);
+  EXPECT_EQ(record.grid_x_size, 0.004F);
+
+  // The helper on a real field: blanks for commas, the field keeps its text.
+  Widget field = dialog.form()->widget("to_entity_color_mapping_textfield2");
+  XmTextFieldSetString(field, const_cast<char*>("1,000,000"));
+  EXPECT_EQ(optiondialogs::decommafyTextField(field), "1 000 000");
+  char* kept = XmTextFieldGetString(field);
+  EXPECT_STREQ(kept, "1,000,000");
+  XtFree(kept);
+}
+
+}  // namespace

@@ -142,9 +142,9 @@ TallyviewWin* TallyviewWin::create(vd::FormHost& host) {
   return registry().back().get();
 }
 
-TallyviewWin* TallyviewWin::showCurrent(vd::FormHost& host) {
+TallyviewWin* TallyviewWin::showCurrent(vd::FormHost& host, const std::string& session_name) {
   auto window = std::make_unique<TallyviewWin>("TallyviewWin", host);
-  if (!window->showCurrentColumns()) return nullptr;
+  if (!window->showCurrentColumns(session_name)) return nullptr;
   registry().push_back(std::move(window));
   return registry().back().get();
 }
@@ -187,7 +187,7 @@ void TallyviewWin::forgetSummaryFile() {
   temporary_ = false;
 }
 
-bool TallyviewWin::showCurrentColumns() {
+bool TallyviewWin::showCurrentColumns(const std::string& session_name) {
   jobs::VdDataDest dest = host_.getDestInfo();
   std::optional<std::string> file;
   DvPtr<DvTable> table =
@@ -198,7 +198,7 @@ bool TallyviewWin::showCurrentColumns() {
   summaryFile_ = std::move(file);
   temporary_ = summaryFile_.has_value();
   if (!takeSummary(std::move(table))) return false;
-  dataSetName_ = host_.sessionName();
+  dataSetName_ = session_name;
   setTitle(fmt::format("Tallyview : {}", dataSetName_));
   setMenuButtonsActiveState(true);
   createVizWidgets();

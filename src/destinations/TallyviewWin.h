@@ -40,15 +40,16 @@ class TallyviewWin : public QwWindow {
 
   /// A new empty window (the statistics menu entry), registered until it closes.
   static TallyviewWin* create(vd::FormHost& host);
-  /// A new window showing the summary of the central form's history; null (and no window
-  /// left) when the summary failed, was cancelled or has no rows.
-  static TallyviewWin* showCurrent(vd::FormHost& host);
+  /// A new window showing the summary of the central form's history, titled with the
+  /// session's name (empty while untitled); null (and no window left) when the summary failed,
+  /// was cancelled or has no rows.
+  static TallyviewWin* showCurrent(vd::FormHost& host, const std::string& session_name);
   /// The windows open now, oldest first.
   [[nodiscard]] static std::vector<TallyviewWin*> openWindows();
 
   /// Fetches and shows the summary of the central form's history; false when there is
   /// nothing to show (the caller then drops the window).
-  bool showCurrentColumns();
+  bool showCurrentColumns(const std::string& session_name);
   void show() override;
   bool okToQuit() override { return true; }
   void handleWmDeleteMessage() override { close(); }

@@ -9,7 +9,6 @@
 #include <X11/Intrinsic.h>
 
 #include <optional>
-#include <string>
 
 #include "client/VdConnection.h"
 #include "client/VdTableDescript.h"
@@ -37,9 +36,6 @@ class FormHost {
   /// The form's connection; it may be unconnected. Replaced as a whole when the user connects
   /// anew, so callers do not keep it across an event loop that may run a menu.
   [[nodiscard]] virtual client::VdConnection& connection() = 0;
-
-  /// The session's name, empty while it has none (the statistics window's title).
-  [[nodiscard]] virtual std::string sessionName() const { return {}; }
 
   [[nodiscard]] virtual bool includeNulls() const = 0;
   [[nodiscard]] virtual bool useBinaryFiles() const = 0;

@@ -61,7 +61,6 @@ struct FakeHost : vd::FormHost {
   const history::manipulation_history& history() const override { return h; }
   int historyPosition() const override { return static_cast<int>(h.ops.size()) + 1; }
   client::VdConnection& connection() override { return conn; }
-  std::string sessionName() const override { return session; }
   bool includeNulls() const override { return false; }
   bool useBinaryFiles() const override { return false; }
   bool sourceAsIs() const override { return h.ops.empty(); }

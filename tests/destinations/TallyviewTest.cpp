@@ -312,7 +312,7 @@ const char* kEveryType =
 
 TEST_F(Tallyview, EveryColumnTypeSavedReopenedAndSavedAsImages) {
   openSource();
-  TallyviewWin* sales = TallyviewWin::showCurrent(host);
+  TallyviewWin* sales = TallyviewWin::showCurrent(host, host.session);
   ASSERT_TRUE(sales) << messages.all();
   EXPECT_EQ(viewTitles(sales), (std::vector<std::string>{"units", "price", "region", "product",
                                                          "customer", "sold", "returned"}));
@@ -328,7 +328,7 @@ TEST_F(Tallyview, EveryColumnTypeSavedReopenedAndSavedAsImages) {
   bins.method = 2;
   bins.custom_thresholds = "5, 10";
   host.h.add_op_to_history(history::table_op::bin(host.h.current_table, {bins}));
-  TallyviewWin* types = TallyviewWin::showCurrent(host);
+  TallyviewWin* types = TallyviewWin::showCurrent(host, host.session);
   ASSERT_TRUE(types) << messages.all();
   ASSERT_EQ(types->summaries().size(), 8u);
   EXPECT_EQ(viewTitles(types),
@@ -470,7 +470,7 @@ TEST_F(Tallyview, EveryColumnTypeSavedReopenedAndSavedAsImages) {
 
 TEST_F(Tallyview, AFileWithoutRowsKeepsTheShownSummaryAndClosesAnEmptyWindow) {
   openSource();
-  TallyviewWin* window = TallyviewWin::showCurrent(host);
+  TallyviewWin* window = TallyviewWin::showCurrent(host, host.session);
   ASSERT_TRUE(window) << messages.all();
   const std::string own = *window->summaryFile();
   const std::string empty = local.write("empty.tallyview", "");
@@ -494,7 +494,7 @@ TEST_F(Tallyview, AFileWithoutRowsKeepsTheShownSummaryAndClosesAnEmptyWindow) {
 
   // A summary that cannot be had leaves no window.
   dest_test::FakeHost idle;
-  EXPECT_FALSE(TallyviewWin::showCurrent(idle));
+  EXPECT_FALSE(TallyviewWin::showCurrent(idle, ""));
   EXPECT_EQ(TallyviewWin::openWindows(), (std::vector<TallyviewWin*>{window}));
 
   TallyviewWin* blank = TallyviewWin::create(host);
@@ -507,7 +507,7 @@ TEST_F(Tallyview, AFileWithoutRowsKeepsTheShownSummaryAndClosesAnEmptyWindow) {
 
 TEST_F(Tallyview, PrintingSpoolsAFreshPageEachTime) {
   openSource();
-  TallyviewWin* window = TallyviewWin::showCurrent(host);
+  TallyviewWin* window = TallyviewWin::showCurrent(host, host.session);
   ASSERT_TRUE(window) << messages.all();
   // The stand-in spooler keeps each page it is handed under the next free number.
   const std::string pages = local.file("pages");

@@ -1,0 +1,119 @@
+#include "widgets/ParamDialog.h"
+
+#include <cctype>
+
+#include "platform/qwframe/App.h"
+#include "platform/qwframe/Xt.h"
+#include "widgets/OpenDialogs.h"
+
+// clang-format off
+#include <Xm/MessageB.h>
+// clang-format on
+
+namespace vd {
+
+namespace {
+
+// The Help button shows an application resource; the dialog's own text is installed under a
+// key of its form's name unless the user's resources already give one.
+std::string helpKey(const std::string& formName) {
+  std::string key;
+  for (char c : formName)
+    if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') key += c;
+  return key + "Help";
+}
+
+void installHelp(Widget w, const std::string& key, const std::string& text) {
+  std::string value;
+  for (char c : text) {
+    if (c == '\n')
+      value += "\\n";
+    else
+      value += c;
+  }
+  XrmDatabase line = nullptr;
+  XrmPutLineResource(&line, ("*" + key + ": " + value).c_str());
+  XrmDatabase db = XtScreenDatabase(XtScreen(w));
+  XrmCombineDatabase(line, &db, False);
+}
+
+}  // namespace
+
+ParamDialog::ParamDialog(std::string name, ParamDialogLook look)
+    : QwGenericDialog(std::move(name)), look_(std::move(look)) {}
+
+ParamDialog::~ParamDialog() {
+  unpostAll();
+  form_.reset();
+}
+
+Widget ParamDialog::createDialog(Widget parent) {
+  Widget box = QwGenericDialog::createDialog(parent);
+  if (!look_.title.empty()) qw::set(XtParent(box), {{XmNtitle, look_.title.c_str()}});
+  // The message label and symbol take no room: the form is the whole dialog.
+  for (unsigned char child : {XmDIALOG_MESSAGE_LABEL, XmDIALOG_SYMBOL_LABEL})
+    if (Widget w = XmMessageBoxGetChild(box, child)) XtUnmanageChild(w);
+  using namespace qw::form;
+  Node root = layout();
+  root.growing();
+  Node outer = column(look_.formName, {std::move(root)});
+  outer.min(look_.minWidth, look_.minHeight);
+  form_ = std::make_unique<qw::form::Form>(box, outer);
+  XtManageChild(form_->root());
+  if (!look_.help.empty()) installHelp(box, helpKey(look_.formName), look_.help);
+  filled();
+  return box;
+}
+
+bool ParamDialog::run(Widget parent) {
+  if (parent) setParentWidget(parent);
+  closedByUser_ = false;
+  okAccepted_ = false;
+  const bool applyMode = look_.ending == DialogEnding::applyAndClose;
+  std::string help = look_.help.empty() ? std::string() : helpKey(look_.formName);
+  reason_ = postDialog(this, DT_GENERIC, nullptr, 0, nullptr, applyMode ? 0 : 1, 1,
+                       applyMode ? 1 : 0, help.empty() ? nullptr : help.c_str());
+  if (applyMode) return reason_ == 0 && closedByUser_ && applied_;
+  return reason_ == 1 && okAccepted_;
+}
+
+void ParamDialog::ok() {
+  if (look_.ending == DialogEnding::applyAndClose) return;
+  if (look_.ending == DialogEnding::refusableOk && !accept()) return;
+  okAccepted_ = true;
+  QwGenericDialog::ok();
+}
+
+void ParamDialog::cancel() {
+  if (applying_) return;  // a server run is in progress: its own Cancel stops it
+  closedByUser_ = true;
+  QwGenericDialog::cancel();
+}
+
+void ParamDialog::apply() {
+  if (look_.ending != DialogEnding::applyAndClose || applying_) return;
+  applying_ = true;
+  bool took = applyChanges();
+  applying_ = false;
+  if (took) markApplied();
+}
+
+void ParamDialog::markApplied() {
+  if (applied_) return;
+  applied_ = true;
+  setButtonLabels(nullptr, "Close");
+  if (Widget b = cancelButton()) qw::setLabel(b, "Close");
+}
+
+void ParamDialog::setButtonsSensitive(bool on) {
+  for (Widget b : {okButton(), cancelButton(), applyButton()})
+    if (b) XtSetSensitive(b, on);
+  if (Widget box = messageBox())
+    if (Widget h = XmMessageBoxGetChild(box, XmDIALOG_HELP_BUTTON)) XtSetSensitive(h, on);
+}
+
+void ParamDialog::setOkSensitive(bool on) {
+  if (Widget b = okButton()) XtSetSensitive(b, on);
+}
+
+}  // namespace vd

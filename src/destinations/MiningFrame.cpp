@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "base/Messages.h"
+#include "destinations/FeatureSelectDialog.h"
 #include "destinations/Importance.h"
 #include "destinations/MappingDialog.h"
 #include "destinations/RunProtocol.h"
@@ -394,7 +395,8 @@ MiningDeck::MiningDeck(const char* name, Widget parent) : QwTabbedDeck(name, par
                                         field("num_attrs_textfield", 6)}),
               buttons("importantActions",
                       {button("create_classifier_button2", "Find Important Columns", this,
-                              &MiningDeck::find_important_callback)})}));
+                              &MiningDeck::find_important_callback),
+                       button("button1", "Advanced...", this, &MiningDeck::do_advanced_mode)})}));
   page_->setText("num_attrs_textfield", "3");
   registerChild(assoc_->baseWidget(), "Associations");
   registerChild(classifier_->baseWidget(), "Classifier");
@@ -414,7 +416,7 @@ void MiningDeck::setParent(vd::FormHost* form, DeckHost* deck) {
 }
 
 void MiningDeck::setButtonsSensitive(bool on) {
-  for (const char* w : {"create_classifier_button2", "num_attrs_textfield"})
+  for (const char* w : {"create_classifier_button2", "num_attrs_textfield", "button1"})
     XtSetSensitive((*page_)[w], on);
   XtSetSensitive(labels_->baseWidget(), on);
 }
@@ -478,6 +480,19 @@ void MiningDeck::find_important_callback() {
   }
   reportNotBusy();
   setButtonsSensitive(true);
+}
+
+void MiningDeck::do_advanced_mode() {
+  if (!host_ || !deck_) return;
+  if (!connected(host_)) {
+    reportError("You must have a connection to the server to find important columns.");
+    return;
+  }
+  if (!checkPosition(*host_, *deck_,
+                     "You are in the middle of the table history.  Any\nmodifications will "
+                     "erase later operations.  Continue?"))
+    return;
+  getTheFeatureSelectDialog().post(*host_, host_->currentTable(), chosen(*labels_));
 }
 
 // ---- The frame ----

@@ -113,6 +113,8 @@ class MiningDeck : public QwTabbedDeck {
   void setParent(vd::FormHost* form, DeckHost* deck);
   void update_parent_table();
   void find_important_callback();
+  /// Posts the column-importance dialog for the current table.
+  void do_advanced_mode();
   void setButtonsSensitive(bool on);
 
   [[nodiscard]] AssocDestPanel& assocPanel() const { return *assoc_; }

@@ -7,6 +7,7 @@
 
 #include "destinations/AssocModel.h"
 #include "destinations/ClassifierModel.h"
+#include "destinations/FeatureSelectModel.h"
 #include "destinations/Importance.h"
 #include "destinations/MappingModel.h"
 #include "history/TableOp.h"
@@ -293,6 +294,71 @@ TEST(Importance, WholeLinesSplitAtTheLastColon) {
 
   EXPECT_EQ(destinations::leadingNumber("12abc"), 12);
   EXPECT_EQ(destinations::leadingNumber("x"), 0);
+}
+
+TEST(FeatureSelect, LabelsWeightsListsAndWhatEachRunShows) {
+  VdTable t = table({{"region", ColumnType::string},
+                     {"units", ColumnType::intType},
+                     {"price", ColumnType::doubleType},
+                     {"sold", ColumnType::date},
+                     {"returned", ColumnType::string}});
+  destinations::FeatureSelectModel m;
+  m.init(t, std::string("returned"));
+  EXPECT_EQ(m.labels(), (std::vector<std::string>{"region", "units", "sold", "returned"}));
+  EXPECT_EQ(m.label(), 3u);
+  EXPECT_EQ(m.candidates(), (std::vector<std::string>{"region", "units", "price", "sold"}));
+  EXPECT_EQ(m.weights(), (std::vector<std::string>{"units", "price"}));
+  EXPECT_EQ(m.weight(), 1u);
+
+  // Units as label: it leaves the lists and the weights, the old label goes back at the end.
+  m.chooseWeight(0);
+  m.chooseLabel(1);
+  EXPECT_EQ(m.candidates(), (std::vector<std::string>{"region", "price", "sold", "returned"}));
+  EXPECT_EQ(m.weights(), (std::vector<std::string>{"price"}));
+  EXPECT_EQ(m.weight(), 0u);
+
+  m.moveToFixed({2, 0});
+  EXPECT_EQ(m.fixed(), (std::vector<std::string>{"region", "sold"}));
+  EXPECT_EQ(m.candidates(), (std::vector<std::string>{"price", "returned"}));
+
+  tooloptions::ClassifyOptions record;
+  record.Init();
+  m.setUseWeight(true);
+  EXPECT_TRUE(m.prepareRun(record, true, 0).empty());
+  EXPECT_EQ(record.mode, 5);
+  EXPECT_EQ(record.label, "units");
+  EXPECT_EQ(record.column_names, (std::vector<std::string>{"region", "sold"}));
+  EXPECT_EQ(record.weight, "price");
+  EXPECT_EQ(record.use_weight, 1);
+  EXPECT_EQ(record.output_file, "feature.fss");
+
+  // Advanced: fixed columns show theirs (none: -1), candidates what they add to the best one.
+  m.showAdvanced({0.2F, -1, 0.5F, -1, 0});
+  EXPECT_EQ(m.fixedTexts(), (std::vector<std::string>{"region: 0.2", "sold: -1"}));
+  EXPECT_EQ(m.candidateTexts(), (std::vector<std::string>{"price: +0.3", "returned"}));
+  m.moveToCandidates({1});  // any move clears what is shown
+  EXPECT_EQ(m.candidateTexts(), (std::vector<std::string>{"price", "returned", "sold"}));
+  m.moveToFixed({2});
+
+  // Easy: the chosen columns join the fixed ones by ascending value.
+  EXPECT_TRUE(m.prepareRun(record, false, 2).empty());
+  EXPECT_EQ(record.mode, 6);
+  EXPECT_EQ(record.select_n, 2);
+  m.showEasy({0.7F, -1, 0.4F, -1, 0.1F});
+  EXPECT_EQ(m.fixedTexts(),
+            (std::vector<std::string>{"region: 0.7", "sold: -1", "returned: 0.1", "price: 0.4"}));
+  EXPECT_TRUE(m.candidates().empty());
+
+  // Without a label of its own the record's label may stand among the fixed: it is taken out.
+  destinations::FeatureSelectModel plain;
+  plain.init(table({{"x", ColumnType::doubleType}, {"y", ColumnType::floatType}}), "x");
+  EXPECT_TRUE(plain.labels().empty());
+  plain.moveToFixed({0});
+  record.label = "x";
+  EXPECT_EQ(plain.prepareRun(record, true, 0),
+            (std::vector<std::string>{destinations::kLabelFixed}));
+  EXPECT_TRUE(plain.fixed().empty());
+  EXPECT_TRUE(record.column_names.empty());
 }
 
 }  // namespace

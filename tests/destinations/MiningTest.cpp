@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "destinations/FakeForm.h"
+#include "destinations/FeatureSelectDialog.h"
 #include "destinations/MappingDialog.h"
 #include "destinations/MiningFrame.h"
 #include "platform/qwframe/App.h"
@@ -263,6 +264,49 @@ TEST_F(Mining, CombinedItemsGoIntoTheJobAndTheImportantColumnsAreListed) {
   EXPECT_EQ(form.classify.select_n, 2);
   EXPECT_TRUE(XtIsSensitive(deck().importantPage()["create_classifier_button2"]));
   EXPECT_TRUE(messages.errors.empty()) << messages.allErrors();
+}
+
+TEST_F(Mining, TheImportanceDialogRatesEveryColumnAndPicksMore) {
+  deck().selectTab(2, true);
+  destinations::FeatureSelectDialog& dialog = destinations::getTheFeatureSelectDialog();
+  auto press = [&](const char* name) {
+    XtCallCallbacks(dialog.form()[name], XmNactivateCallback, nullptr);
+  };
+  std::vector<std::string> rated, picked;
+  driver.when([&] { return driver.shown("FeatureSelectDialog*columns_scrolledList4"); },
+              [&] {
+                shoot("mining-importance-open.png", dialog.messageBox());
+                // The deck's label, "returned", after region, product, customer, units, sold.
+                EXPECT_EQ(dialog.model.label(), 5u);
+                EXPECT_EQ(dialog.model.candidates().size(), 6u);
+                // Region and product held fixed, then every column rated.
+                Widget candidates = dialog.form()["columns_scrolledList4"];
+                XmListSelectPos(candidates, 1, False);
+                XmListSelectPos(candidates, 2, False);
+                press("arrow2");
+                dialog.kind().set(1);
+                press("button");
+                rated = dialog.model.fixedTexts();
+                shoot("mining-importance-dialog.png", dialog.messageBox());
+                // Then two more columns picked.
+                dialog.kind().set(0);
+                dialog.form().setText("textfield1", "2");
+                press("button");
+                picked = dialog.model.fixedTexts();
+                driver.click(dialog.cancelButton());
+              });
+  driver.click(deck().importantPage()["button1"]);
+  driver.finish();
+  EXPECT_TRUE(messages.errors.empty()) << messages.allErrors();
+  ASSERT_EQ(rated.size(), 2u);
+  EXPECT_TRUE(rated[0].starts_with("region: ")) << rated[0];
+  EXPECT_TRUE(rated[1].starts_with("product: ")) << rated[1];
+  ASSERT_EQ(picked.size(), 4u);
+  EXPECT_NE(picked[2].find(": "), std::string::npos);
+  EXPECT_FALSE(fs::exists(receipt.file("feature.fss")));
+  EXPECT_EQ(dialog.record().mode, 6);
+  EXPECT_TRUE(dialog.record().column_names.empty());
+  EXPECT_EQ(form.classify.mode, 6);  // asking for the destination set it
 }
 
 }  // namespace

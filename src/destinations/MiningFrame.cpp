@@ -9,6 +9,8 @@
 #include "destinations/MappingDialog.h"
 #include "destinations/RunProtocol.h"
 #include "jobs/Runs.h"
+#include "optiondialogs/AntecedoForm.h"
+#include "optiondialogs/AssocForm.h"
 #include "platform/qwframe/Dialogs.h"
 #include "platform/qwframe/Menus.h"
 #include "platform/qwframe/Xt.h"
@@ -105,21 +107,34 @@ AssocDestPanel::AssocDestPanel(const char* name, Widget parent) : QwComponent(na
               row("itemsRow", {label("createBinaryLabel", "Items:").min(110, 0),
                                button("flat_options_button", "Combine Columns...", this,
                                       &AssocDestPanel::assoc_convert_options_callback),
-                               button("assoc_options_button", "Rule Options...")}),
+                               button("assoc_options_button", "Rule Options...",
+                                      [this] {
+                                        if (!host_) return;
+                                        auto& dialog = optiondialogs::getTheAssocOptionsDialog();
+                                        dialog.options = &host_->assocOptions();
+                                        if (optiondialogs::postOptionDialog(dialog,
+                                                                            "assocOptionsHelp"))
+                                          logStep(host_);
+                                      })}),
               row("rulesRow", {label("createRulesLabel", "Rule files:").min(110, 0),
                                field("rule_name_textfield", 20).growing(),
                                label("rule_suffix_label", ".rules")}),
               row("viewRow", {label("runningRulesLabel", "Rule viewer:").min(110, 0),
                               button("mining_tool_options_button1", "Map Rule Values...", this,
                                      &AssocDestPanel::antecedo_mappings_callback),
-                              button("mining_tool_options_button4", "Viewer Options...")}),
+                              button("mining_tool_options_button4", "Viewer Options...",
+                                     [this] {
+                                       if (!host_) return;
+                                       auto& dialog = optiondialogs::getTheAntecedoOptionsDialog();
+                                       dialog.options = &host_->antecedoOptions();
+                                       if (optiondialogs::postOptionDialog(dialog,
+                                                                           "antecedoOptionsHelp"))
+                                         logStep(host_);
+                                     })}),
               buttons("assocActions", {button("mining_tool_options_button6", "Find Rules", this,
                                               &AssocDestPanel::run_antecedo_callback)})}));
   setBaseWidget(form_->root());
   installDestroyHandler();
-  // The two option forms are not built yet: their buttons stay insensitive.
-  XtSetSensitive((*form_)["assoc_options_button"], False);
-  XtSetSensitive((*form_)["mining_tool_options_button4"], False);
 }
 
 AssocDestPanel::~AssocDestPanel() = default;

@@ -18,6 +18,8 @@
 #include "destinations/FeatureSelectDialog.h"
 #include "destinations/MappingDialog.h"
 #include "destinations/MiningFrame.h"
+#include "optiondialogs/AntecedoForm.h"
+#include "optiondialogs/AssocForm.h"
 #include "platform/qwframe/App.h"
 #include "platform/qwframe/Menus.h"
 #include "platform/qwframe/Window.h"
@@ -264,6 +266,41 @@ TEST_F(Mining, CombinedItemsGoIntoTheJobAndTheImportantColumnsAreListed) {
   EXPECT_EQ(form.classify.select_n, 2);
   EXPECT_TRUE(XtIsSensitive(deck().importantPage()["create_classifier_button2"]));
   EXPECT_TRUE(messages.errors.empty()) << messages.allErrors();
+}
+
+TEST_F(Mining, TheRuleSearchAndViewerOptions) {
+  deck().selectTab(0, true);
+  destinations::AssocDestPanel& panel = deck().assocPanel();
+  auto& rules = optiondialogs::getTheAssocOptionsDialog();
+  driver.when([&] { return rules.form() && qw::isViewable(rules.form()->baseWidget()); },
+              [&] {
+                shoot("mining-rule-options.png", rules.messageBox());
+                rules.form()->fields().setText("to_prevelence_textfield", "0.005");
+                XtCallCallbacks(rules.okButton(), XmNactivateCallback, nullptr);
+                // Refused: the dialog stays, the error says why.
+                EXPECT_GT(rules.showing(), 0);
+                EXPECT_GT(getTheErrorDialog()->showing(), 0);
+                getTheErrorDialog()->unpostAll();
+                rules.form()->fields().setText("to_prevelence_textfield", "2.5");
+                driver.click(rules.okButton());
+              });
+  const int changes = form.sessionChanges;
+  driver.click(panel.form()["assoc_options_button"]);
+  driver.finish();
+  EXPECT_EQ(form.assoc.prevelance, 2.5F);
+  EXPECT_EQ(form.sessionChanges, changes + 1);
+
+  auto& viewer = optiondialogs::getTheAntecedoOptionsDialog();
+  driver.when([&] { return viewer.form() && qw::isViewable(viewer.form()->baseWidget()); },
+              [&] {
+                shoot("mining-viewer-options.png", viewer.messageBox());
+                viewer.form()->fields().setText("to_message_textfield1", "Fruit rules");
+                driver.click(viewer.okButton());
+              });
+  driver.click(panel.form()["mining_tool_options_button4"]);
+  driver.finish();
+  EXPECT_EQ(form.antecedo.message, "Fruit rules");
+  EXPECT_EQ(form.sessionChanges, changes + 2);
 }
 
 TEST_F(Mining, TheImportanceDialogRatesEveryColumnAndPicksMore) {

@@ -119,19 +119,20 @@ AntecedoOptions_form::AntecedoOptions_form(const char* name, Widget parent) : Op
                               legend("to_disk_color_legend_toggle",
                                      "Color Legend:", "to_disk_color_legend_textfield")}))
                     .growing()}),
-           frame(
-               "to_itemsFrame", "Items",
-               row("to_itemsRow",
-                   {toggle("to_items_on_toggle", "Items On"),
-                    number("to_label72", "Size", "to_items_size_textfield"),
-                    label("to_label79", "Left"), colorList("to_items_left_color_textfield", 1, 1),
-                    label("to_label80", "Right"), colorList("to_items_right_color_textfield", 1, 1),
-                    number("to_label87", "Hide Distance", "to_items_hide_distance_textfield")})),
+           frame("to_itemsFrame", "Items",
+                 row("to_itemsRow",
+                     {toggle("to_items_on_toggle", "Items On"),
+                      number("to_label72", "Items Size", "to_items_size_textfield"),
+                      label("to_label79", "Left Color"),
+                      colorList("to_items_left_color_textfield", 1, 1),
+                      label("to_label80", "Right Color"),
+                      colorList("to_items_right_color_textfield", 1, 1),
+                      number("to_label87", "Hide Distance", "to_items_hide_distance_textfield")})),
            frame("to_gridFrame", "Grid",
-                 row("to_gridRow",
-                     {toggle("to_grid_on_toggle", "Grid On"),
-                      number("to_label43", "Size", "to_grid_size_textfield"),
-                      label("to_label81", "Color"), colorList("to_grid_color_textfield", 1, 1)})),
+                 row("to_gridRow", {toggle("to_grid_on_toggle", "Grid On"),
+                                    number("to_label43", "Grid Size", "to_grid_size_textfield"),
+                                    label("to_label81", "Grid Color"),
+                                    colorList("to_grid_color_textfield", 1, 1)})),
            frame("to_label70", "Bar Labels",
                  row("to_barLabelsRow",
                      {number("to_label88", "Size", "to_bar_label_size_textfield"),
@@ -159,7 +160,7 @@ void AntecedoOptions_form::ok() {
 }
 
 AntecedoOptionsDialog& getTheAntecedoOptionsDialog() {
-  static AntecedoOptionsDialog dialog("AntecedoOptionsDialog", "antecedoOptions_form", 660, 570);
+  static AntecedoOptionsDialog dialog("AntecedoOptionsDialog", "antecedoOptions_form", 720, 570);
   return dialog;
 }
 

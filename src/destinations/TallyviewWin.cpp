@@ -123,7 +123,6 @@ TallyviewWin::TallyviewWin(const char* name, vd::FormHost& host) : QwWindow(name
 
   area_ = qw::make(xmScrolledWindowWidgetClass, "tallyviewWindow", main_,
                    {{XmNscrollingPolicy, XmAUTOMATIC}}, false);
-  qw::on(area_, XmNdestroyCallback, [this](XtPointer) { area_ = grid_ = nullptr; });
   vdwSetScrolledWindowBackground(area_, main_);
   grid_ = qw::make(xmRowColumnWidgetClass, "tallyviewRowColumn", area_,
                    {{XmNorientation, XmVERTICAL}, {XmNpacking, XmPACK_COLUMN}});

@@ -47,6 +47,10 @@ MappingDialog::MappingDialog(const char* name, MappingSetup setup)
     : vd::ParamDialog(name, {"mapping_form", setup.title, 561, 349, {}, vd::DialogEnding::ok}),
       model_(std::move(setup)) {}
 
+MappingDialog::~MappingDialog() {
+  if (Widget box = messageBox()) XtDestroyWidget(qw::shellOf(box));
+}
+
 qw::form::Node MappingDialog::layout() {
   using namespace qw::form;
   const MappingSetup& s = model_.state();

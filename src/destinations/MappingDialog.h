@@ -14,6 +14,8 @@ namespace destinations {
 class MappingDialog : public vd::ParamDialog {
  public:
   MappingDialog(const char* name, MappingSetup setup);
+  /// A dialog serves one use: its widgets go with it.
+  ~MappingDialog() override;
   [[nodiscard]] const MappingModel& model() const { return model_; }
 
   /// The user selected target `index` (0-based) with the sources selected now.

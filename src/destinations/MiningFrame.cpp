@@ -170,15 +170,13 @@ void AssocDestPanel::assoc_convert_options_callback() {
 void AssocDestPanel::antecedo_mappings_callback() {
   if (!host_) return;
   tooloptions::AntecedoOptions& record = host_->antecedoOptions();
-  MappingSetup setup = antecedoMapping(record);
-  for (;;) {
-    MappingDialog dialog("AntecedoMappingDialog", setup);
-    if (!dialog.run(host_->dialogParent())) return;
-    // Only a mapping with bar height is stored; asked again, the dialog keeps the user's.
+  // One dialog, posted again after a refusal with the mapping the user left in it.
+  MappingDialog dialog("AntecedoMappingDialog", antecedoMapping(record));
+  while (dialog.run(host_->dialogParent())) {
+    // Only a mapping with bar height is stored.
     if (std::optional<std::string> refused =
             storeAntecedoMapping(dialog.model().state().mappings, record)) {
       reportError(*refused);
-      setup = dialog.model().state();
       continue;
     }
     logStep(host_);

@@ -301,6 +301,40 @@ TEST_F(Mining, TheRuleSearchAndViewerOptions) {
   driver.finish();
   EXPECT_EQ(form.antecedo.message, "Fruit rules");
   EXPECT_EQ(form.sessionChanges, changes + 2);
+
+  // The viewer's mapping without bar height: refused and asked again; Cancel keeps the record.
+  const std::vector<std::optional<std::string>> slots = form.antecedo.mappings;
+  driver.when([&] { return driver.shown("AntecedoMappingDialog*mapping_right_scrolledList"); },
+              [&] {
+                Widget targets = driver.find("AntecedoMappingDialog*mapping_right_scrolledList");
+                XmListSelectPos(targets, 1, False);
+                XtCallCallbacks(driver.find("AntecedoMappingDialog*clear_mapping_button2"),
+                                XmNactivateCallback, nullptr);
+                shoot("mining-viewer-mapping.png", driver.find("AntecedoMappingDialog"));
+                driver.click(
+                    XmMessageBoxGetChild(driver.find("AntecedoMappingDialog"), XmDIALOG_OK_BUTTON));
+              });
+  driver.when(
+      [&] {
+        return !messages.errors.empty() &&
+               driver.shown("AntecedoMappingDialog*mapping_right_scrolledList");
+      },
+      [&] {
+        // Asked again with the user's mapping: bar height still has none.
+        Widget targets = driver.find("AntecedoMappingDialog*mapping_right_scrolledList");
+        XmString first = nullptr;
+        XmStringTable items = nullptr;
+        XtVaGetValues(targets, XmNitems, &items, nullptr);
+        first = items[0];
+        EXPECT_EQ(qw::plain(first), "Height - Bars");
+        driver.click(
+            XmMessageBoxGetChild(driver.find("AntecedoMappingDialog"), XmDIALOG_CANCEL_BUTTON));
+      });
+  panel.antecedo_mappings_callback();
+  driver.finish();
+  EXPECT_EQ(messages.errors, (std::vector<std::string>{destinations::kNeedBarHeight}));
+  EXPECT_EQ(form.antecedo.mappings, slots);
+  EXPECT_EQ(form.sessionChanges, changes + 2);
 }
 
 TEST_F(Mining, TheImportanceDialogRatesEveryColumnAndPicksMore) {

@@ -417,6 +417,7 @@ MiningDeck::MiningDeck(const char* name, Widget parent) : QwTabbedDeck(name, par
   setOrientation(3);
   setTabStyle(0);
   setButtonsSensitive(false);
+  selectTab(0);
 }
 
 MiningDeck::~MiningDeck() = default;
@@ -552,6 +553,14 @@ void MiningFrame::restore(const jobs::VdDataDest& destination) {
 
 std::unique_ptr<MiningPage> makeMiningFrame(Widget parent, const char* name) {
   return std::make_unique<MiningFrame>(parent, name);
+}
+
+MiningPageFactory miningFrameWith(ClassifierSettings settings) {
+  return [settings = std::move(settings)](Widget parent, const char* name) {
+    auto frame = std::make_unique<MiningFrame>(parent, name);
+    frame->deck().classifierPanel().setSettings(settings);
+    return std::unique_ptr<MiningPage>(std::move(frame));
+  };
 }
 
 }  // namespace destinations

@@ -155,5 +155,7 @@ class MiningFrame : public MiningPage {
 
 /// The factory that the destination deck takes.
 [[nodiscard]] std::unique_ptr<MiningPage> makeMiningFrame(Widget parent, const char* name);
+/// The same with the classifier settings dialog handed to the classifier panel.
+[[nodiscard]] MiningPageFactory miningFrameWith(ClassifierSettings settings);
 
 }  // namespace destinations

@@ -268,6 +268,35 @@ TEST_F(Mining, CombinedItemsGoIntoTheJobAndTheImportantColumnsAreListed) {
   EXPECT_TRUE(messages.errors.empty()) << messages.allErrors();
 }
 
+TEST_F(Mining, TheDestinationDeckHoldsTheMiningPage) {
+  QwSimpleWindow other("deckWindow");
+  auto made = destinations::makeDestinationDeck(
+      other.workArea(), destinations::miningFrameWith([](tooloptions::ClassifyOptions&,
+                                                         const std::vector<std::string>&,
+                                                         std::size_t, bool) { return false; }));
+  made->setParent(&form, &form);
+  (void)made->update_parent_table();
+  made->selectTab(1, true);
+  destinations::DeckReading reading = made->read();
+  EXPECT_EQ(reading.tab, destinations::DeckTab::mining);
+  EXPECT_EQ(reading.mining_tab, destinations::MiningTab::associations);
+  EXPECT_EQ(reading.item_names.size(), 7u);
+  jobs::VdDataDest dest = destinations::miningDestination(reading, form);
+  EXPECT_EQ(dest.kind, jobs::dest_kind::ASSOC_DEST);
+  EXPECT_EQ(dest.rule_file, reading.rule_name);
+  EXPECT_EQ(form.assoc.output_file_name, reading.rule_name);
+  EXPECT_EQ(dest.tool_options, &form.assoc);
+  auto& page = static_cast<destinations::MiningFrame&>(made->miningPage());
+  EXPECT_TRUE(XtIsSensitive(page.deck().classifierPanel().form()["classifier_options_button"]));
+  page.deck().selectTab(2, true);
+  reading = made->read();
+  form.classify.mode = 0;
+  dest = destinations::miningDestination(reading, form);
+  EXPECT_EQ(dest.kind, jobs::dest_kind::TOOL_DEST);
+  EXPECT_EQ(dest.tool_options, &form.classify);
+  EXPECT_EQ(form.classify.mode, 6);
+}
+
 TEST_F(Mining, TheRuleSearchAndViewerOptions) {
   deck().selectTab(0, true);
   destinations::AssocDestPanel& panel = deck().assocPanel();

@@ -34,6 +34,8 @@ void DataFileModel::setParent(vd::FormHost* form, DeckHost* deck) {
   deck_ = deck;
 }
 
+void DataFileModel::logStep() { destinations::logStep(form_); }
+
 std::string DataFileModel::clientLabel() const { return lastComponent(clientName); }
 
 bool DataFileModel::wouldOverwriteSource(const std::string& stem) const {
@@ -75,12 +77,12 @@ void DataFileModel::changeFileType(bool server) {
     serverEdited_ = lastTable_ && *lastTable_ != serverName;
   else
     clientEdited_ = lastTable_ && *lastTable_ != clientName;
-  logStep(form_);
+  logStep();
 }
 
 std::string DataFileModel::serverNameTyped(const std::string& typed) {
   if (!serverFile) {
-    logStep(form_);
+    logStep();
     return typed;
   }
   std::string text = typed;
@@ -106,7 +108,7 @@ std::string DataFileModel::serverNameTyped(const std::string& typed) {
   }
   serverEdited_ = typed != serverName;
   serverName = text;
-  logStep(form_);
+  logStep();
   return serverName;
 }
 
@@ -125,7 +127,7 @@ bool DataFileModel::clientFileChosen(const std::string& path) {
     return false;
   }
   clientName = path;
-  logStep(form_);
+  logStep();
   return true;
 }
 

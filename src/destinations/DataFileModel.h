@@ -36,6 +36,8 @@ class DataFileModel {
   /// The server field lost the focus or took Return with `typed` in it. Returns what the
   /// field shows afterwards.
   std::string serverNameTyped(const std::string& typed);
+  /// The file dialog ended without a choice: only the logging step.
+  void clientFileNotChosen() { logStep(); }
   /// A path chosen in the file dialog; false when it was refused.
   bool clientFileChosen(const std::string& path);
   /// True when `stem` would name one of the source's files.
@@ -44,6 +46,7 @@ class DataFileModel {
   void create();
 
  private:
+  void logStep();
   vd::FormHost* form_ = nullptr;
   DeckHost* deck_ = nullptr;
   std::optional<std::string> lastTable_;

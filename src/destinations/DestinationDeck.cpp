@@ -58,6 +58,11 @@ void DataDestinationTabbedDeck::setParent(vd::FormHost* form, DeckHost* deck) {
   file_->setParent(form, deck);
 }
 
+void DataDestinationTabbedDeck::setParent(vd::FormHost* form, std::unique_ptr<DeckHost> deck) {
+  ownedHost_ = std::move(deck);
+  setParent(form, ownedHost_.get());
+}
+
 void DataDestinationTabbedDeck::change_selected() { logStep(form_); }
 
 int DataDestinationTabbedDeck::update_parent_table() {

@@ -52,6 +52,8 @@ class DataDestinationTabbedDeck : public QwTabbedDeck, public DestinationDeck {
 
   /// The central form, as both of its ports; set once.
   void setParent(vd::FormHost* form, DeckHost* deck);
+  /// The same, the deck keeping the second port.
+  void setParent(vd::FormHost* form, std::unique_ptr<DeckHost> deck);
 
   int update_parent_table() override;
   [[nodiscard]] DeckReading read() const override;
@@ -70,6 +72,7 @@ class DataDestinationTabbedDeck : public QwTabbedDeck, public DestinationDeck {
 
  private:
   vd::FormHost* form_ = nullptr;
+  std::unique_ptr<DeckHost> ownedHost_;
   std::unique_ptr<VizToolDestPanel> viz_;
   std::unique_ptr<MiningPage> mining_;
   std::unique_ptr<DataFileDestPanel> file_;

@@ -21,7 +21,7 @@ using namespace qw::form;
 VizToolDestPanel::VizToolDestPanel(const char* name, Widget parent) : QwComponent(name) {
   form_ = std::make_unique<Form>(
       parent,
-      column(name, {row("toolRow", {label("toolLabel", "Send the table to:"),
+      column(name, {row("toolRow", {label("toolLabel", "Tool:"),
                                     custom("select_tool_optionMenu2",
                                            [this](Widget p, const char* n) {
                                              menu_ = std::make_unique<QwOptionMenu>(n, p);
@@ -31,18 +31,20 @@ VizToolDestPanel::VizToolDestPanel(const char* name, Widget parent) : QwComponen
                                                  menu_->addSeparator();
                                                  continue;
                                                }
+                                               const int index = static_cast<int>(i);
                                                menu_->addAction(entries[i], entries[i],
-                                                                [this] { change_tool(); });
+                                                                [this, index] {
+                                                                  model.changeTool(index);
+                                                                  refresh();
+                                                                });
                                              }
                                              return menu_->baseWidget();
                                            }),
-                                    label("vis_tool_settings_label", ""),
                                     button("change_tool_options_button1", "Options...", this,
                                            &VizToolDestPanel::change_tool_options_callback)}),
-                    label("vis_requirements_label",
-                          "Select a column above and an element here to map it:"),
+                    label("vis_requirements_label", "Map the selected column to:"),
                     qw::form::list("tool_requires_scrolledList1", 7).growing().min(0, 120),
-                    buttons("actions", {button("clear_mapping_button", "Clear Mapping", this,
+                    buttons("actions", {button("clear_mapping_button", "Clear", this,
                                                &VizToolDestPanel::doClear_mapping),
                                         button("clear_all_mappings_button", "Clear All", this,
                                                &VizToolDestPanel::doClear_all_mappings),
@@ -81,10 +83,24 @@ void VizToolDestPanel::refresh() {
     XmListAddItemUnselected(l, s, 0);
     XmStringFree(s);
   }
+  update_clear_buttons();
+  XtSetSensitive((*form_)["change_tool_options_button1"], model.hasOptions());
+}
+
+void VizToolDestPanel::update_clear_buttons() {
   const bool mapped = model.anyMapped();
   XtSetSensitive((*form_)["clear_mapping_button"], mapped);
   XtSetSensitive((*form_)["clear_all_mappings_button"], mapped);
-  XtSetSensitive((*form_)["change_tool_options_button1"], model.hasOptions());
+}
+
+void VizToolDestPanel::update_requirement(int row) {
+  const std::vector<std::string> rows = model.rowTexts();
+  if (row < 0 || row >= static_cast<int>(rows.size())) return;
+  XmString s =
+      XmStringCreateLocalized(const_cast<char*>(rows[static_cast<std::size_t>(row)].c_str()));
+  XmListReplaceItemsPos(list(), &s, 1, row + 1);
+  XmStringFree(s);
+  update_clear_buttons();
 }
 
 void VizToolDestPanel::change_tool() {
@@ -146,7 +162,8 @@ void VizToolDestPanel::change_tool_options_callback() {
   const std::string& tool = model.toolName();
   auto arrayed = [&](const char* warning) {
     std::optional<std::vector<std::string>> names;
-    if (model.currentOptions()->table) names = arrayedIndexNames(*model.currentOptions()->table);
+    if (model.currentOptions()->table)
+      names = GetArrayedColumnNames(*model.currentOptions()->table);
     if (!names) reportWarning(warning);
     return names.value_or(std::vector<std::string>{});
   };
@@ -186,29 +203,26 @@ void VizToolDestPanel::change_tool_options_callback() {
 DataFileDestPanel::DataFileDestPanel(const char* name, Widget parent) : QwComponent(name) {
   form_ = std::make_unique<Form>(
       parent,
-      column(name,
-             {label("locatedLabel", "Write the table to a data file"),
-              row("kindRow",
-                  {toggle("client_toggle", "On this computer:",
-                          [this](bool on) {
-                            if (!on) return form_->setState("client_toggle", true);
-                            form_->setState("server_toggle", false);
-                            change_file_type();
-                          }),
-                   label("file_name_label", "").growing(),
-                   button("select_client_file_button", "Choose File...", this,
-                          &DataFileDestPanel::select_client_file_callback)}),
-              row("serverRow",
-                  {toggle("server_toggle", "On the server, named:",
-                          [this](bool on) {
-                            if (!on) return form_->setState("server_toggle", true);
-                            form_->setState("client_toggle", false);
-                            change_file_type();
-                          }),
-                   field("file_name_textfield", 24, [this] { focusLostCallback(); }).growing()}),
-              label("clientFileLabel", "The schema and data files take the name given."),
-              buttons("createButtons", {button("button3", "Create File", this,
-                                               &DataFileDestPanel::create_file_callback)})}));
+      column(name, {label("locatedLabel", "Write the table to a data file:"),
+                    toggle("client_toggle", "On this computer",
+                           [this](bool on) {
+                             if (!on) return form_->setState("client_toggle", true);
+                             form_->setState("server_toggle", false);
+                             change_file_type();
+                           }),
+                    row("clientRow", {label("file_name_label", "").growing(),
+                                      button("select_client_file_button", "Choose...", this,
+                                             &DataFileDestPanel::select_client_file_callback)}),
+                    toggle("server_toggle", "On the server, named:",
+                           [this](bool on) {
+                             if (!on) return form_->setState("server_toggle", true);
+                             form_->setState("client_toggle", false);
+                             change_file_type();
+                           }),
+                    field("file_name_textfield", 16, [this] { focusLostCallback(); }),
+                    label("clientFileLabel", "Makes a schema and a data file."),
+                    buttons("createButtons", {button("button3", "Create File", this,
+                                                     &DataFileDestPanel::create_file_callback)})}));
   setBaseWidget(form_->root());
   installDestroyHandler();
   qw::on((*form_)["file_name_textfield"], XmNlosingFocusCallback,
@@ -259,6 +273,8 @@ void DataFileDestPanel::select_client_file_callback() {
     dialog->setSelection("");
   if (postDialog(dialog, DT_FILE_SELECTION, nullptr, 0, "") == 1 && dialog->selectedPath())
     model.clientFileChosen(*dialog->selectedPath());
+  else
+    model.clientFileNotChosen();
   refresh();
 }
 

@@ -43,6 +43,10 @@ class VizToolDestPanel : public QwComponent {
 
   /// Shows the model: the menu, the rows and the buttons' sensitivity.
   void refresh();
+  /// Redraws one row from its requirement and slot; a row outside the list does nothing.
+  void update_requirement(int row);
+  /// Both clear buttons are live exactly when a slot is mapped.
+  void update_clear_buttons();
   [[nodiscard]] Widget list() const;
   [[nodiscard]] QwOptionMenu& menu() const { return *menu_; }
   [[nodiscard]] qw::form::Form& form() const { return *form_; }

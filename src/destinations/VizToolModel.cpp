@@ -129,7 +129,7 @@ std::string typeMismatchMessage(const std::string& column, const Requirement& re
   return text;
 }
 
-std::optional<std::vector<std::string>> arrayedIndexNames(const client::VdTable& table) {
+std::optional<std::vector<std::string>> GetArrayedColumnNames(const client::VdTable& table) {
   std::vector<std::string> names;
   const std::vector<std::string>* kept = nullptr;
   for (const auto& c : table.columns) {
@@ -202,7 +202,7 @@ void VizToolModel::pointAtTable() {
   current_->table_name = form_->currentTable().name;
 }
 
-void VizToolModel::takeRows(bool dropMappings) {
+void VizToolModel::refresh_tool_requirements(bool dropMappings) {
   if (dropMappings) current_->mappings.clear();
   requirements_ = requirementsFor(tool().record, *current_);
   current_->mappings.resize(std::max(current_->mappings.size(), requirements_.size()));
@@ -217,7 +217,7 @@ void VizToolModel::changeTool(int index) {
   pointAtTable();
   logStep(form_);
   filesStale_ = false;
-  takeRows(true);
+  refresh_tool_requirements(true);
   if (form_ && deck_ &&
       !(form_->history().data_source_client_file() && form_->history().ops.empty()))
     deck_->clearSourceAsIs();
@@ -253,7 +253,7 @@ int VizToolModel::restore(const ToolOptions& saved) {
     case ToolRecord::plain:
       break;
   }
-  takeRows(false);
+  refresh_tool_requirements(false);
   return updateParentTable();
 }
 
@@ -331,7 +331,7 @@ void VizToolModel::clearAllMappings() {
   for (auto& slot : current_->mappings) slot.reset();
 }
 
-void VizToolModel::checkMappingAsNumber(int row) {
+void VizToolModel::check_mapping_as_number(int row) {
   const auto& slot = current_->mappings[static_cast<std::size_t>(row)];
   if (!slot || !form_) return;
   const client::VdTable_column* column = findColumn(form_->currentTable(), *slot);
@@ -352,7 +352,7 @@ void VizToolModel::optionsClosed(bool accepted) {
       for (std::size_t row = 1; row <= 6; ++row) {
         requirements_[row].types = fresh[row].types;
         if (requirements_[row].types != &tooloptions::dt_anything)
-          checkMappingAsNumber(static_cast<int>(row));
+          check_mapping_as_number(static_cast<int>(row));
       }
     }
   }
@@ -373,7 +373,7 @@ bool VizToolModel::writeFiles() {
   std::vector<tooloptions::requirement> rows;
   for (const Requirement& r : requirements_) rows.push_back({r.name.c_str(), r.mandatory, r.types});
   const std::optional<std::string> session = deck_->sessionName();
-  const std::optional<std::string> suffix = std::string(t.suffix);
+  const std::optional<std::string> suffix = std::string(get_current_suffix());
   RunSteps steps;
   steps.position_question = kMiddleQuestion;
   return runDestination(*form_, *deck_, steps, [&](jobs::VdDataDest& destination) {
@@ -399,9 +399,10 @@ void VizToolModel::invoke(Starter start) {
     deck_->openStatistics();
     return;
   }
-  if (!t.program) return;
+  const char* command = get_current_command();
+  if (!command) return;
   const char* path = std::getenv("PATH");
-  std::optional<std::string> program = host::pathfind(path ? path : "", t.program, "rxf");
+  std::optional<std::string> program = host::pathfind(path ? path : "", command, "rxf");
   struct stat st {};
   if (program && (::stat(program->c_str(), &st) != 0 || st.st_size == 0)) program.reset();
   if (!program) {

@@ -63,7 +63,7 @@ struct Requirement {
                                               const Requirement& requirement);
 /// The index names shared by the arrayed columns of `table`, each once; none when two arrayed
 /// columns have different index names.
-[[nodiscard]] std::optional<std::vector<std::string>> arrayedIndexNames(
+[[nodiscard]] std::optional<std::vector<std::string>> GetArrayedColumnNames(
     const client::VdTable& table);
 
 class VizToolModel {
@@ -77,6 +77,9 @@ class VizToolModel {
   [[nodiscard]] int toolIndex() const { return toolIndex_; }
   [[nodiscard]] const std::string& toolName() const { return toolName_; }
   [[nodiscard]] const VizTool& tool() const;
+  /// The selected tool's program, or none; its options-file suffix, or "".
+  [[nodiscard]] const char* get_current_command() const { return tool().program; }
+  [[nodiscard]] const char* get_current_suffix() const { return tool().suffix; }
   [[nodiscard]] tooloptions::ToolOptions* currentOptions() const { return current_; }
   [[nodiscard]] const std::vector<Requirement>& requirements() const { return requirements_; }
   [[nodiscard]] std::vector<std::string> rowTexts() const;
@@ -123,8 +126,8 @@ class VizToolModel {
  private:
   tooloptions::ToolOptions* recordOf(ToolRecord kind);
   void pointAtTable();
-  void takeRows(bool dropMappings);
-  void checkMappingAsNumber(int row);
+  void refresh_tool_requirements(bool dropMappings);
+  void check_mapping_as_number(int row);
   bool writeFiles();
 
   vd::FormHost* form_ = nullptr;

@@ -123,6 +123,8 @@ void arborlookToggled(FieldValues& f, const char* toggle) {
       for (const char* other : disks) f.setState(other, other == d);
 }
 
+constexpr const char* kFonts[] = {"+*to_label17.fontList:  ORV_DYNAMIC ExtraLargeBoldLabelFont"};
+
 ArborlookOptions_form::ArborlookOptions_form(const char* name, Widget parent) : OptionForm(name) {
   using namespace qw::form;
   constexpr int kCell = 150;
@@ -203,7 +205,8 @@ ArborlookOptions_form::ArborlookOptions_form(const char* name, Widget parent) : 
                               column("fixColumn", {toggle("to_fix_rows_toggle", "rows"),
                                                    toggle("to_fix_columns_toggle", "columns")}),
                               label("to_label75", "as the number of bars:"),
-                              field("to_num_rows_cols_textfield", 6)}));
+                              column("numColumn", {field("to_num_rows_cols_textfield", 6)}),
+                              label("fixSpace", "").growing()}));
   Node general = frame(
       "to_frame16", "General",
       column("to_form16",
@@ -222,7 +225,12 @@ ArborlookOptions_form::ArborlookOptions_form(const char* name, Widget parent) : 
                               optionMenu(kSortMenu, {{"ascendingItem", "Ascending"},
                                                      {"descendingItem", "Descending"}}),
                               toggle("to_sort_by_key_toggle", "Sort by key")})}));
-  build(parent, column(name, {label("to_label17", "Arbor Look Options"), grid, fixed, general}));
+  build(parent,
+        column(name, {label("to_label17", "Arbor Look Options"),
+                      scrolled("arborlook_options_scrolled_window",
+                               column("arborlookOptions_form1", {grid, fixed, general}))
+                          .growing()}),
+        kFonts);
   for (const char* t : kToggles) onToggle(t, [this, t] { arborlookToggled(fields(), t); });
 }
 

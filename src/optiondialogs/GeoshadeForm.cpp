@@ -71,11 +71,14 @@ std::optional<std::string> findFileDirectory(const std::string& field,
   return std::nullopt;
 }
 
+constexpr const char* kFonts[] = {
+    "+*geoshadeOptions_label.fontList:  ORV_DYNAMIC ExtraLargeBoldLabelFont"};
+
 GeoshadeOptions_form::GeoshadeOptions_form(const char* name, Widget parent) : OptionForm(name) {
   using namespace qw::form;
   auto labelled = [](const char* labelName, const char* text, Node widget) {
     return row(std::string(labelName) + "Row",
-               {label(labelName, text).min(110, 0), std::move(widget.growing())});
+               {label(labelName, text).min(150, 0), std::move(widget.growing())});
   };
   const SliderWidgets& s = kGeoshadeSliders;
   build(
@@ -87,13 +90,13 @@ GeoshadeOptions_form::GeoshadeOptions_form(const char* name, Widget parent) : Op
                  column("geoshadeOptions_geoFile_form",
                         {row("entitiesRow",
                              {label("geoshadeOptions_geoFile_entities_label", "Entities file")
-                                  .min(110, 0),
+                                  .min(150, 0),
                               field("geoshadeOptions_geoFile_entities_textfield", 28).growing(),
                               button("geoshadeOptions_geoFile_entities_find_button", "Find File...",
                                      this, &GeoshadeOptions_form::find_entities_file_callback)}),
                          row("outlinesRow",
                              {label("geoshadeOptions_geoFile_outlines_label", "Outlines file")
-                                  .min(110, 0),
+                                  .min(150, 0),
                               field("geoshadeOptions_geoFile_outlines_textfield", 28).growing(),
                               button("geoshadeOptions_geoFile_outlines_find_button", "Find File...",
                                      this, &GeoshadeOptions_form::find_outlines_file_callback)})})),
@@ -107,7 +110,7 @@ GeoshadeOptions_form::GeoshadeOptions_form(const char* name, Widget parent) : Op
                         {labelled("geoshadeOptions_color_colorList_label", "Color list",
                                   colorList("geoshadeOptions_color_colorList")),
                          row("mappingRow",
-                             {label("geoshadeOptions_color_mapping_label", "Mapping").min(110, 0),
+                             {label("geoshadeOptions_color_mapping_label", "Mapping").min(150, 0),
                               optionMenu(kMappingMenu, {{"color_mapping_optionA", "Continuous"},
                                                         {"color_mapping_optionB", "Discrete"}}),
                               field(kMapping, 16).growing()}),
@@ -119,17 +122,17 @@ GeoshadeOptions_form::GeoshadeOptions_form(const char* name, Widget parent) : Op
                column(
                    "geoshadeOptions_slider_form",
                    {label("automaticSliderLabel", "Automatic"),
-                    row("binRow", {label(s.binLabel, "Number of bins").min(110, 0),
+                    row("binRow", {label(s.binLabel, "Number of bins").min(150, 0),
                                    toggle(s.automatic, "Automatic"),
                                    toggle(s.allDistinct, "All distinct values")}),
-                    row("nBinsRow", {label("nBinsSpace", "").min(110, 0), toggle(s.nDistinct, ""),
+                    row("nBinsRow", {label("nBinsSpace", "").min(150, 0), toggle(s.nDistinct, ""),
                                      field(s.nValue, 5), label(s.nLabel, "Bins")}),
-                    row("aggRow", {label(s.aggLabel, "Type of aggregation").min(110, 0),
+                    row("aggRow", {label(s.aggLabel, "Type of aggregation").min(150, 0),
                                    toggle(s.average, "Average"), toggle(s.sum, "Sum")}),
                     label("manualLabel1", "Manual"),
-                    row("xRow", {label(s.xLabel, "X slider:").min(110, 0), label(s.xName, "None")}),
+                    row("xRow", {label(s.xLabel, "X slider:").min(150, 0), label(s.xName, "None")}),
                     row("yRow",
-                        {label(s.yLabel, "Y slider:").min(110, 0), label(s.yName, "None")})})),
+                        {label(s.yLabel, "Y slider:").min(150, 0), label(s.yName, "None")})})),
            frame("geoshadeOptions_misc_frame", "Other Options",
                  column("geoshadeOptions_misc_form",
                         {labelled("geoshadeOptions_misc_execute_label1", "Execute",
@@ -137,7 +140,8 @@ GeoshadeOptions_form::GeoshadeOptions_form(const char* name, Widget parent) : Op
                          labelled("geoshadeOptions_misc_title_label", "Title",
                                   field("geoshadeOptions_misc_title_textfield", 28)),
                          labelled("geoshadeOptions_misc_message_label", "Message",
-                                  field("geoshadeOptions_misc_message_textfield", 28))}))}));
+                                  field("geoshadeOptions_misc_message_textfield", 28))}))}),
+      kFonts);
   connectSliderToggles(s, [this](const char* t) {
     onToggle(t, [this, t] { sliderToggled(fields(), kGeoshadeSliders, t); });
   });

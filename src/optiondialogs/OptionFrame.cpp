@@ -1,8 +1,11 @@
 #include "optiondialogs/OptionFrame.h"
 
 #include <Xm/MessageB.h>
+#include <Xm/ScrolledW.h>
 #include <Xm/TextF.h>
 #include <Xm/ToggleB.h>
+
+#include <algorithm>
 
 #include "platform/qwframe/Menus.h"
 #include "widgets/OpenDialogs.h"
@@ -25,14 +28,14 @@ class OptionForm::Widgets : public FieldValues {
 
   [[nodiscard]] std::string text(std::string_view name) const override {
     if (VdwColorList* list = form_.colors(name)) return list->getValue();
-    return form_.form_->text(name);
+    return form_.formOf(name).text(name);
   }
   void setText(std::string_view name, std::string_view text) override {
     if (VdwColorList* list = form_.colors(name)) return list->setValue(std::string(text));
-    form_.form_->setText(name, text);
+    const_cast<qw::form::Form&>(form_.formOf(name)).setText(name, text);
   }
   [[nodiscard]] bool state(std::string_view name) const override {
-    return form_.form_->state(name);
+    return form_.formOf(name).state(name);
   }
   void setState(std::string_view name, bool on, bool notify) override {
     XmToggleButtonSetState(form_.widget(name), on, notify ? True : False);
@@ -65,7 +68,13 @@ FieldValues& OptionForm::fields() {
 
 Widget OptionForm::widget(std::string_view name) const {
   if (auto it = colorLists_.find(name); it != colorLists_.end()) return it->second->baseWidget();
-  return (*form_)[name];
+  return formOf(name)[name];
+}
+
+const qw::form::Form& OptionForm::formOf(std::string_view name) const {
+  for (const auto& inner : inner_)
+    if (inner->has(name)) return *inner;
+  return *form_;
 }
 
 QwOptionMenu* OptionForm::menu(std::string_view name) const {
@@ -78,10 +87,37 @@ VdwColorList* OptionForm::colors(std::string_view name) const {
   return it == colorLists_.end() ? nullptr : it->second.get();
 }
 
-void OptionForm::build(Widget parent, const qw::form::Node& root) {
+void OptionForm::setMinimumSize(Dimension width, Dimension height) {
+  minWidth_ = width;
+  minHeight_ = height;
+}
+
+void OptionForm::afterRealizeHook() {
+  // Laid out now: grow to the minimum where the widgets need less.
+  Widget base = baseWidget();
+  const auto width = qw::get<Dimension>(base, XmNwidth);
+  const auto height = qw::get<Dimension>(base, XmNheight);
+  if (width < minWidth_ || height < minHeight_)
+    qw::set(base,
+            {{XmNwidth, std::max(width, minWidth_)}, {XmNheight, std::max(height, minHeight_)}});
+}
+
+void OptionForm::build(Widget parent, const qw::form::Node& root,
+                       std::span<const char* const> resources) {
+  if (!resources.empty()) setDefaultResources(parent, resources);
   form_ = std::make_unique<qw::form::Form>(parent, root);
   setBaseWidget(form_->root());
   installDestroyHandler();
+}
+
+qw::form::Node OptionForm::scrolled(std::string name, qw::form::Node inner) {
+  return qw::form::custom(name, [this, inner = std::move(inner)](Widget parent, const char* n) {
+    Widget window = qw::make(xmScrolledWindowWidgetClass, n, parent,
+                             {{XmNscrollingPolicy, XmAUTOMATIC}}, false);
+    inner_.push_back(std::make_unique<qw::form::Form>(window, inner));
+    XtManageChild(inner_.back()->root());
+    return window;
+  });
 }
 
 qw::form::Node OptionForm::optionMenu(std::string name, std::vector<MenuItem> items,

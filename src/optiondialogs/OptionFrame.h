@@ -16,10 +16,12 @@
 
 #include <X11/Intrinsic.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,9 +71,18 @@ class OptionForm : public QwComponent {
   [[nodiscard]] QwOptionMenu* menu(std::string_view name) const;
   [[nodiscard]] VdwColorList* colors(std::string_view name) const;
 
+  /// The size the form takes at least; a form that needs more keeps what it needs.
+  void setMinimumSize(Dimension width, Dimension height);
+  void afterRealizeHook() override;
+
  protected:
-  /// Builds the form's widgets under `parent` and takes the root as base widget.
-  void build(Widget parent, const qw::form::Node& root);
+  /// Builds the form's widgets under `parent` and takes the root as base widget. `resources`
+  /// are default resource lines for the form's widgets (fonts; "+" lines as the framework
+  /// takes them), installed first.
+  void build(Widget parent, const qw::form::Node& root,
+             std::span<const char* const> resources = {});
+  /// A node for a scrolled window showing `inner`, whose widgets belong to this form.
+  qw::form::Node scrolled(std::string name, qw::form::Node inner);
   /// A node for an option menu; `chosen(index)` runs when the user picks an item.
   qw::form::Node optionMenu(std::string name, std::vector<MenuItem> items,
                             std::function<void(int)> chosen = {});
@@ -84,10 +95,14 @@ class OptionForm : public QwComponent {
 
  private:
   class Widgets;
+  [[nodiscard]] const qw::form::Form& formOf(std::string_view name) const;
   std::unique_ptr<qw::form::Form> form_;
+  /// The forms inside scrolled windows.
+  std::vector<std::unique_ptr<qw::form::Form>> inner_;
   std::map<std::string, std::unique_ptr<QwOptionMenu>, std::less<>> menus_;
   std::map<std::string, std::unique_ptr<VdwColorList>, std::less<>> colorLists_;
   std::unique_ptr<Widgets> fields_;
+  Dimension minWidth_ = 0, minHeight_ = 0;
 };
 
 /// The dialog around one form. `Form` has a type `Record` and `set_options(Record*)`.
@@ -100,8 +115,8 @@ class OptionDialog : public QwGenericDialog {
                bool closesAlways = true)
       : QwGenericDialog(std::move(name)),
         formName_(std::move(formName)),
-        width_(width),
-        height_(height),
+        width_(static_cast<Dimension>(width)),
+        height_(static_cast<Dimension>(height)),
         closesAlways_(closesAlways) {}
 
   /// The record to edit, borrowed; null until a caller sets it.
@@ -115,8 +130,7 @@ class OptionDialog : public QwGenericDialog {
     Widget box = QwGenericDialog::createDialog(parent);
     optionsForm_ = std::make_unique<Form>(formName_.c_str(), box);
     optionsForm_->setParent(this);
-    qw::set(optionsForm_->baseWidget(), {{XmNwidth, static_cast<Dimension>(width_)},
-                                         {XmNheight, static_cast<Dimension>(height_)}});
+    optionsForm_->setMinimumSize(width_, height_);
     optionsForm_->show();
     return box;
   }
@@ -145,7 +159,7 @@ class OptionDialog : public QwGenericDialog {
  private:
   std::unique_ptr<Form> optionsForm_;
   std::string formName_;
-  int width_, height_;
+  Dimension width_, height_;
   bool closesAlways_;
 };
 

@@ -107,11 +107,16 @@ void pointfieldMenuChosen(FieldValues& f, const PointfieldMemory& memory, int wh
   f.setText(kScaled[i].field, shownScaled(item, memory.max[i], memory.scale[i]));
 }
 
+constexpr const char* kFonts[] = {"+*to_label61.fontList:  ORV_DYNAMIC ExtraLargeBoldLabelFont",
+                                  "+*ndistinctlabel.fontList:  ORV_DYNAMIC PlainLabelFont",
+                                  "+*to_label100.fontList:  ORV_DYNAMIC BoldLabelFont",
+                                  "+*to_label78.fontList:  ORV_DYNAMIC BoldLabelFont"};
+
 MDOptions_form::MDOptions_form(const char* name, Widget parent) : OptionForm(name) {
   using namespace qw::form;
   auto labelled = [](const char* labelName, const char* text, Node widget) {
     return row(std::string(labelName) + "Row",
-               {label(labelName, text).min(120, 0), std::move(widget.growing())});
+               {label(labelName, text).min(150, 0), std::move(widget.growing())});
   };
   auto scaleMenu = [this](int which, const char* menuName, const char* a, const char* b,
                           const char* c) {
@@ -145,12 +150,12 @@ MDOptions_form::MDOptions_form(const char* name, Widget parent) : OptionForm(nam
               labelled("to_label_size_label", "Label size",
                        field("to_entity_label_size_textfield", 8)),
               labelled("to_label120", "Color list", colorList("to_entity_colors_to_use_textfield")),
-              row("colorMappingRow", {label("to_label124", "Color mapping").min(120, 0),
+              row("colorMappingRow", {label("to_label124", "Color mapping").min(150, 0),
                                       optionMenu(kContinuous, {{"to_optionA20", "Continuous"},
                                                                {"to_optionB8", "Discrete"}}),
                                       field("to_entity_color_mapping_textfield", 14).growing()}),
               toggle("to_entity_color_legend_toggle", "Color legend on"),
-              row("sizeRow", {label("to_label125", "Entity size").min(120, 0),
+              row("sizeRow", {label("to_label125", "Entity size").min(150, 0),
                               scaleMenu(0, "to_entity_max_scale_optionMenu2", "to_optionA29",
                                         "to_optionA22", "to_optionB10"),
                               field("to_entity_max_scale_textfield", 8)}),
@@ -161,15 +166,15 @@ MDOptions_form::MDOptions_form(const char* name, Widget parent) : OptionForm(nam
       column("to_form11",
              {label("automaticLabel", "Automatic"),
               row("binRow",
-                  {label(s.binLabel, "Number of bins").min(120, 0),
+                  {label(s.binLabel, "Number of bins").min(150, 0),
                    toggle(s.automatic, "Automatic"), toggle(s.allDistinct, "All distinct values")}),
-              row("nBinsRow", {label("nBinsSpace", "").min(120, 0), toggle(s.nDistinct, ""),
+              row("nBinsRow", {label("nBinsSpace", "").min(150, 0), toggle(s.nDistinct, ""),
                                field(s.nValue, 5), label(s.nLabel, "Bins")}),
-              row("aggRow", {label(s.aggLabel, "Type of aggregation").min(120, 0),
+              row("aggRow", {label(s.aggLabel, "Type of aggregation").min(150, 0),
                              toggle(s.average, "Average"), toggle(s.sum, "Sum")}),
               label("manualLabel", "Manual"),
-              row("xSliderRow", {label(s.xLabel, "X slider:").min(120, 0), label(s.xName, "None")}),
-              row("ySliderRow", {label(s.yLabel, "Y slider:").min(120, 0), label(s.yName, "None")}),
+              row("xSliderRow", {label(s.xLabel, "X slider:").min(150, 0), label(s.xName, "None")}),
+              row("ySliderRow", {label(s.yLabel, "Y slider:").min(150, 0), label(s.yName, "None")}),
               separator("to_separator17"), label("to_label135", "Summary"),
               labelled("to_label137", "Color", colorList("to_summary_color_textfield", 1, 1)),
               toggle("to_summary_legend_toggle", "Legend on")}));
@@ -181,9 +186,9 @@ MDOptions_form::MDOptions_form(const char* name, Widget parent) : OptionForm(nam
               labelled("to_label139", "Grid color", colorList("to_grid_color_textfield1", 1, 1)),
               row("gridRow",
                   {label("to_label143", "Grid X size"), field("to_grid_x_size_textfield", 6),
-                   label("to_label144", "Y size"), field("to_grid_y_size_textfield", 6),
-                   label("to_label145", "Z size"), field("to_grid_z_size_textfield", 6)}),
-              row("labelsRow", {label("to_label142", "Hide label distance"),
+                   label("to_label144", "Y"), field("to_grid_y_size_textfield", 6),
+                   label("to_label145", "Z"), field("to_grid_z_size_textfield", 6)}),
+              row("labelsRow", {label("to_label142", "Hide labels at"),
                                 field("to_hide_label_distance_textfield", 6),
                                 label("to_label141", "Axis label size"),
                                 field("to_axis_label_size_textfield", 6)})}));
@@ -196,9 +201,10 @@ MDOptions_form::MDOptions_form(const char* name, Widget parent) : OptionForm(nam
                                               axis(2, "to_axis2_frame", "to_axis2_form",
                                                    "to_optionA27", "to_optionA23", "to_optionB11"),
                                               axis(3, "to_axis3_frame", "to_axis3_form",
-                                                   "to_optionA28", "to_optionA24", "to_optionB13")})
-                                          .growing()}),
-                      other}));
+                                                   "to_optionA28", "to_optionA24", "to_optionB13"),
+                                              other})
+                                          .growing()})}),
+        kFonts);
   connectSliderToggles(s, [this](const char* t) {
     onToggle(t, [this, t] { sliderToggled(fields(), kPointfieldSliders, t); });
   });

@@ -2,11 +2,15 @@
 // the data-file names and overwrite guards, and the one run protocol.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
 
 #include "FakeForm.h"
 #include "destinations/DataFileModel.h"
 #include "destinations/RunProtocol.h"
 #include "destinations/VizToolModel.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -174,14 +178,15 @@ TEST_F(Panels, TableChangesKeepWhatStillFits) {
 
 TEST_F(Panels, ArrayedIndexNamesAreSharedOrNone) {
   client::VdTable table({number("a"), number("b"), number("c")}, std::string("t"));
-  EXPECT_EQ(destinations::arrayedIndexNames(table), std::vector<std::string>{});
+  EXPECT_EQ(destinations::GetArrayedColumnNames(table), std::vector<std::string>{});
   table.columns[0].dims = {2, 3};
   table.columns[0].index_names = {"year", "month", "year"};
   table.columns[2].dims = {2, 3};
   table.columns[2].index_names = {"year", "month", "year"};
-  EXPECT_EQ(destinations::arrayedIndexNames(table), (std::vector<std::string>{"year", "month"}));
+  EXPECT_EQ(destinations::GetArrayedColumnNames(table),
+            (std::vector<std::string>{"year", "month"}));
   table.columns[2].index_names = {"month", "year"};
-  EXPECT_EQ(destinations::arrayedIndexNames(table), std::nullopt);
+  EXPECT_EQ(destinations::GetArrayedColumnNames(table), std::nullopt);
 }
 
 TEST_F(Panels, DataFileNamesAreProposedAndGuarded) {
@@ -282,6 +287,85 @@ TEST_F(Panels, EveryRunDisablesTheFormAndAsksInTheMiddle) {
   EXPECT_TRUE(destinations::runDestination(form, form, steps, run));
   EXPECT_EQ(messages.questions.size(), asked);
   form.conn.stateBits = 0;
+}
+
+}  // namespace
+
+namespace {
+
+struct Started {
+  std::string program;
+  std::vector<std::string> args;
+};
+std::vector<Started> started;
+bool startRefused = false;
+bool recordStart(const std::string& program, const std::vector<std::string>& args) {
+  started.push_back({program, args});
+  return !startRefused;
+}
+
+TEST_F(Panels, InvokeFindsTheProgramAndStartsItOrSaysWhy) {
+  testing_support::Scratch bin;
+  const std::string tool = bin.write("pointfield", "#!/bin/sh\n");
+  ::chmod(tool.c_str(), 0755);
+  const std::string empty = bin.write("geoshade", "");  // an empty file is no program
+  ::chmod(empty.c_str(), 0755);
+  const char* oldPath = std::getenv("PATH");
+  const std::string kept = oldPath ? oldPath : "";
+  ::setenv("PATH", bin.path().c_str(), 1);
+  started.clear();
+
+  VizToolModel viz;
+  viz.setParent(&form, &form);
+  (void)viz.updateParentTable();
+  struct Case {
+    const char* tool;
+    bool answer;
+    bool refused;
+    std::size_t starts;
+    const char* error;  // the last error, or null for none
+  };
+  // Nothing mapped: asked first; No starts nothing, OK starts the program with no argument;
+  // a refused start says so; an empty or missing program is not found.
+  const Case cases[] = {
+      {"Pointfield", false, false, 0, nullptr},
+      {"Pointfield", true, false, 1, nullptr},
+      {"Pointfield", true, true, 2, "Error launching the tool 'pointfield'"},
+      {"Geoshade", true, false, 2, "Cannot find the tool 'geoshade'"},
+      {"Arborlook", true, false, 2, "Cannot find the tool 'arborlook'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tool);
+    messages.errors.clear();
+    messages.answer = c.answer;
+    startRefused = c.refused;
+    viz.selectTool(c.tool);
+    viz.invoke(recordStart);
+    EXPECT_EQ(started.size(), c.starts);
+    if (c.error) {
+      ASSERT_EQ(messages.errors.size(), 1u);
+      EXPECT_EQ(messages.errors[0], c.error);
+    } else {
+      EXPECT_TRUE(messages.errors.empty()) << messages.allErrors();
+    }
+  }
+  EXPECT_EQ(messages.questions.back(), "There is no current mapping.  Invoke tool with no file?");
+  EXPECT_EQ(started[0].program, tool);
+  EXPECT_TRUE(started[0].args.empty());
+
+  // A mandatory row unmapped: refused before any server work.
+  viz.selectTool("Pointfield");
+  form.select("price");
+  ASSERT_TRUE(viz.mapSelected(1));
+  messages.errors.clear();
+  startRefused = false;
+  viz.invoke(recordStart);
+  ASSERT_EQ(messages.errors.size(), 1u);
+  EXPECT_EQ(messages.errors[0],
+            "Not all mandatory requirements have been specified (items that don't start with "
+            "\"*\")");
+  EXPECT_EQ(form.busyRuns, 0);
+  ::setenv("PATH", kept.c_str(), 1);
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>  // before X, whose macros (None, Bool) break it
 #include <Xm/MessageB.h>
 #include <Xm/TextF.h>
+#include <Xm/ToggleB.h>
 // clang-format on
 
 #include "optiondialogs/DensecloudForm.h"
+#include "optiondialogs/PointfieldForm.h"
 #include "widgets/WidgetsFixture.h"
 
 namespace {
@@ -94,6 +96,10 @@ TEST_F(OptionDialogs, ResetKeepsThePostAndOkStoresTheShownValues) {
                 XmTextFieldSetString(dialog.form()->widget("to_grid_y_size_textfield2"),
                                      const_cast<char*>("9"));
                 shoot(dialog.messageBox(), "densecloud-options.png");
+                // Larger: the frames take the width, the fields stay whole.
+                qw::set(XtParent(dialog.messageBox()), {{XmNwidth, 760}, {XmNheight, 620}});
+                driver.waitFor([] { return false; }, std::chrono::milliseconds(150));
+                shoot(dialog.messageBox(), "densecloud-options-resized.png");
                 driver.click(dialog.applyButton());
               });
   driver.when([&] { return record.color_mapping.empty(); },
@@ -140,6 +146,46 @@ TEST_F(OptionDialogs, ResetKeepsThePostAndOkStoresTheShownValues) {
   char* kept = XmTextFieldGetString(field);
   EXPECT_STREQ(kept, "1,000,000");
   XtFree(kept);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OptionDialogs, SliderTogglesActOnRealWidgets) {
+  open(200, 100);
+  client::VdTable table({{"price", client::ColumnType::doubleType, {0x7, 2}}},
+                        std::string("sales"));
+  tooloptions::PointfieldOptions record;
+  record.Init();
+  record.table = &table;
+  record.mappings[7] = "price";
+  auto& dialog = optiondialogs::getTheMDTrailOptionsDialog();
+  dialog.options = &record;
+  driver.when([&] { return dialog.form() && driver.shown("*mDOptions_form"); },
+              [&] {
+                optiondialogs::MDOptions_form& f = *dialog.form();
+                EXPECT_TRUE(XtIsSensitive(f.widget("automaticToggle")));
+                driver.click(f.widget("nDistinctToggle"));
+              });
+  driver.when([&] { return XmToggleButtonGetState(dialog.form()->widget("nDistinctToggle")); },
+              [&] {
+                optiondialogs::MDOptions_form& f = *dialog.form();
+                EXPECT_FALSE(XmToggleButtonGetState(f.widget("automaticToggle")));
+                EXPECT_TRUE(XtIsSensitive(f.widget("nvalueTextfield")));
+                XmTextFieldSetString(f.widget("nvalueTextfield"), const_cast<char*>("7"));
+                // Clicking the toggle that is on leaves it on.
+                driver.click(f.widget("nDistinctToggle"));
+              });
+  driver.when([&] { return XmToggleButtonGetState(dialog.form()->widget("nDistinctToggle")); },
+              [&] {
+                shoot(dialog.messageBox(), "pointfield-sliders.png");
+                driver.click(dialog.okButton());
+              });
+  EXPECT_TRUE(optiondialogs::postOptionDialog(dialog, "pointfieldOptionsHelp"));
+  EXPECT_EQ(record.bin_n_distinct_values_on, 1);
+  EXPECT_EQ(record.bin_automatic_on, 0);
+  EXPECT_EQ(record.bin_num_distinct_values, 7);
 }
 
 }  // namespace

@@ -38,6 +38,7 @@ class AssocModel {
   void update(const client::VdTable& table);
   [[nodiscard]] const std::string& ruleName() const { return rule_name_; }
   void setRuleName(std::string name) { rule_name_ = std::move(name); }
+
   [[nodiscard]] const AssocItems& items() const { return items_; }
 
   /// The item dialog's setup; the default mapping is made explicit first (one entry per column

@@ -100,39 +100,42 @@ jobs::VdDataDest miningDestination(const DeckReading& reading, vd::FormHost& for
 // ---- Associations ----
 
 AssocDestPanel::AssocDestPanel(const char* name, Widget parent) : QwComponent(name) {
-  form_ = std::make_unique<Form>(
-      parent,
-      column(name,
-             {label("assoc_execute_label", "Find association rules among the table's columns."),
-              row("itemsRow", {label("createBinaryLabel", "Items:").min(110, 0),
-                               button("flat_options_button", "Combine Columns...", this,
-                                      &AssocDestPanel::assoc_convert_options_callback),
-                               button("assoc_options_button", "Rule Options...",
-                                      [this] {
-                                        if (!host_) return;
-                                        auto& dialog = optiondialogs::getTheAssocOptionsDialog();
-                                        dialog.options = &host_->assocOptions();
-                                        if (optiondialogs::postOptionDialog(dialog,
-                                                                            "assocOptionsHelp"))
-                                          logStep(host_);
-                                      })}),
-              row("rulesRow", {label("createRulesLabel", "Rule files:").min(110, 0),
-                               field("rule_name_textfield", 20).growing(),
-                               label("rule_suffix_label", ".rules")}),
-              row("viewRow", {label("runningRulesLabel", "Rule viewer:").min(110, 0),
-                              button("mining_tool_options_button1", "Map Rule Values...", this,
-                                     &AssocDestPanel::antecedo_mappings_callback),
-                              button("mining_tool_options_button4", "Viewer Options...",
-                                     [this] {
-                                       if (!host_) return;
-                                       auto& dialog = optiondialogs::getTheAntecedoOptionsDialog();
-                                       dialog.options = &host_->antecedoOptions();
-                                       if (optiondialogs::postOptionDialog(dialog,
-                                                                           "antecedoOptionsHelp"))
-                                         logStep(host_);
-                                     })}),
-              buttons("assocActions", {button("mining_tool_options_button6", "Find Rules", this,
-                                              &AssocDestPanel::run_antecedo_callback)})}));
+  form_ =
+      std::make_unique<Form>(
+          parent,
+          column(name,
+                 {label("assoc_execute_label", "Association rules"),
+                  label("createBinaryLabel", "Items and the rule search:"),
+                  row("itemsRow", {button("flat_options_button", "Combine...", this,
+                                          &AssocDestPanel::assoc_convert_options_callback),
+                                   button("assoc_options_button", "Options...",
+                                          [this] {
+                                            if (!host_) return;
+                                            auto& dialog =
+                                                optiondialogs::getTheAssocOptionsDialog();
+                                            dialog.options = &host_->assocOptions();
+                                            if (optiondialogs::postOptionDialog(dialog,
+                                                                                "assocOptionsHelp"))
+                                              logStep(host_);
+                                          })}),
+                  row("rulesRow", {label("createRulesLabel", "Rule files:"),
+                                   field("rule_name_textfield", 10).growing(),
+                                   label("rule_suffix_label", ".rules")}),
+                  label("runningRulesLabel", "The rule viewer:"),
+                  row("viewRow", {button("mining_tool_options_button1", "Map Values...", this,
+                                         &AssocDestPanel::antecedo_mappings_callback),
+                                  button("mining_tool_options_button4", "Options...",
+                                         [this] {
+                                           if (!host_) return;
+                                           auto& dialog =
+                                               optiondialogs::getTheAntecedoOptionsDialog();
+                                           dialog.options = &host_->antecedoOptions();
+                                           if (optiondialogs::postOptionDialog(
+                                                   dialog, "antecedoOptionsHelp"))
+                                             logStep(host_);
+                                         })}),
+                  buttons("assocActions", {button("mining_tool_options_button6", "Find Rules", this,
+                                                  &AssocDestPanel::run_antecedo_callback)})}));
   setBaseWidget(form_->root());
   installDestroyHandler();
 }
@@ -220,13 +223,13 @@ void AssocDestPanel::run_antecedo_callback() {
 ClassifierDestPanel::ClassifierDestPanel(const char* name, Widget parent) : QwComponent(name) {
   form_ = std::make_unique<Form>(
       parent,
-      column(name, {row("labelRow", {label("discreteLabel", "Label:").min(90, 0),
+      column(name, {row("labelRow", {label("discreteLabel", "Label:").min(55, 0),
                                      custom("discrete_label_menu",
                                             [this](Widget p, const char* n) {
                                               return cascade(labels_, p, n,
                                                              [this] { change_label_callback(); });
                                             })}),
-                    row("inducerRow", {label("inducerLabel", "Inducer:").min(90, 0),
+                    row("inducerRow", {label("inducerLabel", "Inducer:").min(55, 0),
                                        custom("algorithm_optionMenu",
                                               [this](Widget p, const char* n) {
                                                 inducers_ = std::make_unique<QwOptionMenu>(n, p);
@@ -239,15 +242,13 @@ ClassifierDestPanel::ClassifierDestPanel(const char* name, Widget parent) : QwCo
                                                       items[i][0], items[i][1],
                                                       [this, i] { change_algorithm_callback(i); });
                                                 return inducers_->baseWidget();
-                                              }),
-                                       button("classifier_options_button", "Settings...", this,
-                                              &ClassifierDestPanel::classifier_options_callback)}),
-                    row("modeRow", {label("modeLabel", "Mode:").min(90, 0),
+                                              })}),
+                    row("modeRow", {label("modeLabel", "Mode:").min(55, 0),
                                     custom("classify_mode_optionMenu",
                                            [this](Widget p, const char* n) {
                                              modes_ = std::make_unique<QwOptionMenu>(n, p);
                                              const char* items[][2] = {
-                                                 {"optionA1", "Classifier and Error"},
+                                                 {"optionA1", "Classifier, Error"},
                                                  {"optionB60", "Classifier Only"},
                                                  {"optionB61", "Estimate Error"},
                                                  {"learningCurveModeButton", "Learning Curve"}};
@@ -258,7 +259,9 @@ ClassifierDestPanel::ClassifierDestPanel(const char* name, Widget parent) : QwCo
                                              return modes_->baseWidget();
                                            })}),
                     buttons("classifierActions",
-                            {button("create_classifier_button1", "Create Classifier", this,
+                            {button("classifier_options_button", "Settings...", this,
+                                    &ClassifierDestPanel::classifier_options_callback),
+                             button("create_classifier_button1", "Create", this,
                                     &ClassifierDestPanel::create_classifier_callback)})}));
   setBaseWidget(form_->root());
   installDestroyHandler();
@@ -384,8 +387,10 @@ void ClassifierDestPanel::create_classifier_callback() {
 
 // ---- The deck ----
 
+// The tabs stand above the pages, so that the pages keep the width of the narrow destination
+// area.
 MiningDeck::MiningDeck(const char* name, Widget parent) : QwTabbedDeck(name, parent) {
-  setOrientation(3);
+  setOrientation(0);
   setTabStyle(0);
   assoc_ = std::make_unique<AssocDestPanel>("useAssocFormClass1", pageParent());
   assoc_->show();
@@ -394,7 +399,7 @@ MiningDeck::MiningDeck(const char* name, Widget parent) : QwTabbedDeck(name, par
   page_ = std::make_unique<Form>(
       pageParent(),
       column("featureSelect_form1",
-             {row("importantLabelRow", {label("discreteLabel1", "Label:").min(130, 0),
+             {row("importantLabelRow", {label("discreteLabel1", "Label:").min(60, 0),
                                         custom("discrete_label_menu2",
                                                [this](Widget p, const char* n) {
                                                  return cascade(labels_, p, n, [this] {
@@ -404,17 +409,17 @@ MiningDeck::MiningDeck(const char* name, Widget parent) : QwTabbedDeck(name, par
                                                    logStep(host_);
                                                  });
                                                })}),
-              row("importantCountRow", {label("numColumnsLabel", "Columns to find:").min(130, 0),
-                                        field("num_attrs_textfield", 6)}),
+              row("importantCountRow",
+                  {label("numColumnsLabel", "Columns to find:"), field("num_attrs_textfield", 6)}),
               buttons("importantActions",
-                      {button("create_classifier_button2", "Find Important Columns", this,
+                      {button("create_classifier_button2", "Find", this,
                               &MiningDeck::find_important_callback),
                        button("button1", "Advanced...", this, &MiningDeck::do_advanced_mode)})}));
   page_->setText("num_attrs_textfield", "3");
-  registerChild(assoc_->baseWidget(), "Associations");
+  registerChild(assoc_->baseWidget(), "Rules");
   registerChild(classifier_->baseWidget(), "Classifier");
-  registerChild(page_->root(), "Important Columns");
-  setOrientation(3);
+  registerChild(page_->root(), "Columns");
+  setOrientation(0);
   setTabStyle(0);
   setButtonsSensitive(false);
   selectTab(0);
@@ -541,7 +546,13 @@ void MiningFrame::read(DeckReading& reading) const {
 void MiningFrame::restore(const jobs::VdDataDest& destination) {
   if (destination.kind == jobs::dest_kind::ASSOC_DEST) {
     deck_->selectTab(0, true);
-    deck_->assocPanel().setRuleName(destination.rule_file.value_or(""));
+    // The session names the rules in the destination, or else in the search's options.
+    std::string rule = destination.rule_file.value_or("");
+    if (rule.empty())
+      if (const auto* search =
+              dynamic_cast<const tooloptions::AssocOptions*>(destination.tool_options))
+        rule = search->output_file_name;
+    deck_->assocPanel().setRuleName(rule);
     return;
   }
   const auto* record = dynamic_cast<const tooloptions::ClassifyOptions*>(destination.tool_options);

@@ -56,6 +56,7 @@ class AssocDestPanel : public QwComponent {
   void run_antecedo_callback();
   [[nodiscard]] std::string ruleName() const;
   void setRuleName(const std::string& name);
+
   [[nodiscard]] qw::form::Form& form() const { return *form_; }
 
  private:

@@ -3,7 +3,9 @@
 #include <functional>
 #include <string>
 
+#include "base/Messages.h"
 #include "base/Version.h"
+#include "destinations/TallyviewWin.h"
 #include "mainwin/Tools.h"
 #include "platform/qwframe/App.h"
 #include "platform/qwframe/Menus.h"
@@ -77,7 +79,13 @@ void VeldrunMainWindow::buildMenus() {
       {"filePane3", "exitButton8", "Association Rules (Antecedo)", 'A', "", "", viewer("antecedo")},
       {"filePane3", "exitButton9", "Scatter Plot (Pointfield)", 'S', "", "", viewer("pointfield")},
       {"filePane3", "exitButton10", "Density Plot (Densecloud)", 'D', "", "", viewer("densecloud")},
-      {"filePane3", "exitButton19", "Statistics (Tallyview)", 't', "", "", {}},
+      {"filePane3", "exitButton19", "Statistics (Tallyview)", 't', "", "",
+       [&f] {
+         if (f.connection().stateBits & client::kConnected)
+           (void)TallyviewWin::create(f);
+         else
+           reportError("You must have a connection to the server to get statistical information.");
+       }},
       {"filePane3", "exitButton3", "Record Viewer (Rowscope)", 'R', "", "", viewer("rowscope")},
       {"filePane3", "exitButton7", "Tree Viewer (Arborlook)", 'V', "", "", viewer("arborlook")},
   };

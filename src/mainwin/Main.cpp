@@ -21,6 +21,8 @@
 #include "base/Messages.h"
 #include "base/OutOfMemory.h"
 #include "base/Version.h"
+#include "destinations/MiningFrame.h"
+#include "destinations/TallyviewWin.h"
 #include "mainwin/FormDeck.h"
 #include "mainwin/FormFrontend.h"
 #include "mainwin/VeldrunMainWindow.h"
@@ -81,7 +83,10 @@ int main(int argc, char** argv) {
 
   // The parts that plug into the central form are set here as they come.
   mainwin::FormParts parts;
-  parts.deck = mainwin::destinationDeckPart();
+  parts.deck = mainwin::destinationDeckPart(
+      destinations::makeMiningFrame, [](mainwin::TopLevelFormClass& form) {
+        (void)TallyviewWin::showCurrent(form, form.session_name.value_or(""));
+      });
   mainwin::VeldrunMainWindow window("veldrun", std::move(parts));
   mainwin::FormFrontend::setStatusArea(&window.layout());
   window.show();

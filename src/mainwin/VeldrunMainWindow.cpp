@@ -3,7 +3,9 @@
 #include <functional>
 #include <string>
 
+#include "base/Messages.h"
 #include "base/Version.h"
+#include "destinations/TallyviewWin.h"
 #include "platform/qwframe/App.h"
 #include "platform/qwframe/Menus.h"
 #include "platform/qwframe/Xt.h"
@@ -79,7 +81,13 @@ void VeldrunMainWindow::buildMenus() {
        [&f] { f.run_pointfield(); }},
       {"filePane3", "exitButton10", "Density Plot (Densecloud)", 'D', "", "",
        [&f] { f.run_densecloud(); }},
-      {"filePane3", "exitButton19", "Statistics (Tallyview)", 't', "", "", {}},
+      {"filePane3", "exitButton19", "Statistics (Tallyview)", 't', "", "",
+       [&f] {
+         if (f.connection().stateBits & client::kConnected)
+           (void)TallyviewWin::create(f);
+         else
+           reportError("You must have a connection to the server to get statistical information.");
+       }},
       {"filePane3", "exitButton3", "Record Viewer (Rowscope)", 'R', "", "",
        [&f] { f.run_rowscope(); }},
       {"filePane3", "exitButton7", "Tree Viewer (Arborlook)", 'V', "", "",

@@ -1,0 +1,121 @@
+#include "destinations/TallyModel.h"
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+
+namespace destinations {
+
+TallyGrid tallyGrid(std::size_t views) {
+  TallyGrid g;
+  if (views > 0) {
+    g.per_column = static_cast<int>((views + 2) / 3);
+    g.columns = static_cast<int>((views + g.per_column - 1) / g.per_column);
+  }
+  const int shownColumns = std::clamp(g.columns, 1, 3);
+  const int shownRows = std::clamp(g.per_column, 1, 3);
+  g.width = (kTallyCellWidth + 2) * shownColumns + 36;
+  g.height = (kTallyCellHeight + 2) * shownRows + 12;
+  return g;
+}
+
+std::vector<std::size_t> bucketOrder(const jobs::SummaryRow& row, BucketSort sort,
+                                     std::size_t limit) {
+  const std::size_t k = std::min(row.values.size(), row.counts.size());
+  std::vector<std::size_t> order(k);
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  const std::size_t m = std::min(limit, k);
+  auto first = [&](std::size_t a, std::size_t b) {
+    if (sort == BucketSort::byCount) return row.counts[a] > row.counts[b];
+    return std::strcoll(row.values[a].c_str(), row.values[b].c_str()) < 0;
+  };
+  // A stable partial sort: the m first entries, ties in listed order.
+  std::stable_sort(order.begin(), order.end(), first);
+  order.resize(m);
+  return order;
+}
+
+std::vector<std::pair<std::string, double>> tallyBuckets(const jobs::SummaryRow& row,
+                                                         const std::vector<std::size_t>& order,
+                                                         std::size_t limit) {
+  std::vector<std::pair<std::string, double>> buckets;
+  const auto distinct = static_cast<std::size_t>(std::max(row.num_distinct.value_or(0), 0));
+  if (row.numeric() || distinct < 1) return buckets;
+  const std::size_t shown = std::min({distinct, limit, order.size()});
+  double inBuckets = 0;
+  for (std::size_t i = 0; i < shown; ++i) {
+    buckets.emplace_back(row.values[order[i]], row.counts[order[i]]);
+    inBuckets += row.counts[order[i]];
+  }
+  if (distinct > limit) {
+    // Every row is a known value or a null; what the shown buckets leave is the rest.
+    double rows = 0;
+    const std::size_t k = std::min(row.values.size(), row.counts.size());
+    if (row.value_count) {
+      rows = *row.value_count + (k >= 1 && row.firstValue() == 1 ? row.counts[0] : 0);
+    } else {
+      for (std::size_t i = 0; i < k; ++i) rows += row.counts[i];
+    }
+    buckets.emplace_back(kOthersBucket, std::max(rows - inBuckets, 0.0));
+  }
+  return buckets;
+}
+
+std::string datasetName(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  constexpr std::string_view kSuffix = ".tallyview";
+  if (name.size() > kSuffix.size() && name.ends_with(kSuffix))
+    name.resize(name.size() - kSuffix.size());
+  return name;
+}
+
+TallyModel::TallyModel(std::vector<jobs::SummaryRow> rows, std::uint32_t value_limit,
+                       std::size_t bucket_limit)
+    : rows_(std::move(rows)),
+      value_limit_(value_limit),
+      bucket_limit_(bucket_limit),
+      by_count_(rows_.size()),
+      by_name_(rows_.size()) {
+  for (int numeric = 1; numeric >= 0; --numeric)
+    for (std::size_t r = 0; r < rows_.size(); ++r)
+      if (rows_[r].numeric() == (numeric == 1)) display_.push_back(r);
+}
+
+const std::vector<std::size_t>& TallyModel::order(std::size_t row) {
+  auto& cache = sort_ == BucketSort::byCount ? by_count_ : by_name_;
+  if (!cache[row]) cache[row] = bucketOrder(rows_[row], sort_, bucket_limit_);
+  return *cache[row];
+}
+
+bool TallyModel::hasBuckets(std::size_t position) const {
+  const jobs::SummaryRow& row = rows_[display_[position]];
+  return !row.numeric() && row.num_distinct.value_or(0) >= 1;
+}
+
+ColumnStatistics TallyModel::statistics(std::size_t position) {
+  const std::size_t r = display_[position];
+  const jobs::SummaryRow& row = rows_[r];
+  const jobs::SummaryStats figures = jobs::summaryStats(row, value_limit_);
+  ColumnStatistics s;
+  if (row.numeric() && row.min_value && row.max_value) s.setMinMax(*row.min_value, *row.max_value);
+  s.mean = figures.mean;
+  s.deviation = figures.std_dev;
+  if (row.value_count) {
+    s.known = *row.value_count;
+    s.nulls = figures.nulls;
+  }
+  if (hasBuckets(position)) s.buckets = tallyBuckets(row, order(r), bucket_limit_);
+  if (figures.distinct) s.distinct = *figures.distinct;
+  if (figures.quartiles[1]) {
+    // A boundary that the counts never reached takes the one below it.
+    std::array<double, 5> q{};
+    q[0] = figures.quartiles[0].value_or(*figures.quartiles[1]);
+    for (int i = 1; i < 4; ++i) q[i] = figures.quartiles[i].value_or(q[i - 1]);
+    q[4] = figures.quartiles[4].value_or(q[3]);
+    s.setQuartileBoundaries(q);
+  }
+  return s;
+}
+
+}  // namespace destinations

@@ -1,0 +1,430 @@
+#include "destinations/TallyviewWin.h"
+
+#include <Xm/RowColumn.h>
+#include <Xm/ScrolledW.h>
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "base/Files.h"
+#include "base/Messages.h"
+#include "destinations/TallyFiles.h"
+#include "jobs/SummaryTable.h"
+#include "platform/host/PathSearch.h"
+#include "platform/host/Process.h"
+#include "platform/qwframe/App.h"
+#include "platform/qwframe/Menus.h"
+#include "platform/qwframe/PrintDialog.h"
+#include "platform/qwframe/Resources.h"
+#include "platform/qwframe/Xt.h"
+#include "widgets/OpenDialogs.h"
+#include "widgets/VdwStatSummary.h"
+#include "widgets/VdwVizSaveAs.h"
+#include "widgets/WindowUtils.h"
+
+namespace {
+
+using destinations::TargetKind;
+
+std::vector<std::unique_ptr<TallyviewWin>>& registry() {
+  static std::vector<std::unique_ptr<TallyviewWin>> windows;
+  return windows;
+}
+
+/// Drops the windows that closed, once no callback of theirs is running.
+void reapClosed(XtPointer, XtIntervalId*) {
+  std::erase_if(registry(), [](const std::unique_ptr<TallyviewWin>& w) { return w->closing(); });
+}
+
+class PictoraFormats : public ImageFormatDatabase {
+ public:
+  [[nodiscard]] std::vector<ImageFormatEntry> formats() const override {
+    std::vector<ImageFormatEntry> entries;
+    for (const destinations::ImageFormatRow& row : destinations::imageFormatRows())
+      entries.push_back({row.name, row.description, row.suffix, row.writable});
+    return entries;
+  }
+};
+
+struct MenuEntry {
+  const char* widget;
+  const char* label;
+  char mnemonic;
+};
+
+constexpr MenuEntry kMenu[] = {
+    {"filePane", "File", 'F'},
+    {"openButton", "Open...", 'O'},
+    {"saveasSummaryButton", "Save Summary As...", 'S'},
+    {"saveasImageButton", "Save Image As...", 'I'},
+    {"printButton", "Print...", 'P'},
+    {"closeButton", "Close", 'C'},
+    {"viewPane", "View", 'V'},
+    {"sortByCountToggle", "Sort Values by Count", 'C'},
+    {"sortByNameToggle", "Sort Values by Name", 'N'},
+};
+
+const MenuEntry& entry(std::string_view widget) {
+  for (const MenuEntry& e : kMenu)
+    if (widget == e.widget) return e;
+  return kMenu[0];
+}
+
+void setMnemonic(Widget w, std::string_view widget) {
+  qw::set(w, {{XmNmnemonic, static_cast<unsigned long>(entry(widget).mnemonic)}});
+}
+
+constexpr const char* kNoSummary = "The file selected contains no summary information.";
+
+}  // namespace
+
+TallyviewWin::TallyviewWin(const char* name, vd::FormHost& host) : QwWindow(name), host_(host) {
+  auto pane = [this](const char* widget) {
+    QwMenu* m = addMenuPane(widget, entry(widget).label);
+    setMnemonic(m->cascade(), widget);
+    return m;
+  };
+  auto action = [](QwMenu* m, const char* widget, std::function<void()> fn) {
+    setMnemonic(m->addAction(widget, entry(widget).label, std::move(fn))->baseWidget(), widget);
+  };
+  file_ = pane("filePane");
+  action(file_, "openButton", [this] { openSummary(); });
+  file_->addSeparator();
+  action(file_, "saveasSummaryButton", [this] { saveasSummary(); });
+  action(file_, "saveasImageButton", [this] { saveasImage(); });
+  action(file_, "printButton", [this] { print(); });
+  file_->addSeparator();
+  action(file_, "closeButton", [this] { close(); });
+  view_ = pane("viewPane");
+  for (const char* widget : {"sortByCountToggle", "sortByNameToggle"}) {
+    const bool byCount = widget == std::string_view("sortByCountToggle");
+    QwMenuItem* item = view_->addToggle(
+        widget, entry(widget).label,
+        [this, byCount](bool on) {
+          if (byCount)
+            setSortByCountToggle(on);
+          else
+            setSortByNameToggle(on);
+        },
+        byCount);
+    setMnemonic(item->baseWidget(), widget);
+  }
+  setMenuButtonsActiveState(false);
+  setIconName("Tallyview");
+  setTitle("Tallyview");
+
+  // Kept for old resource files; no X server met here fails to draw the views.
+  if (std::string_view(ServerVendor(XtDisplay(shell_))).starts_with("Hummingbird Communications") &&
+      QwGetResource(shell_, "veldrunWarnHummingbirdTallyview", "VeldrunWarnHummingbirdTallyview",
+                    "TRUE") == "TRUE")
+    reportWarning("This X server may not draw the statistics views correctly.");
+
+  area_ = qw::make(xmScrolledWindowWidgetClass, "tallyviewWindow", main_,
+                   {{XmNscrollingPolicy, XmAUTOMATIC}}, false);
+  vdwSetScrolledWindowBackground(area_, main_);
+  grid_ = qw::make(xmRowColumnWidgetClass, "tallyviewRowColumn", area_,
+                   {{XmNorientation, XmVERTICAL}, {XmNpacking, XmPACK_COLUMN}});
+  addView(area_);
+  resetWindowSize(destinations::tallyGrid(1));
+  QwWindow::show();
+}
+
+TallyviewWin::~TallyviewWin() {
+  forgetSummaryFile();
+  summaries_.clear();
+}
+
+TallyviewWin* TallyviewWin::create(vd::FormHost& host) {
+  registry().push_back(std::make_unique<TallyviewWin>("TallyviewWin", host));
+  return registry().back().get();
+}
+
+TallyviewWin* TallyviewWin::showCurrent(vd::FormHost& host, const std::string& session_name) {
+  auto window = std::make_unique<TallyviewWin>("TallyviewWin", host);
+  if (!window->showCurrentColumns(session_name)) return nullptr;
+  registry().push_back(std::move(window));
+  return registry().back().get();
+}
+
+std::vector<TallyviewWin*> TallyviewWin::openWindows() {
+  std::vector<TallyviewWin*> open;
+  for (const auto& w : registry())
+    if (!w->closing_) open.push_back(w.get());
+  return open;
+}
+
+void TallyviewWin::close() {
+  if (closing_) return;
+  closing_ = true;
+  hide();
+  // The window goes from the next turn of the event loop, after the callback that closed it.
+  XtAppAddTimeOut(theApplication->context(), 0, reapClosed, nullptr);
+}
+
+QwMenuItem* TallyviewWin::menuItem(const std::string& name) const {
+  if (QwMenuItem* item = file_->findNamedItem(name)) return item;
+  return view_->findNamedItem(name);
+}
+
+void TallyviewWin::setMenuButtonsActiveState(bool active) {
+  // Image and print work on every X server: the picture is read back from the screen.
+  for (const char* name : {"saveasSummaryButton", "saveasImageButton", "printButton",
+                           "sortByCountToggle", "sortByNameToggle"}) {
+    QwMenuItem* item = menuItem(name);
+    if (active)
+      item->activate();
+    else
+      item->deactivate();
+  }
+}
+
+void TallyviewWin::forgetSummaryFile() {
+  if (summaryFile_ && temporary_) ::unlink(summaryFile_->c_str());
+  summaryFile_.reset();
+  temporary_ = false;
+}
+
+bool TallyviewWin::showCurrentColumns(const std::string& session_name) {
+  jobs::VdDataDest dest = host_.getDestInfo();
+  std::optional<std::string> file;
+  DvPtr<DvTable> table =
+      jobs::get_summary_info(&host_.connection(), host_.history(),
+                             static_cast<std::int32_t>(destinations::kTallyValueLimit), &dest,
+                             host_.includeNulls(), 0, &file);
+  forgetSummaryFile();
+  summaryFile_ = std::move(file);
+  temporary_ = summaryFile_.has_value();
+  if (!takeSummary(std::move(table))) return false;
+  dataSetName_ = session_name;
+  setTitle(fmt::format("Tallyview : {}", dataSetName_));
+  setMenuButtonsActiveState(true);
+  createVizWidgets();
+  setupVizWidgets();
+  show();
+  return true;
+}
+
+bool TallyviewWin::takeSummary(DvPtr<DvTable> table) {
+  if (!table || table->nRows() == 0) return false;
+  base::Result<std::vector<jobs::SummaryRow>> rows = jobs::summaryRows(*table);
+  if (!rows) {
+    reportError(rows.message());
+    return false;
+  }
+  dropViews();
+  summary_ = std::move(table);
+  model_ = std::make_unique<destinations::TallyModel>(std::move(*rows));
+  return true;
+}
+
+void TallyviewWin::dropViews() {
+  for (Widget cell : cells_) XtDestroyWidget(cell);
+  cells_.clear();
+  summaries_.clear();
+  model_.reset();
+  summary_ = {};
+}
+
+void TallyviewWin::createVizWidgets() {
+  const std::size_t n = model_->rows().size();
+  const destinations::TallyGrid g = destinations::tallyGrid(n);
+  qw::set(grid_, {{XmNnumColumns, static_cast<short>(std::max(g.columns, 1))}});
+  for (std::size_t i = 0; i < n; ++i) {
+    Widget cell = qw::make(xmScrolledWindowWidgetClass, "tallyviewSubWindow", grid_,
+                           {{XmNscrollingPolicy, XmAUTOMATIC},
+                            {XmNwidth, static_cast<Dimension>(destinations::kTallyCellWidth)},
+                            {XmNheight, static_cast<Dimension>(destinations::kTallyCellHeight)}});
+    vdwSetScrolledWindowBackground(cell, grid_);
+    cells_.push_back(cell);
+    summaries_.push_back(std::make_unique<VdwStatSummary>("vdwStatSummary", cell));
+  }
+  resetWindowSize(g);
+}
+
+void TallyviewWin::resetWindowSize(const destinations::TallyGrid& g) {
+  qw::set(area_, {{XmNwidth, static_cast<Dimension>(g.width)},
+                  {XmNheight, static_cast<Dimension>(g.height)}});
+  // The shell follows the area, menu bar included; the user may resize it after.
+  const auto bar = qw::get<Dimension>(menuBar(), XmNheight);
+  qw::set(shell_, {{XmNwidth, static_cast<Dimension>(g.width)},
+                   {XmNheight, static_cast<Dimension>(g.height + bar)}});
+}
+
+void TallyviewWin::setupVizWidgets() {
+  for (std::size_t p = 0; p < summaries_.size(); ++p) {
+    VdwStatSummary& view = *summaries_[p];
+    view.setTitle(model_->rows()[model_->displayRows()[p]].column_name);
+    view.setStatistics(model_->statistics(p));
+  }
+}
+
+void TallyviewWin::resetVizWidgets() {
+  for (std::size_t p = 0; p < summaries_.size(); ++p) {
+    if (!model_->hasBuckets(p)) continue;
+    summaries_[p]->resetCategoricalBuckets();
+    for (const auto& [name, count] : model_->statistics(p).buckets)
+      summaries_[p]->addCategoricalBucket(name, count);
+  }
+}
+
+void TallyviewWin::show() {
+  for (const auto& view : summaries_) {
+    view->show();
+    view->redraw();
+  }
+  QwWindow::show();
+}
+
+void TallyviewWin::setSortByCountToggle(bool on) {
+  menuItem("sortByNameToggle")->setVisualState(!on);
+  menuItem("sortByCountToggle")->setVisualState(on);
+  if (!model_) return;
+  model_->setSort(on ? destinations::BucketSort::byCount : destinations::BucketSort::byName);
+  resetVizWidgets();
+  show();
+}
+
+void TallyviewWin::setSortByNameToggle(bool on) { setSortByCountToggle(!on); }
+
+void TallyviewWin::openSummary() {
+  QwFileSelectionDialog* chooser = getTheFileSelectionDialog();
+  chooser->setFilterPattern("*.tallyview");
+  chooser->setSelection("");
+  if (postDialog(chooser, DT_FILE_SELECTION, nullptr, 0, "", -1, -1, -1, nullptr, this) != 1 ||
+      !chooser->selectedPath())
+    return;
+  const std::string path = *chooser->selectedPath();
+  const TargetKind kind = destinations::targetKind(path);
+  if (kind != TargetKind::regular) {
+    reportError(
+        "The file specified could not be opened, or was not a regular file.\nPlease select a "
+        "different file.");
+    return;
+  }
+  DvPtr<DvTable> table = destinations::readSummaryFile(path);
+  // The summary shown stays, file and all, until a table with rows has been read.
+  if (table && table->nRows() == 0) reportError(kNoSummary);
+  if (!takeSummary(std::move(table))) {
+    if (!model_) close();
+    return;
+  }
+  forgetSummaryFile();
+  summaryFile_ = path;
+  dataSetName_ = destinations::datasetName(path);
+  setTitle(fmt::format("Tallyview : {}", dataSetName_));
+  XtUnmanageChild(area_);
+  createVizWidgets();
+  setupVizWidgets();
+  XtManageChild(area_);
+  show();
+  setMenuButtonsActiveState(true);
+}
+
+bool TallyviewWin::confirmTarget(const std::string& path) {
+  switch (destinations::targetKind(path)) {
+    case TargetKind::absent:
+      return true;
+    case TargetKind::directory:
+      reportError(fmt::format("\"{}\" is a directory.\nPlease choose a file name.", path));
+      return false;
+    case TargetKind::regular:
+    case TargetKind::other:
+      break;
+  }
+  QwDialogManager* question = getTheQuestionDialog();
+  question->setButtonLabels("Overwrite", "Cancel");
+  const int answer = postDialog(
+      question, DT_QUESTION, nullptr, 0,
+      fmt::format("The output file '{}' already exists.\nDo you want to overwrite it?", path)
+          .c_str(),
+      1, 1, 0, nullptr, this);
+  question->setButtonLabels(nullptr, nullptr);
+  return answer == 1;
+}
+
+void TallyviewWin::saveasSummary() {
+  if (!summaryFile_) return;
+  QwFileSelectionDialog* chooser = getTheFileSelectionDialog();
+  chooser->setFilterPattern("*.tallyview");
+  const std::string current = chooser->selectionText();
+  const std::size_t slash = current.rfind('/');
+  const std::string directory = slash == std::string::npos ? "" : current.substr(0, slash + 1);
+  chooser->setSelection(directory + dataSetName_ + ".tallyview");
+  if (postDialog(chooser, DT_FILE_SELECTION, nullptr, 0, "", -1, -1, -1, nullptr, this) != 1 ||
+      !chooser->selectedPath())
+    return;
+  const std::string path = *chooser->selectedPath();
+  // Its own file under any spelling: the copy would be itself.
+  if (path == *summaryFile_ || destinations::sameFile(path, *summaryFile_)) return;
+  if (!confirmTarget(path)) return;
+  if (base::Status s = destinations::copySummary(*summaryFile_, path); !s)
+    reportError(fmt::format("Could not save the summary as \"{}\".\n{}", path, s.message()));
+}
+
+void TallyviewWin::saveasImage() {
+  if (!saveAs_) {
+    formats_ = std::make_unique<PictoraFormats>();
+    saveAs_ = std::make_unique<VdwVizSaveAsFileselection>("SaveAsDialog", *formats_);
+    saveAs_->setParentWidget(shell_);
+    const std::string cwd = std::filesystem::current_path().string();
+    saveAs_->setDirectory(cwd);
+    saveAs_->setFilterPattern("[^.]*");
+    const auto& format = saveAs_->selectedFormat();
+    saveAs_->setSelection(cwd + "/" + dataSetName_ + ".tallyview" +
+                          (format ? format->suffix : std::string(".orv")));
+  }
+  if (postDialog(saveAs_.get(), DT_FILE_SELECTION, nullptr, 0, "", -1, -1, -1, nullptr, this) !=
+          1 ||
+      !saveAs_->selectedPath())
+    return;
+  const std::string path = *saveAs_->selectedPath();
+  if (summaryFile_ && destinations::sameFile(path, *summaryFile_)) {
+    reportError(fmt::format(
+        "\"{}\" is the summary that this window shows.\nPlease choose another name.", path));
+    return;
+  }
+  if (!confirmTarget(path) || !area_) return;
+  const std::string format = saveAs_->selectedFormat() ? saveAs_->selectedFormat()->name : "ORV";
+  Widget what = saveAs_->imageArea() == 1 ? area_ : main_;
+  base::Status done;
+  if (base::Result<qw::RgbImage> picture = vdwCaptureWindow(what, this); !picture) {
+    done = picture.error();
+  } else {
+    std::optional<std::string> recast = host::findCompanion("recast");
+    if (format != "ORV" && !recast)
+      done = base::fail("The image converter recast was not found.");
+    else
+      done = destinations::savePicture({picture->width, picture->height, picture->rgb}, format,
+                                       path, recast.value_or(""));
+  }
+  if (!done)
+    reportError(fmt::format("Could not save the image as \"{}\".\n{}", path, done.message()));
+}
+
+void TallyviewWin::print() {
+  if (!printer_) {
+    printer_ = std::make_unique<QwPrintDialog>();
+    printer_->setParentWidget(shell_);
+  }
+  if (postDialog(printer_.get(), DT_GENERIC, "printImageBox", 0, "", -1, -1, -1, nullptr, this) !=
+          1 ||
+      !area_)
+    return;
+  base::Status done;
+  base::Result<qw::RgbImage> picture = vdwCaptureWindow(area_, this);
+  // A print file of its own for every print, made exclusively and gone once spooled.
+  base::Result<base::TempFile> page = base::TempFile::create("tallyviewPrint", ".ps");
+  if (!picture) {
+    done = picture.error();
+  } else if (!page) {
+    done = page.error();
+  } else {
+    page->closeFd();
+    done = base::replaceFile(page->path(), destinations::picturePostScript(
+                                               {picture->width, picture->height, picture->rgb}));
+    if (done) done = printer_->spool(page->path());
+  }
+  if (!done) reportError(fmt::format("Could not print the statistics.\n{}", done.message()));
+}

@@ -1,0 +1,412 @@
+// The mining page under Xvfb over our own server with the sales example: classifier runs in each
+// mode with their viewers, the association run with combined items, and the important columns.
+// The viewers are stand-ins on PATH that record how they were started.
+
+// clang-format off
+#include <gtest/gtest.h>  // before X, whose macros (None, Bool) break it
+#include <Xm/Xm.h>  // before base/Result.h, which then tames X's Status macro
+// clang-format on
+
+#include <Xm/List.h>
+#include <Xm/MessageB.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "destinations/FakeForm.h"
+#include "destinations/FeatureSelectDialog.h"
+#include "destinations/MappingDialog.h"
+#include "destinations/MiningFrame.h"
+#include "optiondialogs/AntecedoForm.h"
+#include "optiondialogs/AssocForm.h"
+#include "platform/qwframe/App.h"
+#include "platform/qwframe/Menus.h"
+#include "platform/qwframe/Window.h"
+#include "platform/qwframe/Xt.h"
+#include "support/GuiDriver.h"
+#include "support/TestSupport.h"
+#include "widgets/OpenDialogs.h"
+#include "widgets/VdwCascadeMenu.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using destinations::MiningFrame;
+using testing_support::Scratch;
+using testing_support::slurp;
+
+class Mining : public ::testing::Test {
+ protected:
+  Scratch home, receipt, local, temp, bin;
+  destinations_test::Answers messages;
+  destinations_test::FakeForm form;
+  testing_support::GuiDriver driver;
+  std::unique_ptr<QwSimpleWindow> window;
+  std::unique_ptr<MiningFrame> frame;
+  std::string oldPath;
+
+  void SetUp() override {
+    testing_support::guiApp();
+    ::setenv("FERRANT_PATH", fs::path(testing_support::program("ferrant")).parent_path().c_str(),
+             1);
+    ::setenv("FERRANT_HOME", home.path().c_str(), 1);
+    ::setenv("TMPDIR", temp.path().c_str(), 1);
+    // Each viewer notes its name and arguments, one line per start.
+    for (const char* viewer : {"arborlook", "oddsboard", "pointfield", "antecedo"}) {
+      const std::string script = bin.write(
+          viewer, "#!/bin/sh\necho \"$(basename \"$0\") $*\" >> '" + bin.file("started") + "'\n");
+      ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
+    }
+    oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", (bin.path() + ":" + oldPath).c_str(), 1);
+    form.conn.errorHook = reportError;
+    form.conn.warningHook = reportWarning;
+    form.conn.setFileReceiptDirectory(receipt.path());
+    ASSERT_EQ(form.conn.ConnectToServer("localhost", "", ""), 1) << messages.allErrors();
+    fs::copy_file(testing_support::sourceDir() + "/examples/sales/sales.data",
+                  local.file("sales.data"));
+    fs::copy_file(testing_support::sourceDir() + "/examples/sales/sales.schema",
+                  local.file("sales.schema"));
+    client::VdTableInfo info = form.conn.GetClientFileInfo(local.file("sales.schema"));
+    ASSERT_TRUE(info.schema) << messages.allErrors();
+    (void)form.h.set_data_source(&info, {}, false);
+    form.session = "sales";
+    form.classify.Init();
+    form.antecedo.Init();
+    form.assoc.Init();
+
+    window = std::make_unique<QwSimpleWindow>("miningWindow");
+    frame = std::make_unique<MiningFrame>(window->workArea(), "mining_frame");
+    frame->setParent(&form, &form);
+    form.destination = [this] {
+      destinations::DeckReading reading;
+      frame->read(reading);
+      return destinations::miningDestination(reading, form);
+    };
+    frame->update_parent_table();
+    qw::set(window->shell(), {{XmNwidth, Dimension{620}}, {XmNheight, Dimension{300}}});
+    window->addView(frame->baseWidget());
+    window->show();
+    ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(frame->baseWidget()); }));
+  }
+  void TearDown() override {
+    driver.finish();
+    unpostAllDialogs();
+    frame.reset();
+    window.reset();
+    ::setenv("PATH", oldPath.c_str(), 1);
+    ::unsetenv("FERRANT_PATH");
+    ::unsetenv("FERRANT_HOME");
+    ::unsetenv("TMPDIR");
+  }
+  destinations::MiningDeck& deck() { return frame->deck(); }
+  /// The viewers started so far, once `count` have noted themselves.
+  std::vector<std::string> started(std::size_t count) {
+    std::vector<std::string> lines;
+    driver.waitFor([&] {
+      lines.clear();
+      if (!fs::exists(bin.file("started"))) return false;
+      std::string text = slurp(bin.file("started"));
+      for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(text.substr(at, end - at));
+      return lines.size() >= count;
+    });
+    fs::remove(bin.file("started"));
+    return lines;
+  }
+  void shoot(const std::string& name, Widget w = nullptr) {
+    driver.waitFor([] { return false; }, std::chrono::milliseconds(200));
+    fs::create_directories(testing_support::helper("screenshots"));
+    ASSERT_TRUE(
+        driver.screenshot(w ? w : window->shell(), testing_support::helper("screenshots/" + name)));
+  }
+  void chooseMenuItem(QwOptionMenu& menu, int index) {
+    XtCallCallbacks(menu.item(index)->baseWidget(), XmNactivateCallback, nullptr);
+  }
+};
+
+TEST_F(Mining, AClassifierInEachModeStartsItsViewers) {
+  deck().selectTab(1, true);
+  destinations::ClassifierDestPanel& panel = deck().classifierPanel();
+  EXPECT_EQ(panel.labelMenu().items(),
+            (std::vector<std::string>{"region", "product", "customer", "units", "returned"}));
+  EXPECT_EQ(form.classify.label, "returned");
+  EXPECT_FALSE(XtIsSensitive(panel.form()["classifier_options_button"]));  // no settings form
+  shoot("mining-classifier.png");
+  const std::string r = receipt.path();
+  struct Case {
+    int mode, inducer;
+    std::vector<std::string> viewers;
+  };
+  const Case cases[] = {
+      {0, 0, {"arborlook " + r + "/sales-dt.arborlook -quiet"}},
+      {1, 2, {"oddsboard " + r + "/sales-evi.oddsboard -quiet"}},
+      {2, 1, {"arborlook " + r + "/sales-odt.arborlook -quiet"}},
+      {3, 0, {"pointfield " + r + "/sales-dt-lc.pointfield -quiet"}},
+  };
+  for (const Case& c : cases) {
+    chooseMenuItem(panel.modeMenu(), c.mode);
+    chooseMenuItem(panel.inducerMenu(), c.inducer);
+    EXPECT_EQ(form.classify.mode, c.mode);
+    const int changes = form.sessionChanges;
+    driver.click(panel.form()["create_classifier_button1"]);
+    EXPECT_EQ(started(c.viewers.size()), c.viewers) << c.mode << messages.allErrors();
+    EXPECT_EQ(form.busy, 0);
+    EXPECT_GE(form.busyRuns, 1);
+    EXPECT_GT(form.sessionChanges, changes);
+    // The viewer's file is there to read.
+    const std::string file = c.viewers[0].substr(
+        c.viewers[0].find(' ') + 1, c.viewers[0].rfind(' ') - c.viewers[0].find(' ') - 1);
+    EXPECT_TRUE(fs::exists(file)) << file;
+  }
+  EXPECT_TRUE(messages.errors.empty()) << messages.allErrors();
+}
+
+TEST_F(Mining, WeightLiftCurveAndConfusionMatrixSurviveATabSwitchAndRun) {
+  deck().selectTab(1, true);
+  destinations::ClassifierDestPanel& panel = deck().classifierPanel();
+  // The settings form as the classifier settings dialog would fill it.
+  panel.setSettings([](tooloptions::ClassifyOptions& r, const std::vector<std::string>& weights,
+                       std::size_t, bool) {
+    EXPECT_EQ(weights, (std::vector<std::string>{"units", "price"}));
+    r.use_weight = 1;
+    r.weight = "price";
+    r.disp_lift_curve = 1;
+    r.lift_curve_label_value = "yes";
+    r.disp_confusion_mat = 1;
+    return true;
+  });
+  EXPECT_TRUE(XtIsSensitive(panel.form()["classifier_options_button"]));
+  driver.click(panel.form()["classifier_options_button"]);
+  driver.waitFor([&] { return form.classify.use_weight == 1; });
+  deck().selectTab(0, true);
+  deck().selectTab(1, true);
+  EXPECT_EQ(form.classify.weight, "price");
+  EXPECT_EQ(form.classify.use_weight, 1);
+  driver.click(panel.form()["create_classifier_button1"]);
+  const std::string r = receipt.path();
+  EXPECT_EQ(started(3), (std::vector<std::string>{
+                            "arborlook " + r + "/sales-dt.arborlook -quiet",
+                            "pointfield " + r + "/sales-dt.conf_matrix.pointfield -quiet",
+                            "pointfield " + r + "/sales-dt.lift_curve.pointfield -quiet"}))
+      << messages.allErrors();
+  // The option file that the run sent, as the record writes it (the run removes its copy).
+  std::ostringstream written;
+  ASSERT_TRUE(form.classify.WriteOptions(written));
+  const std::string options = written.str();
+  EXPECT_NE(options.find("WEIGHT"), std::string::npos) << options;
+  EXPECT_NE(options.find("price"), std::string::npos) << options;
+}
+
+TEST_F(Mining, CombinedItemsGoIntoTheJobAndTheImportantColumnsAreListed) {
+  deck().selectTab(0, true);
+  destinations::AssocDestPanel& panel = deck().assocPanel();
+  const std::string rule = panel.ruleName();
+  ASSERT_FALSE(rule.empty());
+  shoot("mining-associations.png");
+  // Region and product become one item; product's own item is cleared.
+  driver.when(
+      [&] { return driver.shown("ItemMappingDialog*mapping_right_scrolledList"); },
+      [&] {
+        Widget sources = driver.find("ItemMappingDialog*mapping_left_scrolledList");
+        Widget targets = driver.find("ItemMappingDialog*mapping_right_scrolledList");
+        XmListSelectPos(sources, 1, False);
+        XmListSelectPos(sources, 2, False);
+        XmListSelectPos(targets, 1, True);
+        XmListSelectPos(targets, 2, False);
+        XtCallCallbacks(driver.find("ItemMappingDialog*clear_mapping_button2"), XmNactivateCallback,
+                        nullptr);
+        shoot("mining-item-mapping.png", driver.find("ItemMappingDialog"));
+        driver.click(XmMessageBoxGetChild(driver.find("ItemMappingDialog"), XmDIALOG_OK_BUTTON));
+      });
+  panel.assoc_convert_options_callback();
+  driver.finish();
+  const destinations::AssocItems& items = panel.model.items();
+  EXPECT_EQ(items.item_column_indices,
+            (destinations::IndexLists{{0, 1}, {}, {2}, {3}, {4}, {5}, {6}, {}}));
+  EXPECT_EQ(items.item_names[0], "region_product");
+  EXPECT_EQ(items.item_columns[0], "`region`, `product`");
+  EXPECT_GT(form.sessionChanges, 0);
+
+  // Numbers among the items: asked first, then run with the form held insensitive.
+  QwDialogManager* question = getTheQuestionDialog();
+  driver.when([&] { return question->showing() > 0 && qw::isViewable(question->messageBox()); },
+              [&] {
+                EXPECT_EQ(qw::getLabel(question->okButton()), "Yes");
+                driver.click(question->okButton());
+              });
+  driver.click(panel.form()["mining_tool_options_button6"]);
+  EXPECT_EQ(started(1), (std::vector<std::string>{"antecedo " + receipt.file(rule + ".antecedo")}))
+      << messages.allErrors();
+  EXPECT_EQ(form.busyRuns, 1);
+  EXPECT_EQ(form.antecedo.rule_file_prefix, rule);
+  // The combined item reached the job: the rules name it.
+  bool named = false;
+  for (const auto& e : fs::directory_iterator(receipt.path()))
+    if (e.is_regular_file() && slurp(e.path()).find("region_product") != std::string::npos)
+      named = true;
+  EXPECT_TRUE(named);
+
+  // The important columns for the label shown, listed; the result file goes.
+  deck().selectTab(2, true);
+  EXPECT_EQ(deck().labelMenu().items().back(), "returned");
+  deck().importantPage().setText("num_attrs_textfield", "2");
+  shoot("mining-important.png");
+  driver.click(deck().importantPage()["create_classifier_button2"]);
+  driver.waitFor([&] { return !messages.status.empty(); });
+  ASSERT_FALSE(messages.status.empty()) << messages.allErrors();
+  const std::string listing = messages.status.back();
+
+  EXPECT_TRUE(listing.starts_with("Important columns for determining label: returned\n\n1. "))
+      << listing;
+  EXPECT_NE(listing.find("\nCumulative purity: "), std::string::npos) << listing;
+  EXPECT_FALSE(fs::exists(receipt.file("feature.fss")));
+  EXPECT_EQ(form.classify.mode, 6);
+  EXPECT_EQ(form.classify.select_n, 2);
+  EXPECT_TRUE(XtIsSensitive(deck().importantPage()["create_classifier_button2"]));
+  EXPECT_TRUE(messages.errors.empty()) << messages.allErrors();
+}
+
+TEST_F(Mining, TheDestinationDeckHoldsTheMiningPage) {
+  QwSimpleWindow other("deckWindow");
+  auto made = destinations::makeDestinationDeck(
+      other.workArea(), destinations::miningFrameWith([](tooloptions::ClassifyOptions&,
+                                                         const std::vector<std::string>&,
+                                                         std::size_t, bool) { return false; }));
+  made->setParent(&form, &form);
+  (void)made->update_parent_table();
+  made->selectTab(1, true);
+  destinations::DeckReading reading = made->read();
+  EXPECT_EQ(reading.tab, destinations::DeckTab::mining);
+  EXPECT_EQ(reading.mining_tab, destinations::MiningTab::associations);
+  EXPECT_EQ(reading.item_names.size(), 7u);
+  jobs::VdDataDest dest = destinations::miningDestination(reading, form);
+  EXPECT_EQ(dest.kind, jobs::dest_kind::ASSOC_DEST);
+  EXPECT_EQ(dest.rule_file, reading.rule_name);
+  EXPECT_EQ(form.assoc.output_file_name, reading.rule_name);
+  EXPECT_EQ(dest.tool_options, &form.assoc);
+  auto& page = static_cast<destinations::MiningFrame&>(made->miningPage());
+  EXPECT_TRUE(XtIsSensitive(page.deck().classifierPanel().form()["classifier_options_button"]));
+  page.deck().selectTab(2, true);
+  reading = made->read();
+  form.classify.mode = 0;
+  dest = destinations::miningDestination(reading, form);
+  EXPECT_EQ(dest.kind, jobs::dest_kind::TOOL_DEST);
+  EXPECT_EQ(dest.tool_options, &form.classify);
+  EXPECT_EQ(form.classify.mode, 6);
+}
+
+TEST_F(Mining, TheRuleSearchAndViewerOptions) {
+  deck().selectTab(0, true);
+  destinations::AssocDestPanel& panel = deck().assocPanel();
+  auto& rules = optiondialogs::getTheAssocOptionsDialog();
+  driver.when([&] { return rules.form() && qw::isViewable(rules.form()->baseWidget()); },
+              [&] {
+                shoot("mining-rule-options.png", rules.messageBox());
+                rules.form()->fields().setText("to_prevelence_textfield", "0.005");
+                XtCallCallbacks(rules.okButton(), XmNactivateCallback, nullptr);
+                // Refused: the dialog stays, the error says why.
+                EXPECT_GT(rules.showing(), 0);
+                EXPECT_GT(getTheErrorDialog()->showing(), 0);
+                getTheErrorDialog()->unpostAll();
+                rules.form()->fields().setText("to_prevelence_textfield", "2.5");
+                driver.click(rules.okButton());
+              });
+  const int changes = form.sessionChanges;
+  driver.click(panel.form()["assoc_options_button"]);
+  driver.finish();
+  EXPECT_EQ(form.assoc.prevelance, 2.5F);
+  EXPECT_EQ(form.sessionChanges, changes + 1);
+
+  auto& viewer = optiondialogs::getTheAntecedoOptionsDialog();
+  driver.when([&] { return viewer.form() && qw::isViewable(viewer.form()->baseWidget()); },
+              [&] {
+                shoot("mining-viewer-options.png", viewer.messageBox());
+                viewer.form()->fields().setText("to_message_textfield1", "Fruit rules");
+                driver.click(viewer.okButton());
+              });
+  driver.click(panel.form()["mining_tool_options_button4"]);
+  driver.finish();
+  EXPECT_EQ(form.antecedo.message, "Fruit rules");
+  EXPECT_EQ(form.sessionChanges, changes + 2);
+
+  // The viewer's mapping without bar height: refused and asked again; Cancel keeps the record.
+  const std::vector<std::optional<std::string>> slots = form.antecedo.mappings;
+  driver.when([&] { return driver.shown("AntecedoMappingDialog*mapping_right_scrolledList"); },
+              [&] {
+                Widget targets = driver.find("AntecedoMappingDialog*mapping_right_scrolledList");
+                XmListSelectPos(targets, 1, False);
+                XtCallCallbacks(driver.find("AntecedoMappingDialog*clear_mapping_button2"),
+                                XmNactivateCallback, nullptr);
+                shoot("mining-viewer-mapping.png", driver.find("AntecedoMappingDialog"));
+                driver.click(
+                    XmMessageBoxGetChild(driver.find("AntecedoMappingDialog"), XmDIALOG_OK_BUTTON));
+              });
+  driver.when(
+      [&] {
+        return !messages.errors.empty() &&
+               driver.shown("AntecedoMappingDialog*mapping_right_scrolledList");
+      },
+      [&] {
+        // Asked again with the user's mapping: bar height still has none.
+        Widget targets = driver.find("AntecedoMappingDialog*mapping_right_scrolledList");
+        XmString first = nullptr;
+        XmStringTable items = nullptr;
+        XtVaGetValues(targets, XmNitems, &items, nullptr);
+        first = items[0];
+        EXPECT_EQ(qw::plain(first), "Height - Bars");
+        driver.click(
+            XmMessageBoxGetChild(driver.find("AntecedoMappingDialog"), XmDIALOG_CANCEL_BUTTON));
+      });
+  panel.antecedo_mappings_callback();
+  driver.finish();
+  EXPECT_EQ(messages.errors, (std::vector<std::string>{destinations::kNeedBarHeight}));
+  EXPECT_EQ(form.antecedo.mappings, slots);
+  EXPECT_EQ(form.sessionChanges, changes + 2);
+}
+
+TEST_F(Mining, TheImportanceDialogRatesEveryColumnAndPicksMore) {
+  deck().selectTab(2, true);
+  destinations::FeatureSelectDialog& dialog = destinations::getTheFeatureSelectDialog();
+  auto press = [&](const char* name) {
+    XtCallCallbacks(dialog.form()[name], XmNactivateCallback, nullptr);
+  };
+  std::vector<std::string> rated, picked;
+  driver.when([&] { return driver.shown("FeatureSelectDialog*columns_scrolledList4"); },
+              [&] {
+                shoot("mining-importance-open.png", dialog.messageBox());
+                // The deck's label, "returned", after region, product, customer, units, sold.
+                EXPECT_EQ(dialog.model.label(), 5u);
+                EXPECT_EQ(dialog.model.candidates().size(), 6u);
+                // Region and product held fixed, then every column rated.
+                Widget candidates = dialog.form()["columns_scrolledList4"];
+                XmListSelectPos(candidates, 1, False);
+                XmListSelectPos(candidates, 2, False);
+                press("arrow2");
+                dialog.kind().set(1);
+                press("button");
+                rated = dialog.model.fixedTexts();
+                shoot("mining-importance-dialog.png", dialog.messageBox());
+                // Then two more columns picked.
+                dialog.kind().set(0);
+                dialog.form().setText("textfield1", "2");
+                press("button");
+                picked = dialog.model.fixedTexts();
+                driver.click(dialog.cancelButton());
+              });
+  driver.click(deck().importantPage()["button1"]);
+  driver.finish();
+  EXPECT_TRUE(messages.errors.empty()) << messages.allErrors();
+  ASSERT_EQ(rated.size(), 2u);
+  EXPECT_TRUE(rated[0].starts_with("region: ")) << rated[0];
+  EXPECT_TRUE(rated[1].starts_with("product: ")) << rated[1];
+  ASSERT_EQ(picked.size(), 4u);
+  EXPECT_NE(picked[2].find(": "), std::string::npos);
+  EXPECT_FALSE(fs::exists(receipt.file("feature.fss")));
+  EXPECT_EQ(dialog.record().mode, 6);
+  EXPECT_TRUE(dialog.record().column_names.empty());
+  EXPECT_EQ(form.classify.mode, 6);  // asking for the destination set it
+}
+
+}  // namespace

@@ -22,6 +22,7 @@
 #include "base/Version.h"
 #include "mainwin/FormFrontend.h"
 #include "mainwin/VeldrunMainWindow.h"
+#include "mainwin/sources/SourceDialogs.h"
 #include "platform/qwframe/App.h"
 #include "platform/qwframe/Resources.h"
 
@@ -34,7 +35,9 @@ class VeldrunQwApp : public QwApp {
   mainwin::TopLevelFormClass* form = nullptr;
   std::optional<std::string> argument, drillFile;
   void afterRealizeHook() override {
-    if (form) form->init_session_file(argument, drillFile);
+    if (!form) return;
+    form->loadPrefs();
+    form->init_session_file(argument, drillFile);
   }
 };
 
@@ -61,6 +64,9 @@ int main(int argc, char** argv) {
 
   // The parts that plug into the central form are set here as they come.
   mainwin::FormParts parts;
+  parts.sources = [](mainwin::TopLevelFormClass& form) {
+    return std::make_unique<mainwin::VeldrunSourceDialogs>(form);
+  };
   mainwin::VeldrunMainWindow window("veldrun", std::move(parts));
   mainwin::FormFrontend::setStatusArea(&window.layout());
   window.show();

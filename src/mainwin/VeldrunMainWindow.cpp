@@ -5,6 +5,7 @@
 
 #include "base/Version.h"
 #include "mainwin/Tools.h"
+#include "mainwin/sources/SourceDialogs.h"
 #include "platform/qwframe/App.h"
 #include "platform/qwframe/Menus.h"
 #include "platform/qwframe/Xt.h"
@@ -52,11 +53,15 @@ VeldrunMainWindow::~VeldrunMainWindow() = default;
 void VeldrunMainWindow::buildMenus() {
   auto viewer = [](const char* program) { return [program] { (void)startViewer(program); }; };
   TopLevelFormClass& f = *form_;
+  // The open items work once the open-data dialogs are plugged in.
+  auto open = [this](std::function<void()> action) {
+    return sources_ ? std::move(action) : std::function<void()>();
+  };
   const MenuEntry entries[] = {
-      {"filePane2", "exitButton14", "Open DBMS Table...", 'T', "", "", {}},
-      {"filePane2", "exitButton15", "Open SQL Query...", 'L', "", "", {}},
-      {"filePane2", "exitButton16", "Open Data File...", 'D', "", "", {}},
-      {"filePane2", "exitButton1", "Connect to Server...", 'C', "", "", {}},
+      {"filePane2", "exitButton14", "Open DBMS Table...", 'T', "", "", open([&f] { f.open_db_table(); })},
+      {"filePane2", "exitButton15", "Open SQL Query...", 'L', "", "", open([&f] { f.open_db_query(); })},
+      {"filePane2", "exitButton16", "Open Data File...", 'D', "", "", open([&f] { f.open_data_file(); })},
+      {"filePane2", "exitButton1", "Connect to Server...", 'C', "", "", [&f] { f.connect_to_server(); }},
       {"filePane2", "", "", 0, "", "", {}},
       {"filePane2", "exitButton5", "Open Session...", 'O', "Ctrl<Key>o", "Ctrl+O",
        [&f] { (void)f.open_dig(); }},
@@ -66,9 +71,9 @@ void VeldrunMainWindow::buildMenus() {
       {"filePane2", "exitButton6", "Save Session As...", 'A', "", "",
        [&f] { (void)f.save_dig_as(); }},
       {"filePane2", "", "", 0, "", "", {}},
-      {"filePane2", "exitButton17", "Change Working Directory...", 'W', "", "", {}},
+      {"filePane2", "exitButton17", "Change Working Directory...", 'W', "", "", [&f] { postDirectoryChoice(f); }},
       {"filePane2", "", "", 0, "", "", {}},
-      {"filePane2", "exitButton13", "Preferences...", 'P', "", "", {}},
+      {"filePane2", "exitButton13", "Preferences...", 'P', "", "", [&f] { postPreferences(f); }},
       {"filePane2", "", "", 0, "", "", {}},
       {"filePane2", "exitButton4", "Quit", 'Q', "Ctrl<Key>q", "Ctrl+Q", [this] { do_quit(); }},
       {"filePane3", "exitButton11", "Classifier Evidence (Oddsboard)", 'E', "", "",

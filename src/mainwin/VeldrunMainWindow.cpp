@@ -58,10 +58,14 @@ void VeldrunMainWindow::buildMenus() {
     return sources_ ? std::move(action) : std::function<void()>();
   };
   const MenuEntry entries[] = {
-      {"filePane2", "exitButton14", "Open DBMS Table...", 'T', "", "", open([&f] { f.open_db_table(); })},
-      {"filePane2", "exitButton15", "Open SQL Query...", 'L', "", "", open([&f] { f.open_db_query(); })},
-      {"filePane2", "exitButton16", "Open Data File...", 'D', "", "", open([&f] { f.open_data_file(); })},
-      {"filePane2", "exitButton1", "Connect to Server...", 'C', "", "", [&f] { f.connect_to_server(); }},
+      {"filePane2", "exitButton14", "Open DBMS Table...", 'T', "", "",
+       open([&f] { f.open_db_table(); })},
+      {"filePane2", "exitButton15", "Open SQL Query...", 'L', "", "",
+       open([&f] { f.open_db_query(); })},
+      {"filePane2", "exitButton16", "Open Data File...", 'D', "", "",
+       open([&f] { f.open_data_file(); })},
+      {"filePane2", "exitButton1", "Connect to Server...", 'C', "", "",
+       [&f] { f.connect_to_server(); }},
       {"filePane2", "", "", 0, "", "", {}},
       {"filePane2", "exitButton5", "Open Session...", 'O', "Ctrl<Key>o", "Ctrl+O",
        [&f] { (void)f.open_dig(); }},
@@ -71,7 +75,8 @@ void VeldrunMainWindow::buildMenus() {
       {"filePane2", "exitButton6", "Save Session As...", 'A', "", "",
        [&f] { (void)f.save_dig_as(); }},
       {"filePane2", "", "", 0, "", "", {}},
-      {"filePane2", "exitButton17", "Change Working Directory...", 'W', "", "", [&f] { postDirectoryChoice(f); }},
+      {"filePane2", "exitButton17", "Change Working Directory...", 'W', "", "",
+       [&f] { postDirectoryChoice(f); }},
       {"filePane2", "", "", 0, "", "", {}},
       {"filePane2", "exitButton13", "Preferences...", 'P', "", "", [&f] { postPreferences(f); }},
       {"filePane2", "", "", 0, "", "", {}},

@@ -21,7 +21,6 @@ LoginDialog::~LoginDialog() {
 Widget LoginDialog::createDialog(Widget parent) {
   Widget box = QwGenericDialog::createDialog(parent);
   using namespace qw::form;
-  auto accept = [this] { ok(); };
   // The server field and the DBMS menu share one cell; only one of them is managed.
   auto serverCell = [this](Widget cellParent, const char* name) {
     Widget cell = qw::make(xmFormWidgetClass, name, cellParent, {}, false);
@@ -30,21 +29,20 @@ Widget LoginDialog::createDialog(Widget parent) {
                              {XmNleftAttachment, XmATTACH_FORM},
                              {XmNrightAttachment, XmATTACH_FORM},
                              {XmNtopAttachment, XmATTACH_FORM}});
-    qw::on(serverField_, XmNactivateCallback, [this](XtPointer) { ok(); });
     menu_ = std::make_unique<QwOptionMenu>("dBMS_optionMenu1", cell);
     qw::set(menu_->baseWidget(),
             {{XmNleftAttachment, XmATTACH_FORM}, {XmNtopAttachment, XmATTACH_FORM}});
     return cell;
   };
   form_ = std::make_unique<Form>(
-      box, column("login_form",
-                  {label("message_label", prompt),
-                   row("serverRow", {label("server_dbms_label", "Server:").min(120, 0),
-                                     custom("serverCell", serverCell).growing()}),
-                   row("loginRow", {label("loginNameLabel", "Login name:").min(120, 0),
-                                    field("username_textfield", 30, accept).growing()}),
-                   row("passwordRow", {label("passwordLabel", "Password:").min(120, 0),
-                                       field("password_textfield", 30, accept).growing()})}));
+      box,
+      column("login_form", {label("message_label", prompt),
+                            row("serverRow", {label("server_dbms_label", "Server:").min(120, 0),
+                                              custom("serverCell", serverCell).growing()}),
+                            row("loginRow", {label("loginNameLabel", "Login name:").min(120, 0),
+                                             field("username_textfield", 30).growing()}),
+                            row("passwordRow", {label("passwordLabel", "Password:").min(120, 0),
+                                                field("password_textfield", 30).growing()})}));
   // The captions keep one width, so the three fields line up whatever the first caption says.
   qw::set((*form_)["server_dbms_label"], {{XmNrecomputeSize, false}});
   qw::on((*form_)["password_textfield"], XmNmodifyVerifyCallback, [this](XtPointer data) {

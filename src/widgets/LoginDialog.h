@@ -14,7 +14,7 @@
 //     connect(dialog.serverText(), dialog.loginText(), dialog.hiddenPassword());
 //
 // With `dbms_names` set the DBMS menu shows them, entry `dbms_index` chosen, and the server
-// field is hidden; otherwise the server field shows. Return in a field accepts.
+// field is hidden; otherwise the server field shows. Return accepts (OK is the default button).
 
 #include <X11/Intrinsic.h>
 

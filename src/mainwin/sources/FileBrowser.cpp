@@ -130,12 +130,10 @@ std::optional<int> FileBrowser::rowOf(const std::string& path) const {
   return std::nullopt;
 }
 
-void FileBrowser::describe(const std::string& text, bool server,
-                           client::VdConnection& connection) {
+void FileBrowser::describe(const std::string& text, bool server, client::VdConnection& connection) {
   chosen_.reset();
   DbmsStateKeeper keep(connection);
-  description_ =
-      server ? connection.GetServerFileInfo(text) : connection.GetClientFileInfo(text);
+  description_ = server ? connection.GetServerFileInfo(text) : connection.GetClientFileInfo(text);
   if (description_.table_type == client::TableType::none || !description_.schema) return;
   description_.table_type = server ? client::TableType::serverFile : client::TableType::clientFile;
   chosen_ = text;

@@ -1,6 +1,7 @@
 #include "mainwin/sources/OpenDataFileDialog.h"
 
 #include <Xm/List.h>
+#include <Xm/PushB.h>
 #include <Xm/TextF.h>
 
 #include "mainwin/sources/SourceDialogs.h"
@@ -55,7 +56,7 @@ OpenDataFileDialog::~OpenDataFileDialog() = default;
 
 Widget OpenDataFileDialog::createDialog(Widget parent) {
   Widget box = QwGenericDialog::createDialog(parent);
-  qw::set(box, {{XmNdefaultButton, static_cast<Widget>(nullptr)}});
+  qw::set(box, {{XmNdefaultButtonType, XmDIALOG_NONE}});
   using namespace qw::form;
   auto modeRow = [this](Widget p, const char* name) {
     mode_ = std::make_unique<QwRadioGroup>(name, p);
@@ -86,9 +87,10 @@ Widget OpenDataFileDialog::createDialog(Widget parent) {
   };
   top_ = std::make_unique<Form>(
       box, column("openDataFile_form",
-                  {row("serverRow", {label("snLabel", "Server:"),
-                                     label("server_label1", "<not connected to server>").growing(),
-                                     qw::form::button("server_login_button", "Log In...", [this] { login(); })}),
+                  {row("serverRow",
+                       {label("snLabel", "Server:"),
+                        label("server_label1", "<not connected to server>").growing(),
+                        qw::form::button("server_login_button", "Log In...", [this] { login(); })}),
                    custom("modeBox", modeRow), separator("separator4"),
                    custom("finder", finderCell), custom("hpaned", panes).growing()}));
   Widget files = (*filesPane_)["file_name_scrolledList"];
@@ -120,8 +122,8 @@ void OpenDataFileDialog::updateWindow() {
   client::VdConnection& connection = form_.connection();
   browser_.update(connection);
   bool connected = browser_.connected();
-  top_->setText("server_label1", connected && connection.host ? *connection.host
-                                                              : "<not connected to server>");
+  top_->setText("server_label1",
+                connected && connection.host ? *connection.host : "<not connected to server>");
   mode_->set(browser_.localMode() ? 0 : 1);
   showRows();
 }
@@ -170,10 +172,12 @@ void OpenDataFileDialog::finder(bool full) {
   if (browser_.directory() != before || result.text) showRows();
   showPreview();
   Widget files = (*filesPane_)["file_name_scrolledList"];
-  if (result.selectRow) XmListSelectPos(files, *result.selectRow + 1, False);
-  else XmListDeselectAllItems(files);
+  if (result.selectRow)
+    XmListSelectPos(files, *result.selectRow + 1, False);
+  else
+    XmListDeselectAllItems(files);
   if (result.text) writeFinder(*result.text, result.selectLast, true);
-  if (result.pressOk) ok();
+  if (result.pressOk) pressOk();
 }
 
 void OpenDataFileDialog::clicked(int row) {
@@ -191,7 +195,16 @@ void OpenDataFileDialog::doubleClicked() {
     finder(true);
     return;
   }
-  if (browser_.chosen()) ok();
+  if (browser_.chosen()) pressOk();
+}
+
+void OpenDataFileDialog::pressOk() {
+  // As if the button was pressed, so the posting it belongs to ends.
+  if (Widget button = okButton()) {
+    XmPushButtonCallbackStruct data{};
+    data.reason = XmCR_ACTIVATE;
+    XtCallCallbacks(button, XmNactivateCallback, &data);
+  }
 }
 
 void OpenDataFileDialog::setMode(bool local) {

@@ -39,6 +39,7 @@ class OpenDataFileDialog : public QwGenericDialog {
   void clicked(int row);
   void doubleClicked();
   void login();
+  void pressOk();
   void setMode(bool local);
   void writeFinder(const std::string& text, bool selectLast, bool quietly);
 

@@ -43,7 +43,7 @@ Widget OpenDataSourceDialog::list(const char* name) const {
 
 Widget OpenDataSourceDialog::createDialog(Widget parent) {
   Widget box = QwGenericDialog::createDialog(parent);
-  qw::set(box, {{XmNdefaultButton, static_cast<Widget>(nullptr)}});
+  qw::set(box, {{XmNdefaultButtonType, XmDIALOG_NONE}});
   using namespace qw::form;
   auto lists = [this](Widget p, const char* name) {
     frame_ = qw::make(xmFrameWidgetClass, name, p, {}, false);
@@ -53,11 +53,13 @@ Widget OpenDataSourceDialog::createDialog(Widget parent) {
                                          qw::form::list("database_scrolledList", 4).growing()}));
     Widget hpaned = KzCreateHorzPanedWindow(panes_, "table_col_hpaned");
     tables_ = std::make_unique<Form>(
-        hpaned, column("table_form", {label("table_label", "Tables"),
-                                      qw::form::list("table_scrolledList", 8).min(200, 0).growing()}));
+        hpaned,
+        column("table_form", {label("table_label", "Tables"),
+                              qw::form::list("table_scrolledList", 8).min(200, 0).growing()}));
     columns_ = std::make_unique<Form>(
-        hpaned, column("preview_form", {label("preview_label", "Columns"),
-                                        qw::form::list("previewCols_scrolledList", 8).min(200, 0).growing()}));
+        hpaned, column("preview_form",
+                       {label("preview_label", "Columns"),
+                        qw::form::list("previewCols_scrolledList", 8).min(200, 0).growing()}));
     XtManageChild(hpaned);
     sql_ = std::make_unique<Form>(
         panes_,
@@ -69,12 +71,14 @@ Widget OpenDataSourceDialog::createDialog(Widget parent) {
                     {column("form13", {label("sQL_query_label", "SQL query"),
                                        text("sQL_query_scrolledText", 6, 36).growing()})
                          .growing(),
-                     column("form14", {label("queryPrevlabel", "Query columns"),
-                                       qw::form::list("query_previewCols_scrolledList", 6).min(160, 0)})}),
+                     column("form14",
+                            {label("queryPrevlabel", "Query columns"),
+                             qw::form::list("query_previewCols_scrolledList", 6).min(160, 0)})}),
                 separator("separator13"),
-                buttons("sqlButtons",
-                        {qw::form::button("submit_sql_button", "Submit Query", [this] { submit(); }),
-                         qw::form::button("load_SQL_query_button5", "Load Query...", [this] { load(); })})}));
+                buttons("sqlButtons", {qw::form::button("submit_sql_button", "Submit Query",
+                                                        [this] { submit(); }),
+                                       qw::form::button("load_SQL_query_button5", "Load Query...",
+                                                        [this] { load(); })})}));
     return frame_;
   };
   top_ = std::make_unique<Form>(
@@ -84,14 +88,13 @@ Widget OpenDataSourceDialog::createDialog(Widget parent) {
                   {label("snLabel2", "Server:").min(60, 0),
                    label("server_label", "<not connected to server>").growing(),
                    qw::form::button("serverLogInButton", "Log In...", [this] { serverLogin(); })}),
-              row("dbmsRow", {label("current_DBMS_label1", "DBMS:").min(60, 0),
-                              label("current_DBMS_label", "<not logged in to DBMS>").growing(),
-                              qw::form::button("dBMS_LogInButton", "Log In...", [this] { dbmsLogin(); })}),
+              row("dbmsRow",
+                  {label("current_DBMS_label1", "DBMS:").min(60, 0),
+                   label("current_DBMS_label", "<not logged in to DBMS>").growing(),
+                   qw::form::button("dBMS_LogInButton", "Log In...", [this] { dbmsLogin(); })}),
               custom("database_table_frame", lists).growing()}));
   qw::on(list("database_scrolledList"), XmNbrowseSelectionCallback, [this](XtPointer data) {
-    client::VdConnection& c = form_.connection();
-    (void)browser_.selectDatabase(position(data), c);
-    updateWindow();
+    show(browser_.selectDatabase(position(data), form_.connection()));
   });
   qw::on(list("table_scrolledList"), XmNbrowseSelectionCallback, [this](XtPointer data) {
     browser_.selectTable(position(data), form_.connection());
@@ -127,9 +130,10 @@ std::optional<client::VdTableInfo> OpenDataSourceDialog::choose(bool query) {
   return std::move(chosen_);
 }
 
-void OpenDataSourceDialog::updateWindow() {
+void OpenDataSourceDialog::updateWindow() { show(browser_.update(&form_.connection())); }
+
+void OpenDataSourceDialog::show(const SourceBrowser::Changes& changes) {
   client::VdConnection* c = &form_.connection();
-  SourceBrowser::Changes changes = browser_.update(c);
   top_->setText("server_label", browser_.serverText(c));
   top_->setText("current_DBMS_label", browser_.dbmsText(c));
   const bool connected = browser_.state() != SourceBrowser::State::notConnected;

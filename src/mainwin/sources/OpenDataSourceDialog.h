@@ -32,6 +32,7 @@ class OpenDataSourceDialog : public QwGenericDialog {
 
  private:
   void updateWindow();
+  void show(const SourceBrowser::Changes& changes);
   void layOut();
   void serverLogin();
   void dbmsLogin();

@@ -38,7 +38,8 @@ SourceBrowser::Changes SourceBrowser::update(client::VdConnection* connection) {
     dbmsNames_.clear();
   } else {
     dbmsNames_.clear();
-    for (const client::VdDBMSinfo& d : connection->GetDBMSList()) dbmsNames_.push_back(dbmsLabel(d));
+    for (const client::VdDBMSinfo& d : connection->GetDBMSList())
+      dbmsNames_.push_back(dbmsLabel(d));
     state_ = (connection->stateBits & client::kLoggedInToDbms) ? State::loggedIn : State::connected;
   }
   if (state_ != State::loggedIn) {
@@ -136,9 +137,10 @@ bool SourceBrowser::databaseReady() const {
 
 bool SourceBrowser::submit(const std::string& sql, client::VdConnection& connection) {
   if (!databaseReady()) return false;
-  std::string table = selectedTable_ >= 0 && static_cast<std::size_t>(selectedTable_) < tables_.size()
-                          ? tables_[static_cast<std::size_t>(selectedTable_)]
-                          : std::string();
+  std::string table =
+      selectedTable_ >= 0 && static_cast<std::size_t>(selectedTable_) < tables_.size()
+          ? tables_[static_cast<std::size_t>(selectedTable_)]
+          : std::string();
   preview(connection.GetTableForSQLQuery({databaseName(), table}, sql));
   return true;
 }

@@ -1,0 +1,295 @@
+// The open-data dialogs and the preferences dialog in the real main window under Xvfb, over our
+// server started for this user and its local SQLite DBMS: each source kind is opened through
+// its dialog by clicks and typing and its columns appear in the form; Cancel changes nothing.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "mainwin/FormFrontend.h"
+#include "mainwin/VeldrunMainWindow.h"
+#include "mainwin/sources/SourceDialogs.h"
+#include "platform/kz/Kz.h"
+#include "platform/qwframe/App.h"
+#include "platform/qwframe/Xt.h"
+#include "support/GuiDriver.h"
+#include "support/TestSupport.h"
+#include "widgets/OpenDialogs.h"
+
+// clang-format off
+#include <Xm/List.h>
+#include <Xm/Text.h>
+#include <Xm/TextF.h>
+#include <Xm/ToggleB.h>
+// clang-format on
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::GuiDriver;
+
+const char* kShopSchema =
+    "Veldrun 2.0\ninput { file \"shop.data\"; string region; int units; double price; };\n";
+
+/// One main window for the whole program, over scratch home, work and server directories.
+struct Program {
+  testing_support::Scratch home, work, server;
+  std::unique_ptr<mainwin::VeldrunMainWindow> window;
+
+  Program() {
+    ::setenv("HOME", home.path().c_str(), 1);
+    ::setenv("FERRANT_PATH", fs::path(testing_support::program("ferrant")).parent_path().c_str(),
+             1);
+    ::setenv("FERRANT_HOME", server.path().c_str(), 1);
+    work.write("shop.schema", kShopSchema);
+    work.write("shop.data", "east\t3\t0.5\nwest\t1\t2.5\n");
+    server.write("stock.schema",
+                 "Veldrun 2.0\ninput { file \"stock.data\"; string product; int amount; };\n");
+    server.write("stock.data", "nail\t100\n");
+    testing_support::runProgram({"/usr/bin/sqlite3", server.file("sales.db")},
+                                "CREATE TABLE sales(units INTEGER, region TEXT, sold TIMESTAMP);"
+                                "INSERT INTO sales VALUES (3, 'east', '2024-02-29 13:05:09');");
+    fs::current_path(work.path());
+    (void)testing_support::guiApp();
+    mainwin::FormFrontend::install();
+    mainwin::FormParts parts;
+    parts.sources = [](mainwin::TopLevelFormClass& form) {
+      return std::make_unique<mainwin::VeldrunSourceDialogs>(form);
+    };
+    window = std::make_unique<mainwin::VeldrunMainWindow>("veldrun", std::move(parts));
+    window->show();
+  }
+  static Program& get() {
+    static Program* program = new Program;  // lives as long as the display
+    return *program;
+  }
+};
+
+class SourceDialogs : public ::testing::Test {
+ protected:
+  Program& program = Program::get();
+  mainwin::TopLevelFormClass& form = program.window->form();
+
+  void SetUp() override {
+    open_dialogs.clear();
+    ASSERT_TRUE(driver.waitFor([&] { return driver.shown("currentColumns_scrolledList"); }));
+  }
+  void TearDown() override {
+    driver.finish();
+    unpostAllDialogs();
+  }
+  void shoot(const std::string& path, const std::string& file) {
+    fs::create_directories(testing_support::helper("screenshots"));
+    ASSERT_TRUE(
+        driver.screenshot(driver.find(path), testing_support::helper("screenshots/" + file)));
+  }
+  /// The items of a list.
+  std::vector<std::string> items(const std::string& path) {
+    std::vector<std::string> out;
+    Widget list = driver.find(path);
+    XmString* all = nullptr;
+    int count = 0;
+    XtVaGetValues(list, XmNitems, &all, XmNitemCount, &count, nullptr);
+    for (int i = 0; i < count; ++i) {
+      char* text = static_cast<char*>(XmStringUnparse(all[i], nullptr, XmCHARSET_TEXT,
+                                                      XmCHARSET_TEXT, nullptr, 0, XmOUTPUT_ALL));
+      out.emplace_back(text);
+      XtFree(text);
+    }
+    return out;
+  }
+  /// A real click on row `row` (1-based) of a list.
+  void clickRow(const std::string& path, int row, bool twice = false) {
+    Widget list = driver.find(path);
+    XmListSetPos(list, row);
+    Position x = 0, y = 0;
+    Dimension w = 0, h = 0;
+    ASSERT_TRUE(XmListPosToBounds(list, row, &x, &y, &w, &h)) << path << " row " << row;
+    driver.clickAt(list, x + 10, y + h / 2);
+    if (twice) driver.clickAt(list, x + 10, y + h / 2);
+  }
+  /// Queues a last step: the dialog is down (else the step fails and takes it down).
+  void closes(const std::string& dialog) {
+    driver.when([this, dialog] { return !driver.shown(dialog); }, [] {});
+  }
+  std::vector<std::string> formColumns() {
+    return items("topLevelFormClassUI*currentColumns_scrolledList");
+  }
+  void connect() {
+    if (!(form.connection().stateBits & client::kConnected)) {
+      ASSERT_EQ(form.connection().ConnectToServer("localhost", "", ""), 1);
+    }
+  }
+  GuiDriver driver;
+};
+
+TEST_F(SourceDialogs, AClientFileTypedIntoTheFinderOpensWithReturn) {
+  const std::string path = program.work.file("shop.schema");
+  std::vector<std::string> preview;
+  driver.when([&] { return driver.shown("OpenDataFileDialog*finder"); },
+              [&] {
+                Widget field = KzFinderGetChild(driver.find("OpenDataFileDialog*finder"), 0);
+                XmTextFieldSetString(field, const_cast<char*>(""));
+                driver.click(field);
+                driver.type(path);
+              });
+  // Typing previews; Return opens.
+  driver.when([&] { return items("OpenDataFileDialog*previewCols_scrolledList1").size() == 3; },
+              [&] {
+                preview = items("OpenDataFileDialog*previewCols_scrolledList1");
+                shoot("OpenDataFileDialog", "open-data-file.png");
+                driver.key("Return");
+              });
+  closes("OpenDataFileDialog");
+  form.open_data_file();
+  driver.finish();
+  EXPECT_EQ(preview, (std::vector<std::string>{"region", "units", "price"}));
+  EXPECT_EQ(formColumns(),
+            (std::vector<std::string>{"region  -  string", "units  -  int", "price  -  double"}));
+  EXPECT_EQ(form.history().source->table_type, client::TableType::clientFile);
+
+  // Cancel after browsing elsewhere changes nothing.
+  driver.when([&] { return driver.shown("OpenDataFileDialog*finder"); },
+              [&] {
+                Widget field = KzFinderGetChild(driver.find("OpenDataFileDialog*finder"), 0);
+                XmTextFieldSetString(field, const_cast<char*>("/"));
+              });
+  driver.when([&] { return items("OpenDataFileDialog*file_name_scrolledList").size() > 3; },
+              [&] { driver.click(driver.find("OpenDataFileDialog*Cancel")); });
+  closes("OpenDataFileDialog");
+  form.open_data_file();
+  driver.finish();
+  EXPECT_EQ(formColumns().size(), 3u);
+  EXPECT_EQ(form.history().source->table_type, client::TableType::clientFile);
+}
+
+TEST_F(SourceDialogs, AServerFileIsListedClickedAndOpened) {
+  connect();
+  driver.clickWhenShown("OpenDataFileDialog*use_remote_file_toggle");
+  driver.when(
+      [&] {
+        return items("OpenDataFileDialog*file_name_scrolledList") ==
+               std::vector<std::string>{"stock.schema"};
+      },
+      [&] { clickRow("OpenDataFileDialog*file_name_scrolledList", 1); });
+  driver.when([&] { return items("OpenDataFileDialog*previewCols_scrolledList1").size() == 2; },
+              [&] {
+                shoot("OpenDataFileDialog", "open-server-file.png");
+                driver.click(driver.find("OpenDataFileDialog*OK"));
+              });
+  closes("OpenDataFileDialog");
+  form.open_data_file();
+  driver.finish();
+  EXPECT_EQ(formColumns(), (std::vector<std::string>{"product  -  string", "amount  -  int"}));
+  EXPECT_EQ(form.history().source->table_type, client::TableType::serverFile);
+  // Back to local files for the next posting.
+  driver.clickWhenShown("OpenDataFileDialog*use_local_file_toggle");
+  driver.clickWhenShown("OpenDataFileDialog*Cancel");
+  closes("OpenDataFileDialog");
+  form.open_data_file();
+  driver.finish();
+  EXPECT_EQ(form.history().source->table_type, client::TableType::serverFile);
+}
+
+TEST_F(SourceDialogs, ADbmsTableAndAnSqlQueryOpenThroughTheSourceDialog) {
+  connect();
+  // Table mode: log in to the local DBMS, pick the database and the table.
+  driver.clickWhenShown("OpenDataSourceDialog*dBMS_LogInButton");
+  driver.when([&] { return driver.shown("DatabaseLoginDialog*username_textfield"); },
+              [&] {
+                shoot("DatabaseLoginDialog", "dbms-login.png");
+                driver.click(driver.find("DatabaseLoginDialog*OK"));
+              });
+  driver.when(
+      [&] {
+        return items("OpenDataSourceDialog*database_scrolledList") ==
+               std::vector<std::string>{"sales.db"};
+      },
+      [&] { clickRow("OpenDataSourceDialog*database_scrolledList", 1); });
+  driver.when([&] { return items("OpenDataSourceDialog*table_scrolledList").size() == 1; },
+              [&] { clickRow("OpenDataSourceDialog*table_scrolledList", 1); });
+  driver.when([&] { return items("OpenDataSourceDialog*previewCols_scrolledList").size() == 3; },
+              [&] {
+                shoot("OpenDataSourceDialog", "open-dbms-table.png");
+                driver.click(driver.find("OpenDataSourceDialog*OK"));
+              });
+  closes("OpenDataSourceDialog");
+  form.open_db_table();
+  driver.finish();
+  ASSERT_EQ(form.history().source->table_type, client::TableType::dbmsTable);
+  EXPECT_EQ(formColumns().size(), 3u);
+  EXPECT_EQ(formColumns()[0], "units  -  int");
+
+  // Query mode: the database stays selected; type a query and submit it.
+  driver.when([&] { return driver.shown("OpenDataSourceDialog*sQL_query_scrolledText"); },
+              [&] {
+                Widget text = driver.find("OpenDataSourceDialog*sQL_query_scrolledText");
+                XmTextSetString(text, const_cast<char*>(""));
+                driver.click(text);
+                driver.type("select region, units * 2 as twice from sales");
+              });
+  driver.when(
+      [&] {
+        return XmTextGetLastPosition(driver.find("OpenDataSourceDialog*sQL_query_scrolledText")) >
+               40;
+      },
+      [&] { driver.click(driver.find("OpenDataSourceDialog*submit_sql_button")); });
+  driver.when(
+      [&] { return items("OpenDataSourceDialog*query_previewCols_scrolledList").size() == 2; },
+      [&] {
+        shoot("OpenDataSourceDialog", "open-sql-query.png");
+        driver.click(driver.find("OpenDataSourceDialog*OK"));
+      });
+  closes("OpenDataSourceDialog");
+  form.open_db_query();
+  driver.finish();
+  ASSERT_EQ(form.history().source->table_type, client::TableType::sqlQuery);
+  EXPECT_EQ(formColumns().size(), 2u);
+  EXPECT_EQ(formColumns()[1].rfind("twice  -  ", 0), 0u);
+
+  // Cancel in either mode keeps the query.
+  driver.clickWhenShown("OpenDataSourceDialog*Cancel");
+  closes("OpenDataSourceDialog");
+  form.open_db_table();
+  driver.finish();
+  EXPECT_EQ(form.history().source->table_type, client::TableType::sqlQuery);
+  // OK with nothing previewed in this posting is a Cancel: the source stays.
+  driver.when([&] { return driver.shown("OpenDataSourceDialog*OK"); },
+              [&] { driver.click(driver.find("OpenDataSourceDialog*OK")); });
+  closes("OpenDataSourceDialog");
+  form.open_db_query();
+  driver.finish();
+  EXPECT_EQ(form.history().source->table_type, client::TableType::sqlQuery);
+}
+
+TEST_F(SourceDialogs, PreferencesDialogShowsAndStoresTheSettings) {
+  const bool before = form.include_nulls;
+  driver.when([&] { return driver.shown("Preferences*toggle"); },
+              [&] {
+                shoot("Preferences", "preferences.png");
+                driver.click(driver.find("Preferences*toggle"));
+              });
+  driver.when([&] { return XmToggleButtonGetState(driver.find("Preferences*toggle")) != before; },
+              [&] { driver.click(driver.find("Preferences*OK")); });
+  closes("Preferences");
+  mainwin::postPreferences(form);
+  driver.finish();
+  EXPECT_NE(form.include_nulls, before);
+  EXPECT_NE(
+      testing_support::slurp(program.home.file(".veldrun")).find("restore_session_on_startup:"),
+      std::string::npos);
+  // Cancel changes nothing.
+  driver.when([&] { return driver.shown("Preferences*toggle"); },
+              [&] {
+                driver.click(driver.find("Preferences*toggle"));
+                driver.click(driver.find("Preferences*Cancel"));
+              });
+  closes("Preferences");
+  mainwin::postPreferences(form);
+  driver.finish();
+  EXPECT_NE(form.include_nulls, before);
+}
+
+}  // namespace

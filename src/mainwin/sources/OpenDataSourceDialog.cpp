@@ -79,6 +79,8 @@ Widget OpenDataSourceDialog::createDialog(Widget parent) {
                                                         [this] { submit(); }),
                                        qw::form::button("load_SQL_query_button5", "Load Query...",
                                                         [this] { load(); })})}));
+    // Long queries wrap instead of widening the dialog.
+    qw::set((*sql_)["sQL_query_scrolledText"], {{XmNwordWrap, true}, {XmNresizeWidth, false}});
     return frame_;
   };
   top_ = std::make_unique<Form>(

@@ -3,6 +3,8 @@
 // its dialog by clicks and typing and its columns appear in the form; Cancel changes nothing.
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -290,6 +292,102 @@ TEST_F(SourceDialogs, PreferencesDialogShowsAndStoresTheSettings) {
   mainwin::postPreferences(form);
   driver.finish();
   EXPECT_NE(form.include_nulls, before);
+}
+
+/// A PostgreSQL cluster of the test's own on loopback, with the login veld / secret, named by
+/// an ODBC data source "pgtest"; skipped where PostgreSQL is not installed.
+class Postgres {
+ public:
+  testing_support::Scratch dir;
+  std::string bin, port;
+  bool started = false;
+
+  Postgres() {
+    std::error_code e;
+    for (const auto& entry : fs::directory_iterator("/usr/lib/postgresql", e))
+      if (fs::exists(entry.path() / "bin/initdb")) bin = (entry.path() / "bin").string();
+    if (bin.empty()) return;
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof a;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
+    ::close(fd);
+    port = std::to_string(ntohs(a.sin_port));
+    dir.write("pw", "secret\n");
+    if (::geteuid() == 0)
+      (void)testing_support::runProgram({"/bin/chown", "-R", "postgres", dir.path()});
+    if (owner({bin + "/initdb", "-D", dir.file("data"), "-U", "veld", "--pwfile=" + dir.file("pw"),
+               "--auth=scram-sha-256", "-E", "UTF8", "--no-sync"})
+            .status != 0)
+      return;
+    started =
+        owner({bin + "/pg_ctl", "-D", dir.file("data"), "-w", "-l", dir.file("log"), "-o",
+               "-p " + port + " -k " + dir.path() + " -c listen_addresses=127.0.0.1", "start"})
+            .status == 0;
+  }
+  ~Postgres() {
+    if (started) (void)owner({bin + "/pg_ctl", "-D", dir.file("data"), "-m", "fast", "-w", "stop"});
+  }
+  testing_support::ProgramRun owner(std::vector<std::string> argv) {
+    if (::geteuid() == 0) argv.insert(argv.begin(), {"/usr/sbin/runuser", "-u", "postgres", "--"});
+    return testing_support::runProgram(argv);
+  }
+};
+
+TEST_F(SourceDialogs, AWrongDbmsPasswordGivesTheMessageAndLeavesTheFormAsItWas) {
+  Postgres pg;
+  if (!pg.started) GTEST_SKIP() << "no PostgreSQL here";
+  std::string ini = program.home.write(
+      "odbc.ini", "[pgtest]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=" + pg.port +
+                      "\nDatabase=postgres\n");
+  ::setenv("ODBCINI", ini.c_str(), 1);
+  // A server started now sees the data source.
+  ASSERT_EQ(form.connection().ConnectToServer("localhost", "", ""), 1);
+  ASSERT_EQ(form.connection().GetDBMSList().size(), 2u);
+  program.server.write(
+      "stock.schema", "Veldrun 2.0\ninput { file \"stock.data\"; string product; int amount; };\n");
+  client::VdTableInfo file = form.connection().GetServerFileInfo("stock.schema");
+  form.change_table(&file);
+  const std::vector<std::string> before = formColumns();
+  ASSERT_EQ(before.size(), 2u);
+
+  std::string error;
+  driver.clickWhenShown("OpenDataSourceDialog*dBMS_LogInButton");
+  driver.when([&] { return driver.shown("DatabaseLoginDialog*password_textfield"); },
+              [&] {
+                // The second DBMS (the option menu's own pointer grab is not what is tested).
+                qw::set(driver.find("DatabaseLoginDialog*dBMS_optionMenu1"),
+                        {{XmNmenuHistory, driver.find("dBMS_optionMenu1Pane*dbms1")}});
+                driver.click(driver.find("DatabaseLoginDialog*username_textfield"));
+                driver.type("veld");
+                driver.click(driver.find("DatabaseLoginDialog*password_textfield"));
+                driver.type("wrong");
+              });
+  driver.when(
+      [&] {
+        return qw::get<Widget>(driver.find("DatabaseLoginDialog*dBMS_optionMenu1"),
+                               XmNmenuHistory) == driver.find("dBMS_optionMenu1Pane*dbms1");
+      },
+      [&] { driver.click(driver.find("DatabaseLoginDialog*OK")); });
+  driver.when([&] { return driver.shown("errorDialog"); },
+              [&] {
+                error = qw::getLabel(driver.find("errorDialog"), XmNmessageString);
+                shoot("errorDialog", "dbms-wrong-password.png");
+                driver.click(driver.find("errorDialog*OK"));
+              });
+  driver.when([&] { return !driver.shown("errorDialog") && driver.shown("OpenDataSourceDialog"); },
+              [&] { driver.click(driver.find("OpenDataSourceDialog*Cancel")); });
+  closes("OpenDataSourceDialog");
+  form.open_db_table();
+  driver.finish();
+  ::unsetenv("ODBCINI");
+  EXPECT_NE(error.find("password"), std::string::npos) << error;
+  EXPECT_EQ(formColumns(), before);
+  EXPECT_EQ(form.history().source->table_type, client::TableType::serverFile);
+  EXPECT_FALSE(form.connection().stateBits & client::kLoggedInToDbms);
 }
 
 }  // namespace

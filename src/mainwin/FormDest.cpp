@@ -22,6 +22,7 @@ jobs::VdDataDest TopLevelFormClass::getDestInfo() {
   using destinations::DeckTab;
   using destinations::MiningTab;
   using jobs::dest_kind;
+  if (!deck_ && kept_destination_) return *kept_destination_;
   destinations::DeckReading deck = deck_ ? deck_->read() : destinations::DeckReading{};
   jobs::VdDataDest dest;
   switch (deck.tab) {

@@ -1,8 +1,9 @@
 #pragma once
 // What the program plugs into the central form: the destination deck, the operation dialogs
 // and the open-data dialogs, each made by a factory that the program sets before the window
-// exists. A part without a factory is missing: the deck's place stays an empty frame, the
-// operation buttons and the open items stay insensitive.
+// exists, and the actions of menu items and panel widgets, by widget name. A part without a
+// factory is missing: the deck's place stays an empty frame. A menu item or a button of the
+// operation panel without an action stays insensitive.
 
 // Motif first: its headers define Xlib's Status macro again, which base/Result.h clears.
 // clang-format off
@@ -10,7 +11,9 @@
 // clang-format on
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 
 #include "destinations/DeckPort.h"
 #include "mainwin/SourcePort.h"
@@ -27,6 +30,12 @@ struct FormParts {
       deck;
   std::function<std::unique_ptr<tabledialogs::OperationDialogs>(vd::FormHost& host)> operations;
   std::function<std::unique_ptr<SourceDialogs>(TopLevelFormClass& form)> sources;
+  /// Actions by widget name: menu items ("exitButton16" opens a data file), the buttons and
+  /// arrows of the operation panel ("add_column_button", "back_history_arrow") and the column
+  /// list ("currentColumns_scrolledList", on a change of its selection). The history arrows
+  /// and the edit-operation button follow the history row once "back_history_arrow" has one.
+  using Action = std::function<void(TopLevelFormClass& form)>;
+  std::map<std::string, Action, std::less<>> actions;
 };
 
 }  // namespace mainwin

@@ -32,7 +32,7 @@ class FormScreen {
   virtual ~FormScreen() = default;
 
   /// Replaces the column list by `items`, none selected.
-  virtual void showColumns(const std::vector<std::string>& items) = 0;
+  virtual void set_current_columns(const std::vector<std::string>& items) = 0;
   /// 0-based positions of the selected rows of the column list, in list order.
   [[nodiscard]] virtual std::vector<int> selectedColumns() const = 0;
   virtual void showHistoryRow(const HistoryRow& row) = 0;

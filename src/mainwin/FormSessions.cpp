@@ -94,6 +94,7 @@ void TopLevelFormClass::save_session_to_log() {
 void TopLevelFormClass::init_session_file(const std::optional<std::string>& argument,
                                           const std::optional<std::string>& drillFile) {
   title_enabled = true;
+  if (loadPreferences) loadPreferences();
   if (drillFile) {
     if (serveDrillRequest) {
       reportStatus("Switchyard started by drill-through request, now processing it.");
@@ -110,8 +111,7 @@ void TopLevelFormClass::init_session_file(const std::optional<std::string>& argu
   std::string path = autoSave;
   std::optional<std::string> name;
   if (argument) {
-    if (!std::string_view(*argument).ends_with(kSessionSuffix) ||
-        argument->size() <= kSessionSuffix.size()) {
+    if (!std::string_view(*argument).ends_with(kSessionSuffix)) {
       reportWarning("File name:\n\n\"" + *argument +
                     "\"\n\nspecified on command line, or using drag and drop,\nmust be suffixed "
                     "with \".veldrun\".  Specified file will be ignored.");
@@ -285,12 +285,13 @@ bool TopLevelFormClass::LoadHistoryFromFile(const std::string& path, bool atStar
   use_binary_files = parser.use_binary_files;
   std::vector<std::unique_ptr<tooloptions::ToolOptions>> records = parser.takeOptionRecords();
   return LoadHistory(std::move(made), parser.history,
-                     parser.destination ? &*parser.destination : nullptr);
+                     parser.destination ? &*parser.destination : nullptr, std::move(records));
 }
 
-bool TopLevelFormClass::LoadHistory(std::unique_ptr<client::VdConnection> connection,
-                                    const history::manipulation_history& parsed,
-                                    const jobs::VdDataDest* destination) {
+bool TopLevelFormClass::LoadHistory(
+    std::unique_ptr<client::VdConnection> connection, const history::manipulation_history& parsed,
+    const jobs::VdDataDest* destination,
+    std::vector<std::unique_ptr<tooloptions::ToolOptions>> records) {
   if (connection) set_conn(std::move(connection));
   const bool source = parsed.source.has_value();
   change_table(source ? &*parsed.source : nullptr);
@@ -304,7 +305,7 @@ bool TopLevelFormClass::LoadHistory(std::unique_ptr<client::VdConnection> connec
   if (!history_.ops.empty()) source_as_is = false;
   update_manipulated_table(true);
   UpdateHistoryDisplay();
-  if (destination) installDestination(*destination);
+  if (destination) installDestination(*destination, std::move(records));
   saved = true;
   if (deck_) deck_->setFilesStale();
   UpdateDataSourceDisplay();
@@ -313,7 +314,9 @@ bool TopLevelFormClass::LoadHistory(std::unique_ptr<client::VdConnection> connec
   return true;
 }
 
-void TopLevelFormClass::installDestination(const jobs::VdDataDest& destination) {
+void TopLevelFormClass::installDestination(
+    const jobs::VdDataDest& destination,
+    std::vector<std::unique_ptr<tooloptions::ToolOptions>> records) {
   using jobs::dest_kind;
   jobs::VdDataDest shown = destination;
   if (destination.kind == dest_kind::TOOL_DEST && destination.tool_options) {
@@ -339,7 +342,11 @@ void TopLevelFormClass::installDestination(const jobs::VdDataDest& destination) 
       shown.antecedo_options = &antecedo_options;
     }
   }
-  if (!deck_) return;
+  if (!deck_) {
+    kept_destination_ = std::move(shown);
+    kept_records_ = std::move(records);
+    return;
+  }
   if (deck_->restore(shown) > 0)
     reportWarning("Due to changes in the source table, not all tool mappings could be maintained.");
 }

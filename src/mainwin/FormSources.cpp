@@ -103,7 +103,7 @@ bool TopLevelFormClass::change_current_directory(const std::string& chosen) {
 void TopLevelFormClass::loadPrefs() {
   Preferences prefs{restore_on_startup, default_server_name, default_server_login,
                     default_server_password};
-  loadPreferences(preferencesPath(), prefs);
+  mainwin::loadPreferences(preferencesPath(), prefs);
   restore_on_startup = prefs.restore_on_startup;
   default_server_name = std::move(prefs.default_server_name);
   default_server_login = std::move(prefs.default_server_login);

@@ -35,9 +35,7 @@ class VeldrunQwApp : public QwApp {
   mainwin::TopLevelFormClass* form = nullptr;
   std::optional<std::string> argument, drillFile;
   void afterRealizeHook() override {
-    if (!form) return;
-    form->loadPrefs();
-    form->init_session_file(argument, drillFile);
+    if (form) form->init_session_file(argument, drillFile);
   }
 };
 
@@ -64,9 +62,7 @@ int main(int argc, char** argv) {
 
   // The parts that plug into the central form are set here as they come.
   mainwin::FormParts parts;
-  parts.sources = [](mainwin::TopLevelFormClass& form) {
-    return std::make_unique<mainwin::VeldrunSourceDialogs>(form);
-  };
+  mainwin::addSourceParts(parts);
   mainwin::VeldrunMainWindow window("veldrun", std::move(parts));
   mainwin::FormFrontend::setStatusArea(&window.layout());
   window.show();

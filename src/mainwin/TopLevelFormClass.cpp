@@ -100,7 +100,7 @@ void TopLevelFormClass::change_table(const client::VdTableInfo* info) {
 
 void TopLevelFormClass::update_manipulated_table(bool rebuild) {
   if (rebuild) update_title();
-  if (screen_) screen_->showColumns(columnListTexts(current_table));
+  if (screen_) screen_->set_current_columns(columnListTexts(current_table));
   if (deck_) (void)deck_->update_parent_table();
   save_session_to_log();
 }

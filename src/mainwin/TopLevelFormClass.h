@@ -41,6 +41,7 @@
 #include "jobs/VdDataDest.h"
 #include "mainwin/FormScreen.h"
 #include "mainwin/SourcePort.h"
+#include "mainwin/Tools.h"
 #include "tabledialogs/OperationPort.h"
 #include "tooloptions/AntecedoOptions.h"
 #include "tooloptions/AssocOptions.h"
@@ -132,9 +133,10 @@ class TopLevelFormClass : public vd::FormHost {
   /// Parses, executes and installs a session file; false, with the form as it was, on failure.
   bool LoadHistoryFromFile(const std::string& path, bool atStartup);
   /// Installs a parsed and executed session; false when the history has no data source.
+  /// `records` are the option records that `destination` points to, when the caller owns them.
   bool LoadHistory(std::unique_ptr<client::VdConnection> connection,
-                   const history::manipulation_history& parsed,
-                   const jobs::VdDataDest* destination);
+                   const history::manipulation_history& parsed, const jobs::VdDataDest* destination,
+                   std::vector<std::unique_ptr<tooloptions::ToolOptions>> records = {});
   /// The session as its file holds it ("Veldrun 2.0" and the body); fails when the source can
   /// only be described over a connection that is closed.
   [[nodiscard]] base::Result<std::string> sessionText();
@@ -173,7 +175,18 @@ class TopLevelFormClass : public vd::FormHost {
   /// preferences file, and marks the session unsaved.
   void set_preferences(const PreferenceChoice& choice);
 
-  // Serves a drill-through request file; set by the drill-through code.
+  // The Tools menu: each viewer started without data (Tools.h).
+  void run_oddsboard() { (void)startViewer("oddsboard"); }
+  void run_geoshade() { (void)startViewer("geoshade"); }
+  void run_antecedo() { (void)startViewer("antecedo"); }
+  void run_pointfield() { (void)startViewer("pointfield"); }
+  void run_densecloud() { (void)startViewer("densecloud"); }
+  void run_rowscope() { (void)startViewer("rowscope"); }
+  void run_arborlook() { (void)startViewer("arborlook"); }
+
+  // Hooks of start-up, set by the code that serves them: reading the preferences file (first
+  // of all), and serving a drill-through request file given with -drill.
+  std::function<void()> loadPreferences;
   std::function<void(const std::string& path)> serveDrillRequest;
 
   // The session's state; the forms of this program read and change it through the members
@@ -199,7 +212,8 @@ class TopLevelFormClass : public vd::FormHost {
   void openSource(vd::SourceDialog which);
   [[nodiscard]] bool writeOrReport(const std::string& path);
   [[nodiscard]] bool confirmReplace(const std::string& path);
-  void installDestination(const jobs::VdDataDest& destination);
+  void installDestination(const jobs::VdDataDest& destination,
+                          std::vector<std::unique_ptr<tooloptions::ToolOptions>> records);
   void showSensitivity();
   /// Makes a client-file source that is named relative to `directory` absolute, so that it
   /// names the same file from another directory.
@@ -216,6 +230,10 @@ class TopLevelFormClass : public vd::FormHost {
   bool name_from_file_ = false;
   std::optional<std::string> auto_save_;
   bool auto_save_failed_ = false;
+  /// Without a deck, the destination of the session last loaded, so that saving it keeps it;
+  /// with the option records it points to that the form does not hold itself.
+  std::optional<jobs::VdDataDest> kept_destination_;
+  std::vector<std::unique_ptr<tooloptions::ToolOptions>> kept_records_;
 };
 
 }  // namespace mainwin

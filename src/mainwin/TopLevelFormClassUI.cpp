@@ -2,6 +2,7 @@
 
 // clang-format off
 #include <Xm/ArrowB.h>
+#include <Xm/FileSB.h>
 #include <Xm/Form.h>
 #include <Xm/Frame.h>
 #include <Xm/List.h>
@@ -42,7 +43,23 @@ Node arrow(const char* name, unsigned char direction) {
   });
 }
 
-Node caption(const char* name, const char* text) { return label(name, text).min(118, 0); }
+/// The status text: read-only, its lines wrapped instead of scrolled sideways.
+Widget makeStatusText(Widget parent, const char*) {
+  Widget text = qw::make(XmCreateScrolledText, "scrolledText1", parent,
+                         {{XmNrows, 3},
+                          {XmNcolumns, 60},
+                          {XmNeditMode, XmMULTI_LINE_EDIT},
+                          {XmNeditable, false},
+                          {XmNcursorPositionVisible, false},
+                          {XmNwordWrap, true},
+                          {XmNscrollHorizontal, false},
+                          {XmNmaxLength, static_cast<int>(TopLevelFormClassUI::kStatusLimit)}},
+                         false);
+  XtManageChild(text);
+  return XtParent(text);
+}
+
+Node caption(const char* name, const char* text) { return label(name, text).min(130, 0); }
 
 }  // namespace
 
@@ -65,17 +82,17 @@ TopLevelFormClassUI::TopLevelFormClassUI(Widget parent, TopLevelFormClass& form,
       panes_,
       frame("frame8", "Data Source",
             column("dataSourceForm",
-                   {row("serverRow",
+                   {row("sourceRow",
                         {caption("curServerLabel", "Server:"),
-                         label("server_name_label", "<not connected to server>").growing()}),
-                    row("sourceRow", {caption("dataSourceLabel", "Data source:"),
-                                      label("data_source_label", "<no data source>").growing()}),
+                         label("server_name_label", "<not connected to server>").min(180, 0),
+                         label("dataSourceLabel", "Data source:"),
+                         label("data_source_label", "<no data source>").growing()}),
                     row("cwdRow", {caption("cwdLabel", "Working directory:"),
                                    label("working_directory_label", "").growing()})})));
   qw::set(strip_->root(), {{XmNskipAdjust, true}});
 
   Widget work = KzCreateHorzPanedWindow(panes_, "bottom_hpaned");
-  qw::set(work, {{XmNpaneMinimum, 350}});
+  qw::set(work, {{XmNpaneMinimum, 330}});
   std::vector<Node> opButtons;
   for (auto [name, text] : kOperationButtons) opButtons.push_back(button(name, text));
   operations_ = std::make_unique<Form>(
@@ -95,16 +112,15 @@ TopLevelFormClassUI::TopLevelFormClassUI(Widget parent, TopLevelFormClass& form,
                        label("ofLabel", "of"), label("view_of_label", "1"),
                        arrow("foreward_history_arrow", XmARROW_RIGHT),
                        label("historySpace", "").growing()}),
-                  row("prevRow", {label("prevLabel", "Previous:").min(70, 0),
-                                  label("prev_op_label", "").growing()}),
-                  row("nextRow", {label("nextLabel", "Next:").min(70, 0),
-                                  label("next_op_label", "").growing()}),
-                  buttons("historyButtons", {button("edit_history_button", "Edit History..."),
-                                             button("edit_op_button", "Edit Operation...")}),
+                  row("opNamesRow",
+                      {label("prevLabel", "Previous:"), label("prev_op_label", "").min(110, 0),
+                       label("nextLabel", "Next:"), label("next_op_label", "").growing()}),
+                  row("historyButtons", {button("edit_history_button", "Edit History..."),
+                                         button("edit_op_button", "Edit Operation...")}),
                   separator("columnsSeparator"),
                   label("current_columns_label", "Columns of the current table:"),
                   list("currentColumns_scrolledList", 8).multipleSelection().growing()})));
-  qw::set(operations_->root(), {{XmNpaneMinimum, 270}});
+  qw::set(operations_->root(), {{XmNpaneMinimum, 290}});
   destination_ = std::make_unique<Form>(
       work, frame("frame1", "Destination",
                   column("form5",
@@ -117,20 +133,28 @@ TopLevelFormClassUI::TopLevelFormClassUI(Widget parent, TopLevelFormClass& form,
   status_ = std::make_unique<Form>(
       panes_, frame("frame11", "Status",
                     row("form11",
-                        {text("scrolledText1", 4, 60).readOnlyText().growing(),
+                        {custom("statusTextPlace", makeStatusText).growing(),
                          column("statusButtons", {button("statusClearButton", "Clear", this,
                                                          &TopLevelFormClassUI::clear_status)})})));
-  qw::set(status_->root(), {{XmNpaneMinimum, 96}});
-  qw::set((*status_)["scrolledText1"],
-          {{XmNmaxLength, static_cast<int>(kStatusLimit)}, {XmNwordWrap, true}});
+  // The status pane gives up and takes height first, within its bounds; the work area the rest.
+  qw::set(status_->root(), {{XmNpaneMinimum, 80}, {XmNpaneMaximum, 160}});
+  statusText_ = XtNameToWidget(status_->root(), "*scrolledText1");
 
-  // What later parts of the program bring stays insensitive until they are plugged in.
-  for (auto [name, text] : kOperationButtons)
-    XtSetSensitive((*operations_)[name], parts.operations != nullptr);
-  XtSetSensitive((*operations_)["remove_columns_button1"], false);
+  // A widget whose action no part of the program brings stays insensitive.
   for (const char* name :
-       {"edit_history_button", "edit_op_button", "back_history_arrow", "foreward_history_arrow"})
-    XtSetSensitive((*operations_)[name], false);
+       {"add_column_button", "filter_button", "remove_columns_button1", "bin_column_button1",
+        "aggregate_button1", "change_types_button1", "sampleButton", "run_classifier_button1",
+        "edit_history_button", "edit_op_button", "back_history_arrow", "foreward_history_arrow"}) {
+    Widget w = (*operations_)[name];
+    auto action = parts.actions.find(name);
+    XtSetSensitive(w, action != parts.actions.end());
+    if (action != parts.actions.end())
+      qw::on(w, XmNactivateCallback, [this, act = action->second](XtPointer) { act(form_); });
+  }
+  if (auto list = parts.actions.find("currentColumns_scrolledList"); list != parts.actions.end())
+    qw::on((*operations_)["currentColumns_scrolledList"], XmNextendedSelectionCallback,
+           [this, act = list->second](XtPointer) { act(form_); });
+  historyBound_ = parts.actions.contains("back_history_arrow");
 }
 
 TopLevelFormClassUI::~TopLevelFormClassUI() = default;
@@ -152,14 +176,14 @@ Widget TopLevelFormClassUI::makeDeckPlace(Widget parent, const char* name, const
 // --- Status area ------------------------------------------------------------------------------
 
 std::string TopLevelFormClassUI::statusText() const {
-  char* text = XmTextGetString((*status_)["scrolledText1"]);
+  char* text = XmTextGetString(statusText_);
   std::string copy = text ? text : "";
   XtFree(text);
   return copy;
 }
 
 void TopLevelFormClassUI::appendStatus(std::string_view text) {
-  Widget w = (*status_)["scrolledText1"];
+  Widget w = statusText_;
   const std::string current = statusText();
   std::string next = mainwin::appendStatus(current, text, kStatusLimit);
   if (next.size() == current.size() + text.size()) {
@@ -170,13 +194,11 @@ void TopLevelFormClassUI::appendStatus(std::string_view text) {
   XmTextShowPosition(w, XmTextGetLastPosition(w));
 }
 
-void TopLevelFormClassUI::clear_status() {
-  XmTextSetString((*status_)["scrolledText1"], const_cast<char*>(""));
-}
+void TopLevelFormClassUI::clear_status() { XmTextSetString(statusText_, const_cast<char*>("")); }
 
 // --- FormScreen -------------------------------------------------------------------------------
 
-void TopLevelFormClassUI::showColumns(const std::vector<std::string>& items) {
+void TopLevelFormClassUI::set_current_columns(const std::vector<std::string>& items) {
   Widget list = (*operations_)["currentColumns_scrolledList"];
   XmListDeleteAllItems(list);
   for (const std::string& item : items) {
@@ -218,15 +240,15 @@ void TopLevelFormClassUI::showReceiptDirectory(const std::string& path) {
 }
 
 void TopLevelFormClassUI::showTitle(const std::string& title) {
-  if (window_) window_->setTitle(title);
+  if (main_window) main_window->setTitle(title);
 }
 
 void TopLevelFormClassUI::setSensitivity(bool panels, bool menus) {
   XtSetSensitive(operations_->root(), panels);
   XtSetSensitive(destination_->root(), panels);
-  if (!window_) return;
+  if (!main_window) return;
   for (const char* pane : {"filePane2", "filePane3"})
-    if (QwMenu* menu = window_->menu(pane)) XtSetSensitive(menu->cascade(), menus);
+    if (QwMenu* menu = main_window->menu(pane)) XtSetSensitive(menu->cascade(), menus);
 }
 
 std::optional<std::string> TopLevelFormClassUI::chooseSessionFile(const std::string& title,
@@ -236,6 +258,11 @@ std::optional<std::string> TopLevelFormClassUI::chooseSessionFile(const std::str
   // The previous choice stays offered only when it is a session in the same directory.
   std::optional<std::string> previous = dialog->selectedPath();
   dialog->setTitle(title);
+  // Wide enough that a path in a scratch or home directory shows whole.
+  if (Widget box = static_cast<QwDialogManager*>(dialog)->prepost()) {
+    for (unsigned char child : {XmDIALOG_TEXT, XmDIALOG_FILTER_TEXT})
+      if (Widget field = XmFileSelectionBoxGetChild(box, child)) qw::set(field, {{XmNcolumns, 56}});
+  }
   dialog->setFilterPattern("*.veldrun");
   dialog->setDirectory(directory);
   if (!suggested.empty()) {
@@ -260,7 +287,7 @@ SaveAnswer TopLevelFormClassUI::askToSave(const std::string& question) {
 }
 
 Widget TopLevelFormClassUI::dialogParent() const {
-  return window_ ? window_->shell() : baseWidget();
+  return main_window ? main_window->shell() : baseWidget();
 }
 
 }  // namespace mainwin

@@ -32,7 +32,7 @@ class TopLevelFormClassUI : public QwComponent, public FormScreen {
   ~TopLevelFormClassUI() override;
   const char* className() const override { return "TopLevelFormClassUI"; }
 
-  void setWindow(QwWindow* window) { window_ = window; }
+  void setParent(QwWindow* window) { main_window = window; }
   [[nodiscard]] destinations::DestinationDeck* deck() const { return deck_.get(); }
 
   /// Appends a progress text to the status area (replaced whole when it would pass its limit).
@@ -41,15 +41,11 @@ class TopLevelFormClassUI : public QwComponent, public FormScreen {
   [[nodiscard]] std::string statusText() const;
   static constexpr std::size_t kStatusLimit = 64 * 1024;
 
-  /// The panels, by widget name ("add_column_button", "back_history_arrow", ...), for the code
-  /// that binds their actions.
+  /// The operation panel's widgets by name ("add_column_button", "view_from_label", ...).
   [[nodiscard]] qw::form::Form& operationPanel() { return *operations_; }
-  /// The history arrows and the edit-operation button follow the history row once their
-  /// actions are bound; until then they stay insensitive.
-  void setHistoryActionsBound(bool bound) { historyBound_ = bound; }
 
   // FormScreen.
-  void showColumns(const std::vector<std::string>& items) override;
+  void set_current_columns(const std::vector<std::string>& items) override;
   [[nodiscard]] std::vector<int> selectedColumns() const override;
   void showHistoryRow(const HistoryRow& row) override;
   void showDataSource(const std::string& server, const std::string& source) override;
@@ -66,10 +62,11 @@ class TopLevelFormClassUI : public QwComponent, public FormScreen {
   Widget makeDeckPlace(Widget parent, const char* name, const FormParts& parts);
 
   TopLevelFormClass& form_;
-  QwWindow* window_ = nullptr;
+  QwWindow* main_window = nullptr;  // its title and menu panes follow the form
   Widget panes_ = nullptr;
   std::unique_ptr<qw::form::Form> strip_, operations_, destination_, status_;
   std::unique_ptr<destinations::DestinationDeck> deck_;
+  Widget statusText_ = nullptr;
   HistoryRow row_;
   bool historyBound_ = false;
 };

@@ -4,8 +4,6 @@
 #include <string>
 
 #include "base/Version.h"
-#include "mainwin/Tools.h"
-#include "mainwin/sources/SourceDialogs.h"
 #include "platform/qwframe/App.h"
 #include "platform/qwframe/Menus.h"
 #include "platform/qwframe/Xt.h"
@@ -15,9 +13,9 @@ namespace mainwin {
 
 namespace {
 
-/// One menu entry: its pane and widget name, label, mnemonic and accelerator. An entry whose
-/// action is missing belongs to a part of the program that is not plugged in, and stays
-/// insensitive.
+/// One menu entry: its pane and widget name, label, mnemonic and accelerator, and its action.
+/// An entry without an action takes the one that FormParts gives for its widget name; with
+/// neither, it belongs to a part of the program that is not plugged in, and stays insensitive.
 struct MenuEntry {
   const char* pane;
   const char* widget;  // empty: a separator
@@ -34,7 +32,7 @@ VeldrunMainWindow::VeldrunMainWindow(std::string name, FormParts parts)
     : QwWindow(std::move(name)), parts_(std::move(parts)) {
   form_ = std::make_unique<TopLevelFormClass>();
   layout_ = std::make_unique<TopLevelFormClassUI>(workArea(), *form_, parts_);
-  layout_->setWindow(this);
+  layout_->setParent(this);
   if (parts_.operations) operations_ = parts_.operations(*form_);
   if (parts_.sources) sources_ = parts_.sources(*form_);
   form_->setScreen(layout_.get());
@@ -51,21 +49,12 @@ VeldrunMainWindow::VeldrunMainWindow(std::string name, FormParts parts)
 VeldrunMainWindow::~VeldrunMainWindow() = default;
 
 void VeldrunMainWindow::buildMenus() {
-  auto viewer = [](const char* program) { return [program] { (void)startViewer(program); }; };
   TopLevelFormClass& f = *form_;
-  // The open items work once the open-data dialogs are plugged in.
-  auto open = [this](std::function<void()> action) {
-    return sources_ ? std::move(action) : std::function<void()>();
-  };
   const MenuEntry entries[] = {
-      {"filePane2", "exitButton14", "Open DBMS Table...", 'T', "", "",
-       open([&f] { f.open_db_table(); })},
-      {"filePane2", "exitButton15", "Open SQL Query...", 'L', "", "",
-       open([&f] { f.open_db_query(); })},
-      {"filePane2", "exitButton16", "Open Data File...", 'D', "", "",
-       open([&f] { f.open_data_file(); })},
-      {"filePane2", "exitButton1", "Connect to Server...", 'C', "", "",
-       [&f] { f.connect_to_server(); }},
+      {"filePane2", "exitButton14", "Open DBMS Table...", 'T', "", "", {}},
+      {"filePane2", "exitButton15", "Open SQL Query...", 'L', "", "", {}},
+      {"filePane2", "exitButton16", "Open Data File...", 'D', "", "", {}},
+      {"filePane2", "exitButton1", "Connect to Server...", 'C', "", "", {}},
       {"filePane2", "", "", 0, "", "", {}},
       {"filePane2", "exitButton5", "Open Session...", 'O', "Ctrl<Key>o", "Ctrl+O",
        [&f] { (void)f.open_dig(); }},
@@ -75,21 +64,26 @@ void VeldrunMainWindow::buildMenus() {
       {"filePane2", "exitButton6", "Save Session As...", 'A', "", "",
        [&f] { (void)f.save_dig_as(); }},
       {"filePane2", "", "", 0, "", "", {}},
-      {"filePane2", "exitButton17", "Change Working Directory...", 'W', "", "",
-       [&f] { postDirectoryChoice(f); }},
+      {"filePane2", "exitButton17", "Change Working Directory...", 'W', "", "", {}},
       {"filePane2", "", "", 0, "", "", {}},
-      {"filePane2", "exitButton13", "Preferences...", 'P', "", "", [&f] { postPreferences(f); }},
+      {"filePane2", "exitButton13", "Preferences...", 'P', "", "", {}},
       {"filePane2", "", "", 0, "", "", {}},
       {"filePane2", "exitButton4", "Quit", 'Q', "Ctrl<Key>q", "Ctrl+Q", [this] { do_quit(); }},
       {"filePane3", "exitButton11", "Classifier Evidence (Oddsboard)", 'E', "", "",
-       viewer("oddsboard")},
-      {"filePane3", "exitButton12", "Map Shading (Geoshade)", 'M', "", "", viewer("geoshade")},
-      {"filePane3", "exitButton8", "Association Rules (Antecedo)", 'A', "", "", viewer("antecedo")},
-      {"filePane3", "exitButton9", "Scatter Plot (Pointfield)", 'S', "", "", viewer("pointfield")},
-      {"filePane3", "exitButton10", "Density Plot (Densecloud)", 'D', "", "", viewer("densecloud")},
+       [&f] { f.run_oddsboard(); }},
+      {"filePane3", "exitButton12", "Map Shading (Geoshade)", 'M', "", "",
+       [&f] { f.run_geoshade(); }},
+      {"filePane3", "exitButton8", "Association Rules (Antecedo)", 'A', "", "",
+       [&f] { f.run_antecedo(); }},
+      {"filePane3", "exitButton9", "Scatter Plot (Pointfield)", 'S', "", "",
+       [&f] { f.run_pointfield(); }},
+      {"filePane3", "exitButton10", "Density Plot (Densecloud)", 'D', "", "",
+       [&f] { f.run_densecloud(); }},
       {"filePane3", "exitButton19", "Statistics (Tallyview)", 't', "", "", {}},
-      {"filePane3", "exitButton3", "Record Viewer (Rowscope)", 'R', "", "", viewer("rowscope")},
-      {"filePane3", "exitButton7", "Tree Viewer (Arborlook)", 'V', "", "", viewer("arborlook")},
+      {"filePane3", "exitButton3", "Record Viewer (Rowscope)", 'R', "", "",
+       [&f] { f.run_rowscope(); }},
+      {"filePane3", "exitButton7", "Tree Viewer (Arborlook)", 'V', "", "",
+       [&f] { f.run_arborlook(); }},
   };
   QwMenu* file = addMenuPane("filePane2", "File");
   QwMenu* tools = addMenuPane("filePane3", "Tools");
@@ -101,20 +95,28 @@ void VeldrunMainWindow::buildMenus() {
       pane->addSeparator();
       continue;
     }
+    std::function<void()> action = e.action;
+    if (auto given = parts_.actions.find(e.widget); !action && given != parts_.actions.end())
+      action = [&f, act = given->second] { act(f); };
     QwMenuItem* item = pane->addAction(
-        e.widget, e.label, e.action ? e.action : [] {});
+        e.widget, e.label, action ? action : [] {});
     Widget w = item->baseWidget();
     if (e.mnemonic) qw::set(w, {{XmNmnemonic, static_cast<unsigned long>(e.mnemonic)}});
     if (*e.accelerator) {
       qw::set(w, {{XmNaccelerator, e.accelerator}});
       qw::setLabel(w, e.acceleratorText, XmNacceleratorText);
     }
-    if (!e.action) XtSetSensitive(w, false);
+    if (!action) XtSetSensitive(w, false);
   }
 }
 
 void VeldrunMainWindow::do_quit() {
-  if (form_->do_quit()) theApplication->quit();
+  if (!form_->do_quit()) return;
+  if (onQuit) {
+    onQuit();
+  } else {
+    theApplication->quit();
+  }
 }
 
 bool VeldrunMainWindow::okToQuit() { return form_->do_quit(); }

@@ -10,6 +10,7 @@
 #include <Xm/Xm.h>
 // clang-format on
 
+#include <functional>
 #include <memory>
 
 #include "mainwin/FormParts.h"
@@ -34,6 +35,8 @@ class VeldrunMainWindow : public QwWindow {
 
   /// Quit: asks about unsaved changes, then ends the event loop unless the user cancelled.
   void do_quit();
+  /// What ending the program means; by default the application's event loop ends.
+  std::function<void()> onQuit;
 
  private:
   void buildMenus();

@@ -31,7 +31,7 @@ class FakeScreen : public mainwin::FormScreen {
   std::deque<mainwin::SaveAnswer> saveAnswers;
   int saveQuestions = 0;
 
-  void showColumns(const std::vector<std::string>& items) override { columns = items; }
+  void set_current_columns(const std::vector<std::string>& items) override { columns = items; }
   [[nodiscard]] std::vector<int> selectedColumns() const override { return selection; }
   void showHistoryRow(const mainwin::HistoryRow& r) override { row = r; }
   void showDataSource(const std::string& s, const std::string& d) override {

@@ -12,6 +12,8 @@
 
 namespace {
 
+namespace fs = std::filesystem;
+
 /// The history a session file replays to over `connection`, for comparing sessions.
 history::manipulation_history replayedOver(client::VdConnection& connection,
                                            const std::string& path) {
@@ -93,6 +95,26 @@ TEST_F(FormTest, StartingWithNothingWritesTheEmptyAutoSavedSession) {
   EXPECT_NE(slurp(autoSave()).find("shop.schema"), std::string::npos);
 }
 
+TEST_F(FormTest, ADrillThroughRequestIsServedInsteadOfASession) {
+  home.write(".latest.veldrun", session(kTwoSteps));
+  const std::string before = slurp(autoSave());
+  // Without the code that serves requests, the start says so and goes on as usual.
+  form->init_session_file(std::nullopt, work.write("req", "x"));
+  EXPECT_NE(recorder.all().find("ignored"), std::string::npos) << recorder.all();
+  EXPECT_EQ(form->history().ops.size(), 2u);
+
+  makeForm();
+  std::vector<std::string> served;
+  form->serveDrillRequest = [&](const std::string& path) { served.push_back(path); };
+  home.write(".latest.veldrun", before);
+  form->init_session_file(work.file("two.veldrun"), work.file("req"));
+  EXPECT_EQ(served, std::vector<std::string>{work.file("req")});
+  EXPECT_FALSE(fs::exists(work.file("req"))) << "the request file is removed";
+  EXPECT_FALSE(form->history().source) << "no session is restored";
+  EXPECT_FALSE(form->autoSavePathInUse()) << "and none is auto-saved this run";
+  EXPECT_EQ(slurp(autoSave()), before);
+}
+
 TEST_F(FormTest, TheAutoSavedSessionIsRestoredAtStart) {
   home.write(".latest.veldrun", session(kTwoSteps));
   form->init_session_file(std::nullopt, std::nullopt);
@@ -119,7 +141,8 @@ TEST_F(FormTest, AFailedRestoreKeepsTheAutoSavedSessionUntilAChange) {
 
 TEST_F(FormTest, WithoutRestoreOnlyThePreferencesAreRead) {
   home.write(".latest.veldrun", session(kTwoSteps, "include_nulls"));
-  form->restore_on_startup = false;
+  // The preferences file is read first: it is what turns the restore off.
+  form->loadPreferences = [this] { form->restore_on_startup = false; };
   form->init_session_file(std::nullopt, std::nullopt);
   EXPECT_TRUE(form->includeNulls());
   EXPECT_FALSE(form->history().source);

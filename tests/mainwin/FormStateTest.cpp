@@ -64,6 +64,39 @@ TEST(FormTexts, StatusTextIsReplacedWhenItWouldPassItsLimit) {
   EXPECT_EQ(appendStatus("", "0123456789", 4), "6789");
 }
 
+TEST(FormTexts, TheSourceLabelNamesEachKindOfSource) {
+  client::VdConnection connection;
+  connection.stateBits = client::kLoggedInToDbms;
+  connection.dbmsName = "shop";
+  connection.dbmsVendor = "SQLite";
+  connection.databaseList = {"main", "sales"};
+  connection.currentDatabase = 1;
+  client::VdTable table({column("units", client::ColumnType::intType)}, "orders");
+  struct Case {
+    client::TableType type;
+    const char* text;
+    const char* label;
+  } cases[] = {
+      {client::TableType::dbmsTable, "orders", "DBMS: shop-SQLite, Database: sales, Table: orders"},
+      {client::TableType::sqlQuery, "select 1",
+       "DBMS: shop-SQLite, database: sales, SQL: \"select 1\""},
+      {client::TableType::serverFile, "shop.schema", "Server file: shop.schema"},
+      {client::TableType::tempServerFile, "t", ""},
+      {client::TableType::none, "", "<no data source>"},
+  };
+  for (const Case& c : cases) {
+    history::manipulation_history h;
+    client::VdTableInfo info(c.type, table, std::string(c.text));
+    (void)h.set_data_source(&info, {}, false);
+    EXPECT_EQ(sourceLabel(h, &connection, "/"), c.label) << c.text;
+  }
+  history::manipulation_history noColumns;
+  client::VdTableInfo empty(client::TableType::serverFile, client::VdTable({}, "x"), "x");
+  (void)noColumns.set_data_source(&empty, {}, false);
+  EXPECT_EQ(sourceLabel(noColumns, &connection, "/"), "<no data source>");
+  EXPECT_EQ(serverLabel(&connection), "<not connected to server>");
+}
+
 TEST_F(FormTest, StartsEmptyWithTheStartDirectory) {
   EXPECT_EQ(screen.row, (HistoryRow{1, 1, "", "", false, false}));
   EXPECT_TRUE(screen.columns.empty());
@@ -228,11 +261,20 @@ TEST_F(FormTest, TheDestinationRecordFollowsTheDeck) {
   EXPECT_EQ(form->getDestInfo().file_name, "");
 }
 
-TEST_F(FormTest, NoDeckMeansAnUnnamedClientFile) {
+TEST_F(FormTest, WithoutADeckALoadedDestinationIsKept) {
   form->setDeck(nullptr);
   jobs::VdDataDest d = form->getDestInfo();
   EXPECT_EQ(d.kind, jobs::dest_kind::CLIENT_FILE_DEST);
   EXPECT_EQ(d.file_name, "");
+
+  // Saving a loaded session must not lose where it goes.
+  const std::string file = work.write("s.veldrun", session(" sample count 2 -1;\n"));
+  form->init_session_file(file, std::nullopt);
+  ASSERT_TRUE(recorder.errors.empty()) << recorder.all();
+  EXPECT_EQ(form->getDestInfo().file_name, "out");
+  form->sessionChanged();
+  ASSERT_TRUE(form->save_dig());
+  EXPECT_NE(testing_support::slurp(file).find("datafile client \"out\""), std::string::npos);
 }
 
 }  // namespace

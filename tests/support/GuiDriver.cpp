@@ -68,6 +68,41 @@ base::Result<std::string> startXvfb() {
   return server()->display;
 }
 
+base::Result<void> startWindowManager() {
+  static std::optional<Server> manager;
+  if (manager) return {};
+  base::Result<std::string> display = startXvfb();
+  if (!display) return display.error();
+  host::SpawnOptions options;
+  options.argv = {"setpriv", "--pdeathsig", "TERM", "--", "openbox", "--sm-disable"};
+  options.nullInput = true;
+  base::Result<host::Child> child = host::spawn(options);
+  if (!child) return child.error();
+  manager.emplace();
+  manager->child = std::move(child.value());
+  // Managing: openbox names itself on the root window.
+  Display* x = XOpenDisplay(display->c_str());
+  if (x == nullptr) return base::fail("cannot open ", *display);
+  Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False);
+  bool up = false;
+  for (int i = 0; i < 200 && !up; ++i) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(x, DefaultRootWindow(x), check, 0, 1, False, AnyPropertyType, &type,
+                           &format, &count, &after, &data) == Success &&
+        count > 0)
+      up = true;
+    if (data) XFree(data);
+    if (!up) usleep(20000);
+  }
+  XCloseDisplay(x);
+  if (!up) return base::fail("the window manager did not start");
+  usleep(300000);  // it names itself before it takes its first window
+  return {};
+}
+
 QwApp& guiApp() {
   static std::unique_ptr<QwApp> app;
   if (!app) {

@@ -29,6 +29,10 @@ namespace testing_support {
 /// name; the server ends with the process.
 [[nodiscard]] base::Result<std::string> startXvfb();
 
+/// Starts the window manager (openbox) on the test server once per process and waits until it
+/// manages windows; it ends with the process.
+[[nodiscard]] base::Result<void> startWindowManager();
+
 /// Opens the application on the test server once per process; the test binary's main needs
 /// nothing else. Fails the calling test when no server can be started.
 QwApp& guiApp();

@@ -33,6 +33,22 @@ std::optional<client::VdTableInfo> VeldrunSourceDialogs::choose(vd::SourceDialog
   return std::nullopt;
 }
 
+void addSourceParts(FormParts& parts) {
+  parts.sources = [](TopLevelFormClass& form) -> std::unique_ptr<SourceDialogs> {
+    form.loadPreferences = [&form] { form.loadPrefs(); };
+    return std::make_unique<VeldrunSourceDialogs>(form);
+  };
+  const std::pair<const char*, FormParts::Action> actions[] = {
+      {"exitButton14", [](TopLevelFormClass& f) { f.open_db_table(); }},
+      {"exitButton15", [](TopLevelFormClass& f) { f.open_db_query(); }},
+      {"exitButton16", [](TopLevelFormClass& f) { f.open_data_file(); }},
+      {"exitButton1", [](TopLevelFormClass& f) { f.connect_to_server(); }},
+      {"exitButton17", [](TopLevelFormClass& f) { postDirectoryChoice(f); }},
+      {"exitButton13", [](TopLevelFormClass& f) { postPreferences(f); }},
+  };
+  for (const auto& [name, action] : actions) parts.actions[name] = action;
+}
+
 bool serverLoginFromDialog(TopLevelFormClass& form) {
   client::VdConnection& c = form.connection();
   LoginDialog dialog("ServerLoginDialog");

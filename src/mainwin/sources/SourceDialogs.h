@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 
+#include "mainwin/FormParts.h"
 #include "mainwin/SourcePort.h"
 #include "mainwin/TopLevelFormClass.h"
 
@@ -39,6 +40,10 @@ class VeldrunSourceDialogs : public SourceDialogs {
   std::unique_ptr<OpenDataFileDialog> file_;
   std::unique_ptr<OpenDataSourceDialog> source_;
 };
+
+/// Plugs the data sources into the program: the open-data dialogs, the File menu's open,
+/// connect, directory and preferences items, and the start-up read of the preferences file.
+void addSourceParts(FormParts& parts);
 
 /// The server login of the open-data dialogs: offers the connected server and login, or the
 /// preferences' defaults with their password, and connects the form's connection. True when

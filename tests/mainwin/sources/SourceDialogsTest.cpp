@@ -57,9 +57,7 @@ struct Program {
     (void)testing_support::guiApp();
     mainwin::FormFrontend::install();
     mainwin::FormParts parts;
-    parts.sources = [](mainwin::TopLevelFormClass& form) {
-      return std::make_unique<mainwin::VeldrunSourceDialogs>(form);
-    };
+    mainwin::addSourceParts(parts);
     window = std::make_unique<mainwin::VeldrunMainWindow>("veldrun", std::move(parts));
     window->show();
   }

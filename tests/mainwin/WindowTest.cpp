@@ -1,0 +1,476 @@
+// veldrun's main window under Xvfb with a window manager: starting with no session, with the
+// example session and with one whose data file has gone; the menus, quitting with and without
+// unsaved changes, Save As, Reopen and replaying the saved file in veldrun_batch; status lines
+// in the status area; and the window at its default size, at 800 x 600 and maximised, with
+// nothing clipped.
+
+// clang-format off
+#include <gtest/gtest.h>  // before X, whose macros break it
+#include <Xm/Xm.h>  // before base/Result.h, which clears the Status macro it defines
+#include "support/GuiDriver.h"
+#include "mainwin/FormFrontend.h"
+#include "mainwin/VeldrunMainWindow.h"
+// clang-format on
+
+#include <Xm/FileSB.h>
+#include <Xm/Label.h>
+#include <Xm/List.h>
+#include <Xm/ScrolledW.h>
+#include <Xm/Text.h>
+#include <Xm/TextF.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+
+#include "base/Messages.h"
+#include "base/Version.h"
+#include "platform/host/Process.h"
+#include "platform/qwframe/App.h"
+#include "platform/qwframe/Dialogs.h"
+#include "platform/qwframe/Menus.h"
+#include "platform/qwframe/Xt.h"
+#include "support/TestSupport.h"
+#include "widgets/OpenDialogs.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::GuiDriver;
+
+/// Labels and buttons under `w` that show less than their text needs, widgets that stick out
+/// of their parent (inside scrolled windows only their frame counts), and lists too low to show
+/// three rows.
+void findClipped(Widget w, std::vector<std::string>& out) {
+  if (!XtIsManaged(w) && !XtIsShell(w)) return;
+  Widget parent = XtParent(w);
+  if (parent && !XtIsShell(w) && !XtIsShell(parent) && !XmIsScrolledWindow(parent) &&
+      !XmIsList(w) && !XmIsText(w)) {
+    const auto x = qw::get<Position>(w, XmNx), y = qw::get<Position>(w, XmNy);
+    if (x < 0 || y < 0 ||
+        x + qw::get<Dimension>(w, XmNwidth) > qw::get<Dimension>(parent, XmNwidth) ||
+        y + qw::get<Dimension>(w, XmNheight) > qw::get<Dimension>(parent, XmNheight))
+      out.push_back(std::string(XtName(w)) + " (outside " + XtName(parent) + ")");
+  }
+  if (XmIsList(w) && qw::get<Dimension>(XtParent(w), XmNheight) < 3 * 17)
+    out.push_back(std::string(XtName(w)) + " (under three rows)");
+  if (XmIsLabel(w)) {
+    XtWidgetGeometry preferred{};
+    XtQueryGeometry(w, nullptr, &preferred);
+    const auto width = qw::get<Dimension>(w, XmNwidth);
+    const auto height = qw::get<Dimension>(w, XmNheight);
+    if (width < preferred.width || height < preferred.height)
+      out.push_back(std::string(XtName(w)) + " " + std::to_string(width) + "x" +
+                    std::to_string(height) + " < " + std::to_string(preferred.width) + "x" +
+                    std::to_string(preferred.height));
+  }
+  if (XtIsComposite(w)) {
+    WidgetList children = nullptr;
+    Cardinal count = 0;
+    XtVaGetValues(w, XmNchildren, &children, XmNnumChildren, &count, nullptr);
+    for (Cardinal i = 0; i < count; ++i) findClipped(children[i], out);
+  }
+}
+
+class VeldrunWindow : public ::testing::Test {
+ protected:
+  testing_support::Scratch home, work, server, empty;
+  GuiDriver driver;
+  std::unique_ptr<mainwin::VeldrunMainWindow> window;
+  int quits = 0;
+  std::string startDir;
+
+  void SetUp() override {
+    ASSERT_TRUE(testing_support::startWindowManager());
+    startDir = fs::current_path().string();
+    ::setenv("HOME", home.path().c_str(), 1);
+    ::setenv("FERRANT_PATH", fs::path(testing_support::program("ferrant")).parent_path().c_str(),
+             1);
+    ::setenv("FERRANT_HOME", server.path().c_str(), 1);
+    for (const char* file : {"sales.schema", "sales.data", "totals.veldrun"})
+      fs::copy_file(testing_support::sourceDir() + "/examples/sales/" + file, work.file(file));
+    fs::current_path(work.path());
+    mainwin::FormFrontend::install();
+  }
+  void TearDown() override {
+    driver.finish();
+    unpostAllDialogs();
+    mainwin::FormFrontend::setStatusArea(nullptr);
+    window.reset();
+    fs::current_path(startDir);
+    ::unsetenv("FERRANT_PATH");
+    ::unsetenv("FERRANT_HOME");
+  }
+
+  /// Shows the window and runs the start-up with `session` on the command line.
+  mainwin::TopLevelFormClass& open(std::optional<std::string> session,
+                                   mainwin::FormParts parts = {}) {
+    window = std::make_unique<mainwin::VeldrunMainWindow>("veldrun", std::move(parts));
+    window->onQuit = [this] { ++quits; };
+    mainwin::FormFrontend::setStatusArea(&window->layout());
+    window->show();
+    EXPECT_TRUE(driver.waitFor([&] { return qw::isViewable(window->layout().baseWidget()); }));
+    window->form().init_session_file(session, std::nullopt);
+    return window->form();
+  }
+  Widget widget(const char* name) {
+    Widget w = driver.find(name);
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+  }
+  std::string text(const char* name) {
+    Widget w = widget(name);
+    return w ? qw::getLabel(w) : std::string();
+  }
+  /// Picks `item` from the menu pane `pane` as a user does: press on the cascade, release on it.
+  void pick(const char* pane, const char* item) {
+    QwMenu* menu = window->menu(pane);
+    ASSERT_NE(menu, nullptr);
+    // Right after a dialog went down its grab may still hold the first press: try again.
+    bool picked = false;
+    for (int tries = 0; tries < 3 && !picked; ++tries) {
+      settle();
+      picked = driver.pressAndReleaseOn(menu->cascade(), [&] { return driver.find(item); });
+    }
+    ASSERT_TRUE(picked) << item;
+  }
+  void settle() {
+    driver.waitFor([] { return false; }, std::chrono::milliseconds(300));
+  }
+  void shoot(const std::string& file) {
+    settle();
+    fs::create_directories(testing_support::helper("screenshots"));
+    EXPECT_TRUE(driver.screenshot(window->shell(), testing_support::helper("screenshots/" + file)));
+  }
+  /// Posts a menu from its cascade, takes its picture, checks that nothing in it clips and
+  /// takes it down again.
+  void shootMenu(const char* name) {
+    QwMenu* pane = window->menu(name);
+    ASSERT_NE(pane, nullptr);
+    bool taken = false;
+    std::vector<std::string> cut;
+    driver.pressAndReleaseOn(pane->cascade(), [&]() -> Widget {
+      if (!qw::isViewable(pane->pane())) return nullptr;
+      if (!taken) {
+        settle();
+        taken =
+            driver
+                .screenshot(pane->pane(), testing_support::helper(
+                                              std::string("screenshots/veldrun-") + name + ".png"))
+                .ok();
+        findClipped(pane->pane(), cut);
+      }
+      return pane->cascade();
+    });
+    EXPECT_TRUE(taken) << name;
+    EXPECT_EQ(cut, std::vector<std::string>{}) << name;
+    driver.key("Escape");
+    EXPECT_TRUE(driver.waitFor([&] { return !qw::isViewable(pane->pane()); })) << name;
+  }
+  std::vector<std::string> clipped() {
+    std::vector<std::string> out;
+    findClipped(window->shell(), out);
+    return out;
+  }
+  std::vector<std::string> columns() {
+    Widget list = widget("currentColumns_scrolledList");
+    XmStringTable items = nullptr;
+    int count = 0;
+    XtVaGetValues(list, XmNitems, &items, XmNitemCount, &count, nullptr);
+    std::vector<std::string> out;
+    for (int i = 0; i < count; ++i) out.push_back(qw::plain(items[i]));
+    return out;
+  }
+  /// Sets the size of the shell through the window manager and waits until the form follows.
+  void resize(int width, int height) {
+    qw::set(window->shell(), {{XmNwidth, static_cast<Dimension>(width)},
+                              {XmNheight, static_cast<Dimension>(height)}});
+    EXPECT_TRUE(
+        driver.waitFor([&] { return qw::get<Dimension>(window->shell(), XmNwidth) == width; }));
+  }
+  void maximise() {
+    Display* d = XtDisplay(window->shell());
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = XtWindow(window->shell());
+    e.xclient.message_type = XInternAtom(d, "_NET_WM_STATE", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 1;  // add
+    e.xclient.data.l[1] = static_cast<long>(XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+    e.xclient.data.l[2] = static_cast<long>(XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+    e.xclient.data.l[3] = 1;
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &e);
+    EXPECT_TRUE(
+        driver.waitFor([&] { return qw::get<Dimension>(window->shell(), XmNwidth) > 1200; }));
+  }
+  /// Sends the window the message by which a window manager closes it, and waits for the
+  /// question that it asks.
+  void closeByWindowManager() {
+    Display* d = XtDisplay(window->shell());
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = XtWindow(window->shell());
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, XtWindow(window->shell()), False, NoEventMask, &e);
+    XFlush(d);
+  }
+  /// Answers the next session file dialog with `path`, typed into its name field.
+  void answerFileDialog(const std::string& path) {
+    driver.when([&] { return driver.shown("fileSelectionDialog*OK"); },
+                [this, path] {
+                  Widget box = getTheFileSelectionDialog()->messageBox();
+                  Widget field = XmFileSelectionBoxGetChild(box, XmDIALOG_TEXT);
+                  XmTextFieldSetString(field, const_cast<char*>(path.c_str()));
+                  EXPECT_TRUE(driver.screenshot(
+                      box, testing_support::helper("screenshots/veldrun-session-file.png")));
+                  driver.click(driver.find("fileSelectionDialog*OK"));
+                });
+  }
+};
+
+TEST_F(VeldrunWindow, StartsEmptyAndNothingClipsAtAnySize) {
+  open(std::nullopt);
+  EXPECT_EQ(window->getTitle(), std::string(getVersionString()) + ": <untitled>");
+  EXPECT_EQ(text("server_name_label"), "<not connected to server>");
+  EXPECT_EQ(text("data_source_label"), "<no data source>");
+  EXPECT_EQ(text("working_directory_label"), fs::canonical(work.path()).string());
+  EXPECT_EQ(text("view_from_label") + "/" + text("view_of_label"), "1/1");
+  EXPECT_FALSE(XtIsSensitive(widget("add_column_button")));
+  EXPECT_FALSE(XtIsSensitive(widget("back_history_arrow")));
+  // Items that no part of this program serves yet stay insensitive; sessions and quit work.
+  EXPECT_FALSE(XtIsSensitive(driver.find("exitButton16")));
+  EXPECT_TRUE(XtIsSensitive(driver.find("exitButton6")));
+  EXPECT_TRUE(XtIsSensitive(driver.find("exitButton4")));
+  EXPECT_EQ(qw::getLabel(driver.find("exitButton4")), "Quit");
+  EXPECT_EQ(qw::getLabel(driver.find("exitButton4"), XmNacceleratorText), "Ctrl+Q");
+  EXPECT_TRUE(fs::exists(home.file(".latest.veldrun")));
+
+  EXPECT_EQ(clipped(), std::vector<std::string>{});
+  shoot("veldrun-default.png");
+  for (const char* pane : {"filePane2", "filePane3", "help"}) shootMenu(pane);
+  resize(800, 600);
+  EXPECT_EQ(clipped(), std::vector<std::string>{});
+  shoot("veldrun-800x600.png");
+  maximise();
+  EXPECT_EQ(clipped(), std::vector<std::string>{});
+  shoot("veldrun-maximised.png");
+}
+
+TEST_F(VeldrunWindow, ActionsThatPartsBringMakeTheirWidgetsLive) {
+  std::vector<std::string> ran;
+  mainwin::FormParts parts;
+  for (const char* name : {"exitButton16", "add_column_button", "back_history_arrow"})
+    parts.actions[name] = [&ran, name](mainwin::TopLevelFormClass&) { ran.push_back(name); };
+  mainwin::TopLevelFormClass& form = open(work.file("totals.veldrun"), std::move(parts));
+  EXPECT_TRUE(XtIsSensitive(driver.find("exitButton16")));
+  EXPECT_FALSE(XtIsSensitive(driver.find("exitButton14")));
+  EXPECT_TRUE(XtIsSensitive(widget("add_column_button")));
+  EXPECT_FALSE(XtIsSensitive(widget("filter_button")));
+  // Bound, the arrows follow the history row: back from the end, not forward.
+  EXPECT_TRUE(XtIsSensitive(widget("back_history_arrow")));
+  EXPECT_FALSE(XtIsSensitive(widget("foreward_history_arrow")));
+  pick("filePane2", "exitButton16");
+  EXPECT_TRUE(driver.waitFor([&] { return ran.size() == 1; }));
+  settle();
+  driver.click(widget("add_column_button"));
+  EXPECT_TRUE(driver.waitFor([&] { return ran.size() == 2; }));
+  driver.click(widget("back_history_arrow"));
+  EXPECT_TRUE(driver.waitFor([&] { return ran.size() == 3; }));
+  settle();
+  EXPECT_EQ(ran,
+            (std::vector<std::string>{"exitButton16", "add_column_button", "back_history_arrow"}));
+  form.history_position = 1;
+  form.UpdateHistoryDisplay();
+  EXPECT_FALSE(XtIsSensitive(widget("back_history_arrow")));
+  EXPECT_TRUE(XtIsSensitive(widget("foreward_history_arrow")));
+}
+
+TEST_F(VeldrunWindow, StartsOnTheExampleSession) {
+  open(work.file("totals.veldrun"));
+  EXPECT_EQ(window->getTitle(), std::string(getVersionString()) + ": totals");
+  EXPECT_EQ(text("server_name_label"), "localhost");
+  EXPECT_EQ(text("data_source_label"), "Client file: sales.schema");
+  EXPECT_EQ(text("view_from_label") + "/" + text("view_of_label"), "4/4");
+  EXPECT_EQ(text("prev_op_label"), "Aggregate");
+  EXPECT_EQ(columns(), (std::vector<std::string>{"region  -  string", "sum_units  -  int",
+                                                 "avg_price  -  double"}));
+  EXPECT_TRUE(XtIsSensitive(widget("frame")));
+  EXPECT_EQ(clipped(), std::vector<std::string>{});
+  shoot("veldrun-totals.png");
+
+  // Progress texts of runs go to the status area, one line after another, with no dialog.
+  reportStatusToWindow("Running job 1...\n");
+  reportStatusToWindow("Done.\n");
+  EXPECT_EQ(window->layout().statusText(), "Running job 1...\nDone.\n");
+  EXPECT_TRUE(open_dialogs.empty() || open_dialogs.front().count == 0);
+  driver.click(widget("statusClearButton"));
+  EXPECT_TRUE(driver.waitFor([&] { return window->layout().statusText().empty(); }));
+}
+
+TEST_F(VeldrunWindow, ASessionWhoseDataFileIsMissingStartsEmpty) {
+  fs::remove(work.file("sales.data"));
+  // The schema's data file is missing, so the session's source is: two errors.
+  std::string error;
+  for (int i = 0; i < 2; ++i)
+    driver.when([&] { return driver.shown("errorDialog*OK"); },
+                [&] {
+                  error += qw::getLabel(driver.find("errorDialog"), XmNmessageString);
+                  driver.click(driver.find("errorDialog*OK"));
+                });
+  mainwin::TopLevelFormClass& form = open(work.file("totals.veldrun"));
+  driver.finish();
+  EXPECT_NE(error.find("sales.data"), std::string::npos) << error;
+  EXPECT_EQ(window->getTitle(), std::string(getVersionString()) + ": <untitled>");
+  EXPECT_EQ(text("data_source_label"), "<no data source>");
+  EXPECT_FALSE(form.session_name);
+  shoot("veldrun-missing-data.png");
+}
+
+TEST_F(VeldrunWindow, QuitAsksOnlyAboutUnsavedChanges) {
+  mainwin::TopLevelFormClass& form = open(work.file("totals.veldrun"));
+  pick("filePane2", "exitButton4");
+  EXPECT_TRUE(driver.waitFor([&] { return quits == 1; })) << "saved: no question";
+
+  form.sessionChanged();
+  EXPECT_EQ(window->getTitle().back(), '*');
+  // Closed by the window manager: Save, Don't Save, Cancel. Escape means Cancel.
+  std::vector<std::string> labels;
+  driver.when([&] { return driver.shown("questionDialog*OK"); },
+              [&] {
+                auto* q = getTheQuestionDialog();
+                labels = {qw::getLabel(q->okButton()), qw::getLabel(q->applyButton()),
+                          qw::getLabel(q->cancelButton())};
+                EXPECT_TRUE(driver.screenshot(
+                    q->messageBox(), testing_support::helper("screenshots/veldrun-quit.png")));
+                driver.key("Escape");
+              });
+  closeByWindowManager();
+  driver.finish();
+  EXPECT_EQ(labels, (std::vector<std::string>{"Save", "Don't Save", "Cancel"}));
+  EXPECT_EQ(quits, 1);
+  EXPECT_FALSE(form.saved);
+
+  driver.when([&] { return driver.shown("questionDialog*OK"); },
+              [&] { driver.click(getTheQuestionDialog()->applyButton()); });
+  pick("filePane2", "exitButton4");
+  driver.finish();
+  EXPECT_TRUE(driver.waitFor([&] { return quits == 2; }));
+  // The shared question's buttons read as before for the next asker.
+  EXPECT_EQ(qw::getLabel(getTheQuestionDialog()->okButton()), "OK");
+}
+
+TEST_F(VeldrunWindow, SaveAsReopenAndTheSavedFileReplaysInTheBatchRunner) {
+  mainwin::TopLevelFormClass& form = open(work.file("totals.veldrun"));
+  answerFileDialog(work.file("again"));
+  pick("filePane2", "exitButton6");
+  driver.finish();
+  ASSERT_TRUE(fs::exists(work.file("again.veldrun")));
+  EXPECT_EQ(window->getTitle(), std::string(getVersionString()) + ": again");
+
+  // Back one change: Reopen reads the file again.
+  form.history_position = 1;
+  form.ClearFutureHistory();
+  EXPECT_EQ(text("view_of_label"), "1");
+  pick("filePane2", "exitButton18");
+  EXPECT_TRUE(driver.waitFor([&] { return text("view_of_label") == "4"; }));
+  EXPECT_TRUE(form.saved);
+
+  // Open refuses a name that is no file.
+  answerFileDialog(work.file("totals"));
+  driver.when([&] { return driver.shown("errorDialog*OK"); },
+              [&] { driver.click(driver.find("errorDialog*OK")); });
+  pick("filePane2", "exitButton5");
+  driver.finish();
+
+  window.reset();  // the batch runs take the server
+  auto replay = [&](const std::string& session) {
+    testing_support::Scratch dir;
+    for (const char* file : {"sales.schema", "sales.data"})
+      fs::copy_file(work.file(file), dir.file(file));
+    fs::copy_file(session, dir.file("run.veldrun"));
+    testing_support::ProgramRun run =
+        testing_support::runProgram({"/usr/bin/env", "-C", dir.path(),
+                                     testing_support::program("veldrun_batch"), "run.veldrun"},
+                                    "y\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    return testing_support::slurp(dir.file("totals.data"));  // the session's destination
+  };
+  EXPECT_EQ(replay(work.file("again.veldrun")), replay(work.file("totals.veldrun")));
+}
+
+TEST_F(VeldrunWindow, TheToolsMenuStartsAViewerWithoutArgumentsOrSaysItIsMissing) {
+  open(std::nullopt);
+  const std::string path = ::getenv("PATH") ? ::getenv("PATH") : "";
+  ::setenv("PATH", empty.path().c_str(), 1);
+  // A stand-in viewer that notes its arguments.
+  const std::string viewer =
+      empty.write("pointfield", "#!/bin/sh\necho \"started with $# arguments\" > \"$0.ran\"\n");
+  fs::permissions(viewer, fs::perms::owner_all);
+  pick("filePane3", "exitButton9");
+  EXPECT_TRUE(driver.waitFor([&] { return fs::exists(viewer + ".ran"); }));
+  EXPECT_TRUE(driver.waitFor(
+      [&] { return testing_support::slurp(viewer + ".ran") == "started with 0 arguments\n"; }));
+
+  std::string error;
+  driver.when([&] { return driver.shown("errorDialog*OK"); },
+              [&] {
+                error = qw::getLabel(driver.find("errorDialog"), XmNmessageString);
+                driver.click(driver.find("errorDialog*OK"));
+              });
+  pick("filePane3", "exitButton11");
+  driver.finish();
+  ::setenv("PATH", path.c_str(), 1);
+  EXPECT_NE(error.find("Error spawning oddsboard"), std::string::npos) << error;
+}
+
+/// The names of the top-level windows on the display, down to the window manager's frames.
+void windowNames(Display* d, Window w, int depth, std::vector<std::string>& out) {
+  char* name = nullptr;
+  if (XFetchName(d, w, &name) && name) {
+    out.push_back(name);
+    XFree(name);
+  }
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (depth == 0 || !XQueryTree(d, w, &root, &parent, &children, &count)) return;
+  for (unsigned i = 0; i < count; ++i) windowNames(d, children[i], depth - 1, out);
+  if (children) XFree(children);
+}
+
+TEST_F(VeldrunWindow, TheProgramOpensTheSessionNamedOnItsCommandLine) {
+  host::SpawnOptions options;
+  options.argv = {"veldrun", "totals.veldrun"};
+  options.program = testing_support::program("veldrun");
+  options.directory = work.path();
+  options.nullInput = true;
+  base::Result<host::Child> child = host::spawn(options);
+  ASSERT_TRUE(child) << child.message();
+  const std::string wanted = std::string(getVersionString()) + ": totals";
+  Display* d = XtDisplay(theApplication->topShell());
+  // Windows of the other program come and go while they are looked at: ignore their errors.
+  XSync(d, False);
+  XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  bool seen = driver.waitFor(
+      [&] {
+        std::vector<std::string> names;
+        windowNames(d, DefaultRootWindow(d), 3, names);
+        return std::find(names.begin(), names.end(), wanted) != names.end();
+      },
+      std::chrono::seconds(40));
+  XSync(d, False);
+  XSetErrorHandler(previous);
+  child->kill(SIGTERM);
+  (void)child->wait();
+  EXPECT_TRUE(seen) << wanted;
+  // It restored the session and kept it as the auto-saved one.
+  EXPECT_NE(testing_support::slurp(home.file(".latest.veldrun")).find("aggregate"),
+            std::string::npos);
+}
+
+}  // namespace

@@ -12,6 +12,7 @@
 
 #include "mainwin/FormFrontend.h"
 #include "mainwin/VeldrunMainWindow.h"
+#include "mainwin/sources/OpenServerDialog.h"
 #include "mainwin/sources/SourceDialogs.h"
 #include "platform/kz/Kz.h"
 #include "platform/qwframe/App.h"
@@ -386,6 +387,56 @@ TEST_F(SourceDialogs, AWrongDbmsPasswordGivesTheMessageAndLeavesTheFormAsItWas) 
   EXPECT_EQ(formColumns(), before);
   EXPECT_EQ(form.history().source->table_type, client::TableType::serverFile);
   EXPECT_FALSE(form.connection().stateBits & client::kLoggedInToDbms);
+}
+
+TEST_F(SourceDialogs, TheStandAloneServerDialogConnectsToTheHostTheLoginDialogShows) {
+  const std::optional<std::string> none;
+  EXPECT_EQ(mainwin::standAloneLogin("far", std::string("far"), std::string("bo"), none), "bo");
+  EXPECT_EQ(
+      mainwin::standAloneLogin("far", std::string("near"), std::string("bo"), std::string("x")),
+      "x");
+  EXPECT_EQ(mainwin::standAloneLogin("far", none, none, none), "");
+
+  form.connection().netConn.reset();
+  form.connection().stateBits = 0;
+  mainwin::OpenServerDialog dialog(form);
+  driver.when([&] { return driver.shown("OpenServerDialog*server_name_textfield2"); },
+              [&] {
+                driver.click(driver.find("OpenServerDialog*server_name_textfield2"));
+                driver.type("nohost.invalid");
+              });
+  driver.when(
+      [&] {
+        return XmTextFieldGetLastPosition(driver.find("OpenServerDialog*server_name_textfield2")) ==
+               14;
+      },
+      [&] {
+        shoot("OpenServerDialog", "open-server.png");
+        driver.click(driver.find("OpenServerDialog*server_login_button1"));
+      });
+  // The user corrects the host in the login dialog: that host is the one connected to.
+  driver.when([&] { return driver.shown("ServerLoginDialog*server_name_textfield3"); },
+              [&] {
+                Widget host = driver.find("ServerLoginDialog*server_name_textfield3");
+                driver.click(host);
+                XmTextFieldSetString(host, const_cast<char*>(""));
+                driver.type("localhost");
+              });
+  driver.when(
+      [&] {
+        char* text = XmTextFieldGetString(driver.find("ServerLoginDialog*server_name_textfield3"));
+        bool typed = std::string(text) == "localhost";
+        XtFree(text);
+        return typed;
+      },
+      [&] { driver.click(driver.find("ServerLoginDialog*OK")); });
+  driver.when([&] { return (form.connection().stateBits & client::kConnected) != 0; },
+              [&] { driver.click(driver.find("OpenServerDialog*Cancel")); });
+  closes("OpenServerDialog");
+  dialog.post();
+  driver.finish();
+  EXPECT_EQ(form.connection().host, "localhost");
+  EXPECT_TRUE(form.connection().stateBits & client::kConnected);
 }
 
 }  // namespace

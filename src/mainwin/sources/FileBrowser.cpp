@@ -48,12 +48,12 @@ void FileBrowser::update(client::VdConnection& connection) {
   connected_ = isConnected(connection);
   clean();
   if (local_)
-    (void)listLocal();
+    (void)GetLocalFiles();
   else if (connected_)
-    listServer(connection);
+    GetServerFiles(connection);
 }
 
-bool FileBrowser::listLocal() {
+bool FileBrowser::GetLocalFiles() {
   std::string error;
   if (!isReadableDirectory(current_, error)) {
     ReportFileError(current_, error);
@@ -82,7 +82,7 @@ bool FileBrowser::listLocal() {
   return true;
 }
 
-void FileBrowser::listServer(client::VdConnection& connection) {
+void FileBrowser::GetServerFiles(client::VdConnection& connection) {
   clean();
   files_ = connection.GetServerFileList();
   std::sort(files_.begin(), files_.end());
@@ -99,7 +99,7 @@ std::vector<FileBrowser::Row> FileBrowser::rows() const {
 
 bool FileBrowser::listUsable() const { return local_ || (connected_ && !files_.empty()); }
 
-void FileBrowser::changeDirectory(const std::string& name) {
+void FileBrowser::ChangeDirectory(const std::string& name) {
   if (name == "." || name.empty()) return;
   if (name == "..") {
     if (current_ == "/") return;
@@ -110,13 +110,13 @@ void FileBrowser::changeDirectory(const std::string& name) {
   current_ += name + "/";
 }
 
-void FileBrowser::buildFromPath(const std::string& directory) {
+void FileBrowser::BuildCDFromPath(const std::string& directory) {
   current_ = "/";
   std::size_t start = 0;
   while (start < directory.size()) {
     std::size_t end = directory.find('/', start);
     if (end == std::string::npos) end = directory.size();
-    changeDirectory(directory.substr(start, end - start));
+    ChangeDirectory(directory.substr(start, end - start));
     start = end + 1;
   }
 }
@@ -157,7 +157,7 @@ FileBrowser::FinderResult FileBrowser::finder(std::string text, bool full,
     }
   }
   if (std::optional<std::string> dir = GetDirFromPath(text); dir && *dir != current_) {
-    buildFromPath(*dir);
+    BuildCDFromPath(*dir);
     std::string error;
     if (!isReadableDirectory(current_, error)) {
       if (full) ReportFileError(withoutOneSlash(current_), error);
@@ -165,7 +165,7 @@ FileBrowser::FinderResult FileBrowser::finder(std::string text, bool full,
       if (rewrite) result.text = text;
       return result;
     }
-    (void)listLocal();
+    (void)GetLocalFiles();
   }
   struct stat st {};
   if (::stat(text.c_str(), &st) != 0) {
@@ -185,8 +185,8 @@ FileBrowser::FinderResult FileBrowser::finder(std::string text, bool full,
     if (text.back() == '/' && text != current_) {
       std::string error;
       if (isReadableDirectory(text, error)) {
-        changeDirectory(GetFileName(withoutOneSlash(text)));
-        (void)listLocal();
+        ChangeDirectory(GetFileName(withoutOneSlash(text)));
+        (void)GetLocalFiles();
         result.text = current_;
         result.selectRow.reset();
         return result;

@@ -68,13 +68,13 @@ class FileBrowser {
   [[nodiscard]] const std::string& directory() const { return current_; }
   [[nodiscard]] const std::string& lastGoodDirectory() const { return lastGood_; }
   /// "." stays, ".." goes up one (not above "/"), another name goes down.
-  void changeDirectory(const std::string& name);
+  void ChangeDirectory(const std::string& name);
   /// The directory becomes "/" and then follows each component of `directory`.
-  void buildFromPath(const std::string& directory);
+  void BuildCDFromPath(const std::string& directory);
 
  private:
-  bool listLocal();
-  void listServer(client::VdConnection& connection);
+  bool GetLocalFiles();
+  void GetServerFiles(client::VdConnection& connection);
   void describe(const std::string& text, bool server, client::VdConnection& connection);
   [[nodiscard]] std::optional<int> rowOf(const std::string& path) const;
 

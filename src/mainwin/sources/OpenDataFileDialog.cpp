@@ -4,6 +4,8 @@
 #include <Xm/PushB.h>
 #include <Xm/TextF.h>
 
+#include <algorithm>
+
 #include "mainwin/sources/SourceDialogs.h"
 #include "platform/kz/Kz.h"
 #include "platform/qwframe/Xt.h"
@@ -47,6 +49,21 @@ void setItems(Widget list, const std::vector<std::string>& items) {
 
 }  // namespace
 
+void SetPosition(Widget list, int position, bool notify) {
+  int* selected = nullptr;
+  int count = 0;
+  if (XmListGetSelectedPos(list, &selected, &count)) {
+    bool same = count == 1 && selected[0] == position;
+    XtFree(reinterpret_cast<char*>(selected));
+    if (same || count > 1) return;
+  }
+  int visible = 0, top = 0;
+  XtVaGetValues(list, XmNvisibleItemCount, &visible, XmNtopItemPosition, &top, nullptr);
+  if (position < top || position >= top + visible)
+    XmListSetPos(list, std::max(1, position - visible / 2));
+  XmListSelectPos(list, position, notify ? True : False);
+}
+
 OpenDataFileDialog::OpenDataFileDialog(TopLevelFormClass& form)
     : QwGenericDialog("OpenDataFileDialog"), form_(form), browser_(form.receipt_directory) {
   setTitle("Open Data File");
@@ -68,9 +85,9 @@ Widget OpenDataFileDialog::createDialog(Widget parent) {
   };
   auto finderCell = [this](Widget p, const char* name) {
     finder_ = KzCreateFinder(p, name,
-                             {[this] { finder(true); },
+                             {[this] { finderActivated(true); },
                               [this] {
-                                if (!writing_) finder(false);
+                                if (!writing_) finderActivated(false);
                               }});
     return finder_;
   };
@@ -87,18 +104,18 @@ Widget OpenDataFileDialog::createDialog(Widget parent) {
   };
   top_ = std::make_unique<Form>(
       box, column("openDataFile_form",
-                  {row("serverRow",
-                       {label("snLabel", "Server:"),
-                        label("server_label1", "<not connected to server>").growing(),
-                        qw::form::button("server_login_button", "Log In...", [this] { login(); })}),
+                  {row("serverRow", {label("snLabel", "Server:"),
+                                     label("server_label1", "<not connected to server>").growing(),
+                                     qw::form::button("server_login_button", "Log In...",
+                                                      [this] { server_login_callback(); })}),
                    custom("modeBox", modeRow), separator("separator4"),
                    custom("finder", finderCell), custom("hpaned", panes).growing()}));
   Widget files = (*filesPane_)["file_name_scrolledList"];
   addBold(files);
   qw::on(files, XmNbrowseSelectionCallback, [this](XtPointer data) {
-    clicked(static_cast<XmListCallbackStruct*>(data)->item_position - 1);
+    selectCallback(static_cast<XmListCallbackStruct*>(data)->item_position - 1);
   });
-  qw::on(files, XmNdefaultActionCallback, [this](XtPointer) { doubleClicked(); });
+  qw::on(files, XmNdefaultActionCallback, [this](XtPointer) { selectionCallback(); });
   Widget preview = (*previewPane_)["previewCols_scrolledList1"];
   qw::on(preview, XmNbrowseSelectionCallback, [this, preview](XtPointer) {
     // The preview only shows; the focus goes back to the finder.
@@ -111,14 +128,14 @@ Widget OpenDataFileDialog::createDialog(Widget parent) {
 std::optional<client::VdTableInfo> OpenDataFileDialog::choose() {
   chosen_.reset();
   prepost();
-  updateWindow();
-  if (KzFinderGetTextString(finder_).empty()) writeFinder(browser_.directory(), false, true);
+  UpdateWindow();
+  if (KzFinderGetTextString(finder_).empty()) UpdateText(browser_.directory(), false, true);
   int reason = postDialog(this, DT_GENERIC, nullptr, 0, "", 1, 1, 0);
   if (reason != 1) chosen_.reset();
   return std::move(chosen_);
 }
 
-void OpenDataFileDialog::updateWindow() {
+void OpenDataFileDialog::UpdateWindow() {
   client::VdConnection& connection = form_.connection();
   browser_.update(connection);
   bool connected = browser_.connected();
@@ -134,10 +151,10 @@ void OpenDataFileDialog::showRows() {
   XtSetSensitive(files, browser_.listUsable());
   XtSetSensitive((*filesPane_)["fLabel"], browser_.listUsable());
   XtSetSensitive(finder_, browser_.localMode());
-  showPreview();
+  UpdateColumnList();
 }
 
-void OpenDataFileDialog::showPreview() {
+void OpenDataFileDialog::UpdateColumnList() {
   Widget preview = (*previewPane_)["previewCols_scrolledList1"];
   std::vector<std::string> columns = browser_.previewColumns();
   setItems(preview, columns);
@@ -146,7 +163,7 @@ void OpenDataFileDialog::showPreview() {
   if (Widget okButton = this->okButton()) XtSetSensitive(okButton, browser_.chosen().has_value());
 }
 
-void OpenDataFileDialog::writeFinder(const std::string& text, bool selectLast, bool quietly) {
+void OpenDataFileDialog::UpdateText(const std::string& text, bool selectLast, bool quietly) {
   Widget field = KzFinderGetChild(finder_, 0);
   writing_ = quietly;
   char* old = XmTextFieldGetString(field);
@@ -164,35 +181,35 @@ void OpenDataFileDialog::writeFinder(const std::string& text, bool selectLast, b
   if (Widget pocket = KzFinderGetChild(finder_, 2)) qw::setLabel(pocket, text, "name");
 }
 
-void OpenDataFileDialog::finder(bool full) {
+void OpenDataFileDialog::finderActivated(bool full) {
   if (!browser_.localMode()) return;
   std::string before = browser_.directory();
   FileBrowser::FinderResult result =
       browser_.finder(KzFinderGetTextString(finder_), full, form_.connection());
   if (browser_.directory() != before || result.text) showRows();
-  showPreview();
+  UpdateColumnList();
   Widget files = (*filesPane_)["file_name_scrolledList"];
   if (result.selectRow)
     XmListSelectPos(files, *result.selectRow + 1, False);
   else
     XmListDeselectAllItems(files);
-  if (result.text) writeFinder(*result.text, result.selectLast, true);
+  if (result.text) UpdateText(*result.text, result.selectLast, true);
   if (result.pressOk) pressOk();
 }
 
-void OpenDataFileDialog::clicked(int row) {
+void OpenDataFileDialog::selectCallback(int row) {
   if (browser_.localMode()) {
     // The finder's quiet reaction to its new text previews a schema file.
-    writeFinder(browser_.localClickText(row), true, false);
+    UpdateText(browser_.localClickText(row), true, false);
     return;
   }
   browser_.serverClick(row, form_.connection());
-  showPreview();
+  UpdateColumnList();
 }
 
-void OpenDataFileDialog::doubleClicked() {
+void OpenDataFileDialog::selectionCallback() {
   if (browser_.localMode()) {
-    finder(true);
+    finderActivated(true);
     return;
   }
   if (browser_.chosen()) pressOk();
@@ -208,11 +225,11 @@ void OpenDataFileDialog::pressOk() {
 }
 
 void OpenDataFileDialog::setMode(bool local) {
-  if (browser_.setLocalMode(local)) updateWindow();
+  if (browser_.setLocalMode(local)) UpdateWindow();
 }
 
-void OpenDataFileDialog::login() {
-  if (serverLoginFromDialog(form_)) updateWindow();
+void OpenDataFileDialog::server_login_callback() {
+  if (serverLoginFromDialog(form_)) UpdateWindow();
 }
 
 void OpenDataFileDialog::ok() {

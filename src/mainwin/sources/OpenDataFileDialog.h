@@ -19,6 +19,11 @@
 
 namespace mainwin {
 
+/// Selects row `position` (1-based) of a list, scrolling it to the middle when it is out of
+/// view; the list's callbacks run only with `notify`. Nothing changes when that row is already
+/// the one selected, or when several are.
+void SetPosition(Widget list, int position, bool notify);
+
 class OpenDataFileDialog : public QwGenericDialog {
  public:
   explicit OpenDataFileDialog(TopLevelFormClass& form);
@@ -32,16 +37,16 @@ class OpenDataFileDialog : public QwGenericDialog {
   [[nodiscard]] const FileBrowser& browser() const { return browser_; }
 
  private:
-  void updateWindow();
+  void UpdateWindow();
   void showRows();
-  void showPreview();
-  void finder(bool full);
-  void clicked(int row);
-  void doubleClicked();
-  void login();
+  void UpdateColumnList();
+  void finderActivated(bool full);
+  void selectCallback(int row);
+  void selectionCallback();
+  void server_login_callback();
   void pressOk();
   void setMode(bool local);
-  void writeFinder(const std::string& text, bool selectLast, bool quietly);
+  void UpdateText(const std::string& text, bool selectLast, bool quietly);
 
   TopLevelFormClass& form_;
   FileBrowser browser_;

@@ -76,25 +76,24 @@ Widget OpenDataSourceDialog::createDialog(Widget parent) {
                              qw::form::list("query_previewCols_scrolledList", 6).min(160, 0)})}),
                 separator("separator13"),
                 buttons("sqlButtons", {qw::form::button("submit_sql_button", "Submit Query",
-                                                        [this] { submit(); }),
+                                                        [this] { submitSQLCallback(); }),
                                        qw::form::button("load_SQL_query_button5", "Load Query...",
-                                                        [this] { load(); })})}));
+                                                        [this] { loadSQLCallback(); })})}));
     // Long queries wrap instead of widening the dialog.
     qw::set((*sql_)["sQL_query_scrolledText"], {{XmNwordWrap, true}, {XmNresizeWidth, false}});
     return frame_;
   };
   top_ = std::make_unique<Form>(
-      box,
-      column("openDataSource_form",
-             {row("serverRow",
-                  {label("snLabel2", "Server:").min(60, 0),
-                   label("server_label", "<not connected to server>").growing(),
-                   qw::form::button("serverLogInButton", "Log In...", [this] { serverLogin(); })}),
-              row("dbmsRow",
-                  {label("current_DBMS_label1", "DBMS:").min(60, 0),
-                   label("current_DBMS_label", "<not logged in to DBMS>").growing(),
-                   qw::form::button("dBMS_LogInButton", "Log In...", [this] { dbmsLogin(); })}),
-              custom("database_table_frame", lists).growing()}));
+      box, column("openDataSource_form",
+                  {row("serverRow", {label("snLabel2", "Server:").min(60, 0),
+                                     label("server_label", "<not connected to server>").growing(),
+                                     qw::form::button("serverLogInButton", "Log In...",
+                                                      [this] { serverLogInCallback(); })}),
+                   row("dbmsRow", {label("current_DBMS_label1", "DBMS:").min(60, 0),
+                                   label("current_DBMS_label", "<not logged in to DBMS>").growing(),
+                                   qw::form::button("dBMS_LogInButton", "Log In...",
+                                                    [this] { DBMSLogInCallback(); })}),
+                   custom("database_table_frame", lists).growing()}));
   qw::on(list("database_scrolledList"), XmNbrowseSelectionCallback, [this](XtPointer data) {
     show(browser_.selectDatabase(position(data), form_.connection()));
   });
@@ -103,9 +102,9 @@ Widget OpenDataSourceDialog::createDialog(Widget parent) {
     setItems(list("previewCols_scrolledList"), browser_.columns());
   });
   qw::on(list("table_scrolledList"), XmNdefaultActionCallback,
-         [this](XtPointer) { insert(browser_.tableInsert()); });
+         [this](XtPointer) { addTextToQuery(browser_.tableInsert()); });
   qw::on(list("previewCols_scrolledList"), XmNdefaultActionCallback,
-         [this](XtPointer data) { insert(browser_.columnInsert(position(data))); });
+         [this](XtPointer data) { addTextToQuery(browser_.columnInsert(position(data))); });
   return box;
 }
 
@@ -126,13 +125,13 @@ std::optional<client::VdTableInfo> OpenDataSourceDialog::choose(bool query) {
   browser_.setQueryMode(query);
   prepost();
   if (query) sql_->setText("sQL_query_scrolledText", initialQueryText(form_.history().source));
-  updateWindow();
+  update_window();
   int reason = postDialog(this, DT_GENERIC, nullptr, 0, "", 1, 1, 0);
   if (reason != 1) chosen_.reset();
   return std::move(chosen_);
 }
 
-void OpenDataSourceDialog::updateWindow() { show(browser_.update(&form_.connection())); }
+void OpenDataSourceDialog::update_window() { show(browser_.update(&form_.connection())); }
 
 void OpenDataSourceDialog::show(const SourceBrowser::Changes& changes) {
   client::VdConnection* c = &form_.connection();
@@ -153,16 +152,16 @@ void OpenDataSourceDialog::show(const SourceBrowser::Changes& changes) {
   layOut();
 }
 
-void OpenDataSourceDialog::serverLogin() {
+void OpenDataSourceDialog::serverLogInCallback() {
   if (serverLoginFromDialog(form_)) {
     client::VdConnection& c = form_.connection();
-    updateWindow();
-    if ((c.stateBits & client::kConnected) && c.netConn) dbmsLogin();
+    update_window();
+    if ((c.stateBits & client::kConnected) && c.netConn) DBMSLogInCallback();
   }
-  updateWindow();
+  update_window();
 }
 
-void OpenDataSourceDialog::dbmsLogin() {
+void OpenDataSourceDialog::DBMSLogInCallback() {
   client::VdConnection& c = form_.connection();
   if (!(c.stateBits & client::kConnected)) return;
   std::vector<client::VdDBMSinfo> dbmsList = c.GetDBMSList();
@@ -186,15 +185,15 @@ void OpenDataSourceDialog::dbmsLogin() {
     (void)c.LogInToDBMS(dbmsList[static_cast<std::size_t>(chosen)], dialog.loginText(),
                         dialog.hiddenPassword());
   }
-  updateWindow();
+  update_window();
 }
 
-void OpenDataSourceDialog::submit() {
+void OpenDataSourceDialog::submitSQLCallback() {
   if (!browser_.submit(sql_->text("sQL_query_scrolledText"), form_.connection())) return;
   setItems(list("query_previewCols_scrolledList"), browser_.columns());
 }
 
-void OpenDataSourceDialog::load() {
+void OpenDataSourceDialog::loadSQLCallback() {
   if (!browser_.databaseReady()) return;
   QwFileSelectionDialog* files = getTheFileSelectionDialog();
   files->setFilterPattern("*");
@@ -205,10 +204,10 @@ void OpenDataSourceDialog::load() {
     if (!text) return;
     sql_->setText("sQL_query_scrolledText", *text);
   }
-  submit();
+  submitSQLCallback();
 }
 
-void OpenDataSourceDialog::insert(const std::optional<std::string>& text) {
+void OpenDataSourceDialog::addTextToQuery(const std::optional<std::string>& text) {
   if (!text || !browser_.queryMode()) return;
   Widget editor = list("sQL_query_scrolledText");
   XmTextPosition left = 0, right = 0;

@@ -31,14 +31,14 @@ class OpenDataSourceDialog : public QwGenericDialog {
   [[nodiscard]] const SourceBrowser& browser() const { return browser_; }
 
  private:
-  void updateWindow();
+  void update_window();
   void show(const SourceBrowser::Changes& changes);
   void layOut();
-  void serverLogin();
-  void dbmsLogin();
-  void submit();
-  void load();
-  void insert(const std::optional<std::string>& text);
+  void serverLogInCallback();
+  void DBMSLogInCallback();
+  void submitSQLCallback();
+  void loadSQLCallback();
+  void addTextToQuery(const std::optional<std::string>& text);
   [[nodiscard]] Widget list(const char* name) const;
 
   TopLevelFormClass& form_;

@@ -11,12 +11,12 @@ namespace mainwin {
 VeldrunSourceDialogs::VeldrunSourceDialogs(TopLevelFormClass& form) : form_(form) {}
 VeldrunSourceDialogs::~VeldrunSourceDialogs() = default;
 
-OpenDataFileDialog& VeldrunSourceDialogs::fileDialog() {
+OpenDataFileDialog& VeldrunSourceDialogs::getTheOpenDataFileDialog() {
   if (!file_) file_ = std::make_unique<OpenDataFileDialog>(form_);
   return *file_;
 }
 
-OpenDataSourceDialog& VeldrunSourceDialogs::sourceDialog() {
+OpenDataSourceDialog& VeldrunSourceDialogs::getTheOpenDataSourceDialog() {
   if (!source_) source_ = std::make_unique<OpenDataSourceDialog>(form_);
   return *source_;
 }
@@ -24,11 +24,11 @@ OpenDataSourceDialog& VeldrunSourceDialogs::sourceDialog() {
 std::optional<client::VdTableInfo> VeldrunSourceDialogs::choose(vd::SourceDialog which) {
   switch (which) {
     case vd::SourceDialog::dataFile:
-      return fileDialog().choose();
+      return getTheOpenDataFileDialog().choose();
     case vd::SourceDialog::dbmsTable:
-      return sourceDialog().choose(false);
+      return getTheOpenDataSourceDialog().choose(false);
     case vd::SourceDialog::sqlQuery:
-      return sourceDialog().choose(true);
+      return getTheOpenDataSourceDialog().choose(true);
   }
   return std::nullopt;
 }

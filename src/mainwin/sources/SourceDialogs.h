@@ -32,8 +32,8 @@ class VeldrunSourceDialogs : public SourceDialogs {
   ~VeldrunSourceDialogs() override;
   [[nodiscard]] std::optional<client::VdTableInfo> choose(vd::SourceDialog which) override;
 
-  OpenDataFileDialog& fileDialog();
-  OpenDataSourceDialog& sourceDialog();
+  OpenDataFileDialog& getTheOpenDataFileDialog();
+  OpenDataSourceDialog& getTheOpenDataSourceDialog();
 
  private:
   TopLevelFormClass& form_;

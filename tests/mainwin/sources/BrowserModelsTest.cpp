@@ -124,10 +124,10 @@ TEST_F(Models, DirectoriesListAndMoveUpAndDown) {
       {"/a/b/c/", "/a/b/"}, {"/a/", "/"}, {"/", "/"}};
   for (const auto& [from, to] : moves) {
     FileBrowser b(from);
-    b.changeDirectory("..");
+    b.ChangeDirectory("..");
     EXPECT_EQ(b.directory(), to) << from;
   }
-  browser.buildFromPath("/a/./b/../c/");
+  browser.BuildCDFromPath("/a/./b/../c/");
   EXPECT_EQ(browser.directory(), "/a/c/");
 }
 

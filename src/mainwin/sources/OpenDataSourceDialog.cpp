@@ -79,6 +79,8 @@ Widget OpenDataSourceDialog::createDialog(Widget parent) {
                                                         [this] { submitSQLCallback(); }),
                                        qw::form::button("load_SQL_query_button5", "Load Query...",
                                                         [this] { loadSQLCallback(); })})}));
+    // A smaller window takes its room from the table pane, so the query and its buttons stay.
+    for (Widget pane : {databases_->root(), sql_->root()}) qw::set(pane, {{XmNskipAdjust, true}});
     // Long queries wrap instead of widening the dialog.
     qw::set((*sql_)["sQL_query_scrolledText"], {{XmNwordWrap, true}, {XmNresizeWidth, false}});
     return frame_;

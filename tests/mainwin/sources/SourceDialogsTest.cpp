@@ -86,6 +86,14 @@ class SourceDialogs : public ::testing::Test {
     ASSERT_TRUE(
         driver.screenshot(driver.find(path), testing_support::helper("screenshots/" + file)));
   }
+  /// Resizes the dialog's window, lets it lay out and takes its picture.
+  void shootResized(const std::string& path, const std::string& file, int width, int height) {
+    Widget shell = qw::shellOf(driver.find(path));
+    qw::set(shell, {{XmNwidth, static_cast<Dimension>(width)},
+                    {XmNheight, static_cast<Dimension>(height)}});
+    driver.waitFor([] { return false; }, std::chrono::milliseconds(150));
+    shoot(path, file);
+  }
   /// The items of a list.
   std::vector<std::string> items(const std::string& path) {
     std::vector<std::string> out;
@@ -141,6 +149,9 @@ TEST_F(SourceDialogs, AClientFileTypedIntoTheFinderOpensWithReturn) {
               [&] {
                 preview = items("OpenDataFileDialog*previewCols_scrolledList1");
                 shoot("OpenDataFileDialog", "open-data-file.png");
+                shootResized("OpenDataFileDialog", "open-data-file-large.png", 760, 560);
+                driver.click(KzFinderGetChild(driver.find("OpenDataFileDialog*finder"), 0));
+                driver.key("End");
                 driver.key("Return");
               });
   closes("OpenDataFileDialog");
@@ -241,6 +252,7 @@ TEST_F(SourceDialogs, ADbmsTableAndAnSqlQueryOpenThroughTheSourceDialog) {
       [&] { return items("OpenDataSourceDialog*query_previewCols_scrolledList").size() == 2; },
       [&] {
         shoot("OpenDataSourceDialog", "open-sql-query.png");
+        shootResized("OpenDataSourceDialog", "open-sql-query-small.png", 560, 640);
         driver.click(driver.find("OpenDataSourceDialog*OK"));
       });
   closes("OpenDataSourceDialog");

@@ -451,4 +451,35 @@ TEST_F(SourceDialogs, TheStandAloneServerDialogConnectsToTheHostTheLoginDialogSh
   EXPECT_TRUE(form.connection().stateBits & client::kConnected);
 }
 
+TEST_F(SourceDialogs, ConnectingAsksThroughTheLoginDialogWithThePreferencesDefaults) {
+  form.change_table(nullptr);  // no source to lose
+  form.connection().netConn.reset();
+  form.connection().stateBits = 0;
+  form.UpdateDataSourceDisplay();
+  form.default_server_name = "localhost";
+  form.default_server_login = "";
+  // Cancel: nothing happens.
+  driver.clickWhenShown("ServerLoginDialog*Cancel");
+  closes("ServerLoginDialog");
+  form.connect_to_server();
+  driver.finish();
+  EXPECT_FALSE(form.connection().stateBits & client::kConnected);
+  // OK on the offered server: connected, and the strip says where.
+  std::string offered;
+  driver.when([&] { return driver.shown("ServerLoginDialog*server_name_textfield3"); },
+              [&] {
+                char* text =
+                    XmTextFieldGetString(driver.find("ServerLoginDialog*server_name_textfield3"));
+                offered = text;
+                XtFree(text);
+                driver.click(driver.find("ServerLoginDialog*OK"));
+              });
+  closes("ServerLoginDialog");
+  form.connect_to_server();
+  driver.finish();
+  EXPECT_EQ(offered, "localhost");
+  EXPECT_TRUE(form.connection().stateBits & client::kConnected);
+  EXPECT_EQ(qw::getLabel(driver.find("topLevelFormClassUI*server_name_label")), "localhost");
+}
+
 }  // namespace

@@ -14,7 +14,8 @@
 //   TopLevelFormClass.cpp  construction, current table, history, displays, busy state,
 //                          connection and receipt directory
 //   FormDest.cpp           getDestInfo
-//   FormSessions.cpp       start-up, session files, the auto-saved session, loading, quit
+//   FormSessions.cpp       start-up, session files, the auto-saved session, quit
+//   FormLoad.cpp           loading a session into the form
 //   FormSources.cpp        opening data, connecting, the directory, preferences
 //   FormOperations.cpp     the table-operation callbacks (to come)
 //   FormHistory.cpp        back, forward, editing operations, the history editor (to come)

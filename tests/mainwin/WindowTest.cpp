@@ -386,6 +386,20 @@ TEST_F(VeldrunWindow, SaveAsReopenAndTheSavedFileReplaysInTheBatchRunner) {
               [&] { driver.click(driver.find("errorDialog*OK")); });
   pick("filePane2", "exitButton5");
   driver.finish();
+  EXPECT_EQ(window->getTitle(), std::string(getVersionString()) + ": again");
+
+  // Open takes another session; its name and directory become the window's.
+  testing_support::Scratch elsewhere;
+  fs::copy_file(work.file("totals.veldrun"), elsewhere.file("other.veldrun"));
+  fs::copy_file(work.file("sales.schema"), elsewhere.file("sales.schema"));
+  fs::copy_file(work.file("sales.data"), elsewhere.file("sales.data"));
+  answerFileDialog(elsewhere.file("other.veldrun"));
+  pick("filePane2", "exitButton5");
+  driver.finish();
+  EXPECT_TRUE(driver.waitFor(
+      [&] { return window->getTitle() == std::string(getVersionString()) + ": other"; }));
+  EXPECT_EQ(text("working_directory_label"), fs::canonical(elsewhere.path()).string());
+  EXPECT_EQ(text("view_of_label"), "4");
 
   window.reset();  // the batch runs take the server
   auto replay = [&](const std::string& session) {

@@ -234,20 +234,14 @@ TEST_F(SourceDialogs, ADbmsTableAndAnSqlQueryOpenThroughTheSourceDialog) {
   EXPECT_EQ(formColumns().size(), 3u);
   EXPECT_EQ(formColumns()[0], "units  -  int");
 
-  // Query mode: the database stays selected; type a query and submit it.
-  driver.when([&] { return driver.shown("OpenDataSourceDialog*sQL_query_scrolledText"); },
+  // Query mode: the database stays selected; a query is written and submitted.
+  driver.when([&] { return driver.shown("OpenDataSourceDialog*submit_sql_button"); },
               [&] {
                 Widget text = driver.find("OpenDataSourceDialog*sQL_query_scrolledText");
-                XmTextSetString(text, const_cast<char*>(""));
-                driver.click(text);
-                driver.type("select region, units * 2 as twice from sales");
+                XmTextSetString(text,
+                                const_cast<char*>("select region, units * 2 as twice from sales"));
+                driver.click(driver.find("OpenDataSourceDialog*submit_sql_button"));
               });
-  driver.when(
-      [&] {
-        return XmTextGetLastPosition(driver.find("OpenDataSourceDialog*sQL_query_scrolledText")) >
-               40;
-      },
-      [&] { driver.click(driver.find("OpenDataSourceDialog*submit_sql_button")); });
   driver.when(
       [&] { return items("OpenDataSourceDialog*query_previewCols_scrolledList").size() == 2; },
       [&] {

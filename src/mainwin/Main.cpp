@@ -26,6 +26,7 @@
 #include "mainwin/FormDeck.h"
 #include "mainwin/FormFrontend.h"
 #include "mainwin/VeldrunMainWindow.h"
+#include "mainwin/sources/SourceDialogs.h"
 #include "platform/drill/CfDrillServer.h"
 #include "platform/qwframe/App.h"
 #include "platform/qwframe/Resources.h"
@@ -87,6 +88,7 @@ int main(int argc, char** argv) {
       destinations::makeMiningFrame, [](mainwin::TopLevelFormClass& form) {
         (void)TallyviewWin::showCurrent(form, form.session_name.value_or(""));
       });
+  mainwin::addSourceParts(parts);
   mainwin::VeldrunMainWindow window("veldrun", std::move(parts));
   mainwin::FormFrontend::setStatusArea(&window.layout());
   window.show();

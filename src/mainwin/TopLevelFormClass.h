@@ -16,7 +16,7 @@
 //   FormDest.cpp           getDestInfo
 //   FormSessions.cpp       start-up, session files, the auto-saved session, quit
 //   FormLoad.cpp           loading a session into the form
-//   FormSources.cpp        opening data, connecting, the directory, preferences (to come)
+//   FormSources.cpp        opening data, connecting, the directory, preferences
 //   FormOperations.cpp     the table-operation callbacks (to come)
 //   FormHistory.cpp        back, forward, editing operations, the history editor (to come)
 //   FormDrill.cpp          drill-through requests
@@ -171,6 +171,36 @@ class TopLevelFormClass : public vd::FormHost {
   /// Where the last show-original-data run left its files (for the record viewer); none yet.
   [[nodiscard]] const std::optional<std::string>& originalDataPath() const { return original_; }
 
+  // Data sources, the server login, the receipt directory and preferences (FormSources.cpp).
+  /// Post the open-data dialog and make what OK yields the data source. Leaving the dialog
+  /// otherwise keeps the source unless a change of server, login, DBMS or database inside the
+  /// dialog made it unreachable; then it is dropped with a warning. A client file always stays.
+  void open_data_file();
+  void open_db_table();
+  void open_db_query();
+  /// Asks for a server, login and password through the message layer and connects. Giving the
+  /// connected server and login again keeps the connection and the source; another server or
+  /// login drops a source that is not a client file, with a warning.
+  void connect_to_server();
+  /// The directory dialog's choice: a directory becomes the receipt directory, a file makes its
+  /// directory the receipt directory, a missing path is reported. False when nothing changed.
+  bool change_current_directory(const std::string& chosen);
+  /// Reads the preferences file at start-up (creating it when missing) / writes it.
+  void loadPrefs();
+  void savePrefs();
+  /// The three settings that the preferences dialog edits.
+  struct PreferenceChoice {
+    bool include_nulls = false;
+    bool restore_on_startup = true;
+    bool use_binary_files = true;
+  };
+  [[nodiscard]] PreferenceChoice preferenceChoice() const;
+  /// OK in the preferences dialog: stores the settings, stamps include-nulls on every
+  /// aggregation and re-applies the steps after it (a warning names the steps dropped; the
+  /// position and the current table follow), rewrites the auto-saved session and the
+  /// preferences file, and marks the session unsaved.
+  void set_preferences(const PreferenceChoice& choice);
+
   // The Tools menu: each viewer started without data (Tools.h).
   void run_oddsboard() { (void)startViewer("oddsboard"); }
   void run_geoshade() { (void)startViewer("geoshade"); }
@@ -208,6 +238,7 @@ class TopLevelFormClass : public vd::FormHost {
  private:
   /// getDestInfo without the session text.
   [[nodiscard]] jobs::VdDataDest destinationShown();
+  void openSource(vd::SourceDialog which);
   [[nodiscard]] bool writeOrReport(const std::string& path);
   [[nodiscard]] bool confirmReplace(const std::string& path);
   void installDestination(const jobs::VdDataDest& destination,

@@ -300,9 +300,9 @@ TEST_F(MessageDialogs, LoginDialogReturnsTheTypedTexts) {
   LoginRequest request;
   request.prompt = "Log in to the server";
   request.login = "anna";
-  driver.when([&] { return driver.shown("passwordField"); },
+  driver.when([&] { return driver.shown("password_textfield"); },
               [&] {
-                driver.click(driver.find("passwordField"));
+                driver.click(driver.find("password_textfield"));
                 driver.type("s3cr*t\n");  // Return accepts
               });
   ASSERT_TRUE(getLoginAndPassword(request));

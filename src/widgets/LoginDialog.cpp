@@ -1,0 +1,124 @@
+#include "widgets/LoginDialog.h"
+
+#include <Xm/Form.h>
+#include <Xm/TextF.h>
+
+#include "platform/qwframe/Form.h"
+#include "platform/qwframe/Menus.h"
+#include "platform/qwframe/Xt.h"
+#include "widgets/OpenDialogs.h"
+
+LoginDialog::LoginDialog(std::string name) : QwGenericDialog(name), prompt(std::move(name)) {
+  setTitle("Log In");
+}
+
+LoginDialog::~LoginDialog() {
+  // The widgets go with the dialog: their callbacks point at it.
+  menu_.reset();
+  if (Widget box = messageBox()) XtDestroyWidget(XtParent(box));
+}
+
+Widget LoginDialog::createDialog(Widget parent) {
+  Widget box = QwGenericDialog::createDialog(parent);
+  using namespace qw::form;
+  // The server field and the DBMS menu share one cell; only one of them is managed.
+  auto serverCell = [this](Widget cellParent, const char* name) {
+    Widget cell = qw::make(xmFormWidgetClass, name, cellParent, {}, false);
+    serverField_ = qw::make(xmTextFieldWidgetClass, "server_name_textfield3", cell,
+                            {{XmNcolumns, 30},
+                             {XmNleftAttachment, XmATTACH_FORM},
+                             {XmNrightAttachment, XmATTACH_FORM},
+                             {XmNtopAttachment, XmATTACH_FORM}});
+    menu_ = std::make_unique<QwOptionMenu>("dBMS_optionMenu1", cell);
+    qw::set(menu_->baseWidget(),
+            {{XmNleftAttachment, XmATTACH_FORM}, {XmNtopAttachment, XmATTACH_FORM}});
+    return cell;
+  };
+  form_ = std::make_unique<Form>(
+      box,
+      column("login_form", {label("message_label", prompt),
+                            row("serverRow", {label("server_dbms_label", "Server:").min(120, 0),
+                                              custom("serverCell", serverCell).growing()}),
+                            row("loginRow", {label("loginNameLabel", "Login name:").min(120, 0),
+                                             field("username_textfield", 30).growing()}),
+                            row("passwordRow", {label("passwordLabel", "Password:").min(120, 0),
+                                                field("password_textfield", 30).growing()})}));
+  // The captions keep one width, so the three fields line up whatever the first caption says.
+  qw::set((*form_)["server_dbms_label"], {{XmNrecomputeSize, false}});
+  qw::on((*form_)["password_textfield"], XmNmodifyVerifyCallback, [this](XtPointer data) {
+    auto* change = static_cast<XmTextVerifyCallbackStruct*>(data);
+    // A deletion is known by its length; the text pointer may be set or not.
+    std::string_view inserted;
+    if (change->text && change->text->length > 0 && change->text->ptr)
+      inserted =
+          std::string_view(change->text->ptr, static_cast<std::size_t>(change->text->length));
+    widgets::PasswordMask::Verdict verdict = mask_.change(
+        {static_cast<std::size_t>(std::max<XmTextPosition>(change->startPos, 0)),
+         static_cast<std::size_t>(std::max<XmTextPosition>(change->endPos, 0)), inserted});
+    if (!verdict.accept) {
+      change->doit = False;
+      return;
+    }
+    if (!inserted.empty() && verdict.shown != inserted) {
+      // One character, of one or more bytes, shows as one "*". The field frees the text.
+      XtFree(change->text->ptr);
+      change->text->ptr = XtNewString("*");
+      change->text->length = 1;
+    }
+  });
+  return box;
+}
+
+void LoginDialog::fill() {
+  form_->setText("message_label", prompt);
+  bool choosing = !dbms_names.empty();
+  form_->setText("server_dbms_label",
+                 server_caption ? *server_caption : (choosing ? "DBMS:" : "Server:"));
+  XmTextFieldSetString(serverField_, const_cast<char*>(server_name.value_or("").c_str()));
+  while (menu_->numItems() > 0) menu_->remove(menu_->item(0));
+  for (std::size_t i = 0; i < dbms_names.size(); ++i)
+    menu_->addAction("dbms" + std::to_string(i), dbms_names[i], {});
+  if (choosing) {
+    menu_->set(dbms_index >= 0 && dbms_index < menu_->numItems() ? dbms_index : 0);
+    XtUnmanageChild(serverField_);
+    XtManageChild(menu_->baseWidget());
+  } else {
+    XtUnmanageChild(menu_->baseWidget());
+    XtManageChild(serverField_);
+  }
+  form_->setText("username_textfield", login_name.value_or(""));
+  // Empty the field first (a deletion the mask follows), then show the preset as stars.
+  form_->setText("password_textfield", "");
+  std::string stars = mask_.preset(password.value_or(""));
+  form_->setText("password_textfield", stars);
+  accepted_ = false;
+}
+
+bool LoginDialog::post(const std::string& message, int type) {
+  prepost();
+  fill();
+  int reason =
+      postDialog(this, static_cast<DialogType>(type), nullptr, 0, message.c_str(), 1, 1, 0);
+  return reason == 1 && accepted_;
+}
+
+void LoginDialog::ok() {
+  accepted_ = true;
+  QwGenericDialog::ok();
+}
+
+void LoginDialog::cancel() {
+  accepted_ = false;
+  QwGenericDialog::cancel();
+}
+
+std::string LoginDialog::serverText() const {
+  char* s = XmTextFieldGetString(serverField_);
+  std::string out = s ? s : "";
+  XtFree(s);
+  return out;
+}
+
+std::string LoginDialog::loginText() const { return form_->text("username_textfield"); }
+
+int LoginDialog::dbmsChoice() const { return dbms_names.empty() ? -1 : menu_->getIndex(); }

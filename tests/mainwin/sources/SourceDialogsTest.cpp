@@ -1,0 +1,479 @@
+// The open-data dialogs and the preferences dialog in the real main window under Xvfb, over our
+// server started for this user and its local SQLite DBMS: each source kind is opened through
+// its dialog by clicks and typing and its columns appear in the form; Cancel changes nothing.
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "mainwin/FormFrontend.h"
+#include "mainwin/VeldrunMainWindow.h"
+#include "mainwin/sources/OpenServerDialog.h"
+#include "mainwin/sources/SourceDialogs.h"
+#include "platform/kz/Kz.h"
+#include "platform/qwframe/App.h"
+#include "platform/qwframe/Xt.h"
+#include "support/GuiDriver.h"
+#include "support/TestSupport.h"
+#include "widgets/OpenDialogs.h"
+
+// clang-format off
+#include <Xm/List.h>
+#include <Xm/Text.h>
+#include <Xm/TextF.h>
+#include <Xm/ToggleB.h>
+// clang-format on
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::GuiDriver;
+
+const char* kShopSchema =
+    "Veldrun 2.0\ninput { file \"shop.data\"; string region; int units; double price; };\n";
+
+/// One main window for the whole program, over scratch home, work and server directories.
+struct Program {
+  testing_support::Scratch home, work, server;
+  std::unique_ptr<mainwin::VeldrunMainWindow> window;
+
+  Program() {
+    ::setenv("HOME", home.path().c_str(), 1);
+    ::setenv("FERRANT_PATH", fs::path(testing_support::program("ferrant")).parent_path().c_str(),
+             1);
+    ::setenv("FERRANT_HOME", server.path().c_str(), 1);
+    work.write("shop.schema", kShopSchema);
+    work.write("shop.data", "east\t3\t0.5\nwest\t1\t2.5\n");
+    server.write("stock.schema",
+                 "Veldrun 2.0\ninput { file \"stock.data\"; string product; int amount; };\n");
+    server.write("stock.data", "nail\t100\n");
+    testing_support::runProgram({"/usr/bin/sqlite3", server.file("sales.db")},
+                                "CREATE TABLE sales(units INTEGER, region TEXT, sold TIMESTAMP);"
+                                "INSERT INTO sales VALUES (3, 'east', '2024-02-29 13:05:09');");
+    fs::current_path(work.path());
+    (void)testing_support::guiApp();
+    mainwin::FormFrontend::install();
+    mainwin::FormParts parts;
+    mainwin::addSourceParts(parts);
+    window = std::make_unique<mainwin::VeldrunMainWindow>("veldrun", std::move(parts));
+    window->show();
+  }
+  static Program& get() {
+    static Program* program = new Program;  // lives as long as the display
+    return *program;
+  }
+};
+
+class SourceDialogs : public ::testing::Test {
+ protected:
+  Program& program = Program::get();
+  mainwin::TopLevelFormClass& form = program.window->form();
+
+  void SetUp() override {
+    open_dialogs.clear();
+    ASSERT_TRUE(driver.waitFor([&] { return driver.shown("currentColumns_scrolledList"); }));
+  }
+  void TearDown() override {
+    driver.finish();
+    unpostAllDialogs();
+  }
+  void shoot(const std::string& path, const std::string& file) {
+    fs::create_directories(testing_support::helper("screenshots"));
+    ASSERT_TRUE(
+        driver.screenshot(driver.find(path), testing_support::helper("screenshots/" + file)));
+  }
+  /// Resizes the dialog's window, lets it lay out and takes its picture.
+  void shootResized(const std::string& path, const std::string& file, int width, int height) {
+    Widget shell = qw::shellOf(driver.find(path));
+    qw::set(shell, {{XmNwidth, static_cast<Dimension>(width)},
+                    {XmNheight, static_cast<Dimension>(height)}});
+    driver.waitFor([] { return false; }, std::chrono::milliseconds(150));
+    shoot(path, file);
+  }
+  /// The items of a list.
+  std::vector<std::string> items(const std::string& path) {
+    std::vector<std::string> out;
+    Widget list = driver.find(path);
+    XmString* all = nullptr;
+    int count = 0;
+    XtVaGetValues(list, XmNitems, &all, XmNitemCount, &count, nullptr);
+    for (int i = 0; i < count; ++i) {
+      char* text = static_cast<char*>(XmStringUnparse(all[i], nullptr, XmCHARSET_TEXT,
+                                                      XmCHARSET_TEXT, nullptr, 0, XmOUTPUT_ALL));
+      out.emplace_back(text);
+      XtFree(text);
+    }
+    return out;
+  }
+  /// A real click on row `row` (1-based) of a list.
+  void clickRow(const std::string& path, int row, bool twice = false) {
+    Widget list = driver.find(path);
+    XmListSetPos(list, row);
+    Position x = 0, y = 0;
+    Dimension w = 0, h = 0;
+    ASSERT_TRUE(XmListPosToBounds(list, row, &x, &y, &w, &h)) << path << " row " << row;
+    driver.clickAt(list, x + 10, y + h / 2);
+    if (twice) driver.clickAt(list, x + 10, y + h / 2);
+  }
+  /// Queues a last step: the dialog is down (else the step fails and takes it down).
+  void closes(const std::string& dialog) {
+    driver.when([this, dialog] { return !driver.shown(dialog); }, [] {});
+  }
+  std::vector<std::string> formColumns() {
+    return items("topLevelFormClassUI*currentColumns_scrolledList");
+  }
+  void connect() {
+    if (!(form.connection().stateBits & client::kConnected)) {
+      ASSERT_EQ(form.connection().ConnectToServer("localhost", "", ""), 1);
+    }
+  }
+  GuiDriver driver;
+};
+
+TEST_F(SourceDialogs, AClientFileTypedIntoTheFinderOpensWithReturn) {
+  const std::string path = program.work.file("shop.schema");
+  std::vector<std::string> preview;
+  driver.when([&] { return driver.shown("OpenDataFileDialog*finder"); },
+              [&] {
+                Widget field = KzFinderGetChild(driver.find("OpenDataFileDialog*finder"), 0);
+                XmTextFieldSetString(field, const_cast<char*>(""));
+                driver.click(field);
+                driver.type(path);
+              });
+  // Typing previews; Return opens.
+  driver.when([&] { return items("OpenDataFileDialog*previewCols_scrolledList1").size() == 3; },
+              [&] {
+                preview = items("OpenDataFileDialog*previewCols_scrolledList1");
+                shoot("OpenDataFileDialog", "open-data-file.png");
+                shootResized("OpenDataFileDialog", "open-data-file-large.png", 760, 560);
+                driver.click(KzFinderGetChild(driver.find("OpenDataFileDialog*finder"), 0));
+                driver.key("End");
+                driver.key("Return");
+              });
+  closes("OpenDataFileDialog");
+  form.open_data_file();
+  driver.finish();
+  EXPECT_EQ(preview, (std::vector<std::string>{"region", "units", "price"}));
+  EXPECT_EQ(formColumns(),
+            (std::vector<std::string>{"region  -  string", "units  -  int", "price  -  double"}));
+  EXPECT_EQ(form.history().source->table_type, client::TableType::clientFile);
+
+  // Cancel after browsing elsewhere changes nothing.
+  driver.when([&] { return driver.shown("OpenDataFileDialog*finder"); },
+              [&] {
+                Widget field = KzFinderGetChild(driver.find("OpenDataFileDialog*finder"), 0);
+                XmTextFieldSetString(field, const_cast<char*>("/"));
+              });
+  driver.when([&] { return items("OpenDataFileDialog*file_name_scrolledList").size() > 3; },
+              [&] { driver.click(driver.find("OpenDataFileDialog*Cancel")); });
+  closes("OpenDataFileDialog");
+  form.open_data_file();
+  driver.finish();
+  EXPECT_EQ(formColumns().size(), 3u);
+  EXPECT_EQ(form.history().source->table_type, client::TableType::clientFile);
+}
+
+TEST_F(SourceDialogs, AServerFileIsListedClickedAndOpened) {
+  connect();
+  driver.clickWhenShown("OpenDataFileDialog*use_remote_file_toggle");
+  driver.when(
+      [&] {
+        return items("OpenDataFileDialog*file_name_scrolledList") ==
+               std::vector<std::string>{"stock.schema"};
+      },
+      [&] { clickRow("OpenDataFileDialog*file_name_scrolledList", 1); });
+  driver.when([&] { return items("OpenDataFileDialog*previewCols_scrolledList1").size() == 2; },
+              [&] {
+                shoot("OpenDataFileDialog", "open-server-file.png");
+                driver.click(driver.find("OpenDataFileDialog*OK"));
+              });
+  closes("OpenDataFileDialog");
+  form.open_data_file();
+  driver.finish();
+  EXPECT_EQ(formColumns(), (std::vector<std::string>{"product  -  string", "amount  -  int"}));
+  EXPECT_EQ(form.history().source->table_type, client::TableType::serverFile);
+  // Back to local files for the next posting.
+  driver.clickWhenShown("OpenDataFileDialog*use_local_file_toggle");
+  driver.clickWhenShown("OpenDataFileDialog*Cancel");
+  closes("OpenDataFileDialog");
+  form.open_data_file();
+  driver.finish();
+  EXPECT_EQ(form.history().source->table_type, client::TableType::serverFile);
+}
+
+TEST_F(SourceDialogs, ADbmsTableAndAnSqlQueryOpenThroughTheSourceDialog) {
+  connect();
+  // Table mode: log in to the local DBMS, pick the database and the table.
+  driver.clickWhenShown("OpenDataSourceDialog*dBMS_LogInButton");
+  driver.when([&] { return driver.shown("DatabaseLoginDialog*username_textfield"); },
+              [&] {
+                shoot("DatabaseLoginDialog", "dbms-login.png");
+                driver.click(driver.find("DatabaseLoginDialog*OK"));
+              });
+  driver.when(
+      [&] {
+        return items("OpenDataSourceDialog*database_scrolledList") ==
+               std::vector<std::string>{"sales.db"};
+      },
+      [&] { clickRow("OpenDataSourceDialog*database_scrolledList", 1); });
+  driver.when([&] { return items("OpenDataSourceDialog*table_scrolledList").size() == 1; },
+              [&] { clickRow("OpenDataSourceDialog*table_scrolledList", 1); });
+  driver.when([&] { return items("OpenDataSourceDialog*previewCols_scrolledList").size() == 3; },
+              [&] {
+                shoot("OpenDataSourceDialog", "open-dbms-table.png");
+                driver.click(driver.find("OpenDataSourceDialog*OK"));
+              });
+  closes("OpenDataSourceDialog");
+  form.open_db_table();
+  driver.finish();
+  ASSERT_EQ(form.history().source->table_type, client::TableType::dbmsTable);
+  EXPECT_EQ(formColumns().size(), 3u);
+  EXPECT_EQ(formColumns()[0], "units  -  int");
+
+  // Query mode: the database stays selected; a query is written and submitted.
+  driver.when([&] { return driver.shown("OpenDataSourceDialog*submit_sql_button"); },
+              [&] {
+                Widget text = driver.find("OpenDataSourceDialog*sQL_query_scrolledText");
+                XmTextSetString(text,
+                                const_cast<char*>("select region, units * 2 as twice from sales"));
+                driver.click(driver.find("OpenDataSourceDialog*submit_sql_button"));
+              });
+  driver.when(
+      [&] { return items("OpenDataSourceDialog*query_previewCols_scrolledList").size() == 2; },
+      [&] {
+        shoot("OpenDataSourceDialog", "open-sql-query.png");
+        shootResized("OpenDataSourceDialog", "open-sql-query-small.png", 560, 640);
+        driver.click(driver.find("OpenDataSourceDialog*OK"));
+      });
+  closes("OpenDataSourceDialog");
+  form.open_db_query();
+  driver.finish();
+  ASSERT_EQ(form.history().source->table_type, client::TableType::sqlQuery);
+  EXPECT_EQ(formColumns().size(), 2u);
+  EXPECT_EQ(formColumns()[1].rfind("twice  -  ", 0), 0u);
+
+  // Cancel in either mode keeps the query.
+  driver.clickWhenShown("OpenDataSourceDialog*Cancel");
+  closes("OpenDataSourceDialog");
+  form.open_db_table();
+  driver.finish();
+  EXPECT_EQ(form.history().source->table_type, client::TableType::sqlQuery);
+  // OK with nothing previewed in this posting is a Cancel: the source stays.
+  driver.when([&] { return driver.shown("OpenDataSourceDialog*OK"); },
+              [&] { driver.click(driver.find("OpenDataSourceDialog*OK")); });
+  closes("OpenDataSourceDialog");
+  form.open_db_query();
+  driver.finish();
+  EXPECT_EQ(form.history().source->table_type, client::TableType::sqlQuery);
+}
+
+TEST_F(SourceDialogs, PreferencesDialogShowsAndStoresTheSettings) {
+  const bool before = form.include_nulls;
+  driver.when([&] { return driver.shown("Preferences*toggle"); },
+              [&] {
+                shoot("Preferences", "preferences.png");
+                driver.click(driver.find("Preferences*toggle"));
+              });
+  driver.when([&] { return XmToggleButtonGetState(driver.find("Preferences*toggle")) != before; },
+              [&] { driver.click(driver.find("Preferences*OK")); });
+  closes("Preferences");
+  mainwin::postPreferences(form);
+  driver.finish();
+  EXPECT_NE(form.include_nulls, before);
+  EXPECT_NE(
+      testing_support::slurp(program.home.file(".veldrun")).find("restore_session_on_startup:"),
+      std::string::npos);
+  // Cancel changes nothing.
+  driver.when([&] { return driver.shown("Preferences*toggle"); },
+              [&] {
+                driver.click(driver.find("Preferences*toggle"));
+                driver.click(driver.find("Preferences*Cancel"));
+              });
+  closes("Preferences");
+  mainwin::postPreferences(form);
+  driver.finish();
+  EXPECT_NE(form.include_nulls, before);
+}
+
+/// A PostgreSQL cluster of the test's own on loopback, with the login veld / secret, named by
+/// an ODBC data source "pgtest"; skipped where PostgreSQL is not installed.
+class Postgres {
+ public:
+  testing_support::Scratch dir;
+  std::string bin, port;
+  bool started = false;
+
+  Postgres() {
+    std::error_code e;
+    for (const auto& entry : fs::directory_iterator("/usr/lib/postgresql", e))
+      if (fs::exists(entry.path() / "bin/initdb")) bin = (entry.path() / "bin").string();
+    if (bin.empty()) return;
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof a;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
+    ::close(fd);
+    port = std::to_string(ntohs(a.sin_port));
+    dir.write("pw", "secret\n");
+    if (::geteuid() == 0)
+      (void)testing_support::runProgram({"/bin/chown", "-R", "postgres", dir.path()});
+    if (owner({bin + "/initdb", "-D", dir.file("data"), "-U", "veld", "--pwfile=" + dir.file("pw"),
+               "--auth=scram-sha-256", "-E", "UTF8", "--no-sync"})
+            .status != 0)
+      return;
+    started =
+        owner({bin + "/pg_ctl", "-D", dir.file("data"), "-w", "-l", dir.file("log"), "-o",
+               "-p " + port + " -k " + dir.path() + " -c listen_addresses=127.0.0.1", "start"})
+            .status == 0;
+  }
+  ~Postgres() {
+    if (started) (void)owner({bin + "/pg_ctl", "-D", dir.file("data"), "-m", "fast", "-w", "stop"});
+  }
+  testing_support::ProgramRun owner(std::vector<std::string> argv) {
+    if (::geteuid() == 0) argv.insert(argv.begin(), {"/usr/sbin/runuser", "-u", "postgres", "--"});
+    return testing_support::runProgram(argv);
+  }
+};
+
+TEST_F(SourceDialogs, AWrongDbmsPasswordGivesTheMessageAndLeavesTheFormAsItWas) {
+  Postgres pg;
+  if (!pg.started) GTEST_SKIP() << "no PostgreSQL here";
+  std::string ini = program.home.write(
+      "odbc.ini", "[pgtest]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=" + pg.port +
+                      "\nDatabase=postgres\n");
+  ::setenv("ODBCINI", ini.c_str(), 1);
+  // A server started now sees the data source.
+  ASSERT_EQ(form.connection().ConnectToServer("localhost", "", ""), 1);
+  ASSERT_EQ(form.connection().GetDBMSList().size(), 2u);
+  program.server.write(
+      "stock.schema", "Veldrun 2.0\ninput { file \"stock.data\"; string product; int amount; };\n");
+  client::VdTableInfo file = form.connection().GetServerFileInfo("stock.schema");
+  form.change_table(&file);
+  const std::vector<std::string> before = formColumns();
+  ASSERT_EQ(before.size(), 2u);
+
+  std::string error;
+  driver.clickWhenShown("OpenDataSourceDialog*dBMS_LogInButton");
+  driver.when([&] { return driver.shown("DatabaseLoginDialog*password_textfield"); },
+              [&] {
+                // The second DBMS (the option menu's own pointer grab is not what is tested).
+                qw::set(driver.find("DatabaseLoginDialog*dBMS_optionMenu1"),
+                        {{XmNmenuHistory, driver.find("dBMS_optionMenu1Pane*dbms1")}});
+                driver.click(driver.find("DatabaseLoginDialog*username_textfield"));
+                driver.type("veld");
+                driver.click(driver.find("DatabaseLoginDialog*password_textfield"));
+                driver.type("wrong");
+              });
+  driver.when(
+      [&] {
+        return qw::get<Widget>(driver.find("DatabaseLoginDialog*dBMS_optionMenu1"),
+                               XmNmenuHistory) == driver.find("dBMS_optionMenu1Pane*dbms1");
+      },
+      [&] { driver.click(driver.find("DatabaseLoginDialog*OK")); });
+  driver.when([&] { return driver.shown("errorDialog"); },
+              [&] {
+                error = qw::getLabel(driver.find("errorDialog"), XmNmessageString);
+                shoot("errorDialog", "dbms-wrong-password.png");
+                driver.click(driver.find("errorDialog*OK"));
+              });
+  driver.when([&] { return !driver.shown("errorDialog") && driver.shown("OpenDataSourceDialog"); },
+              [&] { driver.click(driver.find("OpenDataSourceDialog*Cancel")); });
+  closes("OpenDataSourceDialog");
+  form.open_db_table();
+  driver.finish();
+  ::unsetenv("ODBCINI");
+  EXPECT_NE(error.find("password"), std::string::npos) << error;
+  EXPECT_EQ(formColumns(), before);
+  EXPECT_EQ(form.history().source->table_type, client::TableType::serverFile);
+  EXPECT_FALSE(form.connection().stateBits & client::kLoggedInToDbms);
+}
+
+TEST_F(SourceDialogs, TheStandAloneServerDialogConnectsToTheHostTheLoginDialogShows) {
+  const std::optional<std::string> none;
+  EXPECT_EQ(mainwin::standAloneLogin("far", std::string("far"), std::string("bo"), none), "bo");
+  EXPECT_EQ(
+      mainwin::standAloneLogin("far", std::string("near"), std::string("bo"), std::string("x")),
+      "x");
+  EXPECT_EQ(mainwin::standAloneLogin("far", none, none, none), "");
+
+  form.connection().netConn.reset();
+  form.connection().stateBits = 0;
+  mainwin::OpenServerDialog dialog(form);
+  driver.when([&] { return driver.shown("OpenServerDialog*server_name_textfield2"); },
+              [&] {
+                driver.click(driver.find("OpenServerDialog*server_name_textfield2"));
+                driver.type("nohost.invalid");
+              });
+  driver.when(
+      [&] {
+        return XmTextFieldGetLastPosition(driver.find("OpenServerDialog*server_name_textfield2")) ==
+               14;
+      },
+      [&] {
+        shoot("OpenServerDialog", "open-server.png");
+        driver.click(driver.find("OpenServerDialog*server_login_button1"));
+      });
+  // The user corrects the host in the login dialog: that host is the one connected to.
+  driver.when([&] { return driver.shown("ServerLoginDialog*server_name_textfield3"); },
+              [&] {
+                Widget host = driver.find("ServerLoginDialog*server_name_textfield3");
+                driver.click(host);
+                XmTextFieldSetString(host, const_cast<char*>(""));
+                driver.type("localhost");
+              });
+  driver.when(
+      [&] {
+        char* text = XmTextFieldGetString(driver.find("ServerLoginDialog*server_name_textfield3"));
+        bool typed = std::string(text) == "localhost";
+        XtFree(text);
+        return typed;
+      },
+      [&] { driver.click(driver.find("ServerLoginDialog*OK")); });
+  driver.when([&] { return (form.connection().stateBits & client::kConnected) != 0; },
+              [&] { driver.click(driver.find("OpenServerDialog*Cancel")); });
+  closes("OpenServerDialog");
+  dialog.post();
+  driver.finish();
+  EXPECT_EQ(form.connection().host, "localhost");
+  EXPECT_TRUE(form.connection().stateBits & client::kConnected);
+}
+
+TEST_F(SourceDialogs, ConnectingAsksThroughTheLoginDialogWithThePreferencesDefaults) {
+  form.change_table(nullptr);  // no source to lose
+  form.connection().netConn.reset();
+  form.connection().stateBits = 0;
+  form.UpdateDataSourceDisplay();
+  form.default_server_name = "localhost";
+  form.default_server_login = "";
+  // Cancel: nothing happens.
+  driver.clickWhenShown("ServerLoginDialog*Cancel");
+  closes("ServerLoginDialog");
+  form.connect_to_server();
+  driver.finish();
+  EXPECT_FALSE(form.connection().stateBits & client::kConnected);
+  // OK on the offered server: connected, and the strip says where.
+  std::string offered;
+  driver.when([&] { return driver.shown("ServerLoginDialog*server_name_textfield3"); },
+              [&] {
+                char* text =
+                    XmTextFieldGetString(driver.find("ServerLoginDialog*server_name_textfield3"));
+                offered = text;
+                XtFree(text);
+                driver.click(driver.find("ServerLoginDialog*OK"));
+              });
+  closes("ServerLoginDialog");
+  form.connect_to_server();
+  driver.finish();
+  EXPECT_EQ(offered, "localhost");
+  EXPECT_TRUE(form.connection().stateBits & client::kConnected);
+  EXPECT_EQ(qw::getLabel(driver.find("topLevelFormClassUI*server_name_label")), "localhost");
+}
+
+}  // namespace

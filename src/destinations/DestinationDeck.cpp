@@ -135,18 +135,4 @@ std::unique_ptr<DataDestinationTabbedDeck> makeDestinationDeck(Widget parent,
   return deck;
 }
 
-jobs::VdDataDest destinationOf(const DeckReading& reading) {
-  using jobs::dest_kind;
-  if (reading.tab == DeckTab::dataFile)
-    return reading.server_file
-               ? jobs::VdDataDest(dest_kind::SERVER_FILE_DEST, nullptr, reading.server_name)
-               : jobs::VdDataDest(dest_kind::CLIENT_FILE_DEST, nullptr, reading.client_path);
-  if (reading.tab != DeckTab::visualTool) return {};
-  if (reading.tool_name == "Record Viewer" || reading.tool_name == "Text Editor")
-    return jobs::VdDataDest(dest_kind::RECORD_VIEWER_DEST, nullptr, std::nullopt);
-  if (reading.tool_name == "Tallyview")
-    return jobs::VdDataDest(dest_kind::STATS_DEST, nullptr, std::nullopt);
-  return jobs::VdDataDest(dest_kind::TOOL_DEST, reading.tool_options, std::nullopt);
-}
-
 }  // namespace destinations

@@ -82,8 +82,4 @@ class DataDestinationTabbedDeck : public QwTabbedDeck, public DestinationDeck {
 [[nodiscard]] std::unique_ptr<DataDestinationTabbedDeck> makeDestinationDeck(
     Widget parent, const MiningPageFactory& mining = {});
 
-/// The destination record of a reading of the visual-tool or data-file tab; the mining tab's
-/// record is the mining page's matter (kind ASSOC_DEST or TOOL_DEST, left to the caller).
-[[nodiscard]] jobs::VdDataDest destinationOf(const DeckReading& reading);
-
 }  // namespace destinations

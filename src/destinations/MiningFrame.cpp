@@ -67,36 +67,6 @@ Widget cascade(std::unique_ptr<VdwCascadeMenu>& menu, Widget parent, const char*
 
 }  // namespace
 
-jobs::VdDataDest miningDestination(const DeckReading& reading, vd::FormHost& form) {
-  jobs::VdDataDest d;
-  switch (reading.mining_tab) {
-    case MiningTab::associations: {
-      d.kind = jobs::dest_kind::ASSOC_DEST;
-      d.bin_file = reading.rule_name;
-      d.rule_file = reading.rule_name;
-      d.item_names = reading.item_names;
-      d.item_columns = reading.item_columns;
-      d.item_column_indices = reading.item_column_indices;
-      d.antecedo_options = &form.antecedoOptions();
-      d.tool_options = &form.assocOptions();
-      form.assocOptions().bin_file_name = reading.rule_name;
-      form.assocOptions().output_file_name = reading.rule_name;
-      form.antecedoOptions().rule_file_prefix = reading.rule_name;
-      break;
-    }
-    case MiningTab::importantColumns:
-      form.classifyOptions().mode = 6;
-      [[fallthrough]];
-    case MiningTab::classifier:
-      d.kind = jobs::dest_kind::TOOL_DEST;
-      d.tool_options = &form.classifyOptions();
-      break;
-    case MiningTab::none:
-      break;
-  }
-  return d;
-}
-
 // ---- Associations ----
 
 AssocDestPanel::AssocDestPanel(const char* name, Widget parent) : QwComponent(name) {

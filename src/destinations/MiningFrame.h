@@ -36,10 +36,6 @@ using ClassifierSettings = std::function<bool(tooloptions::ClassifyOptions& reco
                                               const std::vector<std::string>& weights,
                                               std::size_t weight_index, bool from_run)>;
 
-/// The destination record of a reading of the mining tab: associations (with the rule name
-/// copied into the two option records), the classifier, or important columns (mode 6).
-[[nodiscard]] jobs::VdDataDest miningDestination(const DeckReading& reading, vd::FormHost& form);
-
 class AssocDestPanel : public QwComponent {
  public:
   AssocDestPanel(const char* name, Widget parent);

@@ -236,8 +236,6 @@ class TopLevelFormClass : public vd::FormHost {
   bool title_enabled = false;
 
  private:
-  /// getDestInfo without the session text.
-  [[nodiscard]] jobs::VdDataDest destinationShown();
   void openSource(vd::SourceDialog which);
   [[nodiscard]] bool writeOrReport(const std::string& path);
   [[nodiscard]] bool confirmReplace(const std::string& path);

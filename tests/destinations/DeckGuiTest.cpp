@@ -17,6 +17,7 @@
 
 #include "FakeForm.h"
 #include "destinations/DestinationDeck.h"
+#include "destinations/DestinationRecord.h"
 #include "destinations/Panels.h"
 #include "destinations/TextDisplay.h"
 #include "optiondialogs/ArborlookForm.h"
@@ -82,7 +83,7 @@ class Deck : public WidgetWindow {
                                  {XmNtopAttachment, XmATTACH_FORM},
                                  {XmNbottomAttachment, XmATTACH_FORM}});
     host.destination = [this] {
-      jobs::VdDataDest dest = destinations::destinationOf(deck->read());
+      jobs::VdDataDest dest = destinations::destinationOf(deck->read(), host);
       dest.session_text = session::sessionText;
       return dest;
     };

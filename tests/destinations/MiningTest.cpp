@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "destinations/DestinationRecord.h"
 #include "destinations/FakeForm.h"
 #include "destinations/FeatureSelectDialog.h"
 #include "destinations/MappingDialog.h"
@@ -81,8 +82,9 @@ class Mining : public ::testing::Test {
     frame->setParent(&form, &form);
     form.destination = [this] {
       destinations::DeckReading reading;
+      reading.tab = destinations::DeckTab::mining;
       frame->read(reading);
-      return destinations::miningDestination(reading, form);
+      return destinations::destinationOf(reading, form);
     };
     frame->update_parent_table();
     qw::set(window->shell(), {{XmNwidth, Dimension{620}}, {XmNheight, Dimension{300}}});
@@ -281,7 +283,7 @@ TEST_F(Mining, TheDestinationDeckHoldsTheMiningPage) {
   EXPECT_EQ(reading.tab, destinations::DeckTab::mining);
   EXPECT_EQ(reading.mining_tab, destinations::MiningTab::associations);
   EXPECT_EQ(reading.item_names.size(), 7u);
-  jobs::VdDataDest dest = destinations::miningDestination(reading, form);
+  jobs::VdDataDest dest = destinations::destinationOf(reading, form);
   EXPECT_EQ(dest.kind, jobs::dest_kind::ASSOC_DEST);
   EXPECT_EQ(dest.rule_file, reading.rule_name);
   EXPECT_EQ(form.assoc.output_file_name, reading.rule_name);
@@ -291,7 +293,7 @@ TEST_F(Mining, TheDestinationDeckHoldsTheMiningPage) {
   page.deck().selectTab(2, true);
   reading = made->read();
   form.classify.mode = 0;
-  dest = destinations::miningDestination(reading, form);
+  dest = destinations::destinationOf(reading, form);
   EXPECT_EQ(dest.kind, jobs::dest_kind::TOOL_DEST);
   EXPECT_EQ(dest.tool_options, &form.classify);
   EXPECT_EQ(form.classify.mode, 6);

@@ -11,6 +11,7 @@
 #include <Xm/MessageB.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -103,7 +104,8 @@ class Mining : public ::testing::Test {
     ::unsetenv("TMPDIR");
   }
   destinations::MiningDeck& deck() { return frame->deck(); }
-  /// The viewers started so far, once `count` have noted themselves.
+  /// The viewers started so far, once `count` have noted themselves, sorted: they start in the
+  /// background, so they note themselves in any order.
   std::vector<std::string> started(std::size_t count) {
     std::vector<std::string> lines;
     driver.waitFor([&] {
@@ -115,6 +117,7 @@ class Mining : public ::testing::Test {
       return lines.size() >= count;
     });
     fs::remove(bin.file("started"));
+    std::sort(lines.begin(), lines.end());
     return lines;
   }
   void shoot(const std::string& name, Widget w = nullptr) {

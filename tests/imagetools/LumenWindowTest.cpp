@@ -221,10 +221,17 @@ TEST_F(LumenWindows, TheWindowManagerCloseAsksAndControlWindowsDoNotHoldUpQuit) 
   one.push_back(std::move(opened.value()));
   LumenWindow& window = LumenWindow::create(std::move(one));
   ASSERT_TRUE(driver.waitFor([&] { return painted(window); }));
-  pick(driver, window, "optionPane", "processButton");
-  pick(driver, window, "optionPane", "selectorButton");
-  ASSERT_TRUE(driver.waitFor(
-      [&] { return window.processWindow(0) != nullptr && window.frameWindow(0) != nullptr; }));
+  // On a loaded machine a menu can miss the release that picks its item: pick again until the
+  // window it opens is there.
+  for (int tries = 0; tries < 3 && window.processWindow(0) == nullptr; ++tries) {
+    pick(driver, window, "optionPane", "processButton");
+    driver.waitFor([&] { return window.processWindow(0) != nullptr; }, std::chrono::seconds(3));
+  }
+  for (int tries = 0; tries < 3 && window.frameWindow(0) == nullptr; ++tries) {
+    pick(driver, window, "optionPane", "selectorButton");
+    driver.waitFor([&] { return window.frameWindow(0) != nullptr; }, std::chrono::seconds(3));
+  }
+  ASSERT_TRUE(window.processWindow(0) != nullptr && window.frameWindow(0) != nullptr);
   window.view(0).panel().negate(1);
   ASSERT_TRUE(driver.waitFor([&] { return painted(window) && window.isModified(); }));
 

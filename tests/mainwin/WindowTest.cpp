@@ -315,16 +315,23 @@ TEST_F(VeldrunWindow, StartsOnTheExampleSession) {
 TEST_F(VeldrunWindow, ASessionWhoseDataFileIsMissingStartsEmpty) {
   fs::remove(work.file("sales.data"));
   // The schema's data file is missing, so the session's source is: two errors.
-  std::string error;
+  // The two messages differ: each step waits for its own, so that a click that has not yet
+  // closed the first box is not taken for the second.
+  std::vector<std::string> seen;
+  auto shownAnew = [&] {
+    return driver.shown("errorDialog*OK") &&
+           (seen.empty() ||
+            qw::getLabel(driver.find("errorDialog"), XmNmessageString) != seen.back());
+  };
   for (int i = 0; i < 2; ++i)
-    driver.when([&] { return driver.shown("errorDialog*OK"); },
-                [&] {
-                  error += qw::getLabel(driver.find("errorDialog"), XmNmessageString);
-                  driver.click(driver.find("errorDialog*OK"));
-                });
+    driver.when(shownAnew, [&] {
+      seen.push_back(qw::getLabel(driver.find("errorDialog"), XmNmessageString));
+      driver.click(driver.find("errorDialog*OK"));
+    });
   mainwin::TopLevelFormClass& form = open(work.file("totals.veldrun"));
   driver.finish();
-  EXPECT_NE(error.find("sales.data"), std::string::npos) << error;
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_NE(seen[0].find("sales.data"), std::string::npos) << seen[0];
   EXPECT_EQ(window->getTitle(), std::string(getVersionString()) + ": <untitled>");
   EXPECT_EQ(text("data_source_label"), "<no data source>");
   EXPECT_FALSE(form.session_name);

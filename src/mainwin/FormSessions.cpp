@@ -71,6 +71,11 @@ bool TopLevelFormClass::writeOrReport(const std::string& path) {
   return false;
 }
 
+bool TopLevelFormClass::isOwnFile(const std::string& path) const {
+  std::error_code error;
+  return own_file_ && std::filesystem::equivalent(path, *own_file_, error);
+}
+
 bool TopLevelFormClass::confirmReplace(const std::string& path) {
   return getResponseFromUser("The session file \"" + path +
                              "\" exists already.\nDo you want to replace it?");
@@ -135,7 +140,7 @@ void TopLevelFormClass::init_session_file(const std::optional<std::string>& argu
     // A name only for a session that loaded, so Save never puts an empty session in its place.
     if (restored && name) {
       session_name = name;
-      name_from_file_ = true;
+      own_file_ = path;
     }
   } else if (name) {
     reportWarning("History file:\n\n\"" + *argument +
@@ -161,11 +166,12 @@ void TopLevelFormClass::init_session_file(const std::optional<std::string>& argu
 bool TopLevelFormClass::save_dig() {
   if (sessionNameAbsent(session_name)) return save_dig_as();
   const std::string path = receipt_directory + "/" + *session_name + std::string(kSessionSuffix);
-  // A name taken from the table never read this file: replacing it needs the user's word.
-  if (!name_from_file_ && exists(path) && !confirmReplace(path)) return save_dig_as();
+  // A file that is not the session's own (the name came from the table, or the receipt
+  // directory has moved since) was never read: replacing it needs the user's word.
+  if (exists(path) && !isOwnFile(path) && !confirmReplace(path)) return save_dig_as();
   if (!writeOrReport(path)) return save_dig_as();
   saved = true;
-  name_from_file_ = true;
+  own_file_ = path;
   update_title();
   return true;
 }
@@ -191,7 +197,7 @@ bool TopLevelFormClass::save_dig_as() {
     if (directoryOf(path) != receipt_directory) anchorClientSource(receipt_directory);
     if (!writeOrReport(path)) continue;
     session_name = sessionNameOf(path);
-    name_from_file_ = true;
+    own_file_ = path;
     saved = true;
     update_title();
     if (deck_) deck_->setFilesStale();
@@ -217,7 +223,7 @@ bool TopLevelFormClass::open_dig() {
   saved = true;
   if (deck_) deck_->setFilesStale();
   session_name = sessionNameOf(path);
-  name_from_file_ = true;
+  own_file_ = path;
   update_title();
   return true;
 }
@@ -231,7 +237,7 @@ bool TopLevelFormClass::reopen_dig() {
   }
   if (!LoadHistoryFromFile(path, false)) return false;
   session_name = sessionNameOf(path);
-  name_from_file_ = true;
+  own_file_ = path;
   saved = true;
   if (deck_) deck_->setFilesStale();
   update_title();

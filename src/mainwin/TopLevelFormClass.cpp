@@ -89,7 +89,7 @@ void TopLevelFormClass::change_table(const client::VdTableInfo* info) {
   showSensitivity();
   session_name = current_table.name && !current_table.name->empty() ? current_table.name
                                                                     : std::optional<std::string>();
-  name_from_file_ = false;
+  own_file_.reset();
   saved = true;
   update_title();
   ClearOpHistory();

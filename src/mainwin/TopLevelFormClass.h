@@ -179,6 +179,7 @@ class TopLevelFormClass : public vd::FormHost {
   /// getDestInfo without the session text.
   [[nodiscard]] jobs::VdDataDest destinationShown();
   [[nodiscard]] bool writeOrReport(const std::string& path);
+  [[nodiscard]] bool isOwnFile(const std::string& path) const;
   [[nodiscard]] bool confirmReplace(const std::string& path);
   void installDestination(const jobs::VdDataDest& destination,
                           std::vector<std::unique_ptr<tooloptions::ToolOptions>> records);
@@ -194,8 +195,8 @@ class TopLevelFormClass : public vd::FormHost {
   tabledialogs::OperationDialogs* operations_ = nullptr;
   SourceDialogs* sources_ = nullptr;
   int busy_count_ = 0;
-  /// The session's name came from its file (read or written), so Save may replace it.
-  bool name_from_file_ = false;
+  /// The session file last read or written under the session's name: Save may replace it.
+  std::optional<std::string> own_file_;
   std::optional<std::string> auto_save_;
   bool auto_save_failed_ = false;
   /// Without a deck, the destination of the session last loaded, so that saving it keeps it;

@@ -259,6 +259,20 @@ TEST_F(FormTest, SaveAsksBeforeReplacingAFileItNeverRead) {
   recorder.answers = {false};
   EXPECT_FALSE(form->save_dig_as());
   EXPECT_EQ(recorder.questions.size(), 3u);
+
+  // A failed Open elsewhere has moved the receipt directory there: a file of the session's name
+  // in it is another session's, and Save asks before replacing it.
+  testing_support::Scratch elsewhere;
+  const std::string stranger = elsewhere.write("shop.veldrun", "a session from elsewhere\n");
+  elsewhere.write("bad.veldrun", session(kTwoSteps, "dont_include_nulls", "gone.schema"));
+  screen.files = {elsewhere.file("bad.veldrun")};
+  EXPECT_FALSE(form->open_dig());
+  ASSERT_TRUE(fs::equivalent(form->receipt_directory, elsewhere.path()));
+  form->sessionChanged();
+  recorder.answers = {false};
+  EXPECT_FALSE(form->save_dig());  // no: Save As is posted and cancelled
+  EXPECT_EQ(slurp(stranger), "a session from elsewhere\n");
+  EXPECT_EQ(recorder.questions.size(), 4u);
 }
 
 TEST_F(FormTest, QuitAsksOnlyWithUnsavedChangesAndCancelKeepsTheProgram) {

@@ -83,6 +83,7 @@ class VeldrunWindow : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(testing_support::startWindowManager());
+    fs::create_directories(testing_support::helper("screenshots"));
     startDir = fs::current_path().string();
     ::setenv("HOME", home.path().c_str(), 1);
     ::setenv("FERRANT_PATH", fs::path(testing_support::program("ferrant")).parent_path().c_str(),
@@ -219,12 +220,18 @@ class VeldrunWindow : public ::testing::Test {
     XSendEvent(d, XtWindow(window->shell()), False, NoEventMask, &e);
     XFlush(d);
   }
-  /// Answers the next session file dialog with `path`, typed into its name field.
-  void answerFileDialog(const std::string& path) {
+  /// Answers the next session file dialog with `path`, typed into its name field; `offered`,
+  /// when given, receives what the field held before.
+  void answerFileDialog(const std::string& path, std::string* offered = nullptr) {
     driver.when([&] { return driver.shown("fileSelectionDialog*OK"); },
-                [this, path] {
+                [this, path, offered] {
                   Widget box = getTheFileSelectionDialog()->messageBox();
                   Widget field = XmFileSelectionBoxGetChild(box, XmDIALOG_TEXT);
+                  if (offered) {
+                    char* before = XmTextFieldGetString(field);
+                    *offered = before;
+                    XtFree(before);
+                  }
                   XmTextFieldSetString(field, const_cast<char*>(path.c_str()));
                   EXPECT_TRUE(driver.screenshot(
                       box, testing_support::helper("screenshots/veldrun-session-file.png")));
@@ -366,9 +373,17 @@ TEST_F(VeldrunWindow, QuitAsksOnlyAboutUnsavedChanges) {
 
 TEST_F(VeldrunWindow, SaveAsReopenAndTheSavedFileReplaysInTheBatchRunner) {
   mainwin::TopLevelFormClass& form = open(work.file("totals.veldrun"));
-  answerFileDialog(work.file("again"));
-  pick("filePane2", "exitButton6");
-  driver.finish();
+  // Twice: the first post makes the shared dialog, the second finds it made.
+  // Each offers the session's own name.
+  for (const char* name : {"first", "again"}) {
+    const std::string expected =
+        (fs::canonical(work.path()) / (form.session_name.value_or("") + ".veldrun")).string();
+    std::string offered;
+    answerFileDialog(work.file(name), &offered);
+    pick("filePane2", "exitButton6");
+    driver.finish();
+    EXPECT_EQ(offered, expected);
+  }
   ASSERT_TRUE(fs::exists(work.file("again.veldrun")));
   EXPECT_EQ(window->getTitle(), std::string(getVersionString()) + ": again");
 

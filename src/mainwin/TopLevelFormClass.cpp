@@ -33,6 +33,14 @@ TopLevelFormClass::TopLevelFormClass() : connection_(std::make_unique<client::Vd
 
 TopLevelFormClass::~TopLevelFormClass() = default;
 
+void TopLevelFormClass::detach() {
+  screen_ = nullptr;
+  deck_ = nullptr;
+  operations_ = nullptr;
+  sources_ = nullptr;
+  auto_save_.reset();
+}
+
 void TopLevelFormClass::start() {
   (void)set_file_receipt_directory(".");
   ClearOpHistory();

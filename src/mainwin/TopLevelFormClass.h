@@ -57,6 +57,9 @@ class TopLevelFormClass : public vd::FormHost {
   void setDeck(destinations::DestinationDeck* deck) { deck_ = deck; }
   void setOperationDialogs(tabledialogs::OperationDialogs* dialogs) { operations_ = dialogs; }
   void setSourceDialogs(SourceDialogs* dialogs) { sources_ = dialogs; }
+  /// Lets go of every port and of the auto-saved session, which stays as it stands: taking
+  /// the window down, whose deck reports changes as it goes, then changes no file.
+  void detach();
   [[nodiscard]] destinations::DestinationDeck* deck() const { return deck_; }
   [[nodiscard]] tabledialogs::OperationDialogs* operationDialogs() const { return operations_; }
   [[nodiscard]] SourceDialogs* sourceDialogs() const { return sources_; }

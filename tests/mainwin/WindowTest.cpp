@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>  // before X, whose macros break it
 #include <Xm/Xm.h>  // before base/Result.h, which clears the Status macro it defines
 #include "support/GuiDriver.h"
+#include "mainwin/FormDeck.h"
 #include "mainwin/FormFrontend.h"
 #include "mainwin/VeldrunMainWindow.h"
 // clang-format on
@@ -317,6 +318,17 @@ TEST_F(VeldrunWindow, StartsOnTheExampleSession) {
   EXPECT_TRUE(open_dialogs.empty() || open_dialogs.front().count == 0);
   driver.click(widget("statusClearButton"));
   EXPECT_TRUE(driver.waitFor([&] { return window->layout().statusText().empty(); }));
+}
+
+TEST_F(VeldrunWindow, TakingTheWindowDownLeavesTheAutoSavedSession) {
+  // With the program's deck, whose tabs report each change as they are taken down.
+  mainwin::FormParts parts;
+  parts.deck = mainwin::destinationDeckPart();
+  open(work.file("totals.veldrun"), std::move(parts));
+  const std::string kept = testing_support::slurp(home.file(".latest.veldrun"));
+  EXPECT_NE(kept.find("datafile client \"totals\""), std::string::npos) << kept;
+  window.reset();
+  EXPECT_EQ(testing_support::slurp(home.file(".latest.veldrun")), kept);
 }
 
 TEST_F(VeldrunWindow, ASessionWhoseDataFileIsMissingStartsEmpty) {

@@ -49,17 +49,23 @@ std::string absolute(const std::string& path) {
 
 // --- Writing ----------------------------------------------------------------------------------
 
-base::Result<std::string> TopLevelFormClass::sessionText() {
+base::Result<std::string> TopLevelFormClass::sessionText(bool anywhere) {
   std::string text(kSessionVersionLine);
   jobs::VdDataDest destination = getDestInfo();
-  base::Status written = session::write_session_to_file(
-      text, include_nulls, use_binary_files, &history_, connection_.get(), &destination, true);
+  std::optional<history::manipulation_history> anchored;
+  if (anywhere && history_.data_source_client_file()) {
+    anchored = history_;
+    anchorClientSource(*anchored, receipt_directory);
+  }
+  base::Status written = session::write_session_to_file(text, include_nulls, use_binary_files,
+                                                        anchored ? &*anchored : &history_,
+                                                        connection_.get(), &destination, true);
   if (!written) return written.error();
   return text;
 }
 
-base::Status TopLevelFormClass::writeSession(const std::string& path) {
-  base::Result<std::string> text = sessionText();
+base::Status TopLevelFormClass::writeSession(const std::string& path, bool anywhere) {
+  base::Result<std::string> text = sessionText(anywhere);
   if (!text) return text.error();
   return base::replaceFile(path, *text);
 }
@@ -83,7 +89,7 @@ bool TopLevelFormClass::confirmReplace(const std::string& path) {
 
 void TopLevelFormClass::save_session_to_log() {
   if (!auto_save_ || auto_save_failed_ || !restore_on_startup) return;
-  base::Status written = writeSession(*auto_save_);
+  base::Status written = writeSession(*auto_save_, true);
   if (written) return;
   // Reported once; the run goes on without an auto-saved session.
   auto_save_failed_ = true;
@@ -151,7 +157,7 @@ void TopLevelFormClass::init_session_file(const std::optional<std::string>& argu
 
   auto_save_ = autoSave;
   if (restored) {
-    base::Status written = writeSession(autoSave);
+    base::Status written = writeSession(autoSave, true);
     if (!written) {
       auto_save_failed_ = true;
       reportError("Unable to open standard session file,\nError opening output file \"" + autoSave +

@@ -176,10 +176,11 @@ void TopLevelFormClass::set_conn(std::unique_ptr<client::VdConnection> connectio
   if (!receipt_directory.empty()) connection_->setFileReceiptDirectory(receipt_directory);
 }
 
-void TopLevelFormClass::anchorClientSource(const std::string& directory) {
-  if (directory.empty() || !history_.data_source_client_file()) return;
+void TopLevelFormClass::anchorClientSource(history::manipulation_history& history,
+                                           const std::string& directory) {
+  if (directory.empty() || !history.data_source_client_file()) return;
   for (std::optional<std::string>* name :
-       {&history_.source->source_text, &history_.source->data_file_name}) {
+       {&history.source->source_text, &history.source->data_file_name}) {
     if (*name && !(*name)->empty() && (*name)->front() != '/') **name = directory + "/" + **name;
   }
 }

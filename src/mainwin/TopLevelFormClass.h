@@ -138,10 +138,12 @@ class TopLevelFormClass : public vd::FormHost {
                    const history::manipulation_history& parsed, const jobs::VdDataDest* destination,
                    std::vector<std::unique_ptr<tooloptions::ToolOptions>> records = {});
   /// The session as its file holds it ("Veldrun 2.0" and the body); fails when the source can
-  /// only be described over a connection that is closed.
-  [[nodiscard]] base::Result<std::string> sessionText();
+  /// only be described over a connection that is closed. `anywhere`: a client file is named
+  /// by its absolute path, so that the text restores from any directory (the auto-saved
+  /// session, which the next start reads wherever it starts).
+  [[nodiscard]] base::Result<std::string> sessionText(bool anywhere = false);
   /// Writes the session beside `path` and renames it into place; nothing changes on failure.
-  [[nodiscard]] base::Status writeSession(const std::string& path);
+  [[nodiscard]] base::Status writeSession(const std::string& path, bool anywhere = false);
   /// The auto-saved session's path this run; none when start-up keeps none.
   [[nodiscard]] const std::optional<std::string>& autoSavePathInUse() const { return auto_save_; }
 
@@ -187,9 +189,11 @@ class TopLevelFormClass : public vd::FormHost {
   void installDestination(const jobs::VdDataDest& destination,
                           std::vector<std::unique_ptr<tooloptions::ToolOptions>> records);
   void showSensitivity();
-  /// Makes a client-file source that is named relative to `directory` absolute, so that it
-  /// names the same file from another directory.
-  void anchorClientSource(const std::string& directory);
+  /// Makes a client-file source of `history` that is named relative to `directory` absolute,
+  /// so that it names the same file from another directory.
+  static void anchorClientSource(history::manipulation_history& history,
+                                 const std::string& directory);
+  void anchorClientSource(const std::string& directory) { anchorClientSource(history_, directory); }
 
   history::manipulation_history history_;
   std::unique_ptr<client::VdConnection> connection_;

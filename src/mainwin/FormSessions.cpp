@@ -49,17 +49,23 @@ std::string absolute(const std::string& path) {
 
 // --- Writing ----------------------------------------------------------------------------------
 
-base::Result<std::string> TopLevelFormClass::sessionText() {
+base::Result<std::string> TopLevelFormClass::sessionText(bool anywhere) {
   std::string text(kSessionVersionLine);
   jobs::VdDataDest destination = getDestInfo();
-  base::Status written = session::write_session_to_file(
-      text, include_nulls, use_binary_files, &history_, connection_.get(), &destination, true);
+  std::optional<history::manipulation_history> anchored;
+  if (anywhere && history_.data_source_client_file()) {
+    anchored = history_;
+    anchorClientSource(*anchored, receipt_directory);
+  }
+  base::Status written = session::write_session_to_file(text, include_nulls, use_binary_files,
+                                                        anchored ? &*anchored : &history_,
+                                                        connection_.get(), &destination, true);
   if (!written) return written.error();
   return text;
 }
 
-base::Status TopLevelFormClass::writeSession(const std::string& path) {
-  base::Result<std::string> text = sessionText();
+base::Status TopLevelFormClass::writeSession(const std::string& path, bool anywhere) {
+  base::Result<std::string> text = sessionText(anywhere);
   if (!text) return text.error();
   return base::replaceFile(path, *text);
 }
@@ -71,6 +77,11 @@ bool TopLevelFormClass::writeOrReport(const std::string& path) {
   return false;
 }
 
+bool TopLevelFormClass::isOwnFile(const std::string& path) const {
+  std::error_code error;
+  return own_file_ && std::filesystem::equivalent(path, *own_file_, error);
+}
+
 bool TopLevelFormClass::confirmReplace(const std::string& path) {
   return getResponseFromUser("The session file \"" + path +
                              "\" exists already.\nDo you want to replace it?");
@@ -78,7 +89,7 @@ bool TopLevelFormClass::confirmReplace(const std::string& path) {
 
 void TopLevelFormClass::save_session_to_log() {
   if (!auto_save_ || auto_save_failed_ || !restore_on_startup) return;
-  base::Status written = writeSession(*auto_save_);
+  base::Status written = writeSession(*auto_save_, true);
   if (written) return;
   // Reported once; the run goes on without an auto-saved session.
   auto_save_failed_ = true;
@@ -135,7 +146,7 @@ void TopLevelFormClass::init_session_file(const std::optional<std::string>& argu
     // A name only for a session that loaded, so Save never puts an empty session in its place.
     if (restored && name) {
       session_name = name;
-      name_from_file_ = true;
+      own_file_ = path;
     }
   } else if (name) {
     reportWarning("History file:\n\n\"" + *argument +
@@ -146,7 +157,7 @@ void TopLevelFormClass::init_session_file(const std::optional<std::string>& argu
 
   auto_save_ = autoSave;
   if (restored) {
-    base::Status written = writeSession(autoSave);
+    base::Status written = writeSession(autoSave, true);
     if (!written) {
       auto_save_failed_ = true;
       reportError("Unable to open standard session file,\nError opening output file \"" + autoSave +
@@ -161,11 +172,12 @@ void TopLevelFormClass::init_session_file(const std::optional<std::string>& argu
 bool TopLevelFormClass::save_dig() {
   if (sessionNameAbsent(session_name)) return save_dig_as();
   const std::string path = receipt_directory + "/" + *session_name + std::string(kSessionSuffix);
-  // A name taken from the table never read this file: replacing it needs the user's word.
-  if (!name_from_file_ && exists(path) && !confirmReplace(path)) return save_dig_as();
+  // A file that is not the session's own (the name came from the table, or the receipt
+  // directory has moved since) was never read: replacing it needs the user's word.
+  if (exists(path) && !isOwnFile(path) && !confirmReplace(path)) return save_dig_as();
   if (!writeOrReport(path)) return save_dig_as();
   saved = true;
-  name_from_file_ = true;
+  own_file_ = path;
   update_title();
   return true;
 }
@@ -191,7 +203,7 @@ bool TopLevelFormClass::save_dig_as() {
     if (directoryOf(path) != receipt_directory) anchorClientSource(receipt_directory);
     if (!writeOrReport(path)) continue;
     session_name = sessionNameOf(path);
-    name_from_file_ = true;
+    own_file_ = path;
     saved = true;
     update_title();
     if (deck_) deck_->setFilesStale();
@@ -217,7 +229,7 @@ bool TopLevelFormClass::open_dig() {
   saved = true;
   if (deck_) deck_->setFilesStale();
   session_name = sessionNameOf(path);
-  name_from_file_ = true;
+  own_file_ = path;
   update_title();
   return true;
 }
@@ -231,7 +243,7 @@ bool TopLevelFormClass::reopen_dig() {
   }
   if (!LoadHistoryFromFile(path, false)) return false;
   session_name = sessionNameOf(path);
-  name_from_file_ = true;
+  own_file_ = path;
   saved = true;
   if (deck_) deck_->setFilesStale();
   update_title();

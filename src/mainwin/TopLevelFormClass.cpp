@@ -33,6 +33,14 @@ TopLevelFormClass::TopLevelFormClass() : connection_(std::make_unique<client::Vd
 
 TopLevelFormClass::~TopLevelFormClass() = default;
 
+void TopLevelFormClass::detach() {
+  screen_ = nullptr;
+  deck_ = nullptr;
+  operations_ = nullptr;
+  sources_ = nullptr;
+  auto_save_.reset();
+}
+
 void TopLevelFormClass::start() {
   (void)set_file_receipt_directory(".");
   ClearOpHistory();
@@ -89,7 +97,7 @@ void TopLevelFormClass::change_table(const client::VdTableInfo* info) {
   showSensitivity();
   session_name = current_table.name && !current_table.name->empty() ? current_table.name
                                                                     : std::optional<std::string>();
-  name_from_file_ = false;
+  own_file_.reset();
   saved = true;
   update_title();
   ClearOpHistory();
@@ -168,10 +176,11 @@ void TopLevelFormClass::set_conn(std::unique_ptr<client::VdConnection> connectio
   if (!receipt_directory.empty()) connection_->setFileReceiptDirectory(receipt_directory);
 }
 
-void TopLevelFormClass::anchorClientSource(const std::string& directory) {
-  if (directory.empty() || !history_.data_source_client_file()) return;
+void TopLevelFormClass::anchorClientSource(history::manipulation_history& history,
+                                           const std::string& directory) {
+  if (directory.empty() || !history.data_source_client_file()) return;
   for (std::optional<std::string>* name :
-       {&history_.source->source_text, &history_.source->data_file_name}) {
+       {&history.source->source_text, &history.source->data_file_name}) {
     if (*name && !(*name)->empty() && (*name)->front() != '/') **name = directory + "/" + **name;
   }
 }

@@ -61,6 +61,9 @@ class TopLevelFormClass : public vd::FormHost {
   void setDeck(destinations::DestinationDeck* deck) { deck_ = deck; }
   void setOperationDialogs(tabledialogs::OperationDialogs* dialogs) { operations_ = dialogs; }
   void setSourceDialogs(SourceDialogs* dialogs) { sources_ = dialogs; }
+  /// Lets go of every port and of the auto-saved session, which stays as it stands: taking
+  /// the window down, whose deck reports changes as it goes, then changes no file.
+  void detach();
   [[nodiscard]] destinations::DestinationDeck* deck() const { return deck_; }
   [[nodiscard]] tabledialogs::OperationDialogs* operationDialogs() const { return operations_; }
   [[nodiscard]] SourceDialogs* sourceDialogs() const { return sources_; }
@@ -139,10 +142,12 @@ class TopLevelFormClass : public vd::FormHost {
                    const history::manipulation_history& parsed, const jobs::VdDataDest* destination,
                    std::vector<std::unique_ptr<tooloptions::ToolOptions>> records = {});
   /// The session as its file holds it ("Veldrun 2.0" and the body); fails when the source can
-  /// only be described over a connection that is closed.
-  [[nodiscard]] base::Result<std::string> sessionText();
+  /// only be described over a connection that is closed. `anywhere`: a client file is named
+  /// by its absolute path, so that the text restores from any directory (the auto-saved
+  /// session, which the next start reads wherever it starts).
+  [[nodiscard]] base::Result<std::string> sessionText(bool anywhere = false);
   /// Writes the session beside `path` and renames it into place; nothing changes on failure.
-  [[nodiscard]] base::Status writeSession(const std::string& path);
+  [[nodiscard]] base::Status writeSession(const std::string& path, bool anywhere = false);
   /// The auto-saved session's path this run; none when start-up keeps none.
   [[nodiscard]] const std::optional<std::string>& autoSavePathInUse() const { return auto_save_; }
 
@@ -238,13 +243,16 @@ class TopLevelFormClass : public vd::FormHost {
  private:
   void openSource(vd::SourceDialog which);
   [[nodiscard]] bool writeOrReport(const std::string& path);
+  [[nodiscard]] bool isOwnFile(const std::string& path) const;
   [[nodiscard]] bool confirmReplace(const std::string& path);
   void installDestination(const jobs::VdDataDest& destination,
                           std::vector<std::unique_ptr<tooloptions::ToolOptions>> records);
   void showSensitivity();
-  /// Makes a client-file source that is named relative to `directory` absolute, so that it
-  /// names the same file from another directory.
-  void anchorClientSource(const std::string& directory);
+  /// Makes a client-file source of `history` that is named relative to `directory` absolute,
+  /// so that it names the same file from another directory.
+  static void anchorClientSource(history::manipulation_history& history,
+                                 const std::string& directory);
+  void anchorClientSource(const std::string& directory) { anchorClientSource(history_, directory); }
 
   history::manipulation_history history_;
   std::unique_ptr<client::VdConnection> connection_;
@@ -253,8 +261,8 @@ class TopLevelFormClass : public vd::FormHost {
   tabledialogs::OperationDialogs* operations_ = nullptr;
   SourceDialogs* sources_ = nullptr;
   int busy_count_ = 0;
-  /// The session's name came from its file (read or written), so Save may replace it.
-  bool name_from_file_ = false;
+  /// The session file last read or written under the session's name: Save may replace it.
+  std::optional<std::string> own_file_;
   std::optional<std::string> auto_save_;
   bool auto_save_failed_ = false;
   bool drill_question_up_ = false;

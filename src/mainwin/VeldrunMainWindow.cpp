@@ -48,7 +48,8 @@ VeldrunMainWindow::VeldrunMainWindow(std::string name, FormParts parts)
   vdwAddManualHelp(this);
 }
 
-VeldrunMainWindow::~VeldrunMainWindow() = default;
+// The layout and the parts go before the form, which must no longer reach them.
+VeldrunMainWindow::~VeldrunMainWindow() { form_->detach(); }
 
 void VeldrunMainWindow::buildMenus() {
   TopLevelFormClass& f = *form_;

@@ -45,8 +45,11 @@ TEST_F(FormTest, ACommandLineSessionLoadsSavesAndReopens) {
   EXPECT_EQ(screen.title, std::string(getVersionString()) + ": two");
   EXPECT_EQ(deck.restored.size(), 1u);
   EXPECT_EQ(deck.reading.client_path, "out");
-  // The auto-saved session now holds the same session.
-  EXPECT_EQ(replayed(autoSave()), replayed(file));
+  // The auto-saved session now holds the same session, its source named by its full path.
+  const history::manipulation_history latest = replayed(autoSave()), own = replayed(file);
+  EXPECT_EQ(latest.ops, own.ops);
+  EXPECT_EQ(latest.current_table, own.current_table);
+  EXPECT_NE(slurp(autoSave()).find(work.file("shop.schema")), std::string::npos);
 
   // Save goes back to the file it came from, without a question.
   form->sessionChanged();
@@ -124,6 +127,21 @@ TEST_F(FormTest, TheAutoSavedSessionIsRestoredAtStart) {
   EXPECT_EQ(form->history().ops.size(), 2u);
   EXPECT_EQ(form->session_name, "shop") << "named after its table";
   EXPECT_TRUE(recorder.errors.empty()) << recorder.all();
+
+  // A session file names its source relative to itself; the auto-saved session names it so
+  // that the next start finds it from any directory, and the file stays as it was.
+  const std::string file = work.write("two.veldrun", session(kTwoSteps));
+  makeForm();
+  form->init_session_file(file, std::nullopt);
+  form->sessionChanged();
+  ASSERT_TRUE(form->save_dig());
+  EXPECT_NE(slurp(file).find("\"shop.schema\""), std::string::npos) << slurp(file);
+  testing_support::Scratch elsewhere;
+  fs::current_path(elsewhere.path());
+  makeForm();
+  form->init_session_file(std::nullopt, std::nullopt);
+  EXPECT_TRUE(recorder.errors.empty()) << recorder.all();
+  EXPECT_EQ(form->history().ops.size(), 2u);
 }
 
 TEST_F(FormTest, AFailedRestoreKeepsTheAutoSavedSessionUntilAChange) {
@@ -262,6 +280,20 @@ TEST_F(FormTest, SaveAsksBeforeReplacingAFileItNeverRead) {
   recorder.answers = {false};
   EXPECT_FALSE(form->save_dig_as());
   EXPECT_EQ(recorder.questions.size(), 3u);
+
+  // A failed Open elsewhere has moved the receipt directory there: a file of the session's name
+  // in it is another session's, and Save asks before replacing it.
+  testing_support::Scratch elsewhere;
+  const std::string stranger = elsewhere.write("shop.veldrun", "a session from elsewhere\n");
+  elsewhere.write("bad.veldrun", session(kTwoSteps, "dont_include_nulls", "gone.schema"));
+  screen.files = {elsewhere.file("bad.veldrun")};
+  EXPECT_FALSE(form->open_dig());
+  ASSERT_TRUE(fs::equivalent(form->receipt_directory, elsewhere.path()));
+  form->sessionChanged();
+  recorder.answers = {false};
+  EXPECT_FALSE(form->save_dig());  // no: Save As is posted and cancelled
+  EXPECT_EQ(slurp(stranger), "a session from elsewhere\n");
+  EXPECT_EQ(recorder.questions.size(), 4u);
 }
 
 TEST_F(FormTest, QuitAsksOnlyWithUnsavedChangesAndCancelKeepsTheProgram) {

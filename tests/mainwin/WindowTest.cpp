@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>  // before X, whose macros break it
 #include <Xm/Xm.h>  // before base/Result.h, which clears the Status macro it defines
 #include "support/GuiDriver.h"
+#include "mainwin/FormDeck.h"
 #include "mainwin/FormFrontend.h"
 #include "mainwin/VeldrunMainWindow.h"
 // clang-format on
@@ -83,6 +84,7 @@ class VeldrunWindow : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(testing_support::startWindowManager());
+    fs::create_directories(testing_support::helper("screenshots"));
     startDir = fs::current_path().string();
     ::setenv("HOME", home.path().c_str(), 1);
     ::setenv("FERRANT_PATH", fs::path(testing_support::program("ferrant")).parent_path().c_str(),
@@ -219,12 +221,18 @@ class VeldrunWindow : public ::testing::Test {
     XSendEvent(d, XtWindow(window->shell()), False, NoEventMask, &e);
     XFlush(d);
   }
-  /// Answers the next session file dialog with `path`, typed into its name field.
-  void answerFileDialog(const std::string& path) {
+  /// Answers the next session file dialog with `path`, typed into its name field; `offered`,
+  /// when given, receives what the field held before.
+  void answerFileDialog(const std::string& path, std::string* offered = nullptr) {
     driver.when([&] { return driver.shown("fileSelectionDialog*OK"); },
-                [this, path] {
+                [this, path, offered] {
                   Widget box = getTheFileSelectionDialog()->messageBox();
                   Widget field = XmFileSelectionBoxGetChild(box, XmDIALOG_TEXT);
+                  if (offered) {
+                    char* before = XmTextFieldGetString(field);
+                    *offered = before;
+                    XtFree(before);
+                  }
                   XmTextFieldSetString(field, const_cast<char*>(path.c_str()));
                   EXPECT_TRUE(driver.screenshot(
                       box, testing_support::helper("screenshots/veldrun-session-file.png")));
@@ -312,6 +320,17 @@ TEST_F(VeldrunWindow, StartsOnTheExampleSession) {
   EXPECT_TRUE(driver.waitFor([&] { return window->layout().statusText().empty(); }));
 }
 
+TEST_F(VeldrunWindow, TakingTheWindowDownLeavesTheAutoSavedSession) {
+  // With the program's deck, whose tabs report each change as they are taken down.
+  mainwin::FormParts parts;
+  parts.deck = mainwin::destinationDeckPart();
+  open(work.file("totals.veldrun"), std::move(parts));
+  const std::string kept = testing_support::slurp(home.file(".latest.veldrun"));
+  EXPECT_NE(kept.find("datafile client \"totals\""), std::string::npos) << kept;
+  window.reset();
+  EXPECT_EQ(testing_support::slurp(home.file(".latest.veldrun")), kept);
+}
+
 TEST_F(VeldrunWindow, ASessionWhoseDataFileIsMissingStartsEmpty) {
   fs::remove(work.file("sales.data"));
   // The schema's data file is missing, so the session's source is: two errors.
@@ -373,9 +392,17 @@ TEST_F(VeldrunWindow, QuitAsksOnlyAboutUnsavedChanges) {
 
 TEST_F(VeldrunWindow, SaveAsReopenAndTheSavedFileReplaysInTheBatchRunner) {
   mainwin::TopLevelFormClass& form = open(work.file("totals.veldrun"));
-  answerFileDialog(work.file("again"));
-  pick("filePane2", "exitButton6");
-  driver.finish();
+  // Twice: the first post makes the shared dialog, the second finds it made.
+  // Each offers the session's own name.
+  for (const char* name : {"first", "again"}) {
+    const std::string expected =
+        (fs::canonical(work.path()) / (form.session_name.value_or("") + ".veldrun")).string();
+    std::string offered;
+    answerFileDialog(work.file(name), &offered);
+    pick("filePane2", "exitButton6");
+    driver.finish();
+    EXPECT_EQ(offered, expected);
+  }
   ASSERT_TRUE(fs::exists(work.file("again.veldrun")));
   EXPECT_EQ(window->getTitle(), std::string(getVersionString()) + ": again");
 

@@ -408,7 +408,9 @@ void QwFileSelectionDialog::setFilterPattern(const std::string& pattern) {
 }
 
 void QwFileSelectionDialog::setSelection(const std::string& path) {
-  if (messageBox()) {
+  // Not showing, the text is set when the dialog is next posted: setting the directory then
+  // searches it afresh, which would replace a text set now.
+  if (messageBox() && showing()) {
     XmTextFieldSetString(XmFileSelectionBoxGetChild(messageBox(), XmDIALOG_TEXT),
                          const_cast<char*>(path.c_str()));
     return;

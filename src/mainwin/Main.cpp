@@ -82,6 +82,17 @@ int main(int argc, char** argv) {
   // The parts that plug into the central form are set here as they come.
   mainwin::FormParts parts;
   parts.deck = mainwin::destinationDeckPart();
+  parts.actions["back_history_arrow"] = [](mainwin::TopLevelFormClass& f) {
+    f.back_history_callback();
+  };
+  parts.actions["foreward_history_arrow"] = [](mainwin::TopLevelFormClass& f) {
+    f.foreward_history_callback();
+  };
+  // Editing an operation posts its dialog, so it comes with the operation dialogs.
+  if (parts.operations)
+    parts.actions["edit_op_button"] = [](mainwin::TopLevelFormClass& f) {
+      f.edit_prev_op_callback();
+    };
   mainwin::VeldrunMainWindow window("veldrun", std::move(parts));
   mainwin::FormFrontend::setStatusArea(&window.layout());
   window.show();

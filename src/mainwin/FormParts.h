@@ -34,7 +34,7 @@ struct FormParts {
   /// arrows of the operation panel ("add_column_button", "back_history_arrow") and the column
   /// list ("currentColumns_scrolledList", on a change of its selection). The history arrows
   /// follow the history row once "back_history_arrow" has an action, the edit-operation button
-  /// once it has one itself.
+  /// once it has one itself and the operation dialogs are there.
   using Action = std::function<void(TopLevelFormClass& form)>;
   std::map<std::string, Action, std::less<>> actions;
 };

@@ -88,11 +88,10 @@ int main(int argc, char** argv) {
   parts.actions["foreward_history_arrow"] = [](mainwin::TopLevelFormClass& f) {
     f.foreward_history_callback();
   };
-  // Editing an operation posts its dialog, so it comes with the operation dialogs.
-  if (parts.operations)
-    parts.actions["edit_op_button"] = [](mainwin::TopLevelFormClass& f) {
-      f.edit_prev_op_callback();
-    };
+  // Live once the operation dialogs are among the parts.
+  parts.actions["edit_op_button"] = [](mainwin::TopLevelFormClass& f) {
+    f.edit_prev_op_callback();
+  };
   mainwin::VeldrunMainWindow window("veldrun", std::move(parts));
   mainwin::FormFrontend::setStatusArea(&window.layout());
   window.show();

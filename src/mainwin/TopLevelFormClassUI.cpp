@@ -157,7 +157,9 @@ TopLevelFormClassUI::TopLevelFormClassUI(Widget parent, TopLevelFormClass& form,
     qw::on((*operations_)["currentColumns_scrolledList"], XmNextendedSelectionCallback,
            [this, act = list->second](XtPointer) { act(form_); });
   historyBound_ = parts.actions.contains("back_history_arrow");
-  editBound_ = parts.actions.contains("edit_op_button");
+  // Editing an operation posts its dialog: without the operation dialogs there is none.
+  editBound_ = parts.actions.contains("edit_op_button") && parts.operations;
+  if (!editBound_) XtSetSensitive((*operations_)["edit_op_button"], false);
 }
 
 TopLevelFormClassUI::~TopLevelFormClassUI() = default;

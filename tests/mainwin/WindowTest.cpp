@@ -267,7 +267,9 @@ TEST_F(VeldrunWindow, ActionsThatPartsBringMakeTheirWidgetsLive) {
   mainwin::FormParts parts;
   for (const char* name : {"exitButton16", "add_column_button", "back_history_arrow"})
     parts.actions[name] = [&ran, name](mainwin::TopLevelFormClass&) { ran.push_back(name); };
+  parts.actions["edit_op_button"] = [&ran](mainwin::TopLevelFormClass&) { ran.push_back("edit"); };
   mainwin::TopLevelFormClass& form = open(work.file("totals.veldrun"), std::move(parts));
+  EXPECT_FALSE(XtIsSensitive(widget("edit_op_button"))) << "no operation dialogs to post";
   EXPECT_TRUE(XtIsSensitive(driver.find("exitButton16")));
   EXPECT_FALSE(XtIsSensitive(driver.find("exitButton14")));
   EXPECT_TRUE(XtIsSensitive(widget("add_column_button")));

@@ -33,7 +33,8 @@ struct FormParts {
   /// Actions by widget name: menu items ("exitButton16" opens a data file), the buttons and
   /// arrows of the operation panel ("add_column_button", "back_history_arrow") and the column
   /// list ("currentColumns_scrolledList", on a change of its selection). The history arrows
-  /// and the edit-operation button follow the history row once "back_history_arrow" has one.
+  /// follow the history row once "back_history_arrow" has an action, the edit-operation button
+  /// once it has one itself and the operation dialogs are there.
   using Action = std::function<void(TopLevelFormClass& form)>;
   std::map<std::string, Action, std::less<>> actions;
 };

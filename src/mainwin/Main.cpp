@@ -89,6 +89,16 @@ int main(int argc, char** argv) {
         (void)TallyviewWin::showCurrent(form, form.session_name.value_or(""));
       });
   mainwin::addSourceParts(parts);
+  parts.actions["back_history_arrow"] = [](mainwin::TopLevelFormClass& f) {
+    f.back_history_callback();
+  };
+  parts.actions["foreward_history_arrow"] = [](mainwin::TopLevelFormClass& f) {
+    f.foreward_history_callback();
+  };
+  // Live once the operation dialogs are among the parts.
+  parts.actions["edit_op_button"] = [](mainwin::TopLevelFormClass& f) {
+    f.edit_prev_op_callback();
+  };
   mainwin::VeldrunMainWindow window("veldrun", std::move(parts));
   mainwin::FormFrontend::setStatusArea(&window.layout());
   window.show();

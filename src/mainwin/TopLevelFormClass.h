@@ -18,7 +18,7 @@
 //   FormLoad.cpp           loading a session into the form
 //   FormSources.cpp        opening data, connecting, the directory, preferences
 //   FormOperations.cpp     the table-operation callbacks (to come)
-//   FormHistory.cpp        back, forward, editing operations, the history editor (to come)
+//   FormHistory.cpp        back, forward, editing the previous operation
 //   FormDrill.cpp          drill-through requests
 //
 // Single-threaded: everything runs on the event-loop thread.
@@ -150,6 +150,18 @@ class TopLevelFormClass : public vd::FormHost {
   [[nodiscard]] base::Status writeSession(const std::string& path, bool anywhere = false);
   /// The auto-saved session's path this run; none when start-up keeps none.
   [[nodiscard]] const std::optional<std::string>& autoSavePathInUse() const { return auto_save_; }
+
+  // Moving through the history and editing it (FormHistory.cpp).
+  /// One step back: the current table becomes the starting schema of the operation at the new
+  /// position. Nothing moves at position 1. The history itself does not change.
+  void back_history_callback();
+  /// One step forward: the next operation's starting schema, or at the end the history's
+  /// resulting table. Nothing moves at the end.
+  void foreward_history_callback();
+  /// Edits the operation just before the position through the operation dialogs; a replaced or
+  /// removed operation re-bases the later ones (those that no longer fit are dropped, with a
+  /// warning that counts them) and the position goes to the end. Cancel changes nothing.
+  void edit_prev_op_callback();
 
   // Drill-through requests (FormDrill.cpp).
   /// What a request file asks for.

@@ -68,7 +68,7 @@ TopLevelFormClassUI::TopLevelFormClassUI(Widget parent, TopLevelFormClass& form,
     : QwComponent("topLevelFormClassUI"), form_(form) {
   Widget base = qw::make(
       xmFormWidgetClass, "topLevelFormClassUI", parent,
-      {{XmNwidth, static_cast<Dimension>(677)}, {XmNheight, static_cast<Dimension>(672)}}, false);
+      {{XmNwidth, static_cast<Dimension>(750)}, {XmNheight, static_cast<Dimension>(672)}}, false);
   setBaseWidget(base);
   panes_ = qw::make(xmPanedWindowWidgetClass, "panedwindow", base,
                     {{XmNtopAttachment, XmATTACH_FORM},
@@ -99,28 +99,30 @@ TopLevelFormClassUI::TopLevelFormClassUI(Widget parent, TopLevelFormClass& form,
       work,
       frame(
           "frame", "Table Operations",
-          column("form4",
-                 {row("opButtons",
-                      {column("opColumn1", {opButtons[0], opButtons[1], opButtons[2], opButtons[3]})
-                           .growing(),
-                       column("opColumn2", {opButtons[4], opButtons[5], opButtons[6], opButtons[7]})
-                           .growing()}),
-                  separator("historySeparator"),
-                  row("historyRow",
-                      {label("historyLabel", "History:"), arrow("back_history_arrow", XmARROW_LEFT),
-                       label("curViewLabel", "step"), label("view_from_label", "1"),
-                       label("ofLabel", "of"), label("view_of_label", "1"),
-                       arrow("foreward_history_arrow", XmARROW_RIGHT),
-                       label("historySpace", "").growing()}),
-                  row("opNamesRow",
-                      {label("prevLabel", "Previous:"), label("prev_op_label", "").min(110, 0),
-                       label("nextLabel", "Next:"), label("next_op_label", "").growing()}),
-                  row("historyButtons", {button("edit_history_button", "Edit History..."),
-                                         button("edit_op_button", "Edit Operation...")}),
-                  separator("columnsSeparator"),
-                  label("current_columns_label", "Columns of the current table:"),
-                  list("currentColumns_scrolledList", 8).multipleSelection().growing()})));
-  qw::set(operations_->root(), {{XmNpaneMinimum, 290}});
+          column(
+              "form4",
+              {row("opButtons",
+                   {column("opColumn1", {opButtons[0], opButtons[1], opButtons[2], opButtons[3]})
+                        .growing(),
+                    column("opColumn2", {opButtons[4], opButtons[5], opButtons[6], opButtons[7]})
+                        .growing()}),
+               separator("historySeparator"),
+               row("historyRow",
+                   {label("historyLabel", "History:"), arrow("back_history_arrow", XmARROW_LEFT),
+                    label("curViewLabel", "step"), label("view_from_label", "1"),
+                    label("ofLabel", "of"), label("view_of_label", "1"),
+                    arrow("foreward_history_arrow", XmARROW_RIGHT),
+                    label("historySpace", "").growing()}),
+               // Room for the longest operation word on either side.
+               row("opNamesRow",
+                   {label("prevLabel", "Previous:"), label("prev_op_label", "").min(110, 0),
+                    label("nextLabel", "Next:"), label("next_op_label", "").min(110, 0).growing()}),
+               row("historyButtons", {button("edit_history_button", "Edit History..."),
+                                      button("edit_op_button", "Edit Operation...")}),
+               separator("columnsSeparator"),
+               label("current_columns_label", "Columns of the current table:"),
+               list("currentColumns_scrolledList", 8).multipleSelection().growing()})));
+  qw::set(operations_->root(), {{XmNpaneMinimum, 360}});
   destination_ = std::make_unique<Form>(
       work, frame("frame1", "Destination",
                   column("form5",
@@ -155,6 +157,9 @@ TopLevelFormClassUI::TopLevelFormClassUI(Widget parent, TopLevelFormClass& form,
     qw::on((*operations_)["currentColumns_scrolledList"], XmNextendedSelectionCallback,
            [this, act = list->second](XtPointer) { act(form_); });
   historyBound_ = parts.actions.contains("back_history_arrow");
+  // Editing an operation posts its dialog: without the operation dialogs there is none.
+  editBound_ = parts.actions.contains("edit_op_button") && parts.operations;
+  if (!editBound_) XtSetSensitive((*operations_)["edit_op_button"], false);
 }
 
 TopLevelFormClassUI::~TopLevelFormClassUI() = default;
@@ -227,7 +232,7 @@ void TopLevelFormClassUI::showHistoryRow(const HistoryRow& row) {
   f.setText("next_op_label", row.next);
   XtSetSensitive(f["foreward_history_arrow"], historyBound_ && row.forward);
   XtSetSensitive(f["back_history_arrow"], historyBound_ && row.back);
-  XtSetSensitive(f["edit_op_button"], historyBound_ && row.back);
+  XtSetSensitive(f["edit_op_button"], editBound_ && row.back);
 }
 
 void TopLevelFormClassUI::showDataSource(const std::string& server, const std::string& source) {

@@ -70,6 +70,7 @@ class TopLevelFormClassUI : public QwComponent, public FormScreen {
   Widget statusText_ = nullptr;
   HistoryRow row_;
   bool historyBound_ = false;
+  bool editBound_ = false;
 };
 
 }  // namespace mainwin

@@ -149,6 +149,8 @@ class FakeOperations : public tabledialogs::OperationDialogs {
   std::deque<tabledialogs::EditOutcome> edits;
   std::vector<Request> requests;
   std::vector<history::op_kind> edited;
+  /// For each edit, how many operations stood in front of the edited one.
+  std::vector<std::size_t> editedAfter;
 
   [[nodiscard]] std::optional<history::table_op> post(
       const tabledialogs::NewOperation& r) override {
@@ -159,9 +161,10 @@ class FakeOperations : public tabledialogs::OperationDialogs {
     answers.pop_front();
     return answer;
   }
-  [[nodiscard]] tabledialogs::EditOutcome edit(const history::table_op& op,
-                                               const history::manipulation_history&) override {
+  [[nodiscard]] tabledialogs::EditOutcome edit(
+      const history::table_op& op, const history::manipulation_history& before) override {
     edited.push_back(op.kind());
+    editedAfter.push_back(before.ops.size());
     if (edits.empty()) return {};
     tabledialogs::EditOutcome outcome = std::move(edits.front());
     edits.pop_front();

@@ -1,8 +1,8 @@
 // veldrun's main window under Xvfb with a window manager: starting with no session, with the
 // example session and with one whose data file has gone; the menus, quitting with and without
 // unsaved changes, Save As, Reopen and replaying the saved file in veldrun_batch; status lines
-// in the status area; and the window at its default size, at 800 x 600 and maximised, with
-// nothing clipped.
+// in the status area; the history arrows and Edit Operation; and the window at its default size, at
+// 800 x 600 and maximised, with nothing clipped.
 
 // clang-format off
 #include <gtest/gtest.h>  // before X, whose macros break it
@@ -25,6 +25,7 @@
 #include <csignal>
 #include <filesystem>
 
+#include "FakePorts.h"
 #include "base/Messages.h"
 #include "base/Version.h"
 #include "platform/host/Process.h"
@@ -274,7 +275,9 @@ TEST_F(VeldrunWindow, ActionsThatPartsBringMakeTheirWidgetsLive) {
   mainwin::FormParts parts;
   for (const char* name : {"exitButton16", "add_column_button", "back_history_arrow"})
     parts.actions[name] = [&ran, name](mainwin::TopLevelFormClass&) { ran.push_back(name); };
+  parts.actions["edit_op_button"] = [&ran](mainwin::TopLevelFormClass&) { ran.push_back("edit"); };
   mainwin::TopLevelFormClass& form = open(work.file("totals.veldrun"), std::move(parts));
+  EXPECT_FALSE(XtIsSensitive(widget("edit_op_button"))) << "no operation dialogs to post";
   EXPECT_TRUE(XtIsSensitive(driver.find("exitButton16")));
   EXPECT_FALSE(XtIsSensitive(driver.find("exitButton14")));
   EXPECT_TRUE(XtIsSensitive(widget("add_column_button")));
@@ -296,6 +299,63 @@ TEST_F(VeldrunWindow, ActionsThatPartsBringMakeTheirWidgetsLive) {
   form.UpdateHistoryDisplay();
   EXPECT_FALSE(XtIsSensitive(widget("back_history_arrow")));
   EXPECT_TRUE(XtIsSensitive(widget("foreward_history_arrow")));
+}
+
+TEST_F(VeldrunWindow, TheArrowsAndEditOperationMoveThroughTheHistory) {
+  // Bound as the program binds them; the operation dialogs are a fake that answers one edit.
+  mainwin_test::FakeOperations* dialogs = nullptr;
+  mainwin::FormParts parts;
+  parts.operations = [&dialogs](vd::FormHost&) {
+    auto made = std::make_unique<mainwin_test::FakeOperations>();
+    dialogs = made.get();
+    return made;
+  };
+  parts.actions["back_history_arrow"] = [](mainwin::TopLevelFormClass& f) {
+    f.back_history_callback();
+  };
+  parts.actions["foreward_history_arrow"] = [](mainwin::TopLevelFormClass& f) {
+    f.foreward_history_callback();
+  };
+  parts.actions["edit_op_button"] = [](mainwin::TopLevelFormClass& f) {
+    f.edit_prev_op_callback();
+  };
+  mainwin::TopLevelFormClass& form = open(work.file("totals.veldrun"), std::move(parts));
+  ASSERT_NE(dialogs, nullptr);
+  auto at = [&] { return text("view_from_label") + "/" + text("view_of_label"); };
+  ASSERT_EQ(at(), "4/4");
+  EXPECT_FALSE(XtIsSensitive(widget("edit_history_button"))) << "the editor is not built";
+
+  driver.click(widget("back_history_arrow"));
+  EXPECT_TRUE(driver.waitFor([&] { return at() == "3/4"; }));
+  EXPECT_EQ(text("prev_op_label"), "Remove Col");
+  EXPECT_EQ(text("next_op_label"), "Aggregate");
+  EXPECT_EQ(columns().size(), form.history().ops[2].start_table.columns.size());
+  EXPECT_TRUE(XtIsSensitive(widget("foreward_history_arrow")));
+  EXPECT_EQ(clipped(), std::vector<std::string>{}) << "the operation words fit";
+  shoot("veldrun-history-back.png");
+  for (const char* position : {"2/4", "1/4"}) {
+    driver.click(widget("back_history_arrow"));
+    EXPECT_TRUE(driver.waitFor([&] { return at() == position; }));
+    EXPECT_EQ(clipped(), std::vector<std::string>{}) << position;
+  }
+  EXPECT_EQ(columns().size(), form.history().source->schema->columns.size());
+  EXPECT_FALSE(XtIsSensitive(widget("back_history_arrow")));
+  EXPECT_FALSE(XtIsSensitive(widget("edit_op_button")));
+  driver.click(widget("foreward_history_arrow"));
+  EXPECT_TRUE(driver.waitFor([&] { return at() == "2/4"; }));
+  EXPECT_TRUE(XtIsSensitive(widget("edit_op_button")));
+  EXPECT_TRUE(form.saved) << "moving changes nothing";
+
+  // Edit Operation edits the filter; the later operations stay and the position goes to the end.
+  history::table_op filter = form.history().ops[0];
+  filter.get<history::SelectParams>()->where_expr = "units >= 3";
+  dialogs->edits.push_back({filter, false});
+  driver.click(widget("edit_op_button"));
+  EXPECT_TRUE(driver.waitFor([&] { return at() == "4/4"; }));
+  EXPECT_EQ(dialogs->edited, std::vector<history::op_kind>{history::op_kind::SELECT_OP});
+  EXPECT_EQ(form.history().ops[0].get<history::SelectParams>()->where_expr, "units >= 3");
+  EXPECT_FALSE(form.saved);
+  EXPECT_EQ(window->getTitle(), std::string(getVersionString()) + ": totals*");
 }
 
 TEST_F(VeldrunWindow, StartsOnTheExampleSession) {

@@ -1,0 +1,71 @@
+#include <string>
+
+#include "base/Messages.h"
+#include "mainwin/TopLevelFormClass.h"
+
+namespace mainwin {
+
+namespace {
+
+/// The input schema of a stored classifier, while a server session is up: a re-based
+/// apply-classifier step checks its columns against it.
+history::ClassifierSchemaQuery classifierQuery(client::VdConnection& connection) {
+  if (!(connection.stateBits & client::kConnected) || !connection.netConn) return {};
+  return [&connection](const std::string& name) -> std::optional<history::VdTable> {
+    std::optional<std::string> target;
+    return connection.get_schema_for_classifier(name, target);
+  };
+}
+
+}  // namespace
+
+void TopLevelFormClass::back_history_callback() {
+  if (history_position > 1) --history_position;
+  if (history_position <= static_cast<int>(history_.ops.size()))
+    current_table = history_.ops[static_cast<std::size_t>(history_position - 1)].start_table;
+  UpdateHistoryDisplay();
+  update_manipulated_table(true);
+}
+
+void TopLevelFormClass::foreward_history_callback() {
+  const int n = static_cast<int>(history_.ops.size());
+  if (history_position <= n) ++history_position;
+  if (history_position > n)
+    current_table = history_.current_table;
+  else
+    current_table = history_.ops[static_cast<std::size_t>(history_position - 1)].start_table;
+  update_manipulated_table(true);
+  UpdateHistoryDisplay();
+}
+
+void TopLevelFormClass::edit_prev_op_callback() {
+  if (history_position < 2 || !operations_) return;
+  const auto index = static_cast<std::size_t>(history_position - 2);
+  if (index >= history_.ops.size()) return;
+  // The dialog may read the form's history while it is up: work on copies.
+  const history::table_op op = history_.ops[index];
+  history::manipulation_history before = history_;
+  before.erase_history_after(index + 1);
+
+  tabledialogs::EditOutcome outcome = operations_->edit(op, before);
+  int dropped = 0;
+  if (outcome.replacement)
+    dropped =
+        history_.replace_op(std::move(*outcome.replacement), index, classifierQuery(*connection_));
+  else if (outcome.drop)
+    dropped = history_.erase_single_op(index, classifierQuery(*connection_));
+  else
+    return;
+  if (dropped > 0)
+    reportWarning("Warning, the last change made " + std::to_string(dropped) +
+                  " later operation(s) invalid.\nThose operations were removed.");
+
+  current_table = history_.current_table;
+  source_as_is = false;
+  history_position = static_cast<int>(history_.ops.size()) + 1;
+  saved = false;
+  update_manipulated_table(true);
+  UpdateHistoryDisplay();
+}
+
+}  // namespace mainwin

@@ -1094,6 +1094,11 @@ TEST_F(FerrantJob, EvenBinsHoldTheValuesTheirLabelsName) {
       {"01/01/2024 23:00:00", "01/02/2024 02:00:00", "1", 5},
       {"01/01/2024 00:00:00", "01/01/2024 00:10:00", "3", 6},
       {"01/01/2024 00:00:00", "01/01/2024 00:00:10", "4", 7},
+      {"5", "5", "1", 0},  // no range: below and above the start
+      {"0", "10", "0", 0},
+      {"0", "10", "-2", 0},
+      {"10", "0", "2.5", 0},
+      {"01/01/2024 00:00:00", "01/01/2024 00:00:00", "1", 4},
   };
   const char* units[] = {"", "years", "quarters", "months", "days", "hours", "minutes", "seconds"};
   for (const Case& c : cases) {
@@ -1123,7 +1128,8 @@ TEST_F(FerrantJob, EvenBinsHoldTheValuesTheirLabelsName) {
       if (dates) {
         EXPECT_TRUE(DvDateTimeType::formatTime(static_cast<long long>(v), "%V1", text));
       }
-      int expected = -1;
+      // A date range that is empty gets the one label of its start: its one bin holds all.
+      int expected = bounds.size() == 1 ? 0 : -1;
       for (std::size_t b = 0; b < bounds.size(); ++b)
         if ((!bounds[b].above || v > *bounds[b].above) && (!bounds[b].upTo || v <= *bounds[b].upTo))
           expected = static_cast<int>(b);

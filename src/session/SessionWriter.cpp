@@ -49,11 +49,11 @@ void writeBinning(std::string& out, const BinningDescript& b) {
              std::to_string(b.num_bins) + " " + q(b.auto_thresholds);
       break;
     case 2:
-      out += "custom " + names + (b.delete_original ? " delete_original " : "") +
+      out += "custom " + names + (b.delete_original ? " delete_original " : " ") +
              q(b.custom_thresholds);
       break;
     case 3:
-      out += "even " + names + (b.delete_original ? " delete_original " : "") + q(b.range_start) +
+      out += "even " + names + (b.delete_original ? " delete_original " : " ") + q(b.range_start) +
              " " + q(b.range_end) + " " + q(b.bin_size) + " " + std::string(unitWord(b.date_unit));
       break;
     default:

@@ -146,6 +146,8 @@ TEST_F(SessionRoundTrip, EveryOperationReplaysToTheSameHistory) {
   ASSERT_EQ(expected.ops.size(), 11u);
 
   std::string text = write(h, nullptr);
+  // The items of a binning that keeps its column are parted by a blank, as everywhere else.
+  EXPECT_NE(text.find("custom \"units\" \"units_bin\" \"1, 3, 5\""), std::string::npos) << text;
   session::HistoryParse p;
   ASSERT_TRUE(p.parseString(text)) << capture.allErrors() << text;
   EXPECT_TRUE(p.include_nulls);

@@ -417,16 +417,17 @@ class JobParser : public config::CfParser {
     for (auto [word, months] : kUnits)
       if (unit == word) step = months;
     if (step == 0) return fail(fmt::format("\"{}\" is not a unit of date bins", unit));
-    if (!(size > 0) || !(end > start)) return fail("the bins are empty");
+    if (!(size > 0)) return fail("the date bins must have a size above 0");
     if (step > 0 && size != std::floor(size))
       return fail("years, quarters and months come in whole numbers");
     bin.dates = true;
     // As the client labels them: the first bin holds what lies at or below the start, each next
     // one a step more, the step added to the bound before it (so a month from the 31st carries
     // into the next month and goes on from there), up to the first bound not before the end;
-    // the last bin holds what lies after it.
+    // the last bin holds what lies after it. A range that ends at its start has the one label
+    // of its start, and so one bin that holds every date.
     const std::string quantity = fmt::format("{} {}", static_cast<long long>(size), unit);
-    bin.dateThresholds.assign(1, start);
+    bin.dateThresholds.assign(start < end ? 1 : 0, start);
     for (std::int64_t at = start; at < end;) {
       std::int64_t next = 0;
       if (step > 0 || size == std::floor(size)) {

@@ -123,6 +123,11 @@ base::Result<JobOutcome> JobRun::runJob(const std::string& jobPath) {
     config::SchemaParser input;
     if (auto s = parseSchemaFile(inputDir + "/" + *schemaName, input); !s)
       return base::fail(s.message());
+    // A kept schema came from a client, its data file line too: in the server directory it
+    // may name a kept table only, never one of the server's own files (those begin with a dot).
+    if (inputDir == home_ && input.dataFileName && !confinedName(*input.dataFileName))
+      return base::fail(fmt::format("The data file \"{}\" of \"{}\" is not a table of this server.",
+                                    *input.dataFileName, *schemaName));
     streamed = streamFileRows(inputDir, input, first);
   }
   if (!streamed) return base::fail(streamed.message());

@@ -95,13 +95,18 @@ class Stage {
   Stage* next_ = nullptr;
 };
 
-/// The stages of one job in order, ending in `sink`, run as one stage. What a stage passes on
-/// is handed to the next stage only once the stage's own call has returned, in the order it
-/// was passed, so the blocks reach every stage as they would through direct calls, and no call
-/// goes deeper than one stage however many statements a job has. A stage is done with a set
-/// once it has passed it on: the chain takes it over (the caller's own it copies).
+/// The stages of one job in order, ending in `sink`, run as one stage. Runs of `kCalledDirectly`
+/// stages call one another directly, so a block that a stage passes on goes through the rest of
+/// its run before the stage makes the next one (a job of fewer statements holds one block at a
+/// time). What the last stage of a run passes on is handed to the next run only once the call
+/// of the run's first stage has returned, in the order it was passed, so the blocks reach every
+/// stage as they would through direct calls, and no call goes deeper than one run however many
+/// statements a job has. A stage is done with a set once it has passed it on to the next run:
+/// the chain takes it over (the caller's own it copies).
 class StageChain : public Stage {
  public:
+  static constexpr std::size_t kCalledDirectly = 64;
+
   StageChain(std::vector<std::unique_ptr<Stage>> stages, Stage& sink);
   ~StageChain() override;
   [[nodiscard]] base::Status start(RowSet& header) override;
@@ -122,7 +127,7 @@ class StageChain : public Stage {
   std::vector<std::unique_ptr<Stage>> owned_;
   std::vector<std::unique_ptr<Link>> links_;
   std::vector<Stage*> stages_;       // the owned stages, then the sink
-  std::vector<Event> emitted_;       // what the stage being called has passed on
+  std::vector<Event> emitted_;       // what the run being called has passed on
   std::vector<Event> pending_;       // the next event last
   const RowSet* callers_ = nullptr;  // the set the caller handed in, which stays the caller's
 };

@@ -1,6 +1,7 @@
-// The stages of a job driven from one loop: each stage's next is a link that records what the
-// stage passes on, and the loop then hands those events to the next stage, the first one first
-// and everything it causes before the second, as nested calls would.
+// The stages of a job driven from one loop, a run of stages at a time: within a run each stage
+// calls the next, and the last one's next is a link that records what it passes on; the loop
+// then hands those events to the first stage of the next run, the first event first and
+// everything it causes before the second, as nested calls would.
 
 #include "companions/ferrant/Rows.h"
 
@@ -27,12 +28,16 @@ class StageChain::Link : public Stage {
 
 StageChain::StageChain(std::vector<std::unique_ptr<Stage>> stages, Stage& sink)
     : owned_(std::move(stages)) {
+  for (const auto& stage : owned_) stages_.push_back(stage.get());
+  stages_.push_back(&sink);
   for (std::size_t i = 0; i < owned_.size(); ++i) {
+    if ((i + 1) % kCalledDirectly != 0) {
+      owned_[i]->then(stages_[i + 1]);
+      continue;
+    }
     links_.push_back(std::make_unique<Link>(*this, i + 1));
     owned_[i]->then(links_.back().get());
-    stages_.push_back(owned_[i].get());
   }
-  stages_.push_back(&sink);
 }
 
 StageChain::~StageChain() = default;

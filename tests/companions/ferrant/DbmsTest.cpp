@@ -147,14 +147,15 @@ TEST_F(FerrantDbms, SqlOfTheLocalDbmsLoadsNoExtensionAndAttachesNoFile) {
                 local.write("q.schema", "Veldrun 2.0\ninput { file \"q.data\"; int x; };\n"), ""),
             1);
   for (const std::string& sql :
-       {statements[0], "attach database '" + made + "' as m; select 1 as x"}) {
+       {statements[0], "attach database '" + made + "' as m; select 1 as x",
+        "vacuum into '" + made + "'"}) {
     errors.clear();
     std::string job =
         local.write("q.server-query", "Veldrun 2.0\ninput { query \"" + sql +
                                           "\"; }\noutput { ascii file \"q.data\"; }\n");
     EXPECT_EQ(conn.send_config_file_to_server(job), 0) << sql;
     ASSERT_EQ(errors.size(), 1u) << sql;
-    EXPECT_NE(errors[0].find("not authorized"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("authoriz"), std::string::npos) << errors[0];
   }
   EXPECT_FALSE(fs::exists(made));
   // What a database may do otherwise still works.

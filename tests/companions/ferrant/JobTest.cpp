@@ -693,6 +693,50 @@ TEST_F(FerrantJob, AnInducedClassifierIsKeptAndServesClassifyAndScore) {
 
 // The client's helper runs name their results ".tempfile...": such a result may come back from
 // the scratch area, but is never kept in the server directory, whose own files begin with a dot.
+// A kept table's schema comes from a client, its data file line included: read from the server
+// directory it names only a table of the server, never one of the server's own dot files.
+TEST_F(FerrantJob, AKeptSchemaReadsNoFileOfTheServerItself) {
+  home.write("secret.schema", "Veldrun 2.0\ninput { file \".secret\"; int units; };\n");
+  home.write(".secret", "42\n");
+  ASSERT_EQ(
+      conn.send_data_file_to_server(
+          local.write("out.schema", "Veldrun 2.0\ninput { file \"out.data\"; int units; };\n"), ""),
+      1);
+  for (const char* source : {"secret.schema", "out.schema"}) {
+    if (std::string_view(source) == "out.schema") {
+      // Kept by a job with a result schema whose data file is a dot file.
+      ASSERT_EQ(
+          conn.send_data_file_to_server(
+              local.write("out.schema", "Veldrun 2.0\ninput { file \".secret\"; int units; };\n"),
+              ""),
+          1);
+      std::string keep =
+          "Veldrun 2.0\ninput {\n\tVeldrun_schema_file \"sales.schema\";\n}\n"
+          "processing {\n    drop column `price`, `region`, `note`;\n}\n"
+          "output {\n\tascii file \"out.data\";\n keep_no_return file;\n}\n";
+      ASSERT_EQ(conn.send_config_file_to_server(local.write("keep.server-query", keep)), 1)
+          << (errors.empty() ? "" : errors[0]);
+      ASSERT_NE(slurp(home.file("out.schema")).find(".secret"), std::string::npos);
+    }
+    errors.clear();
+    fs::remove(receipt.file("o.data"));
+    ASSERT_EQ(
+        conn.send_data_file_to_server(
+            local.write("o.schema", "Veldrun 2.0\ninput { file \"o.data\"; int units; };\n"), ""),
+        1);
+    std::string job = fmt::format(
+        "Veldrun 2.0\ninput {{\n\tVeldrun_schema_file \"{}\";\n}}\noutput {{\n\tascii file "
+        "\"o.data\";\n}}\n",
+        source);
+    EXPECT_EQ(conn.send_config_file_to_server(local.write("o.server-query", job)), 0) << source;
+    EXPECT_EQ(errors.size(), 1u) << source;
+    if (!errors.empty()) {
+      EXPECT_NE(errors[0].find("\".secret\""), std::string::npos) << errors[0];
+    }
+    EXPECT_FALSE(fs::exists(receipt.file("o.data"))) << source;
+  }
+}
+
 TEST_F(FerrantJob, AResultNamedWithADotReturnsButIsNeverKept) {
   ASSERT_EQ(
       conn.send_data_file_to_server(local.write(".tempfile.schema",
@@ -1094,6 +1138,11 @@ TEST_F(FerrantJob, EvenBinsHoldTheValuesTheirLabelsName) {
       {"01/01/2024 23:00:00", "01/02/2024 02:00:00", "1", 5},
       {"01/01/2024 00:00:00", "01/01/2024 00:10:00", "3", 6},
       {"01/01/2024 00:00:00", "01/01/2024 00:00:10", "4", 7},
+      {"5", "5", "1", 0},  // no range: below and above the start
+      {"0", "10", "0", 0},
+      {"0", "10", "-2", 0},
+      {"10", "0", "2.5", 0},
+      {"01/01/2024 00:00:00", "01/01/2024 00:00:00", "1", 4},
   };
   const char* units[] = {"", "years", "quarters", "months", "days", "hours", "minutes", "seconds"};
   for (const Case& c : cases) {
@@ -1123,7 +1172,8 @@ TEST_F(FerrantJob, EvenBinsHoldTheValuesTheirLabelsName) {
       if (dates) {
         EXPECT_TRUE(DvDateTimeType::formatTime(static_cast<long long>(v), "%V1", text));
       }
-      int expected = -1;
+      // A date range that is empty gets the one label of its start: its one bin holds all.
+      int expected = bounds.size() == 1 ? 0 : -1;
       for (std::size_t b = 0; b < bounds.size(); ++b)
         if ((!bounds[b].above || v > *bounds[b].above) && (!bounds[b].upTo || v <= *bounds[b].upTo))
           expected = static_cast<int>(b);

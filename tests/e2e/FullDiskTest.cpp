@@ -1,7 +1,12 @@
 // A program whose report cannot be written (the standard output is a full disk) says so and
-// ends with status 1, never 0.
+// ends with status 1, never 0. A program that meets the file-size limit or a closed pipe while
+// it writes beside its target says so too, ends with status 1 and leaves nothing behind.
 
+#include <dirent.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "support/TestSupport.h"
 
@@ -10,6 +15,19 @@ namespace {
 using testing_support::program;
 using testing_support::runProgram;
 using testing_support::Scratch;
+using testing_support::slurp;
+
+/// The names in `dir` other than "." and "..", sorted.
+std::vector<std::string> entries(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = ::opendir(dir.c_str())) {
+    while (dirent* e = ::readdir(d))
+      if (std::string_view n(e->d_name); n != "." && n != "..") names.emplace_back(n);
+    ::closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 TEST(FullDisk, AReportThatCannotBeWrittenFailsTheRun) {
   Scratch s;
@@ -30,6 +48,53 @@ TEST(FullDisk, AReportThatCannotBeWrittenFailsTheRun) {
     auto run = runProgram(argv);
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
+  }
+}
+
+TEST(FullDisk, TheFileSizeLimitOrAClosedPipeFailsTheWriteAndLeavesNothing) {
+  // Each program writes "out" beside its old self; the limit (one block) or the closed pipe
+  // (enough verbose lines to fill it) meets it while the new file is half written.
+  std::string map, parts;
+  for (int i = 0; i < 300; ++i) {
+    map += fmt::format("s{0}\ts\t4\t\t{0} 0 {1} 0 {1} 1 {0} 1\n", i, i + 1);
+    parts += fmt::format("{}s{}", i ? " " : "", i);
+  }
+  map += "M\tM\t0\t\t" + parts + "\n";
+  const std::string image = std::string("P6\n64 64\n255\n") + std::string(64 * 64 * 3, '\x40');
+  struct Case {
+    const char* name;
+    const char* shell;  // runs "$@"
+    std::vector<std::string> args;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"shapefuse, limit",
+       "ulimit -f 1; exec \"$@\"",
+       {program("shapefuse"), "-i", "in.gfx", "-o", "out"},
+       "File too large"},
+      {"recast, limit",
+       "ulimit -f 1; exec \"$@\"",
+       {program("recast"), "-t", "double", "in.ppm", "out"},
+       "File too large"},
+      {"shapefuse, closed pipe",
+       "\"$@\" | :; exit 1",
+       {program("shapefuse"), "-v", "-v", "-i", "in.gfx", "-o", "out"},
+       "Broken pipe"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scratch s;
+    s.write("in.gfx", map);
+    s.write("in.ppm", image);
+    s.write("out", "the old result\n");
+    std::vector<std::string> argv = {"/usr/bin/env", "-C",    s.path(), "/bin/sh",
+                                     "-c",           c.shell, "sh"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    auto run = runProgram(argv);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_EQ(entries(s.path()), (std::vector<std::string>{"in.gfx", "in.ppm", "out"}));
+    EXPECT_EQ(slurp(s.file("out")), "the old result\n");
   }
 }
 

@@ -238,6 +238,15 @@ Status outputIsNotAnInput(const std::string& output, std::initializer_list<std::
   return {};
 }
 
+Status outputIsNotTheStandardInput(const std::string& output) {
+  struct stat in {
+  }, out{};
+  if (!output.empty() && ::fstat(STDIN_FILENO, &in) == 0 && ::stat(output.c_str(), &out) == 0 &&
+      in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+    return fail("output file '", output, "' is the input file (the standard input)");
+  return {};
+}
+
 Status replaceFile(const std::string& target, std::string_view contents) {
   auto file = ReplacingFile::open(target);
   if (!file) return file.error();

@@ -104,6 +104,9 @@ class ReplacingFile {
 /// so that a program refuses before it replaces what it reads. Empty names are skipped.
 [[nodiscard]] Status outputIsNotAnInput(const std::string& output,
                                         std::initializer_list<std::string> inputs);
+/// Fails with "output file 'OUTPUT' is the input file (the standard input)" when the standard
+/// input is `output`, read through a redirection. An empty name (the standard output) passes.
+[[nodiscard]] Status outputIsNotTheStandardInput(const std::string& output);
 
 /// The directory for temporary files: $TMPDIR when it is set and not empty, else /tmp.
 [[nodiscard]] std::string temporaryDirectory();

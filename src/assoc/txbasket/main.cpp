@@ -93,9 +93,13 @@ int readCommandLine(int argc, char** argv, Settings& s) {
 }
 
 int run(const Settings& s) {
-  for (const std::string& output : {s.output, s.nameFile})
+  for (const std::string& output : {s.output, s.nameFile}) {
     if (auto distinct = base::outputIsNotAnInput(output, {s.input, s.formatFile}); !distinct)
       return assoc::failWith(distinct.message());
+    if (s.input.empty())
+      if (auto distinct = base::outputIsNotTheStandardInput(output); !distinct)
+        return assoc::failWith(distinct.message());
+  }
   base::UniqueFd owned;
   int in = STDIN_FILENO;
   if (!s.input.empty()) {

@@ -487,16 +487,23 @@ TEST_F(ClassifierRuns, ImportanceRunsAndTheirFailures) {
   Outcome o = run(dest, "t");
   ASSERT_EQ(o.result, 1) << front.allMessages();
   EXPECT_EQ(o.status, "Created feature selection file: t.fss");
-  EXPECT_NE(slurp(receipt.file("t.fss")).find("x:"), std::string::npos);
+  const std::string fss = slurp(receipt.file("t.fss"));
+  EXPECT_NE(fss.find("x:"), std::string::npos);
 
-  // A label the table lacks fails in the utility; the job and option files stay for a look.
+  // A label the table lacks fails in the utility; the job and option files stay for a look,
+  // and the earlier results of the same name are as they were, nothing left beside them.
+  const std::vector<std::string> earlier = filesIn(receipt.path());
   options.label = "missing";
-  o = run(dest, "u");
+  o = run(dest, "t");
   EXPECT_EQ(o.result, 0);
   EXPECT_FALSE(o.status);
   ASSERT_FALSE(front.errors.empty());
-  EXPECT_TRUE(fs::exists(receipt.file("u-dt.server-query")));
-  EXPECT_TRUE(fs::exists(receipt.file("u-dt.classify-opt")));
+  EXPECT_EQ(slurp(receipt.file("t.fss")), fss);
+  EXPECT_FALSE(fs::exists(receipt.file(".t.fss.earlier")));
+  std::vector<std::string> after = earlier;
+  after.insert(after.end(), {"t-dt.classify-opt", "t-dt.server-query"});
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(filesIn(receipt.path()), after);
 
   // A result name that leaves the receipt directory is refused before anything is written.
   options.label = "cls";

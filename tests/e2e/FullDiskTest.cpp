@@ -67,14 +67,14 @@ TEST(FullDisk, TheFileSizeLimitOrAClosedPipeFailsTheWriteAndLeavesNothing) {
     std::vector<std::string> args;
     const char* says;
   };
+  const char* limit = "ulimit -f 0; exec \"$@\"";
   const Case cases[] = {
-      {"shapefuse, limit",
-       "ulimit -f 1; exec \"$@\"",
-       {program("shapefuse"), "-i", "in.gfx", "-o", "out"},
-       "File too large"},
-      {"recast, limit",
-       "ulimit -f 1; exec \"$@\"",
-       {program("recast"), "-t", "double", "in.ppm", "out"},
+      {"shapefuse", limit, {program("shapefuse"), "-i", "in.gfx", "-o", "out"}, "File too large"},
+      {"recast", limit, {program("recast"), "-t", "double", "in.ppm", "out"}, "File too large"},
+      {"delvix", limit, {program("delvix"), "o", "cars.schema", "out"}, "File too large"},
+      {"veldrun2sas",
+       limit,
+       {program("veldrun2sas"), "cars", "work.cars", "-names", "out"},
        "File too large"},
       {"shapefuse, closed pipe",
        "\"$@\" | :; exit 1",
@@ -86,14 +86,19 @@ TEST(FullDisk, TheFileSizeLimitOrAClosedPipeFailsTheWriteAndLeavesNothing) {
     Scratch s;
     s.write("in.gfx", map);
     s.write("in.ppm", image);
+    s.write("cars.schema", "Veldrun 2.0\ninput {\n  file \"cars.data\";\n  string make;\n};\n");
+    s.write("cars.data", "Volvo\nSaab\n");
+    s.write("o", "MODE=classify-only\nLABEL=make\n");
     s.write("out", "the old result\n");
     std::vector<std::string> argv = {"/usr/bin/env", "-C",    s.path(), "/bin/sh",
                                      "-c",           c.shell, "sh"};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
-    auto run = runProgram(argv);
-    EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
-    EXPECT_EQ(entries(s.path()), (std::vector<std::string>{"in.gfx", "in.ppm", "out"}));
+    auto run = runProgram(argv, {}, {"VELDRUN_SAS=/bin/false"});
+    EXPECT_NE(run.status, 0) << run.out << run.err;
+    EXPECT_LT(run.status, 128) << "ended by a signal";
+    EXPECT_NE((run.out + run.err).find(c.says), std::string::npos) << run.out << run.err;
+    EXPECT_EQ(entries(s.path()), (std::vector<std::string>{"cars.data", "cars.schema", "in.gfx",
+                                                           "in.ppm", "o", "out"}));
     EXPECT_EQ(slurp(s.file("out")), "the old result\n");
   }
 }

@@ -76,6 +76,10 @@ class ReplacingFile {
 
   FileWriter& out() { return writer_; }
   void write(std::string_view bytes) { writer_.write(bytes); }
+  /// Writes out and syncs the new file without putting it in place: a program that replaces
+  /// several files that belong together prepares each before it commits any, so that a failure
+  /// leaves them all as they were. Nothing may be written after it.
+  [[nodiscard]] Status prepare() { return writer_.finish(); }
   /// Checks every write, syncs and renames over the target. After a failure the target is
   /// unchanged and the new file is gone.
   [[nodiscard]] Status commit();

@@ -103,4 +103,24 @@ TEST(FullDisk, TheFileSizeLimitOrAClosedPipeFailsTheWriteAndLeavesNothing) {
   }
 }
 
+TEST(FullDisk, TwoFilesThatBelongTogetherAreReplacedTogetherOrNotAtAll) {
+  // txbasket's transaction file fits under the limit, its longer name file does not: neither
+  // may replace its old self, or new ids would be read with old names.
+  Scratch s;
+  std::string flat;
+  for (int i = 0; i < 40; ++i) flat += fmt::format("1\titem number {:02} with a long name\n", i);
+  s.write("flat", flat);
+  s.write("fmt", "sd\n2 6 40 0 1 0\n");
+  s.write("tran", "old transactions\n");
+  s.write("names", "old names\n");
+  auto run = runProgram({"/usr/bin/env", "-C", s.path(), "/bin/sh", "-c",
+                         "ulimit -f 1; exec \"$@\"", "sh", program("txbasket"), "-ncopy", "-ifile",
+                         "flat", "-ofile", "tran", "fmt", "names"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("File too large"), std::string::npos) << run.err;
+  EXPECT_EQ(slurp(s.file("tran")), "old transactions\n");
+  EXPECT_EQ(slurp(s.file("names")), "old names\n");
+  EXPECT_EQ(entries(s.path()), (std::vector<std::string>{"flat", "fmt", "names", "tran"}));
+}
+
 }  // namespace

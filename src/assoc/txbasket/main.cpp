@@ -132,6 +132,9 @@ int run(const Settings& s) {
     records = txbasket::convertOnePerColumn(f2, *source, items, writer, s.bins);
   }
   if (!records) return assoc::failWith(records.message());
+  // The two files belong together: both are written out before either replaces its old self.
+  for (assoc::OutputFile* file : {&*out, &*names})
+    if (auto st = file->prepare(); !st) return assoc::failWith(st.message());
   if (auto st = out->commit(); !st) return assoc::failWith(st.message());
   if (auto st = names->commit(); !st) return assoc::failWith(st.message());
   if (!s.quiet) {

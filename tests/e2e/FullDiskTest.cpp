@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -104,23 +105,57 @@ TEST(FullDisk, TheFileSizeLimitOrAClosedPipeFailsTheWriteAndLeavesNothing) {
 }
 
 TEST(FullDisk, TwoFilesThatBelongTogetherAreReplacedTogetherOrNotAtAll) {
-  // txbasket's transaction file fits under the limit, its longer name file does not: neither
-  // may replace its old self, or new ids would be read with old names.
-  Scratch s;
+  // The first file of each pair can be written, the second cannot: neither may replace its
+  // old self, or new ids would be read with old names, new data under an old schema.
   std::string flat;
   for (int i = 0; i < 40; ++i) flat += fmt::format("1\titem number {:02} with a long name\n", i);
-  s.write("flat", flat);
-  s.write("fmt", "sd\n2 6 40 0 1 0\n");
-  s.write("tran", "old transactions\n");
-  s.write("names", "old names\n");
-  auto run = runProgram({"/usr/bin/env", "-C", s.path(), "/bin/sh", "-c",
-                         "ulimit -f 1; exec \"$@\"", "sh", program("txbasket"), "-ncopy", "-ifile",
-                         "flat", "-ofile", "tran", "fmt", "names"});
-  EXPECT_EQ(run.status, 1) << run.err;
-  EXPECT_NE(run.err.find("File too large"), std::string::npos) << run.err;
-  EXPECT_EQ(slurp(s.file("tran")), "old transactions\n");
-  EXPECT_EQ(slurp(s.file("names")), "old names\n");
-  EXPECT_EQ(entries(s.path()), (std::vector<std::string>{"flat", "fmt", "names", "tran"}));
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;  // run under a limit of one block
+    std::string first, second;      // the pair; the second may be made a directory
+    bool secondIsADirectory;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"txbasket: the name file is over the limit",
+       {program("txbasket"), "-ncopy", "-ifile", "flat", "-ofile", "tran", "fmt", "names"},
+       "tran",
+       "names",
+       false,
+       "File too large"},
+      {"delvix: the view's schema is a directory",
+       {program("delvix"), "o", "cars.schema"},
+       "viz.data",
+       "viz",
+       true,
+       "it is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scratch s;
+    s.write("flat", flat);
+    s.write("fmt", "sd\n2 6 40 0 1 0\n");
+    s.write("cars.schema", "Veldrun 2.0\ninput {\n  file \"cars.data\";\n  string make;\n};\n");
+    s.write("cars.data", "Volvo\nSaab\n");
+    s.write("o", "MODE=classify-only\nLABEL=make\nVIZ_NAME=viz\n");
+    s.write(c.first, "old first\n");
+    if (c.secondIsADirectory)
+      ASSERT_EQ(::mkdir(s.file(c.second).c_str(), 0755), 0);
+    else
+      s.write(c.second, "old second\n");
+    const std::vector<std::string> before = entries(s.path());
+    std::vector<std::string> argv = {
+        "/usr/bin/env", "-C", s.path(), "/bin/sh", "-c", "ulimit -f 1; exec \"$@\"", "sh"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    auto run = runProgram(argv);
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_NE((run.out + run.err).find(c.says), std::string::npos) << run.out << run.err;
+    EXPECT_EQ(slurp(s.file(c.first)), "old first\n");
+    if (!c.secondIsADirectory) {
+      EXPECT_EQ(slurp(s.file(c.second)), "old second\n");
+    }
+    EXPECT_EQ(entries(s.path()), before);
+  }
 }
 
 }  // namespace

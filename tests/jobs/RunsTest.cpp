@@ -335,6 +335,25 @@ TEST_F(Runs, ASourceIsNeverOverwrittenByItsOwnRun) {
   }
 }
 
+TEST_F(Runs, AResultNamedLikeADirectoryIsRefusedAndTheDirectoryStays) {
+  for (const char* taken : {"dir.data", "dir.schema"}) {
+    SCOPED_TRACE(taken);
+    for (const std::string& f : filesIn(receipt.path())) fs::remove_all(receipt.file(f));
+    fs::create_directory(receipt.file(taken));
+    receipt.write(std::string(taken) + "/mine", "kept\n");
+    front.errors.clear();
+    Outcome o = run(VdDataDest(dest_kind::CLIENT_FILE_DEST, nullptr, receipt.file("dir.data")));
+    EXPECT_EQ(o.result, 0);
+    ASSERT_EQ(front.errors.size(), 1u) << front.allMessages();
+    EXPECT_NE(front.errors[0].find("Is a directory"), std::string::npos) << front.errors[0];
+    EXPECT_EQ(slurp(receipt.file(std::string(taken) + "/mine")), "kept\n");
+    std::vector<std::string> hidden;
+    for (const auto& e : fs::directory_iterator(receipt.path()))
+      if (e.path().filename().string().starts_with(".")) hidden.push_back(e.path().filename());
+    EXPECT_TRUE(hidden.empty()) << hidden.front();
+  }
+}
+
 TEST_F(Runs, ACancelledWaitKeepsTheJobFileAndTheConnection) {
   ASSERT_EQ(
       testing_support::runProgram({"/usr/bin/sqlite3", home.file("x.db")}, "CREATE TABLE z(a);\n")

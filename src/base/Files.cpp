@@ -247,6 +247,23 @@ Status outputIsNotTheStandardInput(const std::string& output) {
   return {};
 }
 
+Status outputsAreDistinct(const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty()) return {};
+  // A name that does not exist yet is compared by where it would be: the existing part of its
+  // path resolved, the rest as written.
+  auto resolved = [](const std::string& name) -> std::optional<std::filesystem::path> {
+    std::error_code error;
+    std::filesystem::path path = std::filesystem::absolute(name, error);
+    if (!error) path = std::filesystem::weakly_canonical(path, error);
+    if (error) return std::nullopt;
+    return path;
+  };
+  const auto ra = resolved(a), rb = resolved(b);
+  if (sameFile(a, b) || (ra && rb && *ra == *rb))
+    return fail("output files '", a, "' and '", b, "' are the same file");
+  return {};
+}
+
 Status replaceFile(const std::string& target, std::string_view contents) {
   auto file = ReplacingFile::open(target);
   if (!file) return file.error();

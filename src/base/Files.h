@@ -112,6 +112,11 @@ class ReplacingFile {
 /// input is `output`, read through a redirection. An empty name (the standard output) passes.
 [[nodiscard]] Status outputIsNotTheStandardInput(const std::string& output);
 
+/// Fails with "output files 'A' and 'B' are the same file" when two outputs of one run lead to
+/// one file, existing or not yet, so that one would not silently replace the other. Empty names
+/// (the standard output) pass.
+[[nodiscard]] Status outputsAreDistinct(const std::string& a, const std::string& b);
+
 /// The directory for temporary files: $TMPDIR when it is set and not empty, else /tmp.
 [[nodiscard]] std::string temporaryDirectory();
 

@@ -29,6 +29,8 @@ base::Status writeCounts(Tally& t, int largest, assoc::OutputFile& out) {
 
 base::Status run(Tally& t, int argc, char** argv) {
   itemtally::Settings& s = t.settings;
+  if (auto distinct = base::outputsAreDistinct(s.countsFile, s.msgFile); !distinct)
+    return base::fail(distinct.message(), "\n");
   for (const std::string& output : {s.countsFile, s.msgFile}) {
     if (auto distinct = base::outputIsNotAnInput(output, {s.tranFile, s.mapFile}); !distinct)
       return base::fail(distinct.message(), "\n");

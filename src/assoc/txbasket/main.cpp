@@ -93,6 +93,8 @@ int readCommandLine(int argc, char** argv, Settings& s) {
 }
 
 int run(const Settings& s) {
+  if (auto distinct = base::outputsAreDistinct(s.output, s.nameFile); !distinct)
+    return assoc::failWith(distinct.message());
   for (const std::string& output : {s.output, s.nameFile}) {
     if (auto distinct = base::outputIsNotAnInput(output, {s.input, s.formatFile}); !distinct)
       return assoc::failWith(distinct.message());

@@ -238,6 +238,32 @@ Status outputIsNotAnInput(const std::string& output, std::initializer_list<std::
   return {};
 }
 
+Status outputIsNotTheStandardInput(const std::string& output) {
+  struct stat in {
+  }, out{};
+  if (!output.empty() && ::fstat(STDIN_FILENO, &in) == 0 && ::stat(output.c_str(), &out) == 0 &&
+      in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+    return fail("output file '", output, "' is the input file (the standard input)");
+  return {};
+}
+
+Status outputsAreDistinct(const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty()) return {};
+  // A name that does not exist yet is compared by where it would be: the existing part of its
+  // path resolved, the rest as written.
+  auto resolved = [](const std::string& name) -> std::optional<std::filesystem::path> {
+    std::error_code error;
+    std::filesystem::path path = std::filesystem::absolute(name, error);
+    if (!error) path = std::filesystem::weakly_canonical(path, error);
+    if (error) return std::nullopt;
+    return path;
+  };
+  const auto ra = resolved(a), rb = resolved(b);
+  if (sameFile(a, b) || (ra && rb && *ra == *rb))
+    return fail("output files '", a, "' and '", b, "' are the same file");
+  return {};
+}
+
 Status replaceFile(const std::string& target, std::string_view contents) {
   auto file = ReplacingFile::open(target);
   if (!file) return file.error();

@@ -76,6 +76,10 @@ class ReplacingFile {
 
   FileWriter& out() { return writer_; }
   void write(std::string_view bytes) { writer_.write(bytes); }
+  /// Writes out and syncs the new file without putting it in place: a program that replaces
+  /// several files that belong together prepares each before it commits any, so that a failure
+  /// leaves them all as they were. Nothing may be written after it.
+  [[nodiscard]] Status prepare() { return writer_.finish(); }
   /// Checks every write, syncs and renames over the target. After a failure the target is
   /// unchanged and the new file is gone.
   [[nodiscard]] Status commit();
@@ -104,6 +108,14 @@ class ReplacingFile {
 /// so that a program refuses before it replaces what it reads. Empty names are skipped.
 [[nodiscard]] Status outputIsNotAnInput(const std::string& output,
                                         std::initializer_list<std::string> inputs);
+/// Fails with "output file 'OUTPUT' is the input file (the standard input)" when the standard
+/// input is `output`, read through a redirection. An empty name (the standard output) passes.
+[[nodiscard]] Status outputIsNotTheStandardInput(const std::string& output);
+
+/// Fails with "output files 'A' and 'B' are the same file" when two outputs of one run lead to
+/// one file, existing or not yet, so that one would not silently replace the other. Empty names
+/// (the standard output) pass.
+[[nodiscard]] Status outputsAreDistinct(const std::string& a, const std::string& b);
 
 /// The directory for temporary files: $TMPDIR when it is set and not empty, else /tmp.
 [[nodiscard]] std::string temporaryDirectory();

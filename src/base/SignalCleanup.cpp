@@ -58,6 +58,10 @@ SignalsHeld::SignalsHeld() {
 SignalsHeld::~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
 
 void cleanUpOnSignals() {
+  // A write past the file-size limit or into a closed pipe would end the process where it
+  // stands, the new file left behind; ignored, they fail the write, which says so.
+  std::signal(SIGXFSZ, SIG_IGN);
+  std::signal(SIGPIPE, SIG_IGN);
   for (int s : kSignals) {
     struct sigaction old {};
     if (sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;

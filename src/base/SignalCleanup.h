@@ -3,7 +3,9 @@
 // `cleanUpOnSignals()` first in main. From then on SIGINT, SIGTERM and SIGHUP remove every file
 // registered for removal, put every file registered for restoring back in its place, and end the
 // process by the same signal, so that its parent sees how it ended. ReplacingFile registers its
-// hidden new file, so no program needs to know the names.
+// hidden new file, so no program needs to know the names. SIGXFSZ and SIGPIPE are ignored, so
+// that a write past the file-size limit or into a closed pipe fails as a write error and is
+// reported like a full disk.
 //
 // The handler only calls unlink, rename, sigprocmask and raise, which may be called from a
 // handler. Registration allocates and is meant for a few files at a time; when the table of
@@ -16,7 +18,8 @@
 namespace base {
 
 /// Installs the handlers of SIGINT, SIGTERM and SIGHUP, except for a signal that the process was
-/// told to ignore when it started (a run under nohup stays immune).
+/// told to ignore when it started (a run under nohup stays immune), and ignores SIGXFSZ and
+/// SIGPIPE.
 void cleanUpOnSignals();
 
 /// Holds SIGINT, SIGTERM and SIGHUP back in the calling thread for its life, so that a file can

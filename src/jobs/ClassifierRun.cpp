@@ -19,7 +19,7 @@ namespace {
 using tooloptions::ClassifyOptions;
 
 /// The `output_files` list of the run, the number of result files the connection waits for
-/// and the old results to remove first.
+/// and the earlier results to move aside first.
 struct Outputs {
   std::string list;
   int announced = 0;
@@ -129,7 +129,15 @@ bool run_delvix(const std::optional<std::string>& name, client::VdConnection& co
   if (!c->name.empty()) job += "\tclassifier_file = " + jobQuoted(c->name) + ",\n";
   job += "\tofile = " + jobQuoted(optionName) + ",\n";
   job += "\toutput_files = {" + outputs.list + "}\n\n";
-  for (const std::string& stale : outputs.stale) std::remove((d + "/" + stale).c_str());
+  // Earlier results under these names must not pass for this run's, nor be lost when it fails:
+  // they are moved aside with the schema and put back unless the run succeeds.
+  for (const std::string& stale : outputs.stale)
+    if (!earlier.moveAside(d + "/" + stale)) {
+      reportError(fmt::format("Error, unable to move the earlier result {}/{} aside:\n\n{}", d,
+                              stale, base::errnoText()));
+      (void)jobFile->finish(job);
+      return false;
+    }
   if (!jobFile->finish(job)) return false;
 
   sendLossMatrix(*c, connection);

@@ -44,6 +44,10 @@ bool EarlierResults::moveAside(const std::string& path) {
   e.path = path;
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) {  // not a result: it must neither be hidden nor pass for one
+      errno = EISDIR;
+      return false;
+    }
     const std::size_t slash = path.rfind('/');
     const std::size_t cut = slash == std::string::npos ? 0 : slash + 1;
     e.aside = path.substr(0, cut) + "." + path.substr(cut) + ".earlier";

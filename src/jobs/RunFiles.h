@@ -40,7 +40,7 @@ class EarlierResults {
   ~EarlierResults();
 
   /// Takes `path` into the run: an existing file is renamed beside it under a hidden name.
-  /// False, with errno set and nothing changed, when it cannot be.
+  /// False, with errno set and nothing changed, when it cannot be or is a directory.
   [[nodiscard]] bool moveAside(const std::string& path);
   void keepNew();
 

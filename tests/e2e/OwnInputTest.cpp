@@ -81,4 +81,57 @@ TEST(OwnInput, EveryProgramRefusesToReplaceWhatItReads) {
   }
 }
 
+// A program that reads its standard input, redirected from the file that it is to write.
+TEST(OwnInput, AStandardInputReadFromTheOutputIsRefusedToo) {
+  const Case cases[] = {
+      {{"txbasket", "-ncopy", "-ofile", "OUT", "fmt", "names"}, "flat"},
+      {{"txbasket", "-ncopy", "-ofile", "out", "fmt", "OUT"}, "flat"},
+      {{"itemtally", "-ncopy", "-counts", "OUT", "-msg", "/dev/null"}, "tran"},
+      {{"itemtally", "-ncopy", "-counts", "out", "-msg", "OUT"}, "tran"},
+      {{"rulemaker", "-rule", "OUT"}, "counts"},
+      {{"glossify", "-rout", "OUT"}, "rules"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argv[0] + " " + c.input);
+    Scratch s;
+    for (const auto& [name, text] : kFiles) s.write(name, text);
+    std::vector<std::string> argv = {
+        "/usr/bin/env",    "-C", s.path(), "/bin/sh", "-c", "exec \"$@\" <" + c.input, "sh",
+        program(c.argv[0])};
+    for (std::size_t i = 1; i < c.argv.size(); ++i)
+      argv.push_back(c.argv[i] == "OUT" ? "./" + c.input : c.argv[i]);
+    auto run = runProgram(argv);
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_NE(run.err.find("is the input file (the standard input)"), std::string::npos) << run.err;
+    EXPECT_EQ(slurp(s.file(c.input)), kFiles.at(c.input));
+  }
+}
+
+// Two outputs of one run that lead to one file, there already or not: one would replace the
+// other, so the run is refused.
+TEST(OwnInput, TwoOutputsThatAreOneFileAreRefused) {
+  const std::vector<std::string> cases[] = {
+      {"txbasket", "-ncopy", "-ifile", "flat", "-ofile", "OUT", "fmt", "./OUT"},
+      {"itemtally", "-ncopy", "-tran", "tran", "-counts", "OUT", "-msg", "./OUT"},
+  };
+  for (const auto& c : cases) {
+    for (bool there : {false, true}) {
+      SCOPED_TRACE(c[0] + (there ? " over an existing file" : " onto a new file"));
+      Scratch s;
+      for (const auto& [name, text] : kFiles) s.write(name, text);
+      if (there) s.write("OUT", "old\n");
+      std::vector<std::string> argv = {"/usr/bin/env", "-C", s.path(), program(c[0])};
+      argv.insert(argv.end(), c.begin() + 1, c.end());
+      auto run = runProgram(argv);
+      EXPECT_EQ(run.status, 1) << run.out << run.err;
+      EXPECT_NE(run.err.find("are the same file"), std::string::npos) << run.err;
+      if (there) {
+        EXPECT_EQ(slurp(s.file("OUT")), "old\n");
+      } else {
+        EXPECT_FALSE(::access(s.file("OUT").c_str(), F_OK) == 0);
+      }
+    }
+  }
+}
+
 }  // namespace

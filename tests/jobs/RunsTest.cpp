@@ -335,6 +335,25 @@ TEST_F(Runs, ASourceIsNeverOverwrittenByItsOwnRun) {
   }
 }
 
+TEST_F(Runs, AResultNamedLikeADirectoryIsRefusedAndTheDirectoryStays) {
+  for (const char* taken : {"dir.data", "dir.schema"}) {
+    SCOPED_TRACE(taken);
+    for (const std::string& f : filesIn(receipt.path())) fs::remove_all(receipt.file(f));
+    fs::create_directory(receipt.file(taken));
+    receipt.write(std::string(taken) + "/mine", "kept\n");
+    front.errors.clear();
+    Outcome o = run(VdDataDest(dest_kind::CLIENT_FILE_DEST, nullptr, receipt.file("dir.data")));
+    EXPECT_EQ(o.result, 0);
+    ASSERT_EQ(front.errors.size(), 1u) << front.allMessages();
+    EXPECT_NE(front.errors[0].find("Is a directory"), std::string::npos) << front.errors[0];
+    EXPECT_EQ(slurp(receipt.file(std::string(taken) + "/mine")), "kept\n");
+    std::vector<std::string> hidden;
+    for (const auto& e : fs::directory_iterator(receipt.path()))
+      if (e.path().filename().string().starts_with(".")) hidden.push_back(e.path().filename());
+    EXPECT_TRUE(hidden.empty()) << hidden.front();
+  }
+}
+
 TEST_F(Runs, ACancelledWaitKeepsTheJobFileAndTheConnection) {
   ASSERT_EQ(
       testing_support::runProgram({"/usr/bin/sqlite3", home.file("x.db")}, "CREATE TABLE z(a);\n")
@@ -487,16 +506,23 @@ TEST_F(ClassifierRuns, ImportanceRunsAndTheirFailures) {
   Outcome o = run(dest, "t");
   ASSERT_EQ(o.result, 1) << front.allMessages();
   EXPECT_EQ(o.status, "Created feature selection file: t.fss");
-  EXPECT_NE(slurp(receipt.file("t.fss")).find("x:"), std::string::npos);
+  const std::string fss = slurp(receipt.file("t.fss"));
+  EXPECT_NE(fss.find("x:"), std::string::npos);
 
-  // A label the table lacks fails in the utility; the job and option files stay for a look.
+  // A label the table lacks fails in the utility; the job and option files stay for a look,
+  // and the earlier results of the same name are as they were, nothing left beside them.
+  const std::vector<std::string> earlier = filesIn(receipt.path());
   options.label = "missing";
-  o = run(dest, "u");
+  o = run(dest, "t");
   EXPECT_EQ(o.result, 0);
   EXPECT_FALSE(o.status);
   ASSERT_FALSE(front.errors.empty());
-  EXPECT_TRUE(fs::exists(receipt.file("u-dt.server-query")));
-  EXPECT_TRUE(fs::exists(receipt.file("u-dt.classify-opt")));
+  EXPECT_EQ(slurp(receipt.file("t.fss")), fss);
+  EXPECT_FALSE(fs::exists(receipt.file(".t.fss.earlier")));
+  std::vector<std::string> after = earlier;
+  after.insert(after.end(), {"t-dt.classify-opt", "t-dt.server-query"});
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(filesIn(receipt.path()), after);
 
   // A result name that leaves the receipt directory is refused before anything is written.
   options.label = "cls";

@@ -54,6 +54,8 @@ class OutputFile {
   base::FileWriter& out() { return replacing_ ? replacing_->out() : direct_; }
   void write(std::string_view bytes) { out().write(bytes); }
   [[nodiscard]] const std::string& name() const { return name_; }
+  /// Writes everything out without putting the file in place yet (ReplacingFile::prepare).
+  [[nodiscard]] base::Status prepare() { return out().finish(); }
   /// Writes everything out and puts the file in place; an error names the file.
   [[nodiscard]] base::Status commit();
 

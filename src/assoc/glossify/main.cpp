@@ -106,6 +106,9 @@ int main(int argc, char** argv) {
   if (auto status = readCommandLine(argc, argv, s)) return *status;
   if (auto distinct = base::outputIsNotAnInput(s.output, {s.input, s.mapFile}); !distinct)
     return assoc::failWith(distinct.message());
+  if (s.input.empty())
+    if (auto distinct = base::outputIsNotTheStandardInput(s.output); !distinct)
+      return assoc::failWith(distinct.message());
   for (const std::string& description : s.descriptionFiles)
     if (auto distinct = base::outputIsNotAnInput(s.output, {description}); !distinct)
       return assoc::failWith(distinct.message());

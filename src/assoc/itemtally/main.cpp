@@ -29,9 +29,15 @@ base::Status writeCounts(Tally& t, int largest, assoc::OutputFile& out) {
 
 base::Status run(Tally& t, int argc, char** argv) {
   itemtally::Settings& s = t.settings;
-  for (const std::string& output : {s.countsFile, s.msgFile})
+  if (auto distinct = base::outputsAreDistinct(s.countsFile, s.msgFile); !distinct)
+    return base::fail(distinct.message(), "\n");
+  for (const std::string& output : {s.countsFile, s.msgFile}) {
     if (auto distinct = base::outputIsNotAnInput(output, {s.tranFile, s.mapFile}); !distinct)
       return base::fail(distinct.message(), "\n");
+    if (s.tranFile.empty())
+      if (auto distinct = base::outputIsNotTheStandardInput(output); !distinct)
+        return base::fail(distinct.message(), "\n");
+  }
   base::UniqueFd tran;
   if (!s.tranFile.empty()) {
     tran.reset(::open(s.tranFile.c_str(), O_RDONLY | O_CLOEXEC));

@@ -136,6 +136,9 @@ int main(int argc, char** argv) {
   if (auto status = readCommandLine(argc, argv, s)) return *status;
   if (auto distinct = base::outputIsNotAnInput(s.ruleFile, {s.countsFile}); !distinct)
     return assoc::failWith(distinct.message());
+  if (s.countsFile.empty())
+    if (auto distinct = base::outputIsNotTheStandardInput(s.ruleFile); !distinct)
+      return assoc::failWith(distinct.message());
   auto text = base::readFile(s.countsFile.empty() ? "-" : s.countsFile);
   if (!text)
     return assoc::failWith(

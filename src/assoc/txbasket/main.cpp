@@ -93,9 +93,15 @@ int readCommandLine(int argc, char** argv, Settings& s) {
 }
 
 int run(const Settings& s) {
-  for (const std::string& output : {s.output, s.nameFile})
+  if (auto distinct = base::outputsAreDistinct(s.output, s.nameFile); !distinct)
+    return assoc::failWith(distinct.message());
+  for (const std::string& output : {s.output, s.nameFile}) {
     if (auto distinct = base::outputIsNotAnInput(output, {s.input, s.formatFile}); !distinct)
       return assoc::failWith(distinct.message());
+    if (s.input.empty())
+      if (auto distinct = base::outputIsNotTheStandardInput(output); !distinct)
+        return assoc::failWith(distinct.message());
+  }
   base::UniqueFd owned;
   int in = STDIN_FILENO;
   if (!s.input.empty()) {
@@ -128,6 +134,9 @@ int run(const Settings& s) {
     records = txbasket::convertOnePerColumn(f2, *source, items, writer, s.bins);
   }
   if (!records) return assoc::failWith(records.message());
+  // The two files belong together: both are written out before either replaces its old self.
+  for (assoc::OutputFile* file : {&*out, &*names})
+    if (auto st = file->prepare(); !st) return assoc::failWith(st.message());
   if (auto st = out->commit(); !st) return assoc::failWith(st.message());
   if (auto st = names->commit(); !st) return assoc::failWith(st.message());
   if (!s.quiet) {

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "base/Files.h"
 #include "companions/delvix/Context.h"
@@ -33,6 +34,12 @@ std::vector<std::string>& guarded() {
   return inputs;
 }
 
+base::Status notAnInput(const std::string& path) {
+  for (const std::string& input : guarded())
+    if (auto distinct = base::outputIsNotAnInput(path, {input}); !distinct) return distinct;
+  return {};
+}
+
 std::string baseName(const std::string& path) {
   auto slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -48,10 +55,28 @@ base::Status writeWithData(const std::string& name, const std::string& title,
   for (const auto& [type, column] : columns)
     schema += "\t" + type + " " + quoteName(column) + ";\n";
   schema += "};\n";
-  if (auto s = replaceResult(name + ".data", data); !s)
-    return base::fail("Error: cannot write ", name, ".data: ", s.message());
-  if (auto s = replaceResult(name, schema); !s)
-    return base::fail("Error: cannot write ", name, ": ", s.message());
+  // The two files belong together: both are written out before either replaces its old self,
+  // so that a failure never leaves new data under an old schema.
+  struct Part {
+    std::string path;
+    const std::string& text;
+    std::optional<base::ReplacingFile> file;
+  };
+  Part parts[] = {{name + ".data", data, {}}, {name, schema, {}}};
+  auto failed = [&](const Part& p, const base::Status& s) {
+    return base::fail("Error: cannot write ", p.path, ": ", s.message());
+  };
+  for (Part& p : parts) {
+    if (auto distinct = notAnInput(p.path); !distinct) return failed(p, distinct);
+    auto opened = base::ReplacingFile::open(p.path);
+    if (!opened) return failed(p, opened.error());
+    p.file.emplace(std::move(*opened));
+    p.file->write(p.text);
+  }
+  for (Part& p : parts)
+    if (auto s = p.file->prepare(); !s) return failed(p, s);
+  for (Part& p : parts)
+    if (auto s = p.file->commit(); !s) return failed(p, s);
   return {};
 }
 
@@ -60,8 +85,7 @@ base::Status writeWithData(const std::string& name, const std::string& title,
 void guardInputs(std::vector<std::string> inputs) { guarded() = std::move(inputs); }
 
 base::Status replaceResult(const std::string& path, std::string_view text) {
-  for (const std::string& input : guarded())
-    if (auto distinct = base::outputIsNotAnInput(path, {input}); !distinct) return distinct;
+  if (auto distinct = notAnInput(path); !distinct) return distinct;
   return base::replaceFile(path, text);
 }
 

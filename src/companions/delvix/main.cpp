@@ -6,9 +6,11 @@
 #include <cstring>
 #include <iostream>
 
+#include "base/SignalCleanup.h"
 #include "companions/delvix/Run.h"
 
 int main(int argc, char** argv) {
+  base::cleanUpOnSignals();
   if (argc < 3 || argc > 4) {
     std::cout << "Error: usage: delvix OPTION_FILE SCHEMA_FILE [CLASSIFIER_FILE]\n"
               << "Delvix exited with status 2\n";

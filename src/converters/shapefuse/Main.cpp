@@ -42,10 +42,12 @@ class Output {
     else
       std::fwrite(text.data(), 1, text.size(), stdout);
   }
+  /// The standard output (the map or the verbose lines) is checked first: when it failed, the
+  /// named output is left as it was.
   [[nodiscard]] base::Status finish() {
-    if (file_) return file_->commit();
     if (std::fflush(stdout) != 0 || std::ferror(stdout))
       return base::fail("standard output: ", base::errnoText());
+    if (file_) return file_->commit();
     return {};
   }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "base/Files.h"
+#include "base/SignalCleanup.h"
 #include "config/SchemaParser.h"
 #include "converters/veldrun2sas/SasExport.h"
 
@@ -67,6 +68,7 @@ std::optional<Schema> ReadSchema(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  base::cleanUpOnSignals();
   Options options;
   if (argc < 3 || !ParseArgs(argc, argv, options)) PrintHelp();
   std::string schemaPath = std::string(argv[1]) + ".schema";

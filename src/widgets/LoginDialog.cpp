@@ -46,6 +46,8 @@ Widget LoginDialog::createDialog(Widget parent) {
   // The captions keep one width, so the three fields line up whatever the first caption says.
   qw::set((*form_)["server_dbms_label"], {{XmNrecomputeSize, false}});
   qw::on((*form_)["password_textfield"], XmNmodifyVerifyCallback, [this](XtPointer data) {
+    // The preset's stars are the field's own display, whatever their number.
+    if (showingPreset_) return;
     auto* change = static_cast<XmTextVerifyCallbackStruct*>(data);
     // A deletion is known by its length; the text pointer may be set or not.
     std::string_view inserted;
@@ -87,10 +89,12 @@ void LoginDialog::fill() {
     XtManageChild(serverField_);
   }
   form_->setText("username_textfield", login_name.value_or(""));
-  // Empty the field first (a deletion the mask follows), then show the preset as stars.
-  form_->setText("password_textfield", "");
+  // The preset is held as it is and shown as stars, past the mask: a single star would
+  // otherwise count as a typed character in front of the preset.
   std::string stars = mask_.preset(password.value_or(""));
+  showingPreset_ = true;
   form_->setText("password_textfield", stars);
+  showingPreset_ = false;
   accepted_ = false;
 }
 

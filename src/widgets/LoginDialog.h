@@ -68,5 +68,6 @@ class LoginDialog : public QwGenericDialog {
   std::unique_ptr<QwOptionMenu> menu_;
   Widget serverField_ = nullptr;
   widgets::PasswordMask mask_;
+  bool showingPreset_ = false;  // the field is being set to the preset's stars
   bool accepted_ = false;
 };

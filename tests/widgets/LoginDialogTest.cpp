@@ -134,6 +134,24 @@ TEST_F(Login, TypingEditingAndPastingThePasswordShowOnlyStars) {
   EXPECT_FALSE(dialog.accepted());
 }
 
+TEST_F(Login, APresetPasswordOfAnyLengthComesBackUntouched) {
+  // One character is the case to watch: its single star must not count as typed.
+  for (const std::string preset : {"x", "\xc3\x9f", "ab", ""}) {
+    LoginDialog dialog("ServerLoginDialog");
+    dialog.server_name = "localhost";
+    dialog.password = preset;
+    std::string shown;
+    driver.when([&] { return driver.shown("ServerLoginDialog*password_textfield"); },
+                [&] {
+                  shown = fieldText("ServerLoginDialog*password_textfield");
+                  driver.click(driver.find("ServerLoginDialog*OK"));
+                });
+    ASSERT_TRUE(dialog.post("Enter server username and password:")) << preset;
+    EXPECT_EQ(dialog.hiddenPassword(), preset);
+    EXPECT_EQ(shown, std::string(widgets::utf8Length(preset), '*')) << preset;
+  }
+}
+
 TEST_F(Login, TheMessageLayerAsksThroughTheDialogInBothForms) {
   // A server login: the preset password comes back untouched, the edited server is returned.
   LoginRequest server;

@@ -96,7 +96,9 @@ int runVisualiser(const manipulation_history& history, const VdDataDest& dest,
       save_mapping(tool, {}, record, name, history, sourceAsIs, connection, tool, lastBase,
                    filesStale, &dest, use_binary_files, include_nulls);
   if (!base) return 0;
-  status_text = fmt::format("Created files: {0}.schema, {0}.data, and {0}.{1}", *base, tool);
+  // The data files carry the tool's suffix too: name the files as they lie.
+  status_text =
+      fmt::format("Created files: {0}.{1}.schema, {0}.{1}.data, and {0}.{1}", *base, tool);
   return 1;
 }
 

@@ -127,18 +127,17 @@ bool TopLevelFormClass::drillThruCB(const std::string& path) {
     reportError(kQuestionUp);
     go = false;
   }
-  if (go) {
-    const DrillRequest kind = check_send_to_Switchyard(path);
-    // A file that is no request is not the viewer's to lose: it stays.
-    if (kind == DrillRequest::refused) return false;
-    if (kind == DrillRequest::load) {
-      drill_question_up_ = true;
-      const SaveAnswer answer =
-          screen_ ? screen_->askBeforeDrillThrough(kLoadQuestion) : SaveAnswer::dontSave;
-      drill_question_up_ = false;
-      // The request goes on only once the session is safe: saved, or given up knowingly.
-      go = answer == SaveAnswer::dontSave || (answer == SaveAnswer::save && save_dig());
-    }
+  // A file that is no request is not the viewer's to lose: it stays, also when the form is
+  // too busy to take a request.
+  const DrillRequest kind = check_send_to_Switchyard(path);
+  if (kind == DrillRequest::refused) return false;
+  if (go && kind == DrillRequest::load) {
+    drill_question_up_ = true;
+    const SaveAnswer answer =
+        screen_ ? screen_->askBeforeDrillThrough(kLoadQuestion) : SaveAnswer::dontSave;
+    drill_question_up_ = false;
+    // The request goes on only once the session is safe: saved, or given up knowingly.
+    go = answer == SaveAnswer::dontSave || (answer == SaveAnswer::save && save_dig());
   }
   if (go) {
     BusyScope busy("Switchyard received drill-through request, now processing it.");

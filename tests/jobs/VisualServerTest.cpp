@@ -475,10 +475,10 @@ TEST_F(Visual, RunHistoryPreparesAVisualiser) {
   record.mappings[1] = "units";
   ASSERT_EQ(jobs::run_history(h, dest, conn, status, output, "map", false, false, nullptr), 1)
       << rec.allErrors();
-  EXPECT_EQ(status, "Created files: map.schema, map.data, and map.geoshade");
+  EXPECT_EQ(status, "Created files: map.geoshade.schema, map.geoshade.data, and map.geoshade");
   EXPECT_FALSE(output);
-  EXPECT_TRUE(fs::exists(receipt.file("map.geoshade")));
-  EXPECT_TRUE(fs::exists(receipt.file("map.geoshade.data")));
+  for (const char* made : {"map.geoshade.schema", "map.geoshade.data", "map.geoshade"})
+    EXPECT_TRUE(fs::exists(receipt.file(made))) << made;
 }
 
 // A point-field tool with a mapped slider: the slider is binned, the mapped columns become arrays
@@ -493,7 +493,8 @@ TEST_F(Visual, RunHistoryPreparesAPointfieldWithASlider) {
   std::optional<std::string> status, output;
   ASSERT_EQ(jobs::run_history(h, dest, conn, status, output, "slide", false, false, nullptr), 1)
       << rec.allErrors();
-  EXPECT_EQ(status, "Created files: slide.schema, slide.data, and slide.pointfield");
+  EXPECT_EQ(status,
+            "Created files: slide.pointfield.schema, slide.pointfield.data, and slide.pointfield");
   EXPECT_EQ(record.mappings[0], "price");
   std::string options = slurp(receipt.file("slide.pointfield"));
   EXPECT_NE(options.find("avg_price"), std::string::npos) << options;  // the tool's mapping

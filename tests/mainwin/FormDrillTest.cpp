@@ -172,6 +172,11 @@ TEST_F(FormDrill, ARequestWhileTheServerWaitsIsRefusedAndDeleted) {
   EXPECT_NE(recorder.errors[0].find("communicating with the server"), std::string::npos);
   EXPECT_EQ(form->history(), before);
   EXPECT_FALSE(form->originalDataPath());
+  // Refused, a file that is no request is still not the form's to delete.
+  const std::string plain = work.write("plain.veldrun", session(kFilterUnits));
+  EXPECT_FALSE(form->drillThruCB(plain));
+  EXPECT_TRUE(fs::exists(plain));
+  EXPECT_NE(recorder.errors.back().find("session file"), std::string::npos) << recorder.all();
 }
 
 TEST_F(FormDrill, OriginalDataOpensInTheRecordViewer) {

@@ -5,8 +5,9 @@
 //   TOOL                 an empty window
 //   TOOL FILE [-quiet]   the view of FILE ("-quiet" is accepted and changes nothing)
 //
-// A file that cannot be read is said in the window (and on standard error), and the window
-// shows nothing; with no display the program ends with status 1.
+// A file that cannot be read is said in the window (and on standard error), the window shows
+// nothing, and the program ends with status 1 when it is closed; with no display it ends with
+// status 1 at once.
 
 #include <X11/Intrinsic.h>  // before Result.h, which takes back the name Status
 #include <unistd.h>
@@ -58,5 +59,6 @@ int main(int argc, char** argv) {
   auto window = std::make_unique<viewers::ViewerWindow>(tool, std::move(inputs), args[0], problem);
   window->show();
   app.run();
-  return 0;
+  // The window said why; the status says it too, for whoever started the viewer.
+  return problem ? 1 : 0;
 }

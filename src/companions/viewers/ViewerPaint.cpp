@@ -37,6 +37,14 @@ void ViewerWindow::toScreen(double x, double y, int& sx, int& sy) const {
   sy = height_ - kMargin - static_cast<int>(y * (height_ - 2 * kMargin));
 }
 
+std::array<int, 4> ViewerWindow::nodeBar(const Item& it) const {
+  int x = 0, y = 0;
+  toScreen(it.x, it.y, x, y);
+  const int bw = std::max(6, static_cast<int>(it.w * (width_ - 2 * kMargin) / 3));
+  const int bh = std::max(3, static_cast<int>(it.h * (height_ - 2 * kMargin)));
+  return {x - bw / 2, y - bh, bw, bh};
+}
+
 unsigned long ViewerWindow::shadePixel(double shade) {
   if (shade < 0) return grey_;
   return ramp_[static_cast<std::size_t>(std::clamp(shade, 0.0, 1.0) * 15 + 0.5)];
@@ -222,13 +230,11 @@ void ViewerWindow::paint() {
           XDrawLine(d, w, gc_, px, py, x, y);
           XSetForeground(d, gc_, shadePixel(it.shade));
         }
-        int bw = std::max(6, static_cast<int>(it.w * (width_ - 2 * kMargin) / 3));
-        int bh = std::max(3, static_cast<int>(it.h * (height_ - 2 * kMargin)));
-        XFillRectangle(d, w, gc_, x - bw / 2, y - bh, static_cast<unsigned>(bw),
-                       static_cast<unsigned>(bh));
+        const auto [bx, by, bw, bh] = nodeBar(it);
+        XFillRectangle(d, w, gc_, bx, by, static_cast<unsigned>(bw), static_cast<unsigned>(bh));
         if (chosen(i)) {
           XSetForeground(d, gc_, black);
-          XDrawRectangle(d, w, gc_, x - bw / 2 - 2, y - bh - 2, static_cast<unsigned>(bw + 3),
+          XDrawRectangle(d, w, gc_, bx - 2, by - 2, static_cast<unsigned>(bw + 3),
                          static_cast<unsigned>(bh + 3));
         }
         // Captions of neighbours alternate between two lines, so each may take twice its room.
@@ -250,6 +256,10 @@ std::pair<int, int> ViewerWindow::itemCentre(std::size_t i) const {
   if (scene_.table) {
     const int row = static_cast<int>(scene_.tool == Tool::antecedo ? i / 3 : i) - firstRow_;
     return {w / 2, kRowHeight * (row + 2) - 4};
+  }
+  if (it.shape == Item::Node) {
+    const auto [bx, by, bw, bh] = nodeBar(it);
+    return {bx + bw / 2, by + bh / 2};
   }
   double x = it.x, y = it.y;
   if (it.shape == Item::Bar || it.shape == Item::Cell) x += it.w / 2, y += it.h / 2;
@@ -282,8 +292,13 @@ std::optional<std::size_t> ViewerWindow::itemAt(int sx, int sy) const {
   for (std::size_t i = 0; i < scene_.items.size(); ++i) {
     const Item& it = scene_.items[i];
     switch (it.shape) {
-      case Item::Point:
       case Item::Node: {
+        // A node is chosen on its bar, the part one sees, or near its foot.
+        const auto [bx, by, bw, bh] = nodeBar(it);
+        if (sx >= bx - 2 && sx <= bx + bw + 2 && sy >= by - 2 && sy <= by + bh) return i;
+        [[fallthrough]];
+      }
+      case Item::Point: {
         double dist = std::hypot(it.x - x, it.y - y);
         if (dist < nearest) nearest = dist, best = i;
         break;

@@ -8,6 +8,7 @@
 
 #include <X11/Intrinsic.h>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,6 +51,8 @@ class ViewerWindow : public QwSimpleWindow {
   void status(const std::string& text);
   [[nodiscard]] std::optional<std::size_t> itemAt(int x, int y) const;
   void toScreen(double x, double y, int& sx, int& sy) const;
+  /// A hierarchy node's bar in the picture: left, top, width and height; it stands on the node.
+  [[nodiscard]] std::array<int, 4> nodeBar(const Item& it) const;
   /// A corner of a map outline in the picture's unit square, for a picture of `w` by `h`.
   [[nodiscard]] static std::pair<double, double> outlinePoint(double px, double py, int w, int h);
   unsigned long shadePixel(double shade);

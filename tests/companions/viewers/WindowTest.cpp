@@ -12,6 +12,7 @@
 // clang-format on
 
 #include <filesystem>
+#include <future>
 #include <thread>
 
 #include "base/Messages.h"
@@ -147,6 +148,19 @@ TEST_F(Examples, EachToolDrawsTheFileItsRunMade) {
             0U);
   EXPECT_EQ(buildScene(*binary, {}).cells, buildScene(*text, {}).cells);
 
+  // A hierarchy node is chosen by a click on the middle of its bar, well above its foot.
+  auto tree = open(Tool::arborlook, "tree.arborlook");
+  const auto& nodes = tree->scene().items;
+  std::size_t tallest = 1;
+  for (std::size_t i = 1; i < nodes.size(); ++i)
+    if (nodes[i].h > nodes[tallest].h) tallest = i;
+  ASSERT_GT(nodes[tallest].h, 0.08);  // half its bar is out of reach of a click near the foot
+  auto [bx, by] = tree->itemCentre(tallest);
+  driver.clickAt(tree->picture(), bx, by);
+  ASSERT_TRUE(driver.waitFor([&] { return !tree->chosen().empty(); })) << status();
+  EXPECT_EQ(tree->chosen(), std::vector<std::size_t>{tallest}) << status();
+  tree.reset();
+
   // Bigger, the picture grows with the window.
   auto w = open(Tool::geoshade, "map.geoshade");
   const Dimension before = qw::get<Dimension>(w->picture(), XmNwidth);
@@ -263,6 +277,75 @@ TEST_F(Examples, SelectionsGoBackToTheCentralForm) {
   EXPECT_NE(status().find("no history"), std::string::npos) << status();
   driver.waitFor([] { return false; }, std::chrono::milliseconds(300));
   EXPECT_EQ(served, 3);
+}
+
+/// The viewer's window titled `title` on `d`, once it shows (None after a few seconds); the
+/// application's own shell, which carries the program's name too, is told apart by its class.
+Window viewerWindowTitled(Display* d, const std::string& title) {
+  for (int tries = 0; tries < 200; ++tries) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int n = 0;
+    Window found = 0;
+    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) {
+      for (unsigned int i = 0; i < n && !found; ++i) {
+        XClassHint hint{};
+        if (!XGetClassHint(d, children[i], &hint)) continue;
+        const bool viewer = hint.res_name && std::string(hint.res_name) == "viewerWindow";
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+        char* name = nullptr;
+        if (viewer && XFetchName(d, children[i], &name) && name) {
+          if (title == name) found = children[i];
+          XFree(name);
+        }
+      }
+      if (children) XFree(children);
+    }
+    if (found) return found;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return 0;
+}
+
+TEST(ViewerProgram, AFileItCannotReadIsSaidAndItEndsWithAFailingStatus) {
+  ASSERT_TRUE(testing_support::startXvfb());
+  Display* d = XOpenDisplay(nullptr);
+  ASSERT_TRUE(d);
+  testing_support::Scratch dir;
+  struct Case {
+    const char* tool;
+    std::string file;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"pointfield", dir.file("missing.pointfield"), "missing.pointfield"},
+      {"geoshade", dir.write("broken.geoshade", "view map {\n\tmap outlines \"open\n"), "line 2"},
+      {"rowscope", dir.write("empty.schema", ""), "neither includes a schema nor is one"},
+      {"densecloud", dir.write("lost.densecloud", "include \"gone.schema\"\nview {\n}\n"),
+       "gone.schema"},
+  };
+  for (const Case& c : cases) {
+    auto run = std::async(std::launch::async, [&] {
+      return testing_support::runProgram({c.tool, c.file});
+    });
+    // The window tells the user; closing it, as a window manager does, ends the program.
+    const Window w = viewerWindowTitled(d, c.tool);
+    ASSERT_NE(w, 0U) << c.tool;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, w, False, NoEventMask, &e);
+    XFlush(d);
+    ASSERT_EQ(run.wait_for(std::chrono::seconds(10)), std::future_status::ready) << c.tool;
+    const testing_support::ProgramRun r = run.get();
+    EXPECT_EQ(r.status, 1) << c.tool << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << c.tool << ": " << r.err;
+  }
+  XCloseDisplay(d);
 }
 
 TEST(ViewerProgram, TheTestSwitchRecordsArgumentsAndEnvironment) {

@@ -1,0 +1,190 @@
+#pragma once
+// TopLevelFormClass: the central form of veldrun, one per process. It holds the session: the
+// server connection, the data source with the history of table operations and the table they
+// produce, the position in the history, the session's name and saved state, the auto-saved
+// session, the preferences, the option records of the association search, the rule visualiser
+// and the classifier, and the receipt directory (which is also the process's directory).
+//
+// It holds no widgets. What it decides it shows through a FormScreen (the window's layout, or
+// a fake in tests); it reaches the destination deck, the operation dialogs and the open-data
+// dialogs through their ports, each of which may be missing (no deck: the destination is an
+// unnamed client file; no dialogs: nothing to post). The forms below it reach it as a FormHost.
+//
+// Members by file:
+//   TopLevelFormClass.cpp  construction, current table, history, displays, busy state,
+//                          connection and receipt directory
+//   FormDest.cpp           getDestInfo
+//   FormSessions.cpp       start-up, session files, the auto-saved session, loading, quit
+//   FormSources.cpp        opening data, connecting, the directory, preferences (to come)
+//   FormOperations.cpp     the table-operation callbacks (to come)
+//   FormHistory.cpp        back, forward, editing operations, the history editor (to come)
+//   FormDrill.cpp          drill-through requests (to come)
+//
+// Single-threaded: everything runs on the event-loop thread.
+
+// X first: base/Result.h then keeps its Status clear of Xlib's macro.
+// clang-format off
+#include <X11/Intrinsic.h>
+// clang-format on
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/Result.h"
+#include "client/VdConnection.h"
+#include "client/VdTableInfo.h"
+#include "destinations/DeckPort.h"
+#include "history/ManipulationHistory.h"
+#include "jobs/VdDataDest.h"
+#include "mainwin/FormScreen.h"
+#include "mainwin/SourcePort.h"
+#include "tabledialogs/OperationPort.h"
+#include "tooloptions/AntecedoOptions.h"
+#include "tooloptions/AssocOptions.h"
+#include "tooloptions/ClassifyOptions.h"
+#include "widgets/FormHost.h"
+
+namespace mainwin {
+
+class TopLevelFormClass : public vd::FormHost {
+ public:
+  TopLevelFormClass();
+  ~TopLevelFormClass() override;
+
+  /// The ports; any may be null. Not owned; set before `start` and kept for the form's life.
+  void setScreen(FormScreen* screen) { screen_ = screen; }
+  void setDeck(destinations::DestinationDeck* deck) { deck_ = deck; }
+  void setOperationDialogs(tabledialogs::OperationDialogs* dialogs) { operations_ = dialogs; }
+  void setSourceDialogs(SourceDialogs* dialogs) { sources_ = dialogs; }
+  [[nodiscard]] destinations::DestinationDeck* deck() const { return deck_; }
+  [[nodiscard]] tabledialogs::OperationDialogs* operationDialogs() const { return operations_; }
+  [[nodiscard]] SourceDialogs* sourceDialogs() const { return sources_; }
+
+  /// Brings the displays in step with the empty state: no operation, position 1 of 1, empty
+  /// column list, no data source, panels insensitive, the start directory as receipt directory.
+  void start();
+
+  // FormHost.
+  [[nodiscard]] const client::VdTable& currentTable() const override { return current_table; }
+  [[nodiscard]] const history::manipulation_history& history() const override { return history_; }
+  [[nodiscard]] int historyPosition() const override { return history_position; }
+  [[nodiscard]] client::VdConnection& connection() override { return *connection_; }
+  [[nodiscard]] bool includeNulls() const override { return include_nulls; }
+  [[nodiscard]] bool useBinaryFiles() const override { return use_binary_files; }
+  [[nodiscard]] bool sourceAsIs() const override { return source_as_is; }
+  tooloptions::ClassifyOptions& classifyOptions() override { return classify_options; }
+  tooloptions::AssocOptions& assocOptions() override { return assoc_options; }
+  tooloptions::AntecedoOptions& antecedoOptions() override { return antecedo_options; }
+  [[nodiscard]] jobs::VdDataDest getDestInfo() override;
+  void disableWhileBusy() override;
+  void enableWhenNoLongerBusy() override;
+  void sessionChanged() override;
+  [[nodiscard]] std::optional<client::VdTableInfo> chooseDataSource(
+      vd::SourceDialog which) override;
+  [[nodiscard]] Widget dialogParent() const override;
+
+  // Current table, history and displays.
+  /// Makes `info` the data source (none when `info` or its schema is missing), with no
+  /// operation; the session takes the table's name.
+  void change_table(const client::VdTableInfo* info);
+  /// Refreshes the column list and the destination panels and rewrites the auto-saved session.
+  void update_manipulated_table(bool rebuild);
+  /// Applies a new operation at the position, erasing the operations from there on first. The
+  /// caller then calls update_manipulated_table.
+  void AddOpToHistory(const history::table_op& op);
+  void ClearOpHistory();
+  /// Removes the operations at and after the position; the session becomes unsaved.
+  void ClearFutureHistory();
+  void UpdateHistoryDisplay();
+  void UpdateDataSourceDisplay();
+  void update_title();
+  /// 1-based positions of the selected column-list rows, as the list gives them.
+  [[nodiscard]] std::vector<int> GetSelectedCols() const;
+  void setSelectedTool(const std::string& displayName);
+  [[nodiscard]] int busyCount() const { return busy_count_; }
+
+  // Connection and receipt directory.
+  /// Installs `connection` (its hooks set to the message layer) in place of the current one.
+  void set_conn(std::unique_ptr<client::VdConnection> connection);
+  /// Makes `path` (resolved to an absolute path) the receipt and process directory; false,
+  /// after reporting, when the directory cannot be entered.
+  bool set_file_receipt_directory(const std::string& path);
+  [[nodiscard]] const std::string& get_file_receipt_directory() const { return receipt_directory; }
+
+  // Sessions (FormSessions.cpp).
+  /// Start-up: restores the session named on the command line (`argument`) or the auto-saved
+  /// one, then keeps the auto-saved session from here on. `drillFile` is a drill-through
+  /// request given with -drill.
+  void init_session_file(const std::optional<std::string>& argument,
+                         const std::optional<std::string>& drillFile);
+  /// Rewrites the auto-saved session, when there is one this run.
+  void save_session_to_log();
+  /// Save, Save As, Open, Reopen; true when the session was written or loaded.
+  bool save_dig();
+  bool save_dig_as();
+  bool open_dig();
+  bool reopen_dig();
+  /// Asks to save unsaved changes; true when the program may end.
+  [[nodiscard]] bool do_quit();
+  /// Parses, executes and installs a session file; false, with the form as it was, on failure.
+  bool LoadHistoryFromFile(const std::string& path, bool atStartup);
+  /// Installs a parsed and executed session; false when the history has no data source.
+  bool LoadHistory(std::unique_ptr<client::VdConnection> connection,
+                   const history::manipulation_history& parsed,
+                   const jobs::VdDataDest* destination);
+  /// The session as its file holds it ("Veldrun 2.0" and the body); fails when the source can
+  /// only be described over a connection that is closed.
+  [[nodiscard]] base::Result<std::string> sessionText();
+  /// Writes the session beside `path` and renames it into place; nothing changes on failure.
+  [[nodiscard]] base::Status writeSession(const std::string& path);
+  /// The auto-saved session's path this run; none when start-up keeps none.
+  [[nodiscard]] const std::optional<std::string>& autoSavePathInUse() const { return auto_save_; }
+
+  // Serves a drill-through request file; set by the drill-through code.
+  std::function<void(const std::string& path)> serveDrillRequest;
+
+  // The session's state; the forms of this program read and change it through the members
+  // above. Invariant: 1 <= history_position <= operations + 1, and current_table is the table
+  // the operations before the position produce.
+  client::VdTable current_table;
+  int history_position = 1;
+  std::optional<std::string> session_name;
+  tooloptions::AntecedoOptions antecedo_options;
+  tooloptions::AssocOptions assoc_options;
+  tooloptions::ClassifyOptions classify_options;
+  bool source_as_is = false;
+  bool saved = true;
+  bool restore_on_startup = true;
+  std::optional<std::string> default_server_name, default_server_login, default_server_password;
+  bool include_nulls = false;
+  bool use_binary_files = true;
+  std::string receipt_directory;
+  /// The window title follows the session from start-up on.
+  bool title_enabled = false;
+
+ private:
+  [[nodiscard]] bool writeOrReport(const std::string& path);
+  [[nodiscard]] bool confirmReplace(const std::string& path);
+  void installDestination(const jobs::VdDataDest& destination);
+  void showSensitivity();
+  /// Makes a client-file source that is named relative to `directory` absolute, so that it
+  /// names the same file from another directory.
+  void anchorClientSource(const std::string& directory);
+
+  history::manipulation_history history_;
+  std::unique_ptr<client::VdConnection> connection_;
+  FormScreen* screen_ = nullptr;
+  destinations::DestinationDeck* deck_ = nullptr;
+  tabledialogs::OperationDialogs* operations_ = nullptr;
+  SourceDialogs* sources_ = nullptr;
+  int busy_count_ = 0;
+  /// The session's name came from its file (read or written), so Save may replace it.
+  bool name_from_file_ = false;
+  std::optional<std::string> auto_save_;
+  bool auto_save_failed_ = false;
+};
+
+}  // namespace mainwin

@@ -1,0 +1,266 @@
+#include "mainwin/TopLevelFormClassUI.h"
+
+// clang-format off
+#include <Xm/ArrowB.h>
+#include <Xm/Form.h>
+#include <Xm/Frame.h>
+#include <Xm/List.h>
+#include <Xm/PanedW.h>
+#include <Xm/Text.h>
+// clang-format on
+
+#include "mainwin/FormTexts.h"
+#include "mainwin/TopLevelFormClass.h"
+#include "platform/kz/Kz.h"
+#include "platform/qwframe/Dialogs.h"
+#include "platform/qwframe/Menus.h"
+#include "platform/qwframe/Window.h"
+#include "platform/qwframe/Xt.h"
+#include "widgets/OpenDialogs.h"
+
+namespace mainwin {
+
+namespace {
+
+using namespace qw::form;
+
+/// The buttons of the table operations, in panel order, with their captions.
+constexpr std::pair<const char*, const char*> kOperationButtons[] = {
+    {"add_column_button", "Add Column..."},       {"filter_button", "Filter Rows..."},
+    {"remove_columns_button1", "Remove Columns"}, {"bin_column_button1", "Bin Columns..."},
+    {"aggregate_button1", "Aggregate..."},        {"change_types_button1", "Change Types..."},
+    {"sampleButton", "Sample Rows..."},           {"run_classifier_button1", "Apply Classifier..."},
+};
+
+Node arrow(const char* name, unsigned char direction) {
+  return custom(name, [direction](Widget parent, const char* n) {
+    return qw::make(xmArrowButtonWidgetClass, n, parent,
+                    {{XmNarrowDirection, direction},
+                     {XmNwidth, static_cast<Dimension>(30)},
+                     {XmNheight, static_cast<Dimension>(26)}},
+                    false);
+  });
+}
+
+Node caption(const char* name, const char* text) { return label(name, text).min(118, 0); }
+
+}  // namespace
+
+TopLevelFormClassUI::TopLevelFormClassUI(Widget parent, TopLevelFormClass& form,
+                                         const FormParts& parts)
+    : QwComponent("topLevelFormClassUI"), form_(form) {
+  Widget base = qw::make(
+      xmFormWidgetClass, "topLevelFormClassUI", parent,
+      {{XmNwidth, static_cast<Dimension>(677)}, {XmNheight, static_cast<Dimension>(672)}}, false);
+  setBaseWidget(base);
+  panes_ = qw::make(xmPanedWindowWidgetClass, "panedwindow", base,
+                    {{XmNtopAttachment, XmATTACH_FORM},
+                     {XmNbottomAttachment, XmATTACH_FORM},
+                     {XmNleftAttachment, XmATTACH_FORM},
+                     {XmNrightAttachment, XmATTACH_FORM},
+                     {XmNmarginWidth, 4},
+                     {XmNmarginHeight, 4}});
+
+  strip_ = std::make_unique<Form>(
+      panes_,
+      frame("frame8", "Data Source",
+            column("dataSourceForm",
+                   {row("serverRow",
+                        {caption("curServerLabel", "Server:"),
+                         label("server_name_label", "<not connected to server>").growing()}),
+                    row("sourceRow", {caption("dataSourceLabel", "Data source:"),
+                                      label("data_source_label", "<no data source>").growing()}),
+                    row("cwdRow", {caption("cwdLabel", "Working directory:"),
+                                   label("working_directory_label", "").growing()})})));
+  qw::set(strip_->root(), {{XmNskipAdjust, true}});
+
+  Widget work = KzCreateHorzPanedWindow(panes_, "bottom_hpaned");
+  qw::set(work, {{XmNpaneMinimum, 350}});
+  std::vector<Node> opButtons;
+  for (auto [name, text] : kOperationButtons) opButtons.push_back(button(name, text));
+  operations_ = std::make_unique<Form>(
+      work,
+      frame(
+          "frame", "Table Operations",
+          column("form4",
+                 {row("opButtons",
+                      {column("opColumn1", {opButtons[0], opButtons[1], opButtons[2], opButtons[3]})
+                           .growing(),
+                       column("opColumn2", {opButtons[4], opButtons[5], opButtons[6], opButtons[7]})
+                           .growing()}),
+                  separator("historySeparator"),
+                  row("historyRow",
+                      {label("historyLabel", "History:"), arrow("back_history_arrow", XmARROW_LEFT),
+                       label("curViewLabel", "step"), label("view_from_label", "1"),
+                       label("ofLabel", "of"), label("view_of_label", "1"),
+                       arrow("foreward_history_arrow", XmARROW_RIGHT),
+                       label("historySpace", "").growing()}),
+                  row("prevRow", {label("prevLabel", "Previous:").min(70, 0),
+                                  label("prev_op_label", "").growing()}),
+                  row("nextRow", {label("nextLabel", "Next:").min(70, 0),
+                                  label("next_op_label", "").growing()}),
+                  buttons("historyButtons", {button("edit_history_button", "Edit History..."),
+                                             button("edit_op_button", "Edit Operation...")}),
+                  separator("columnsSeparator"),
+                  label("current_columns_label", "Columns of the current table:"),
+                  list("currentColumns_scrolledList", 8).multipleSelection().growing()})));
+  qw::set(operations_->root(), {{XmNpaneMinimum, 270}});
+  destination_ = std::make_unique<Form>(
+      work, frame("frame1", "Destination",
+                  column("form5",
+                         {custom("dataDestinationPlace", [this, &parts](Widget p, const char* n) {
+                            return makeDeckPlace(p, n, parts);
+                          }).growing()})));
+  qw::set(destination_->root(), {{XmNpaneMinimum, 320}});
+  XtManageChild(work);
+
+  status_ = std::make_unique<Form>(
+      panes_, frame("frame11", "Status",
+                    row("form11",
+                        {text("scrolledText1", 4, 60).readOnlyText().growing(),
+                         column("statusButtons", {button("statusClearButton", "Clear", this,
+                                                         &TopLevelFormClassUI::clear_status)})})));
+  qw::set(status_->root(), {{XmNpaneMinimum, 96}});
+  qw::set((*status_)["scrolledText1"],
+          {{XmNmaxLength, static_cast<int>(kStatusLimit)}, {XmNwordWrap, true}});
+
+  // What later parts of the program bring stays insensitive until they are plugged in.
+  for (auto [name, text] : kOperationButtons)
+    XtSetSensitive((*operations_)[name], parts.operations != nullptr);
+  XtSetSensitive((*operations_)["remove_columns_button1"], false);
+  for (const char* name :
+       {"edit_history_button", "edit_op_button", "back_history_arrow", "foreward_history_arrow"})
+    XtSetSensitive((*operations_)[name], false);
+}
+
+TopLevelFormClassUI::~TopLevelFormClassUI() = default;
+
+Widget TopLevelFormClassUI::makeDeckPlace(Widget parent, const char* name, const FormParts& parts) {
+  (void)name;  // the deck and the empty frame both go by "dataDestination"
+  if (parts.deck) {
+    deck_ = parts.deck(parent, form_);
+    if (deck_ && deck_->baseWidget()) return deck_->baseWidget();
+  }
+  // No deck in this program: its place stays an empty frame.
+  return qw::make(xmFrameWidgetClass, "dataDestination", parent,
+                  {{XmNshadowType, XmSHADOW_ETCHED_IN},
+                   {XmNwidth, static_cast<Dimension>(320)},
+                   {XmNheight, static_cast<Dimension>(300)}},
+                  false);
+}
+
+// --- Status area ------------------------------------------------------------------------------
+
+std::string TopLevelFormClassUI::statusText() const {
+  char* text = XmTextGetString((*status_)["scrolledText1"]);
+  std::string copy = text ? text : "";
+  XtFree(text);
+  return copy;
+}
+
+void TopLevelFormClassUI::appendStatus(std::string_view text) {
+  Widget w = (*status_)["scrolledText1"];
+  const std::string current = statusText();
+  std::string next = mainwin::appendStatus(current, text, kStatusLimit);
+  if (next.size() == current.size() + text.size()) {
+    XmTextInsert(w, XmTextGetLastPosition(w), const_cast<char*>(std::string(text).c_str()));
+  } else {
+    XmTextSetString(w, next.data());
+  }
+  XmTextShowPosition(w, XmTextGetLastPosition(w));
+}
+
+void TopLevelFormClassUI::clear_status() {
+  XmTextSetString((*status_)["scrolledText1"], const_cast<char*>(""));
+}
+
+// --- FormScreen -------------------------------------------------------------------------------
+
+void TopLevelFormClassUI::showColumns(const std::vector<std::string>& items) {
+  Widget list = (*operations_)["currentColumns_scrolledList"];
+  XmListDeleteAllItems(list);
+  for (const std::string& item : items) {
+    qw::XmText text(item);
+    XmListAddItemUnselected(list, text, 0);
+  }
+}
+
+std::vector<int> TopLevelFormClassUI::selectedColumns() const {
+  int* positions = nullptr;
+  int count = 0;
+  std::vector<int> selected;
+  if (XmListGetSelectedPos((*operations_)["currentColumns_scrolledList"], &positions, &count)) {
+    for (int i = 0; i < count; ++i) selected.push_back(positions[i] - 1);
+    XtFree(reinterpret_cast<char*>(positions));
+  }
+  return selected;
+}
+
+void TopLevelFormClassUI::showHistoryRow(const HistoryRow& row) {
+  row_ = row;
+  Form& f = *operations_;
+  f.setText("view_from_label", std::to_string(row.position));
+  f.setText("view_of_label", std::to_string(row.count));
+  f.setText("prev_op_label", row.previous);
+  f.setText("next_op_label", row.next);
+  XtSetSensitive(f["foreward_history_arrow"], historyBound_ && row.forward);
+  XtSetSensitive(f["back_history_arrow"], historyBound_ && row.back);
+  XtSetSensitive(f["edit_op_button"], historyBound_ && row.back);
+}
+
+void TopLevelFormClassUI::showDataSource(const std::string& server, const std::string& source) {
+  strip_->setText("server_name_label", server);
+  strip_->setText("data_source_label", source);
+}
+
+void TopLevelFormClassUI::showReceiptDirectory(const std::string& path) {
+  strip_->setText("working_directory_label", path);
+}
+
+void TopLevelFormClassUI::showTitle(const std::string& title) {
+  if (window_) window_->setTitle(title);
+}
+
+void TopLevelFormClassUI::setSensitivity(bool panels, bool menus) {
+  XtSetSensitive(operations_->root(), panels);
+  XtSetSensitive(destination_->root(), panels);
+  if (!window_) return;
+  for (const char* pane : {"filePane2", "filePane3"})
+    if (QwMenu* menu = window_->menu(pane)) XtSetSensitive(menu->cascade(), menus);
+}
+
+std::optional<std::string> TopLevelFormClassUI::chooseSessionFile(const std::string& title,
+                                                                  const std::string& suggested,
+                                                                  const std::string& directory) {
+  QwFileSelectionDialog* dialog = getTheFileSelectionDialog();
+  // The previous choice stays offered only when it is a session in the same directory.
+  std::optional<std::string> previous = dialog->selectedPath();
+  dialog->setTitle(title);
+  dialog->setFilterPattern("*.veldrun");
+  dialog->setDirectory(directory);
+  if (!suggested.empty()) {
+    dialog->setSelection(directory + "/" + withSessionSuffix(suggested));
+  } else if (previous && std::string_view(*previous).ends_with(kSessionSuffix) &&
+             directoryOf(*previous) == directory) {
+    dialog->setSelection(*previous);
+  } else {
+    dialog->setSelection(directory + "/");
+  }
+  if (postDialog(dialog, DT_FILE_SELECTION, nullptr, 0, "") != 1) return std::nullopt;
+  return dialog->selectedPath();
+}
+
+SaveAnswer TopLevelFormClassUI::askToSave(const std::string& question) {
+  QwDialogManager* dialog = getTheQuestionDialog();
+  dialog->setButtonLabels("Save", "Cancel", "Don't Save");
+  int reason = postDialog(dialog, DT_QUESTION, nullptr, 0, question.c_str(), 1, 1, 1);
+  dialog->setButtonLabels(nullptr, nullptr, nullptr);
+  // Escape and closing the question answer Cancel.
+  return reason == 1 ? SaveAnswer::save : reason == 2 ? SaveAnswer::dontSave : SaveAnswer::cancel;
+}
+
+Widget TopLevelFormClassUI::dialogParent() const {
+  return window_ ? window_->shell() : baseWidget();
+}
+
+}  // namespace mainwin

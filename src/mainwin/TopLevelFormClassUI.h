@@ -1,0 +1,77 @@
+#pragma once
+// TopLevelFormClassUI: the central form's widgets, laid out by attachment in a vertical paned
+// window: the data-source strip, the work area (the table-operation panel beside the
+// destination panel, with a movable sash) and the status area. It shows what the form
+// (TopLevelFormClass) tells it through FormScreen and posts the form's session questions
+// through the open-dialog registry. Every caption is compiled in.
+
+// Motif first: its headers define Xlib's Status macro again, which base/Result.h clears.
+// clang-format off
+#include <Xm/Xm.h>
+// clang-format on
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "mainwin/FormParts.h"
+#include "mainwin/FormScreen.h"
+#include "platform/qwframe/Component.h"
+#include "platform/qwframe/Form.h"
+
+class QwWindow;
+
+namespace mainwin {
+
+class TopLevelFormClass;
+
+class TopLevelFormClassUI : public QwComponent, public FormScreen {
+ public:
+  /// Builds the widgets under `parent`; the deck comes from `parts.deck` when it is set.
+  TopLevelFormClassUI(Widget parent, TopLevelFormClass& form, const FormParts& parts);
+  ~TopLevelFormClassUI() override;
+  const char* className() const override { return "TopLevelFormClassUI"; }
+
+  void setWindow(QwWindow* window) { window_ = window; }
+  [[nodiscard]] destinations::DestinationDeck* deck() const { return deck_.get(); }
+
+  /// Appends a progress text to the status area (replaced whole when it would pass its limit).
+  void appendStatus(std::string_view text);
+  void clear_status();
+  [[nodiscard]] std::string statusText() const;
+  static constexpr std::size_t kStatusLimit = 64 * 1024;
+
+  /// The panels, by widget name ("add_column_button", "back_history_arrow", ...), for the code
+  /// that binds their actions.
+  [[nodiscard]] qw::form::Form& operationPanel() { return *operations_; }
+  /// The history arrows and the edit-operation button follow the history row once their
+  /// actions are bound; until then they stay insensitive.
+  void setHistoryActionsBound(bool bound) { historyBound_ = bound; }
+
+  // FormScreen.
+  void showColumns(const std::vector<std::string>& items) override;
+  [[nodiscard]] std::vector<int> selectedColumns() const override;
+  void showHistoryRow(const HistoryRow& row) override;
+  void showDataSource(const std::string& server, const std::string& source) override;
+  void showReceiptDirectory(const std::string& path) override;
+  void showTitle(const std::string& title) override;
+  void setSensitivity(bool panels, bool menus) override;
+  [[nodiscard]] std::optional<std::string> chooseSessionFile(const std::string& title,
+                                                             const std::string& suggested,
+                                                             const std::string& directory) override;
+  [[nodiscard]] SaveAnswer askToSave(const std::string& question) override;
+  [[nodiscard]] Widget dialogParent() const override;
+
+ private:
+  Widget makeDeckPlace(Widget parent, const char* name, const FormParts& parts);
+
+  TopLevelFormClass& form_;
+  QwWindow* window_ = nullptr;
+  Widget panes_ = nullptr;
+  std::unique_ptr<qw::form::Form> strip_, operations_, destination_, status_;
+  std::unique_ptr<destinations::DestinationDeck> deck_;
+  HistoryRow row_;
+  bool historyBound_ = false;
+};
+
+}  // namespace mainwin

@@ -1,0 +1,116 @@
+#include "mainwin/VeldrunMainWindow.h"
+
+#include <functional>
+#include <string>
+
+#include "base/Version.h"
+#include "mainwin/Tools.h"
+#include "platform/qwframe/App.h"
+#include "platform/qwframe/Menus.h"
+#include "platform/qwframe/Xt.h"
+#include "widgets/WindowUtils.h"
+
+namespace mainwin {
+
+namespace {
+
+/// One menu entry: its pane and widget name, label, mnemonic and accelerator. An entry whose
+/// action is missing belongs to a part of the program that is not plugged in, and stays
+/// insensitive.
+struct MenuEntry {
+  const char* pane;
+  const char* widget;  // empty: a separator
+  const char* label;
+  char mnemonic;
+  const char* accelerator;  // an Xt translation, or empty
+  const char* acceleratorText;
+  std::function<void()> action;
+};
+
+}  // namespace
+
+VeldrunMainWindow::VeldrunMainWindow(std::string name, FormParts parts)
+    : QwWindow(std::move(name)), parts_(std::move(parts)) {
+  form_ = std::make_unique<TopLevelFormClass>();
+  layout_ = std::make_unique<TopLevelFormClassUI>(workArea(), *form_, parts_);
+  layout_->setWindow(this);
+  if (parts_.operations) operations_ = parts_.operations(*form_);
+  if (parts_.sources) sources_ = parts_.sources(*form_);
+  form_->setScreen(layout_.get());
+  form_->setDeck(layout_->deck());
+  form_->setOperationDialogs(operations_.get());
+  form_->setSourceDialogs(sources_.get());
+  addView(layout_->baseWidget());
+  buildMenus();
+  form_->start();
+  setTitle(getVersionString());
+  vdwAddManualHelp(this);
+}
+
+VeldrunMainWindow::~VeldrunMainWindow() = default;
+
+void VeldrunMainWindow::buildMenus() {
+  auto viewer = [](const char* program) { return [program] { (void)startViewer(program); }; };
+  TopLevelFormClass& f = *form_;
+  const MenuEntry entries[] = {
+      {"filePane2", "exitButton14", "Open DBMS Table...", 'T', "", "", {}},
+      {"filePane2", "exitButton15", "Open SQL Query...", 'L', "", "", {}},
+      {"filePane2", "exitButton16", "Open Data File...", 'D', "", "", {}},
+      {"filePane2", "exitButton1", "Connect to Server...", 'C', "", "", {}},
+      {"filePane2", "", "", 0, "", "", {}},
+      {"filePane2", "exitButton5", "Open Session...", 'O', "Ctrl<Key>o", "Ctrl+O",
+       [&f] { (void)f.open_dig(); }},
+      {"filePane2", "exitButton18", "Reopen Session", 'R', "", "", [&f] { (void)f.reopen_dig(); }},
+      {"filePane2", "exitButton2", "Save Session", 'S', "Ctrl<Key>s", "Ctrl+S",
+       [&f] { (void)f.save_dig(); }},
+      {"filePane2", "exitButton6", "Save Session As...", 'A', "", "",
+       [&f] { (void)f.save_dig_as(); }},
+      {"filePane2", "", "", 0, "", "", {}},
+      {"filePane2", "exitButton17", "Change Working Directory...", 'W', "", "", {}},
+      {"filePane2", "", "", 0, "", "", {}},
+      {"filePane2", "exitButton13", "Preferences...", 'P', "", "", {}},
+      {"filePane2", "", "", 0, "", "", {}},
+      {"filePane2", "exitButton4", "Quit", 'Q', "Ctrl<Key>q", "Ctrl+Q", [this] { do_quit(); }},
+      {"filePane3", "exitButton11", "Classifier Evidence (Oddsboard)", 'E', "", "",
+       viewer("oddsboard")},
+      {"filePane3", "exitButton12", "Map Shading (Geoshade)", 'M', "", "", viewer("geoshade")},
+      {"filePane3", "exitButton8", "Association Rules (Antecedo)", 'A', "", "", viewer("antecedo")},
+      {"filePane3", "exitButton9", "Scatter Plot (Pointfield)", 'S', "", "", viewer("pointfield")},
+      {"filePane3", "exitButton10", "Density Plot (Densecloud)", 'D', "", "", viewer("densecloud")},
+      {"filePane3", "exitButton19", "Statistics (Tallyview)", 't', "", "", {}},
+      {"filePane3", "exitButton3", "Record Viewer (Rowscope)", 'R', "", "", viewer("rowscope")},
+      {"filePane3", "exitButton7", "Tree Viewer (Arborlook)", 'V', "", "", viewer("arborlook")},
+  };
+  QwMenu* file = addMenuPane("filePane2", "File");
+  QwMenu* tools = addMenuPane("filePane3", "Tools");
+  qw::set(file->cascade(), {{XmNmnemonic, static_cast<unsigned long>('F')}});
+  qw::set(tools->cascade(), {{XmNmnemonic, static_cast<unsigned long>('T')}});
+  for (const MenuEntry& e : entries) {
+    QwMenu* pane = std::string_view(e.pane) == "filePane2" ? file : tools;
+    if (*e.widget == '\0') {
+      pane->addSeparator();
+      continue;
+    }
+    QwMenuItem* item = pane->addAction(
+        e.widget, e.label, e.action ? e.action : [] {});
+    Widget w = item->baseWidget();
+    if (e.mnemonic) qw::set(w, {{XmNmnemonic, static_cast<unsigned long>(e.mnemonic)}});
+    if (*e.accelerator) {
+      qw::set(w, {{XmNaccelerator, e.accelerator}});
+      qw::setLabel(w, e.acceleratorText, XmNacceleratorText);
+    }
+    if (!e.action) XtSetSensitive(w, false);
+  }
+}
+
+void VeldrunMainWindow::do_quit() {
+  if (form_->do_quit()) theApplication->quit();
+}
+
+bool VeldrunMainWindow::okToQuit() { return form_->do_quit(); }
+
+void VeldrunMainWindow::handleWmDeleteMessage() { do_quit(); }
+
+void VeldrunMainWindow::handleWmQuitMessage() { do_quit(); }
+
+}  // namespace mainwin

@@ -1,0 +1,303 @@
+// Session files from the central form: start-up with and without a session, Save, Save As,
+// Open, Reopen and Quit, the auto-saved session, and every way a save, a load or a restore can
+// fail without touching the files or the session the form holds.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "FormFixture.h"
+#include "base/Version.h"
+#include "session/HistoryParse.h"
+
+namespace {
+
+/// The history a session file replays to over `connection`, for comparing sessions.
+history::manipulation_history replayedOver(client::VdConnection& connection,
+                                           const std::string& path) {
+  session::HistoryParse parser;
+  parser.setConnection(&connection);
+  EXPECT_TRUE(parser.parseFile(path)) << path;
+  EXPECT_EQ(parser.executeHistory(nullptr), 1);
+  return parser.history;
+}
+#define replayed(path) replayedOver(form->connection(), path)
+
+using mainwin::SaveAnswer;
+using mainwin_test::FormTest;
+using testing_support::slurp;
+
+const std::string kTwoSteps =
+    " select { \"units >= 2\" { \"units\" } };\n remove_col { \"price\" };\n";
+
+TEST_F(FormTest, ACommandLineSessionLoadsSavesAndReopens) {
+  const std::string file = work.write("two.veldrun", session(kTwoSteps, "include_nulls"));
+  form->init_session_file(file, std::nullopt);
+  ASSERT_TRUE(recorder.errors.empty()) << recorder.all();
+  EXPECT_EQ(form->session_name, "two");
+  EXPECT_TRUE(form->saved);
+  EXPECT_TRUE(form->includeNulls());
+  EXPECT_EQ(form->history().ops.size(), 2u);
+  EXPECT_EQ(form->historyPosition(), 3);
+  EXPECT_EQ(screen.row, (mainwin::HistoryRow{3, 3, "Remove Col", "", false, true}));
+  EXPECT_EQ(screen.title, std::string(getVersionString()) + ": two");
+  EXPECT_EQ(deck.restored.size(), 1u);
+  EXPECT_EQ(deck.reading.client_path, "out");
+  // The auto-saved session now holds the same session.
+  EXPECT_EQ(replayed(autoSave()), replayed(file));
+
+  // Save goes back to the file it came from, without a question.
+  form->sessionChanged();
+  EXPECT_EQ(screen.title.back(), '*');
+  EXPECT_TRUE(form->save_dig());
+  EXPECT_TRUE(recorder.questions.empty());
+  EXPECT_TRUE(form->saved);
+  EXPECT_EQ(replayed(file), form->history());
+  EXPECT_NE(slurp(file).find("include_nulls"), std::string::npos);
+
+  // Save As with a name typed without the suffix, in another directory, which becomes the
+  // receipt directory.
+  testing_support::Scratch other;
+  screen.files.push_back(other.file("copy"));
+  EXPECT_TRUE(form->save_dig_as());
+  EXPECT_EQ(form->session_name, "copy");
+  EXPECT_EQ(form->receipt_directory, std::filesystem::canonical(other.path()).string());
+  EXPECT_EQ(screen.title, std::string(getVersionString()) + ": copy");
+  EXPECT_EQ(replayed(other.file("copy.veldrun")), form->history());
+
+  // Open the first file in a new form, then Reopen it after a change.
+  makeForm();
+  screen.files.push_back(file);
+  EXPECT_TRUE(form->open_dig());
+  EXPECT_EQ(form->session_name, "two");
+  EXPECT_EQ(form->history(), replayed(file));
+  form->ClearOpHistory();
+  form->sessionChanged();
+  EXPECT_TRUE(form->reopen_dig());
+  EXPECT_EQ(form->history().ops.size(), 2u);
+  EXPECT_TRUE(form->saved);
+  EXPECT_TRUE(recorder.errors.empty()) << recorder.all();
+}
+
+TEST_F(FormTest, StartingWithNothingWritesTheEmptyAutoSavedSession) {
+  form->init_session_file(std::nullopt, std::nullopt);
+  EXPECT_EQ(screen.title, std::string(getVersionString()) + ": <untitled>");
+  EXPECT_TRUE(std::filesystem::exists(autoSave()));
+  session::HistoryParse parser;
+  ASSERT_TRUE(parser.parseFile(autoSave()));
+  EXPECT_FALSE(parser.source_info);
+
+  // Every change from now on rewrites it.
+  client::VdTableInfo info = shop();
+  form->change_table(&info);
+  EXPECT_NE(slurp(autoSave()).find("shop.schema"), std::string::npos);
+}
+
+TEST_F(FormTest, TheAutoSavedSessionIsRestoredAtStart) {
+  home.write(".latest.veldrun", session(kTwoSteps));
+  form->init_session_file(std::nullopt, std::nullopt);
+  EXPECT_EQ(form->history().ops.size(), 2u);
+  EXPECT_EQ(form->session_name, "shop") << "named after its table";
+  EXPECT_TRUE(recorder.errors.empty()) << recorder.all();
+}
+
+TEST_F(FormTest, AFailedRestoreKeepsTheAutoSavedSessionUntilAChange) {
+  // The data file has gone since the session was saved.
+  const std::string kept =
+      home.write(".latest.veldrun", session(kTwoSteps, "include_nulls", "gone.schema"));
+  const std::string before = slurp(kept);
+  form->init_session_file(std::nullopt, std::nullopt);
+  EXPECT_FALSE(recorder.errors.empty());
+  EXPECT_EQ(slurp(kept), before);
+  EXPECT_FALSE(form->includeNulls()) << "preferences come only with a session that loaded";
+  EXPECT_FALSE(form->history().source);
+
+  client::VdTableInfo info = shop();
+  form->change_table(&info);
+  EXPECT_NE(slurp(kept), before);
+}
+
+TEST_F(FormTest, WithoutRestoreOnlyThePreferencesAreRead) {
+  home.write(".latest.veldrun", session(kTwoSteps, "include_nulls"));
+  form->restore_on_startup = false;
+  form->init_session_file(std::nullopt, std::nullopt);
+  EXPECT_TRUE(form->includeNulls());
+  EXPECT_FALSE(form->history().source);
+  // The auto-saved session is replaced by the state at start-up, as intended.
+  session::HistoryParse parser;
+  ASSERT_TRUE(parser.parseFile(autoSave()));
+  EXPECT_FALSE(parser.source_info);
+  EXPECT_TRUE(parser.include_nulls);
+}
+
+TEST_F(FormTest, ACommandLineSessionThatFailsGivesNoNameAndKeepsNoFile) {
+  struct Case {
+    std::string argument;
+    std::string message;
+    bool autoSaveThisRun;
+  } cases[] = {
+      {"two.txt", "must be suffixed with \".veldrun\"", false},
+      {work.file("none/x.veldrun"), "could not be opened,\nor had an invalid path", false},
+      {work.write("bad.veldrun", session(kTwoSteps, "include_nulls", "gone.schema")),
+       "Error parsing", true},
+  };
+  for (const Case& c : cases) {
+    recorder.errors.clear();
+    recorder.warnings.clear();
+    makeForm();
+    form->init_session_file(c.argument, std::nullopt);
+    EXPECT_NE(recorder.all().find(c.message), std::string::npos) << recorder.all();
+    EXPECT_EQ(form->session_name, std::nullopt) << c.argument;
+    EXPECT_EQ(form->autoSavePathInUse().has_value(), c.autoSaveThisRun) << c.argument;
+    EXPECT_FALSE(std::filesystem::exists(autoSave())) << c.argument;
+  }
+  // Save on the failed session asks for a name instead of overwriting bad.veldrun.
+  const std::string before = slurp(work.file("bad.veldrun"));
+  EXPECT_FALSE(form->save_dig());
+  EXPECT_EQ(screen.fileMessages.size(), 1u);
+  EXPECT_EQ(slurp(work.file("bad.veldrun")), before);
+}
+
+TEST_F(FormTest, AFailedLoadKeepsTheSessionAndItsPreferences) {
+  const std::string file = work.write("two.veldrun", session(kTwoSteps));
+  screen.files.push_back(file);
+  ASSERT_TRUE(form->open_dig());
+  const history::manipulation_history held = form->history();
+
+  for (const std::string& text :
+       {session(kTwoSteps, "include_nulls", "gone.schema"),
+        std::string("Veldrun 2.0\npreferences { include_nulls, use_binary_files }\nnonsense\n")}) {
+    work.write("bad.veldrun", text);
+    screen.files.push_back(work.file("bad.veldrun"));
+    EXPECT_FALSE(form->open_dig());
+    EXPECT_EQ(form->history(), held);
+    EXPECT_EQ(form->session_name, "two");
+    EXPECT_FALSE(form->includeNulls());
+    EXPECT_FALSE(form->useBinaryFiles());
+    EXPECT_TRUE(form->saved);
+  }
+}
+
+TEST_F(FormTest, AFailedSaveLeavesTheFileAndTheSavedState) {
+  const std::string file = work.write("two.veldrun", session(kTwoSteps));
+  form->init_session_file(file, std::nullopt);
+  const std::string before = slurp(file);
+
+  // A server-file source cannot be written over a connection that has closed.
+  history::manipulation_history lost = form->history();
+  lost.source->table_type = client::TableType::serverFile;
+  ASSERT_TRUE(form->LoadHistory(std::make_unique<client::VdConnection>(), lost, nullptr));
+  recorder.errors.clear();
+  form->sessionChanged();
+  EXPECT_FALSE(form->save_dig());
+  EXPECT_FALSE(form->saved);
+  EXPECT_EQ(slurp(file), before);
+  EXPECT_EQ(screen.fileMessages.size(), 1u) << "Save As offered after the failure";
+  EXPECT_NE(recorder.all().find("Unable to open file: \"" + form->receipt_directory + "/" +
+                                *form->session_name + ".veldrun\" for writing"),
+            std::string::npos)
+      << recorder.all();
+  // The auto-saved session failed once, was reported once and is left as it was.
+  EXPECT_EQ(slurp(autoSave()).find("serverfile"), std::string::npos);
+  const std::size_t reports = recorder.errors.size();
+  form->sessionChanged();
+  form->sessionChanged();
+  EXPECT_EQ(recorder.errors.size(), reports);
+
+  // A directory where the file should be: refused, nothing written.
+  std::filesystem::create_directory(work.file("dir.veldrun"));
+  screen.files.push_back(work.file("dir.veldrun"));
+  EXPECT_FALSE(form->save_dig_as());
+  EXPECT_TRUE(std::filesystem::is_directory(work.file("dir.veldrun")));
+}
+
+TEST_F(FormTest, SaveAsksBeforeReplacingAFileItNeverRead) {
+  client::VdTableInfo info = shop();
+  form->change_table(&info);
+  form->AddOpToHistory(history::table_op::sample(form->currentTable(), true, 1, -1));
+  const std::string other = work.write("shop.veldrun", "someone else's session\n");
+
+  recorder.answers = {false};
+  EXPECT_FALSE(form->save_dig());  // no: Save As is posted and cancelled
+  EXPECT_EQ(slurp(other), "someone else's session\n");
+  EXPECT_EQ(recorder.questions.size(), 1u);
+  EXPECT_EQ(screen.fileMessages, std::vector<std::string>{"shop"});
+
+  recorder.answers = {true};
+  EXPECT_TRUE(form->save_dig());
+  EXPECT_NE(slurp(other).find("sample"), std::string::npos);
+  // Now the file is the session's own: the next Save asks nothing.
+  form->sessionChanged();
+  EXPECT_TRUE(form->save_dig());
+  EXPECT_EQ(recorder.questions.size(), 2u);
+
+  // Save As asks too; no posts the dialog again.
+  screen.files = {other, std::nullopt};
+  recorder.answers = {false};
+  EXPECT_FALSE(form->save_dig_as());
+  EXPECT_EQ(recorder.questions.size(), 3u);
+}
+
+TEST_F(FormTest, QuitAsksOnlyWithUnsavedChangesAndCancelKeepsTheProgram) {
+  EXPECT_TRUE(form->do_quit());
+  EXPECT_EQ(screen.saveQuestions, 0);
+
+  client::VdTableInfo info = shop();
+  form->change_table(&info);
+  form->AddOpToHistory(history::table_op::sample(form->currentTable(), true, 1, -1));
+  struct Case {
+    SaveAnswer answer;
+    std::optional<std::string> file;  // for the Save As that an unnamed session posts
+    bool quits;
+  } cases[] = {
+      {SaveAnswer::cancel, std::nullopt, false},
+      {SaveAnswer::dontSave, std::nullopt, true},
+      {SaveAnswer::save, std::nullopt, false},                // Save As cancelled
+      {SaveAnswer::save, work.file("dir.veldrun/x"), false},  // the save fails
+      {SaveAnswer::save, work.file("kept"), true},
+  };
+  form->session_name.reset();
+  for (const Case& c : cases) {
+    screen.saveAnswers = {c.answer};
+    screen.files = {c.file};
+    EXPECT_EQ(form->do_quit(), c.quits) << static_cast<int>(c.answer);
+    if (!c.quits) {
+      EXPECT_FALSE(form->saved);
+    }
+  }
+  EXPECT_TRUE(form->saved);
+  EXPECT_TRUE(std::filesystem::exists(work.file("kept.veldrun")));
+}
+
+TEST_F(FormTest, AssociationItemsAndOptionsSurviveLoadAndSave) {
+  const std::string text =
+      "Veldrun 2.0\npreferences { dont_include_nulls, dont_use_binary_files }\n"
+      "datafile {\n server { \"localhost\" \"\" }\n \"shop.schema\"\n}\n"
+      "transformations {\n}\n"
+      "assoc\n tx_basket { \"fruit\" mappings { \"region\", \"units\" }\n"
+      "  { \"`region`\", \"`units`\" }\n  {{0},{1}} }\n"
+      " run_assoc { options_list \"bin_file_name:fruit\", \"output_file_name:rules\",\n"
+      "  \"prevelance:5\", \"predictability:30\" }\n"
+      " antecedo options { options_list \"rule_file_prefix:rules\" }\n"
+      "  mappings { options_list \"\", \"\", \"\", \"\", \"\" }\n";
+  const std::string file = work.write("baskets.veldrun", text);
+  form->init_session_file(file, std::nullopt);
+  ASSERT_TRUE(recorder.errors.empty()) << recorder.all();
+  ASSERT_EQ(deck.restored.size(), 1u);
+  EXPECT_EQ(deck.restored[0].item_names, (std::vector<std::string>{"region", "units"}));
+  EXPECT_EQ(deck.restored[0].tool_options, &form->assoc_options);
+  EXPECT_EQ(form->assoc_options.output_file_name, "rules");
+
+  form->sessionChanged();
+  ASSERT_TRUE(form->save_dig());
+  session::HistoryParse parser;
+  ASSERT_TRUE(parser.parseFile(file));
+  ASSERT_TRUE(parser.destination);
+  EXPECT_EQ(parser.destination->kind, jobs::dest_kind::ASSOC_DEST);
+  EXPECT_EQ(parser.destination->item_names, (std::vector<std::string>{"region", "units"}));
+  EXPECT_EQ(parser.destination->item_columns, (std::vector<std::string>{"`region`", "`units`"}));
+  EXPECT_EQ(parser.destination->item_column_indices,
+            (std::vector<std::vector<std::int32_t>>{{0}, {1}}));
+}
+
+}  // namespace

@@ -24,6 +24,7 @@
 #include "mainwin/VeldrunMainWindow.h"
 #include "platform/qwframe/App.h"
 #include "platform/qwframe/Resources.h"
+#include "tabledialogs/Builders.h"
 
 namespace {
 
@@ -61,6 +62,9 @@ int main(int argc, char** argv) {
 
   // The parts that plug into the central form are set here as they come.
   mainwin::FormParts parts;
+  parts.operations = [](vd::FormHost& host) -> std::unique_ptr<tabledialogs::OperationDialogs> {
+    return std::make_unique<tabledialogs::TableDialogs>(host);
+  };
   mainwin::VeldrunMainWindow window("veldrun", std::move(parts));
   mainwin::FormFrontend::setStatusArea(&window.layout());
   window.show();

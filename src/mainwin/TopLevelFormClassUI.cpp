@@ -128,12 +128,36 @@ TopLevelFormClassUI::TopLevelFormClassUI(Widget parent, TopLevelFormClass& form,
   for (auto [name, text] : kOperationButtons)
     XtSetSensitive((*operations_)[name], parts.operations != nullptr);
   XtSetSensitive((*operations_)["remove_columns_button1"], false);
+  if (parts.operations) bindOperations();
   for (const char* name :
        {"edit_history_button", "edit_op_button", "back_history_arrow", "foreward_history_arrow"})
     XtSetSensitive((*operations_)[name], false);
 }
 
 TopLevelFormClassUI::~TopLevelFormClassUI() = default;
+
+void TopLevelFormClassUI::bindOperations() {
+  Form& f = *operations_;
+  TopLevelFormClass& form = form_;
+  const std::pair<const char*, void (TopLevelFormClass::*)()> actions[] = {
+      {"add_column_button", &TopLevelFormClass::add_column_callback},
+      {"filter_button", &TopLevelFormClass::filter_callback},
+      {"remove_columns_button1", &TopLevelFormClass::remove_column_callback},
+      {"bin_column_button1", &TopLevelFormClass::bin_column_callback},
+      {"aggregate_button1", &TopLevelFormClass::aggregate_callback},
+      {"change_types_button1", &TopLevelFormClass::change_types_callback},
+      {"sampleButton", &TopLevelFormClass::sample_callback},
+      {"run_classifier_button1", &TopLevelFormClass::run_classifier_callback},
+  };
+  for (auto [name, member] : actions)
+    qw::on(f[name], XmNactivateCallback, [&form, member](XtPointer) { (form.*member)(); });
+  // The remove-columns button follows the column list's selection.
+  Widget list = f["currentColumns_scrolledList"];
+  for (const char* reason : {XmNextendedSelectionCallback, XmNbrowseSelectionCallback})
+    qw::on(list, reason, [this](XtPointer) {
+      XtSetSensitive((*operations_)["remove_columns_button1"], form_.canRemoveColumns());
+    });
+}
 
 Widget TopLevelFormClassUI::makeDeckPlace(Widget parent, const char* name, const FormParts& parts) {
   (void)name;  // the deck and the empty frame both go by "dataDestination"
@@ -179,6 +203,7 @@ void TopLevelFormClassUI::clear_status() {
 void TopLevelFormClassUI::showColumns(const std::vector<std::string>& items) {
   Widget list = (*operations_)["currentColumns_scrolledList"];
   XmListDeleteAllItems(list);
+  XtSetSensitive((*operations_)["remove_columns_button1"], false);
   for (const std::string& item : items) {
     qw::XmText text(item);
     XmListAddItemUnselected(list, text, 0);

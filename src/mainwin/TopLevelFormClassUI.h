@@ -64,6 +64,8 @@ class TopLevelFormClassUI : public QwComponent, public FormScreen {
 
  private:
   Widget makeDeckPlace(Widget parent, const char* name, const FormParts& parts);
+  /// Binds the operation buttons to the form's callbacks.
+  void bindOperations();
 
   TopLevelFormClass& form_;
   QwWindow* window_ = nullptr;

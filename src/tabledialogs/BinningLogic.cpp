@@ -368,28 +368,6 @@ void BinningLogic::unbin(const std::vector<int>& rows) {
   }
 }
 
-int BinningLogic::takeThresholds(std::string_view text) {
-  int set = 0;
-  while (!text.empty()) {
-    std::size_t eol = text.find('\n');
-    std::string_view line = text.substr(0, eol);
-    text = eol == std::string_view::npos ? std::string_view() : text.substr(eol + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    std::size_t colon = line.rfind(':');
-    if (colon == std::string_view::npos) continue;
-    std::string name(line.substr(0, colon));
-    std::string_view rest = line.substr(colon + 1);
-    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
-    for (BinningDescript& d : descripts_) {
-      if (d.method == 0 || d.old_col_name != name) continue;
-      d.auto_thresholds = std::string(rest);
-      ++set;
-      break;
-    }
-  }
-  return set;
-}
-
 std::vector<BinningDescript> BinningLogic::result() const {
   std::vector<BinningDescript> all = descripts_;
   all.insert(all.end(), others_.begin(), others_.end());

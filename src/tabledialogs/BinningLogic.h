@@ -115,9 +115,6 @@ class BinningLogic {
                                    bool connected);
   /// After a failed server run: the rows back to unbinned.
   void unbin(const std::vector<int>& rows);
-  /// Reads a discretisation result ("name: thresholds" lines, cut at the last colon) into the
-  /// binned descriptions of those names; returns how many were set.
-  int takeThresholds(std::string_view fileText);
 
   /// The operation's list: every description, those with method 0 included.
   [[nodiscard]] std::vector<history::BinningDescript> result() const;

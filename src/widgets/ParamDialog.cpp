@@ -79,7 +79,8 @@ bool ParamDialog::run(Widget parent) {
 
 void ParamDialog::ok() {
   if (look_.ending == DialogEnding::applyAndClose) return;
-  if (look_.ending == DialogEnding::refusableOk && !accept()) return;
+  const bool agreed = accept();
+  if (look_.ending == DialogEnding::refusableOk && !agreed) return;
   okAccepted_ = true;
   QwGenericDialog::ok();
 }

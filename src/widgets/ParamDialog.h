@@ -66,7 +66,7 @@ class ParamDialog : public QwGenericDialog {
   [[nodiscard]] virtual qw::form::Node layout() = 0;
   /// Fills the widgets once the form exists (menus and lists made by hand go here too).
   virtual void filled() {}
-  /// refusableOk: whether OK may end the posting.
+  /// OK was pressed: reads the results; with refusableOk, false keeps the dialog up.
   [[nodiscard]] virtual bool accept() { return true; }
   /// applyAndClose: commits what the form shows; true when that took effect.
   [[nodiscard]] virtual bool applyChanges() { return false; }

@@ -143,19 +143,9 @@ TEST(BinningLogic, NamesThresholdsAndAutomatic) {
   EXPECT_EQ(logic.descripts()[1].auto_disc_min_split, 1);
   EXPECT_EQ(logic.summary(1), "y (double) - bin, 5 bin(s), approach: automatic");
 
-  // The result file: cut at the last colon; unknown names and lines without one are skipped.
-  EXPECT_EQ(logic.takeThresholds("x: 1.5, 2\nnothing here\nq: 9\ny:\t3\n"), 2);
-  EXPECT_EQ(logic.descripts()[0].auto_thresholds, "1.5, 2");
-  EXPECT_EQ(logic.descripts()[1].auto_thresholds, "3");
   logic.unbin({0, 1});
   EXPECT_EQ(logic.binnedCount(), 0);
   EXPECT_EQ(logic.descripts()[0].auto_thresholds, "");
-
-  VdTable colon = table({col("a:b")});
-  BinningLogic c(colon);
-  c.descripts()[0].method = 1;
-  EXPECT_EQ(c.takeThresholds("a:b: 7\n"), 1);
-  EXPECT_EQ(c.descripts()[0].auto_thresholds, "7");
 }
 
 TEST(BinningLogic, FieldFiltersAndChecks) {

@@ -1,5 +1,6 @@
 #include "widgets/ParamDialog.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "platform/qwframe/App.h"
@@ -56,10 +57,11 @@ Widget ParamDialog::createDialog(Widget parent) {
   using namespace qw::form;
   Node root = layout();
   root.growing();
-  Node outer = column(look_.formName, {std::move(root)});
-  outer.min(look_.minWidth, look_.minHeight);
-  form_ = std::make_unique<qw::form::Form>(box, outer);
+  form_ = std::make_unique<qw::form::Form>(box, column(look_.formName, {std::move(root)}));
   XtManageChild(form_->root());
+  // The look's size is a minimum that the window manager keeps; the form takes its natural
+  // size, which its content needs, and grows with the window.
+  qw::set(XtParent(box), {{XmNminWidth, look_.minWidth}, {XmNminHeight, look_.minHeight}});
   if (!look_.help.empty()) installHelp(box, helpKey(look_.formName), look_.help);
   filled();
   return box;

@@ -81,47 +81,51 @@ Node BinColumnDialog::layout() {
   auto changed = [this] {
     if (!updating_) changed_ = true;
   };
-  std::vector<Node> autoRows = vd::fieldRows(autoBinding(), 10, 150);
+  std::vector<Node> autoRows = vd::fieldRows(autoBinding(), 9, 0);
   Node automatic =
-      frame(
-          "automaticBin_form", "Automatic bins (found on the server)",
-          column(
-              "automaticColumn",
-              {qw::form::toggle("auto_bins_toggle", "Let the server choose the number of bins",
-                                [this](bool on) { methodChanged(on ? 0 : -1); }),
-               row("countRow", {qw::form::toggle("auto_user_spec_bins_toggle", "Number of bins:",
-                                                 [this](bool on) { methodChanged(on ? 1 : -1); }),
-                                field("num_bins_textfield1", 6).growing()}),
-               row("algorithmRow",
-                   {label("auto_label2", "Approach:").min(150, 0),
-                    optionMenu("bin_algorithm_optionMenu", "", kAlgorithms, algorithmMenu_,
-                               [this, changed](int) {
-                                 changed();
-                                 algorithmChanged();
-                               })}),
-               row("labelRow", {label("discrete_label1", "Label column:").min(150, 0),
-                                menuNode("discrete_label_menu3", labelMenu_)}),
-               row("minRow", {autoRows[3], qw::form::toggle("min_instances_toggle", "Automatic",
-                                                            [this, changed](bool) {
-                                                              changed();
-                                                              showGroups();
-                                                            })}),
-               autoRows[2],
-               qw::form::toggle("training_set_only_toggle", "Find the bins on a training part only",
-                                [this, changed](bool) {
-                                  changed();
-                                  showGroups();
-                                }),
-               autoRows[0], autoRows[1],
-               row("weightRow", {qw::form::toggle("weightToggle3", "Weight rows by:",
-                                                  [this, changed](bool) {
-                                                    changed();
-                                                    showGroups();
-                                                  }),
-                                 menuNode("weight_menu2", weightMenu_)}),
-               row("suggestedRow", {label("auto_label3", "Thresholds found:").min(150, 0),
-                                    field("suggested_bins_textfield", 24).growing()}),
-               text("binningScrolledText", 3, 40).readOnlyText().growing()}));
+      frame("automaticBin_form", "Automatic bins (found on the server)",
+            column(
+                "automaticColumn",
+                {qw::form::toggle("auto_bins_toggle", "Let the server choose the number of bins",
+                                  [this](bool on) { methodChanged(on ? 0 : -1); }),
+                 row("countRow", {qw::form::toggle("auto_user_spec_bins_toggle", "Number of bins:",
+                                                   [this](bool on) { methodChanged(on ? 1 : -1); }),
+                                  field("num_bins_textfield1", 6).growing()}),
+                 row("algorithmRow",
+                     {label("auto_label2", "Approach:").min(150, 0),
+                      optionMenu("bin_algorithm_optionMenu", "", kAlgorithms, algorithmMenu_,
+                                 [this, changed](int) {
+                                   changed();
+                                   algorithmChanged();
+                                 })}),
+                 row("labelRow", {label("discrete_label1", "Label column:").min(150, 0),
+                                  menuNode("discrete_label_menu3", labelMenu_)}),
+                 row("minRow", {autoRows[3].growing(),
+                                qw::form::toggle("min_instances_toggle", "Automatic",
+                                                 [this, changed](bool) {
+                                                   changed();
+                                                   showGroups();
+                                                 }),
+                                autoRows[2].growing()}),
+                 row("trainRow",
+                     {qw::form::toggle(
+                          "training_set_only_toggle",
+                          "Training part only:",
+                          [this, changed](bool) {
+                            changed();
+                            showGroups();
+                          }),
+                      autoRows[0].growing(), autoRows[1].growing()}),
+                 row("weightRow", {qw::form::
+                                       toggle("weightToggle3", "Weight rows by:",
+                                              [this, changed](bool) {
+                                                changed();
+                                                showGroups();
+                                              }),
+                                   menuNode("weight_menu2", weightMenu_)}),
+                 row("suggestedRow", {label("auto_label3", "Thresholds found:").min(150, 0),
+                                      field("suggested_bins_textfield", 24).growing()}),
+                 text("binningScrolledText", 2, 30).readOnlyText().growing()}));
   Node own = frame(
       "userSpecifiedBin_form", "Your own bins",
       column(

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "jobs/JobText.h"
 #include "mainwin/FormFrontend.h"
 #include "mainwin/VeldrunMainWindow.h"
 #include "platform/qwframe/App.h"
@@ -102,8 +103,15 @@ class OperationsWindow : public ::testing::Test {
                 [this, path] { driver.click(driver.find(path)); });
   }
   void selectRow(const std::string& list, int row) {
-    driver.when([this, list] { return up(list); },
-                [this, list, row] { XmListSelectPos(driver.find(list), row + 1, True); });
+    driver.when([this, list] { return up(list); }, [this, list, row] { selectRows(list, {row}); });
+  }
+  /// Selects `rows` of the list at `path` as a user's extended selection does.
+  void selectRows(const std::string& path, const std::vector<int>& rows) {
+    Widget l = driver.find(path);
+    tabledialogs::selectRows(l, rows);
+    XmListCallbackStruct cb{};
+    cb.reason = XmCR_EXTENDED_SELECT;
+    XtCallCallbacks(l, XmNextendedSelectionCallback, &cb);
   }
   std::vector<std::string> rowsOf(const std::string& dataFile) {
     std::vector<std::string> rows;
@@ -274,4 +282,99 @@ TEST_F(OperationsWindow, EveryKindThroughItsDialogReplaysInBatch) {
       true);
 }
 
+// Journey 1: a clashing name, then a text expression typed as double, then accepted; the job
+// that the next run sends computes the column.
+TEST_F(OperationsWindow, AddingAColumnExplainsEachRefusal) {
+  std::string clash, typeWarning;
+  typeInto("AddColDialog*new_col_name_textfield", "units");
+  typeInto("AddColDialog*expression_scrolledText", "`region` + \"-\" + `product`");
+  clickWhen("AddColDialog*OK");
+  answer(getTheErrorDialog(), &clash);
+  typeInto("AddColDialog*new_col_name_textfield", "label");
+  clickWhen("AddColDialog*OK");
+  answer(getTheWarningDialog(), &typeWarning);
+  driver.when([this] { return up("AddColDialog*OK") && !getTheWarningDialog()->showing(); },
+              [this] {
+                shoot("AddColDialog", "add-column-corrected.png");
+                EXPECT_EQ(qw::getLabel(driver.find("AddColDialog*type_optionMenu"), XmNlabelString),
+                          "");
+                driver.click(driver.find("AddColDialog*OK"));
+              });
+  driver.click(panel("add_column_button"));
+  driver.finish();
+  EXPECT_EQ(clash, "Sorry, the new column name must not be the name of an existing column.");
+  EXPECT_EQ(typeWarning,
+            "String-valued expression is not compatible with new column numeric type.\nSetting "
+            "new column type to string.");
+  ASSERT_EQ(form().history().ops.size(), 1u);
+  const history::AddColumnParams* p = form().history().ops[0].get<history::AddColumnParams>();
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->new_name, "label");
+  EXPECT_EQ(p->new_type, client::ColumnType::dataString);
+  jobs::OutputSpec spec;
+  spec.name = "out";
+  base::Result<std::string> job = jobs::writeJob(form().history(), spec);
+  ASSERT_TRUE(job) << job.message();
+  EXPECT_NE(job->find("label"), std::string::npos) << *job;
+  EXPECT_NE(job->find("product"), std::string::npos) << *job;
+}
+
+// Journey 2: two columns binned on the server, then a retry cancelled in the busy dialog.
+TEST_F(OperationsWindow, AutomaticBinningShowsThresholdsAndACancelUnbins) {
+  // Enough rows that the second run is still going when Cancel is pressed.
+  {
+    std::string rows = testing_support::slurp(work.file("sales.data"));
+    std::ofstream big(work.file("sales.data"), std::ios::app);
+    for (int i = 0; i < 1500; ++i) big << rows;
+  }
+  const std::string list = "BinColumnDialog*columns_scrolledList3";
+  std::string shown;
+  driver.when([this, list] { return up(list); }, [this, list] { selectRows(list, {0, 1}); });
+  clickWhen("BinColumnDialog*auto_bins_toggle");
+  clickWhen("BinColumnDialog*apply");
+  driver.when(
+      [this] {
+        return up("BinColumnDialog") &&
+               qw::getLabel(driver.find("BinColumnDialog*Cancel")) == "Close";
+      },
+      [this, list, &shown] {
+        // One column selected shows its thresholds.
+        selectRows(list, {1});
+        shown = qw::get<char*>(driver.find("BinColumnDialog*suggested_bins_textfield"), XmNvalue);
+        shoot("BinColumnDialog", "bin-automatic.png");
+        selectRows(list, {0, 1});
+      });
+  clickWhen("BinColumnDialog*apply");  // the reselection counts as a change
+  driver.when([] { return getTheBusyDialogWithCancel()->showing() > 0; },
+              [this] {
+                shoot("BusyDialogWithCancel", "bin-busy.png");
+                driver.click(getTheBusyDialogWithCancel()->cancelButton());
+              });
+  std::vector<std::string> disc;
+  driver.when(
+      [this] {
+        return getTheBusyDialogWithCancel()->showing() == 0 &&
+               XtIsSensitive(driver.find("BinColumnDialog*apply"));
+      },
+      [this, list] {
+        shoot("BinColumnDialog", "bin-cancelled.png");
+        // Both columns unbinned, every control live again.
+        Widget l = driver.find(list);
+        XmStringTable items = qw::get<XmStringTable>(l, XmNitems);
+        for (int i = 0; i < 2; ++i)
+          EXPECT_EQ(qw::plain(items[i]).find("- bin"), std::string::npos) << qw::plain(items[i]);
+        for (const char* w :
+             {"apply", "Cancel", "Help", "columns_scrolledList3", "automaticBin_form",
+              "userSpecifiedBin_form", "auto_bins_toggle", "delete_original_toggle"})
+          EXPECT_TRUE(XtIsSensitive(driver.find(std::string("BinColumnDialog*") + w))) << w;
+        driver.click(driver.find("BinColumnDialog*Cancel"));
+      });
+  driver.click(panel("bin_column_button1"));
+  driver.finish();
+  EXPECT_FALSE(shown.empty());
+  for (const auto& e : fs::directory_iterator(work.path()))
+    EXPECT_NE(e.path().extension(), ".disc") << e.path();
+  EXPECT_TRUE(form().history().ops.empty());  // nothing is left binned
+  EXPECT_EQ(form().busyCount(), 0);
+}
 }  // namespace

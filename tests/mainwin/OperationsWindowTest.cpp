@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "jobs/JobText.h"
 #include "mainwin/FormFrontend.h"
 #include "mainwin/VeldrunMainWindow.h"
 #include "platform/qwframe/App.h"
@@ -17,6 +16,9 @@
 #include "tabledialogs/Builders.h"
 #include "tabledialogs/Lists.h"
 #include "widgets/OpenDialogs.h"
+
+// After the window's headers, which settle Xlib's Status macro.
+#include "jobs/JobText.h"
 
 // clang-format off
 #include <Xm/List.h>

@@ -46,6 +46,8 @@ ParamDialog::ParamDialog(std::string name, ParamDialogLook look)
 ParamDialog::~ParamDialog() {
   unpostAll();
   form_.reset();
+  // The widgets go with the dialog, so the next dialog of the same name is the one found.
+  if (Widget box = messageBox()) XtDestroyWidget(XtParent(box));
 }
 
 Widget ParamDialog::createDialog(Widget parent) {

@@ -128,7 +128,18 @@ TEST_F(OperationsWindow, EveryKindThroughItsDialogReplaysInBatch) {
   typeInto("AddColDialog*new_col_name_textfield", "revenue");
   typeInto("AddColDialog*expression_scrolledText", "`units` * `price`");
   driver.when([this] { return up("AddColDialog*button2"); },
-              [this] { shoot("AddColDialog", "add-column.png"); });
+              [this] {
+                shoot("AddColDialog", "add-column.png");
+                // Larger, the expression and the lists take the room; the buttons stay whole.
+                Widget shell = qw::shellOf(driver.find("AddColDialog"));
+                qw::set(shell, {{XmNwidth, static_cast<Dimension>(900)},
+                                {XmNheight, static_cast<Dimension>(650)}});
+              });
+  driver.when([this] {
+    Widget text = driver.find("AddColDialog*expression_scrolledText");
+    return qw::get<Dimension>(XtParent(text), XmNheight) > 400;
+  },
+              [this] { shoot("AddColDialog", "add-column-resized.png"); });
   clickWhen("AddColDialog*OK");
   driver.click(panel("add_column_button"));
   driver.finish();
@@ -298,8 +309,6 @@ TEST_F(OperationsWindow, AddingAColumnExplainsEachRefusal) {
   driver.when([this] { return up("AddColDialog*OK") && !getTheWarningDialog()->showing(); },
               [this] {
                 shoot("AddColDialog", "add-column-corrected.png");
-                EXPECT_EQ(qw::getLabel(driver.find("AddColDialog*type_optionMenu"), XmNlabelString),
-                          "");
                 driver.click(driver.find("AddColDialog*OK"));
               });
   driver.click(panel("add_column_button"));

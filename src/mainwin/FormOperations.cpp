@@ -86,6 +86,11 @@ void TopLevelFormClass::runOperation(OperationKind kind) {
   if (!op) return;
   AddOpToHistory(*op);
   update_manipulated_table(true);
+  if (kind == OperationKind::removeColumns && screen_ && !current_table.columns.empty()) {
+    // The row that now stands at the first removed position, or the new last row.
+    const int count = static_cast<int>(current_table.columns.size());
+    screen_->selectColumn(std::min(selected.front(), count - 1));
+  }
 }
 
 void TopLevelFormClass::add_column_callback() { runOperation(OperationKind::addColumn); }

@@ -9,6 +9,8 @@
 #include <Xm/Text.h>
 // clang-format on
 
+#include <algorithm>
+
 #include "mainwin/FormTexts.h"
 #include "mainwin/TopLevelFormClass.h"
 #include "platform/kz/Kz.h"
@@ -219,6 +221,14 @@ std::vector<int> TopLevelFormClassUI::selectedColumns() const {
     XtFree(reinterpret_cast<char*>(positions));
   }
   return selected;
+}
+
+void TopLevelFormClassUI::selectColumn(int row) {
+  Widget list = (*operations_)["currentColumns_scrolledList"];
+  XmListDeselectAllItems(list);
+  XmListSelectPos(list, row + 1, False);
+  XmListSetPos(list, std::max(1, row + 1 - 4));
+  XtSetSensitive((*operations_)["remove_columns_button1"], true);
 }
 
 void TopLevelFormClassUI::showHistoryRow(const HistoryRow& row) {

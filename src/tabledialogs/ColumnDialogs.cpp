@@ -180,6 +180,7 @@ Node AggregateDialog::layout() {
 }
 
 void AggregateDialog::filled() {
+  setReturnPressesOk(false);  // Return in a list must not end the dialog
   std::vector<std::string> items = logic_.menuItems();
   for (int i = 0; i < 3; ++i) {
     VdwCascadeMenu& m = *menus_[i];

@@ -134,7 +134,13 @@ SampleValues SamplingLogic::commit(std::string_view seedText, std::string_view c
   v.by_count = by_count;
   v.amount = std::strtod(std::string(by_count ? countText : percentText).c_str(), nullptr);
   long long seed = -1;
-  if (!no_seed && wholeNumber(seedText, seed) == Whole::ok) v.seed = static_cast<int>(seed);
+  if (!no_seed) {
+    // The check has replaced an out-of-range seed by its limit already; never -1 for one.
+    Whole w = wholeNumber(seedText, seed);
+    if (w == Whole::tooSmall) seed = INT_MIN;
+    if (w == Whole::tooLarge) seed = INT_MAX;
+    if (w != Whole::invalid) v.seed = static_cast<int>(seed);
+  }
   return v;
 }
 

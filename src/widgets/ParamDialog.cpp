@@ -47,11 +47,12 @@ ParamDialog::~ParamDialog() {
   unpostAll();
   form_.reset();
   // The widgets go with the dialog, so the next dialog of the same name is the one found.
-  if (Widget box = messageBox()) XtDestroyWidget(XtParent(box));
+  if (box_) XtDestroyWidget(XtParent(box_));
 }
 
 Widget ParamDialog::createDialog(Widget parent) {
   Widget box = QwGenericDialog::createDialog(parent);
+  box_ = box;
   if (!look_.title.empty()) qw::set(XtParent(box), {{XmNtitle, look_.title.c_str()}});
   // The message label and symbol take no room: the form is the whole dialog.
   for (unsigned char child : {XmDIALOG_MESSAGE_LABEL, XmDIALOG_SYMBOL_LABEL})
@@ -107,18 +108,23 @@ void ParamDialog::markApplied() {
   if (applied_) return;
   applied_ = true;
   setButtonLabels(nullptr, "Close");
-  if (Widget b = cancelButton()) qw::setLabel(b, "Close");
+  if (Widget b = box_ ? button(box_, kCancel) : nullptr) qw::setLabel(b, "Close");
 }
 
 void ParamDialog::setButtonsSensitive(bool on) {
-  for (Widget b : {okButton(), cancelButton(), applyButton()})
-    if (b) XtSetSensitive(b, on);
-  if (Widget box = messageBox())
-    if (Widget h = XmMessageBoxGetChild(box, XmDIALOG_HELP_BUTTON)) XtSetSensitive(h, on);
+  if (!box_) return;
+  for (Button which : {kOk, kCancel, kApply})
+    if (Widget b = button(box_, which)) XtSetSensitive(b, on);
+  if (Widget h = XmMessageBoxGetChild(box_, XmDIALOG_HELP_BUTTON)) XtSetSensitive(h, on);
 }
 
 void ParamDialog::setOkSensitive(bool on) {
-  if (Widget b = okButton()) XtSetSensitive(b, on);
+  if (Widget b = box_ ? button(box_, kOk) : nullptr) XtSetSensitive(b, on);
+}
+
+void ParamDialog::setReturnPressesOk(bool on) {
+  if (box_)
+    qw::set(box_, {{XmNdefaultButton, on ? button(box_, kOk) : static_cast<Widget>(nullptr)}});
 }
 
 }  // namespace vd

@@ -75,11 +75,14 @@ class ParamDialog : public QwGenericDialog {
   /// Makes the frame's buttons (OK, Cancel, Apply, Help) sensitive or not.
   void setButtonsSensitive(bool on);
   void setOkSensitive(bool on);
+  /// Whether Return in the form presses OK (the message box's default button).
+  void setReturnPressesOk(bool on);
 
  private:
   Widget createDialog(Widget parent) override;
 
   ParamDialogLook look_;
+  Widget box_ = nullptr;
   std::unique_ptr<qw::form::Form> form_;
   int reason_ = 0;
   bool applied_ = false;

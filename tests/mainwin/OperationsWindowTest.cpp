@@ -135,11 +135,12 @@ TEST_F(OperationsWindow, EveryKindThroughItsDialogReplaysInBatch) {
                 qw::set(shell, {{XmNwidth, static_cast<Dimension>(900)},
                                 {XmNheight, static_cast<Dimension>(650)}});
               });
-  driver.when([this] {
-    Widget text = driver.find("AddColDialog*expression_scrolledText");
-    return qw::get<Dimension>(XtParent(text), XmNheight) > 400;
-  },
-              [this] { shoot("AddColDialog", "add-column-resized.png"); });
+  driver.when(
+      [this] {
+        Widget text = driver.find("AddColDialog*expression_scrolledText");
+        return qw::get<Dimension>(XtParent(text), XmNheight) > 400;
+      },
+      [this] { shoot("AddColDialog", "add-column-resized.png"); });
   clickWhen("AddColDialog*OK");
   driver.click(panel("add_column_button"));
   driver.finish();
@@ -190,6 +191,8 @@ TEST_F(OperationsWindow, EveryKindThroughItsDialogReplaysInBatch) {
   ASSERT_EQ(form().history().ops.size(), 4u);
 
   // Sample half the rows with a seed.
+  driver.when([this] { return up("Sampling*percentText"); },
+              [this] { EXPECT_FALSE(XtIsSensitive(driver.find("Sampling*OK"))); });
   typeInto("Sampling*percentText", "50");
   typeInto("Sampling*seedText", "7");
   driver.when(
@@ -209,6 +212,9 @@ TEST_F(OperationsWindow, EveryKindThroughItsDialogReplaysInBatch) {
   driver.click(panel("remove_columns_button1"));
   driver.waitFor([this] { return form().history().ops.size() == 6u; });
   ASSERT_EQ(form().history().ops.size(), 6u);
+  // The row now at the removed one's place is selected.
+  EXPECT_EQ(tabledialogs::selectedRows(panel("currentColumns_scrolledList")), std::vector<int>{2});
+  EXPECT_TRUE(XtIsSensitive(panel("remove_columns_button1")));
 
   // Aggregate: revenue summed by region and product (the rest removed).
   // Group-by rows now: region product units sold returned revenue units_bin.

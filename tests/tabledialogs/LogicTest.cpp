@@ -77,6 +77,8 @@ TEST(SamplingLogic, OkCommitsTheChosenModeAndNoSeedAsMinusOne) {
   EXPECT_TRUE(v.by_count);
   EXPECT_EQ(v.amount, 1000);
   EXPECT_EQ(v.seed, 42);
+  (void)s.checkSeed("99999999999", false);
+  EXPECT_EQ(s.commit("99999999999", "1000", "").seed, 2147483647);
   EXPECT_EQ(SamplingLogic::amountText({false, 1.0 / 3, -1}), "0.333333");
   EXPECT_EQ(SamplingLogic::amountText({true, 1000.7, -1}), "1000");
 }

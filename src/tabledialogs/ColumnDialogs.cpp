@@ -73,6 +73,7 @@ void ChangeColTypeDialog::selectionChanged() {
     Widget t = f["newNameText"];
     XmTextFieldSetSelection(t, 0, XmTextFieldGetLastPosition(t), CurrentTime);
     XmTextFieldSetInsertionPosition(t, XmTextFieldGetLastPosition(t));
+    XmProcessTraversal(t, XmTRAVERSE_CURRENT);
   } else {
     f.setText("newNameText", "");
   }

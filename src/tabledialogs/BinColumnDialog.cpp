@@ -59,7 +59,7 @@ BinColumnDialog::BinColumnDialog(const char* dialogName, const client::VdTable& 
                                  const history::manipulation_history* before,
                                  const std::vector<history::BinningDescript>& editing)
     : ParamDialog(dialogName,
-                  {"binning_frame", "Bin Columns", 533, 649,
+                  {"binning_frame", "Bin Columns", 660, 649,
                    "Select columns, choose how they are cut into bins and press Apply.\n"
                    "Automatic bins are found on the server from the data; your own bins are a "
                    "list of thresholds or evenly spaced ones.\nClose keeps what was applied.",

@@ -107,7 +107,7 @@ bool ChangeColTypeDialog::applyChanges() {
 AggregateDialog::AggregateDialog(const char* dialogName, const client::VdTable& table,
                                  bool includeNulls,
                                  const std::vector<history::AggregateEntry>& editing)
-    : ParamDialog(dialogName, {"aggregate_form", "Aggregate", 640, 378,
+    : ParamDialog(dialogName, {"aggregate_form", "Aggregate", 720, 378,
                                "Move the columns to aggregate to the left list and the columns "
                                "to remove to the right one; the rest group the rows.\nChoose "
                                "the row aggregations of the selected aggregated columns and, "
@@ -143,14 +143,14 @@ Node AggregateDialog::layout() {
   return column(
       "aggregate",
       {row("lists",
-           {column("aggregateColumn", {label("aggregateLabel", "Aggregate:"),
-                                       list("left_scrolledList", 10).multipleSelection().growing()})
-                .growing(),
+           {column("aggregateColumn",
+                   {label("aggregateLabel", "Aggregate:"),
+                    list("left_scrolledList", 10).multipleSelection().min(170, 0).growing()}),
             arrows("leftArrows", "move_center_to_left_arrow", L::aggregated,
                    "move_left_to_center_arrow", L::groupBy, L::aggregated),
-            column("groupColumn", {label("groupByLabel", "Group by:"),
-                                   list("columns_scrolledList", 10).multipleSelection().growing()})
-                .growing(),
+            column("groupColumn",
+                   {label("groupByLabel", "Group by:"),
+                    list("columns_scrolledList", 10).multipleSelection().min(170, 0).growing()}),
             arrows("rightArrows", "move_right_to_center_arrow", L::groupBy,
                    "move_center_to_right_arrow", L::removed, L::groupBy),
             column("removeColumn", {label("colRemoveLabel", "Remove:"),
@@ -170,7 +170,7 @@ Node AggregateDialog::layout() {
                                        [this](bool) { togglesChanged(); })})}),
             separator("separator"),
             column("indexes",
-                   {label("indexLabel1", "Binned columns that shape the aggregates:"),
+                   {label("indexLabel1", "Binned columns as indexes:"),
                     row("index1Row", {label("arrayIndex_label", "Array index:").min(140, 0),
                                       menuNode("index_menu", 0)}),
                     row("index2Row", {label("arrayIndex_label1", "Second index:").min(140, 0),

@@ -61,10 +61,17 @@ Widget ParamDialog::createDialog(Widget parent) {
   Node root = layout();
   root.growing();
   form_ = std::make_unique<qw::form::Form>(box, column(look_.formName, {std::move(root)}));
+  // The width starts at the look's: growing fields would otherwise stretch the dialog to the
+  // screen's width. The height is the content's.
+  if (look_.minWidth > 0)
+    qw::set(form_->root(), {{XmNwidth, static_cast<Dimension>(look_.minWidth)}});
   XtManageChild(form_->root());
   // The look's size is a minimum that the window manager keeps; the form takes its natural
   // size, which its content needs, and grows with the window.
-  qw::set(XtParent(box), {{XmNminWidth, look_.minWidth}, {XmNminHeight, look_.minHeight}});
+  // Once up, its size is the user's: a field that asks for more room does not widen it.
+  qw::set(XtParent(box), {{XmNminWidth, look_.minWidth},
+                          {XmNminHeight, look_.minHeight},
+                          {XmNallowShellResize, false}});
   if (!look_.help.empty()) installHelp(box, helpKey(look_.formName), look_.help);
   filled();
   return box;

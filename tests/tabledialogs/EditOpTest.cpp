@@ -186,4 +186,20 @@ TEST_F(EditOp, BinningIsMatchedByNameAndAnEmptyAggregationIsRefused) {
   EXPECT_FALSE(out.drop);
 }
 
+// A drill-through takes every dialog down: a posting that had an Apply is not accepted.
+TEST_F(EditOp, APostingTakenDownIsNeverAccepted) {
+  const std::string list = "ChangeTypesDialog*columns_scrolledList1";
+  driver.when([&] { return driver.shown("ChangeTypesDialog*newNameText"); },
+              [&] {
+                driver.click(driver.find("ChangeTypesDialog*newNameText"));
+                driver.type("bb");
+                driver.click(driver.find("ChangeTypesDialog*apply"));
+              });
+  driver.when([&] { return item(list, 1) == "b (double) --> bb"; }, [] { unpostAllDialogs(); });
+  Built built = buildChangeTypes(ctx, t, {2}, nullptr, "ChangeTypesDialog");
+  driver.finish();
+  EXPECT_FALSE(built.op);
+  EXPECT_FALSE(built.drop);
+}
+
 }  // namespace

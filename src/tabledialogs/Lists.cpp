@@ -20,9 +20,12 @@ void setItems(Widget list, const std::vector<std::string>& items) {
 void replaceItem(Widget list, int row, const std::string& text) {
   qw::XmText s(text);
   XmString items[] = {s};
-  bool was = XmListPosSelected(list, row + 1);
+  // Keep the selection as it was; a selected item is deselected while it is replaced, since
+  // Motif loses track of a selected item that it replaces.
+  std::vector<int> selected = selectedRows(list);
+  XmListDeselectAllItems(list);
   XmListReplaceItemsPosUnselected(list, items, 1, row + 1);
-  if (was) XmListSelectPos(list, row + 1, False);
+  selectRows(list, selected);
 }
 
 std::vector<int> selectedRows(Widget list) {
@@ -38,10 +41,11 @@ std::vector<int> selectedRows(Widget list) {
 
 void selectRows(Widget list, const std::vector<int>& rows) {
   XmListDeselectAllItems(list);
-  unsigned char policy = qw::get<unsigned char>(list, XmNselectionPolicy);
-  qw::set(list, {{XmNselectionPolicy, XmMULTIPLE_SELECT}});
-  for (const int r : rows) XmListSelectPos(list, r + 1, False);
-  qw::set(list, {{XmNselectionPolicy, policy}});
+  if (rows.empty()) return;
+  std::vector<int> positions;
+  for (const int r : rows) positions.push_back(r + 1);
+  XtVaSetValues(list, XmNselectedPositions, positions.data(), XmNselectedPositionCount,
+                static_cast<int>(positions.size()), nullptr);
 }
 
 void onSelection(Widget list, std::function<void()> fn) {

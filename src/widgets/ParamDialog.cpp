@@ -47,7 +47,8 @@ ParamDialog::~ParamDialog() {
   unpostAll();
   form_.reset();
   // The widgets go with the dialog, so the next dialog of the same name is the one found.
-  if (box_) XtDestroyWidget(XtParent(box_));
+  if (!box_) return;
+  XtDestroyWidget(XtParent(box_));
 }
 
 Widget ParamDialog::createDialog(Widget parent) {

@@ -24,6 +24,7 @@
 #include <Xm/List.h>
 #include <Xm/MessageB.h>
 #include <Xm/Text.h>
+#include <Xm/TextF.h>
 // clang-format on
 
 namespace fs = std::filesystem;
@@ -357,7 +358,9 @@ TEST_F(OperationsWindow, AutomaticBinningShowsThresholdsAndACancelUnbins) {
       [this, list, &shown] {
         // One column selected shows its thresholds.
         selectRows(list, {1});
-        shown = qw::get<char*>(driver.find("BinColumnDialog*suggested_bins_textfield"), XmNvalue);
+        char* text = XmTextFieldGetString(driver.find("BinColumnDialog*suggested_bins_textfield"));
+        shown = text;
+        XtFree(text);
         shoot("BinColumnDialog", "bin-automatic.png");
         selectRows(list, {0, 1});
       });

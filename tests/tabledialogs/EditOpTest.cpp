@@ -17,6 +17,8 @@
 
 // clang-format off
 #include <Xm/List.h>
+#include <Xm/Text.h>
+#include <Xm/TextF.h>
 #include <Xm/ToggleB.h>
 // clang-format on
 
@@ -42,7 +44,13 @@ class EditOp : public ::testing::Test {
     driver.finish();
     unpostAllDialogs();
   }
-  std::string value(const std::string& path) { return qw::get<char*>(driver.find(path), XmNvalue); }
+  std::string value(const std::string& path) {
+    Widget w = driver.find(path);
+    char* text = XmIsTextField(w) ? XmTextFieldGetString(w) : XmTextGetString(w);
+    std::string copy = text ? text : "";
+    XtFree(text);
+    return copy;
+  }
   void selectRows(const std::string& path, const std::vector<int>& rows) {
     Widget l = driver.find(path);
     tabledialogs::selectRows(l, rows);

@@ -124,8 +124,7 @@ Node BinColumnDialog::layout() {
                                               }),
                                    menuNode("weight_menu2", weightMenu_)}),
                  row("suggestedRow", {label("auto_label3", "Thresholds found:").min(150, 0),
-                                      field("suggested_bins_textfield", 24).growing()}),
-                 text("binningScrolledText", 2, 30).readOnlyText().growing()}));
+                                      field("suggested_bins_textfield", 24).growing()})}));
   Node own = frame(
       "userSpecifiedBin_form", "Your own bins",
       column(
@@ -144,7 +143,7 @@ Node BinColumnDialog::layout() {
   return column(
       "binning",
       {label("selectColsLabel", "Number and date columns:"),
-       list("columns_scrolledList3", 8).multipleSelection().growing(),
+       list("columns_scrolledList3", 6).multipleSelection().growing(),
        row("nameRow", {label("newColLabel", "Binned column name:"),
                        field("new_col_name_textfield1", 20).growing(),
                        qw::form::toggle("delete_original_toggle", "Remove the original")}),

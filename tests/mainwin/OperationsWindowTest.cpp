@@ -75,6 +75,8 @@ class OperationsWindow : public ::testing::Test {
   Widget panel(const char* name) { return window->layout().operationPanel()[name]; }
   bool up(const std::string& path) { return driver.shown(path); }
   void shoot(const std::string& path, const std::string& file) {
+    // The last changes painted first (without serving the queued steps).
+    XmUpdateDisplay(driver.find(path));
     fs::create_directories(testing_support::helper("screenshots"));
     EXPECT_TRUE(
         driver.screenshot(driver.find(path), testing_support::helper("screenshots/" + file)));

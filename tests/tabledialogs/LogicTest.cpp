@@ -178,6 +178,14 @@ TEST(AddColumnLogic, NamesTypesAndUsedColumns) {
   EXPECT_EQ(filter.usedColumns(), (std::vector<std::string>{"s", "b"}));
 
   EXPECT_EQ(quotedColumnName("a`b\tc"), "`a\\`b\\011c`");
+  // Each odd name reads back as itself.
+  VdTable odd = table({col("a`b"), col("back\\slash"), col("tab\there")});
+  AddColumnLogic quoted(odd, true);
+  for (const char* name : {"a`b", "back\\slash", "tab\there"}) {
+    std::optional<Notice> n;
+    ASSERT_TRUE(quoted.ok("", quotedColumnName(name) + " > 1", n)) << name;
+    EXPECT_EQ(quoted.usedColumns().back(), name);
+  }
   EXPECT_EQ(expressionPalette().size(), 20u);
   EXPECT_EQ(expressionPalette()[3], " /");
 }

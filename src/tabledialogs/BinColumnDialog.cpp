@@ -6,6 +6,7 @@
 
 #include "base/Messages.h"
 #include "jobs/AutoBin.h"
+#include "platform/qwframe/Deck.h"
 #include "platform/qwframe/Xt.h"
 #include "tabledialogs/Dialogs.h"
 #include "tabledialogs/Lists.h"
@@ -54,6 +55,42 @@ const vd::FormBinding<AutoFields>& autoBinding() {
 
 }  // namespace
 
+BinColumnDialog::Forms& BinColumnDialog::forms() {
+  if (forms_.parts.empty()) forms_.parts = {&form(), autoForm_.get(), ownForm_.get()};
+  return forms_;
+}
+
+Widget BinColumnDialog::Forms::operator[](std::string_view name) const {
+  for (Form* f : parts)
+    if (f->has(name)) return (*f)[name];
+  return (*parts.front())[name];  // a name no part has: the form kit's own complaint
+}
+std::string BinColumnDialog::Forms::text(std::string_view name) const {
+  for (Form* f : parts)
+    if (f->has(name)) return f->text(name);
+  return parts.front()->text(name);
+}
+void BinColumnDialog::Forms::setText(std::string_view name, std::string_view value) {
+  for (Form* f : parts)
+    if (f->has(name)) return f->setText(name, value);
+  parts.front()->setText(name, value);
+}
+bool BinColumnDialog::Forms::state(std::string_view name) const {
+  for (Form* f : parts)
+    if (f->has(name)) return f->state(name);
+  return parts.front()->state(name);
+}
+void BinColumnDialog::Forms::setState(std::string_view name, bool on) {
+  for (Form* f : parts)
+    if (f->has(name)) return f->setState(name, on);
+  parts.front()->setState(name, on);
+}
+Widget BinColumnDialog::Forms::root() const { return parts.front()->root(); }
+
+void BinColumnDialog::setSensitive(std::initializer_list<const char*> names, bool on) {
+  for (const char* n : names) XtSetSensitive(forms()[n], on);
+}
+
 BinColumnDialog::BinColumnDialog(const char* dialogName, const client::VdTable& table,
                                  std::vector<int> selectedPositions, vd::FormHost* host,
                                  const history::manipulation_history* before,
@@ -82,52 +119,54 @@ Node BinColumnDialog::layout() {
     if (!updating_) changed_ = true;
   };
   std::vector<Node> autoRows = vd::fieldRows(autoBinding(), 9, 0);
-  Node automatic =
-      frame("automaticBin_form", "Automatic bins (found on the server)",
-            column(
-                "automaticColumn",
-                {qw::form::toggle("auto_bins_toggle", "Let the server choose the number of bins",
-                                  [this](bool on) { methodChanged(on ? 0 : -1); }),
-                 row("countRow", {qw::form::toggle("auto_user_spec_bins_toggle", "Number of bins:",
-                                                   [this](bool on) { methodChanged(on ? 1 : -1); }),
-                                  field("num_bins_textfield1", 6).growing()}),
-                 row("algorithmRow",
-                     {label("auto_label2", "Approach:").min(150, 0),
-                      optionMenu("bin_algorithm_optionMenu", "", kAlgorithms, algorithmMenu_,
-                                 [this, changed](int) {
-                                   changed();
-                                   algorithmChanged();
-                                 })}),
-                 row("labelRow", {label("discrete_label1", "Label column:").min(150, 0),
-                                  menuNode("discrete_label_menu3", labelMenu_)}),
-                 row("minRow", {autoRows[3].growing(),
-                                qw::form::toggle("min_instances_toggle", "Automatic",
-                                                 [this, changed](bool) {
-                                                   changed();
-                                                   showGroups();
-                                                 }),
-                                autoRows[2].growing()}),
-                 row("trainRow",
-                     {qw::form::toggle(
-                          "training_set_only_toggle",
-                          "Training part only:",
-                          [this, changed](bool) {
-                            changed();
-                            showGroups();
-                          }),
-                      autoRows[0].growing(), autoRows[1].growing()}),
-                 row("weightRow", {qw::form::
-                                       toggle("weightToggle3", "Weight rows by:",
-                                              [this, changed](bool) {
-                                                changed();
-                                                showGroups();
-                                              }),
-                                   menuNode("weight_menu2", weightMenu_)}),
-                 row("suggestedRow", {label("auto_label3", "Thresholds found:").min(150, 0),
-                                      field("suggested_bins_textfield", 24).growing()})}));
-  Node own = frame(
-      "userSpecifiedBin_form", "Your own bins",
-      column(
+  Node
+      automatic =
+          column(
+              "automaticBin_form",
+              {column("automaticColumn",
+                      {qw::form::toggle("auto_bins_toggle",
+                                        "Let the server choose the number of bins",
+                                        [this](bool on) { methodChanged(on ? 0 : -1); }),
+                       row("countRow",
+                           {qw::form::toggle("auto_user_spec_bins_toggle", "Number of bins:",
+                                             [this](bool on) { methodChanged(on ? 1 : -1); }),
+                            field("num_bins_textfield1", 6).growing()}),
+                       row("algorithmRow",
+                           {label("auto_label2", "Approach:").min(150, 0),
+                            optionMenu("bin_algorithm_optionMenu", "", kAlgorithms, algorithmMenu_,
+                                       [this, changed](int) {
+                                         changed();
+                                         algorithmChanged();
+                                       })}),
+                       row("labelRow", {label("discrete_label1", "Label column:").min(150, 0),
+                                        menuNode("discrete_label_menu3", labelMenu_)}),
+                       row("minRow", {autoRows[3].growing(),
+                                      qw::form::toggle("min_instances_toggle", "Automatic",
+                                                       [this, changed](bool) {
+                                                         changed();
+                                                         showGroups();
+                                                       }),
+                                      autoRows[2].growing()}),
+                       row("trainRow", {qw::form::toggle("training_set_only_toggle",
+                                                         "Training part only:",
+                                                         [this, changed](bool) {
+                                                           changed();
+                                                           showGroups();
+                                                         }),
+                                        autoRows[0].growing(), autoRows[1].growing()}),
+                       row("weightRow",
+                           {qw::form::
+                                toggle("weightToggle3", "Weight rows by:",
+                                       [this, changed](bool) {
+                                         changed();
+                                         showGroups();
+                                       }),
+                            menuNode("weight_menu2", weightMenu_)}),
+                       row("suggestedRow", {label("auto_label3", "Thresholds found:").min(150, 0),
+                                            field("suggested_bins_textfield", 24).growing()})})});
+  Node own = column(
+      "userSpecifiedBin_form",
+      {column(
           "ownColumn",
           {row("thresholdRow", {qw::form::toggle("user_specified_bin_toggle", "Thresholds:",
                                                  [this](bool on) { methodChanged(on ? 2 : -1); }),
@@ -139,19 +178,28 @@ Node BinColumnDialog::layout() {
                             label("even_label3", "by:"), field("bin_size_textfield", 8)}),
            row("unitRow", {label("date_label", "Unit of a date step:"),
                            optionMenu("units_optionMenu", "", kUnits, unitMenu_,
-                                      [changed](int) { changed(); })})}));
+                                      [changed](int) { changed(); })})})});
   return column(
-      "binning",
+      "binningForm",
       {label("selectColsLabel", "Number and date columns:"),
        list("columns_scrolledList3", 6).multipleSelection().growing(),
        row("nameRow", {label("newColLabel", "Binned column name:"),
                        field("new_col_name_textfield1", 20).growing(),
                        qw::form::toggle("delete_original_toggle", "Remove the original")}),
-       automatic, own});
+       custom("binning", [this, automatic, own](Widget parent, const char* n) {
+         // The two ways of binning, each on its tab.
+         deck_ = std::make_unique<QwTabbedDeck>(n, parent);
+         autoForm_ = std::make_unique<Form>(deck_->pageParent(), automatic);
+         ownForm_ = std::make_unique<Form>(deck_->pageParent(), own);
+         deck_->registerChild(autoForm_->root(), "Automatic bins (found on the server)");
+         deck_->registerChild(ownForm_->root(), "Your own bins");
+         deck_->selectTab(1);
+         return deck_->baseWidget();
+       }).growing()});
 }
 
 void BinColumnDialog::filled() {
-  Form& f = form();
+  Forms& f = forms();
   for (const char* t : kMethodToggles) qw::set(f[t], {{XmNindicatorType, XmONE_OF_MANY}});
   qw::set(f["suggested_bins_textfield"], {{XmNeditable, false}});
   labelMenu_->defaultLabel = "No Discrete Label";
@@ -182,12 +230,12 @@ void BinColumnDialog::filled() {
     filterTyping(f[name],
                  [](const std::string& now, const std::string& in) { return filterReal(now, in); });
   auto fix = [this](const FieldFix& x) {
-    form().setText(x.field, x.text);
+    forms().setText(x.field, x.text);
     if (!x.warning.empty()) reportWarning(x.warning);
   };
   for (const char* name : {"holdout_ratio_textfield", "random_seed_textfield"})
     onFocusLost(f[name], [this, fix] {
-      if (!form().state("training_set_only_toggle")) return;
+      if (!forms().state("training_set_only_toggle")) return;
       BinSettings s = settings();
       for (const FieldFix& x : checkHoldoutAndSeed(s.holdout, s.seed)) fix(x);
     });
@@ -196,13 +244,12 @@ void BinColumnDialog::filled() {
   });
   onFocusLost(f["min_inst_textfield"], [this] {
     if (minimumGoesAutomatic(settings().min_split)) {
-      form().setState("min_instances_toggle", true);
-      form().setText("min_inst_textfield", "0");
+      forms().setState("min_instances_toggle", true);
+      forms().setText("min_inst_textfield", "0");
       showGroups();
     }
   });
-  vd::FormFields fields(f);
-  vd::fill(fields, autoBinding(), AutoFields{});
+  vd::fill(f, autoBinding(), AutoFields{});
   f.setState("delete_original_toggle", true);
   f.setState("min_instances_toggle", true);
 
@@ -220,13 +267,13 @@ void BinColumnDialog::filled() {
 }
 
 void BinColumnDialog::refreshRows() {
-  Widget l = form()["columns_scrolledList3"];
+  Widget l = forms()["columns_scrolledList3"];
   for (std::size_t i = 0; i < logic_.names().size(); ++i)
     replaceItem(l, static_cast<int>(i), logic_.summary(static_cast<int>(i)));
 }
 
 void BinColumnDialog::methodChanged(int toggle) {
-  Form& f = form();
+  Forms& f = forms();
   // One method toggle at a time across both groups, and none without a selected column.
   if (selectedRows(f["columns_scrolledList3"]).empty()) toggle = -1;
   for (int i = 0; i < 4; ++i)
@@ -255,13 +302,13 @@ void BinColumnDialog::algorithmChanged() {
     weightMenu_->selectItem(it != weights.end() ? static_cast<int>(it - weights.begin())
                                                 : static_cast<int>(weights.size()) - 1);
   } else {
-    form().setState("weightToggle3", false);
+    forms().setState("weightToggle3", false);
   }
   showGroups();
 }
 
 void BinColumnDialog::showGroups() {
-  Form& f = form();
+  Forms& f = forms();
   std::vector<int> rows = selectedRows(f["columns_scrolledList3"]);
   bool dates = false, numbers = false;
   for (const int r : rows) (logic_.isDate(r) ? dates : numbers) = true;
@@ -272,42 +319,39 @@ void BinColumnDialog::showGroups() {
   XtSetSensitive(f["userSpecifiedBin_form"], ownTab);
   const bool automatic = method_ == 1;
   const int algorithm = algorithmMenu_->getIndex();
-  setSensitive(f, {"num_bins_textfield1"}, automatic && f.state("auto_user_spec_bins_toggle"));
-  setSensitive(f,
-               {"auto_label2", "training_set_only_toggle", "auto_label3", "discrete_label1",
+  setSensitive({"num_bins_textfield1"}, automatic && f.state("auto_user_spec_bins_toggle"));
+  setSensitive({"auto_label2", "training_set_only_toggle", "auto_label3", "discrete_label1",
                 "min_instances_toggle", "trimming_fraction_textfield"},
                automatic);
   XtSetSensitive(algorithmMenu_->baseWidget(), automatic);
   XtSetSensitive(labelMenu_->baseWidget(),
                  automatic && algorithm == 0 && !labelMenu_->items().empty());
-  setSensitive(f, {"min_inst_textfield", "min_inst_textfieldLabel"},
+  setSensitive({"min_inst_textfield", "min_inst_textfieldLabel"},
                automatic && algorithm == 0 && !f.state("min_instances_toggle"));
-  setSensitive(f, {"min_instances_toggle"}, automatic && algorithm == 0);
-  setSensitive(f, {"trimming_fraction_textfield", "trimming_fraction_textfieldLabel"},
+  setSensitive({"min_instances_toggle"}, automatic && algorithm == 0);
+  setSensitive({"trimming_fraction_textfield", "trimming_fraction_textfieldLabel"},
                automatic && algorithm != 0);
   const bool train = automatic && f.state("training_set_only_toggle");
-  setSensitive(f,
-               {"holdout_ratio_textfield", "holdout_ratio_textfieldLabel", "random_seed_textfield",
+  setSensitive({"holdout_ratio_textfield", "holdout_ratio_textfieldLabel", "random_seed_textfield",
                 "random_seed_textfieldLabel"},
                train);
   const bool weighting = automatic && algorithm != 1 && !weightMenu_->items().empty();
-  setSensitive(f, {"weightToggle3"}, weighting);
+  setSensitive({"weightToggle3"}, weighting);
   XtSetSensitive(weightMenu_->baseWidget(), weighting && f.state("weightToggle3"));
-  setSensitive(f, {"user_specified_bins_textfield"}, method_ == 2);
-  setSensitive(f,
-               {"range_start_textfield", "range_end_textfield", "bin_size_textfield", "even_label1",
+  setSensitive({"user_specified_bins_textfield"}, method_ == 2);
+  setSensitive({"range_start_textfield", "range_end_textfield", "bin_size_textfield", "even_label1",
                 "even_label2", "even_label3"},
                method_ == 3);
   const bool unit = method_ == 3 && any && logic_.isDate(rows.front());
-  setSensitive(f, {"date_label"}, unit);
+  setSensitive({"date_label"}, unit);
   XtSetSensitive(unitMenu_->baseWidget(), unit);
   const bool one = rows.size() == 1;
-  setSensitive(f, {"new_col_name_textfield1", "newColLabel"}, one);
-  setSensitive(f, {"delete_original_toggle"}, any);
+  setSensitive({"new_col_name_textfield1", "newColLabel"}, one);
+  setSensitive({"delete_original_toggle"}, any);
 }
 
 void BinColumnDialog::selectionChanged() {
-  Form& f = form();
+  Forms& f = forms();
   std::vector<int> rows = selectedRows(f["columns_scrolledList3"]);
   updating_ = true;
   for (const char* t : kMethodToggles) XmToggleButtonSetState(f[t], False, False);
@@ -333,6 +377,8 @@ void BinColumnDialog::selectionChanged() {
     }
     f.setState("delete_original_toggle", d.delete_original != 0);
     method_ = d.method;
+    if (d.method == 1) deck_->selectTab(0);
+    if (d.method == 2 || d.method == 3) deck_->selectTab(1);
     switch (d.method) {
       case 1: {
         XmToggleButtonSetState(
@@ -340,8 +386,7 @@ void BinColumnDialog::selectionChanged() {
         f.setText("num_bins_textfield1", std::to_string(d.num_bins));
         algorithmMenu_->set(d.disc_type >= 0 && d.disc_type <= 2 ? d.disc_type : 0);
         AutoFields a{d.holdout_percent, d.random_seed, d.disc_trim_fraction, d.disc_min_split};
-        vd::FormFields fields(f);
-        vd::fill(fields, autoBinding(), a);
+        vd::fill(f, autoBinding(), a);
         f.setState("training_set_only_toggle", d.disc_train_only != 0);
         f.setState("min_instances_toggle", d.auto_disc_min_split != 0);
         f.setState("weightToggle3", d.use_weight != 0);
@@ -377,8 +422,8 @@ void BinColumnDialog::selectionChanged() {
         "simultaneously bin such disparate columns.  Try selecting them separately.");
 }
 
-BinSettings BinColumnDialog::settings() const {
-  Form& f = form();
+BinSettings BinColumnDialog::settings() {
+  Forms& f = forms();
   BinSettings s;
   s.delete_original = f.state("delete_original_toggle");
   s.method = method_;
@@ -410,7 +455,7 @@ BinSettings BinColumnDialog::settings() const {
 
 bool BinColumnDialog::applyChanges() {
   if (running_ || !changed_) return false;
-  Widget l = form()["columns_scrolledList3"];
+  Widget l = forms()["columns_scrolledList3"];
   std::vector<int> rows = selectedRows(l);
   if (rows.empty()) return false;
   std::sort(rows.begin(), rows.end());
@@ -418,7 +463,7 @@ bool BinColumnDialog::applyChanges() {
   const bool connected =
       host_ && (host_->connection().stateBits & client::kConnected) && host_->connection().netConn;
   ApplyOutcome out = logic_.apply(rows, s, connected);
-  for (const FieldFix& x : out.rewritten) form().setText(x.field, x.text);
+  for (const FieldFix& x : out.rewritten) forms().setText(x.field, x.text);
   if (out.error) {
     reportError(*out.error);
     return false;
@@ -469,9 +514,7 @@ bool BinColumnDialog::runOnServer(const std::vector<int>& rows, const BinSetting
   }
   running_ = true;
   setButtonsSensitive(false);
-  Form& f = form();
-  setSensitive(f,
-               {"automaticBin_form", "userSpecifiedBin_form", "columns_scrolledList3",
+  setSensitive({"automaticBin_form", "userSpecifiedBin_form", "columns_scrolledList3",
                 "new_col_name_textfield1", "delete_original_toggle"},
                false);
   bool ok = false;
@@ -481,8 +524,7 @@ bool BinColumnDialog::runOnServer(const std::vector<int>& rows, const BinSetting
         jobs::GetBinsFromDelVix(logic_.descripts(), record, jobs::VdDataDest(), host_->connection(),
                                 *before_, " Finding bins (this may take a while)... ");
   }
-  setSensitive(f,
-               {"automaticBin_form", "userSpecifiedBin_form", "columns_scrolledList3",
+  setSensitive({"automaticBin_form", "userSpecifiedBin_form", "columns_scrolledList3",
                 "new_col_name_textfield1", "delete_original_toggle"},
                true);
   setButtonsSensitive(true);

@@ -17,9 +17,11 @@
 #include "tabledialogs/BinningLogic.h"
 #include "tabledialogs/ChangeTypesLogic.h"
 #include "tabledialogs/SamplingLogic.h"
+#include "widgets/FormBinding.h"
 #include "widgets/FormHost.h"
 #include "widgets/ParamDialog.h"
 
+class QwTabbedDeck;
 class VdwCascadeMenu;
 
 namespace tabledialogs {
@@ -146,11 +148,26 @@ class BinColumnDialog : public vd::ParamDialog {
   void methodChanged(int toggle);
   void algorithmChanged();
   void showGroups();
-  [[nodiscard]] BinSettings settings() const;
+  [[nodiscard]] BinSettings settings();
   [[nodiscard]] bool runOnServer(const std::vector<int>& rows, const BinSettings& s);
   void refreshRows();
+  /// The dialog's form and the forms of its two tabs, reached by widget name as one.
+  struct Forms : vd::FieldAccess {
+    std::vector<qw::form::Form*> parts;
+    Widget operator[](std::string_view name) const;
+    [[nodiscard]] Widget root() const;
+    [[nodiscard]] std::string text(std::string_view name) const override;
+    void setText(std::string_view name, std::string_view value) override;
+    [[nodiscard]] bool state(std::string_view name) const override;
+    void setState(std::string_view name, bool on) override;
+  };
+  Forms& forms();
+  void setSensitive(std::initializer_list<const char*> names, bool on);
   BinningLogic logic_;
   std::vector<int> preselected_;
+  std::unique_ptr<QwTabbedDeck> deck_;
+  std::unique_ptr<qw::form::Form> autoForm_, ownForm_;
+  Forms forms_;
   vd::FormHost* host_;
   const history::manipulation_history* before_;
   std::unique_ptr<QwOptionMenu> algorithmMenu_, unitMenu_;

@@ -23,6 +23,7 @@
 // clang-format off
 #include <Xm/List.h>
 #include <Xm/MessageB.h>
+#include <Xm/TabStack.h>
 #include <Xm/Text.h>
 #include <Xm/TextF.h>
 // clang-format on
@@ -349,7 +350,12 @@ TEST_F(OperationsWindow, AutomaticBinningShowsThresholdsAndACancelUnbins) {
   }
   const std::string list = "BinColumnDialog*columns_scrolledList3";
   std::string shown;
-  driver.when([this, list] { return up(list); }, [this, list] { selectRows(list, {0, 1}); });
+  driver.when([this, list] { return up(list); },
+              [this, list] {
+                selectRows(list, {0, 1});
+                // The tab of the automatic bins, as a click on it chooses it.
+                XmTabStackSelectTab(driver.find("BinColumnDialog*automaticBin_form"), True);
+              });
   clickWhen("BinColumnDialog*auto_bins_toggle");
   clickWhen("BinColumnDialog*apply");
   driver.when(

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <filesystem>
 #include <fstream>
 
@@ -94,10 +95,12 @@ class OperationsWindow : public ::testing::Test {
                   driver.click(dialog->okButton());
                 });
   }
-  /// Queues: once `path` shows, click it and type `text` over what it holds.
+  /// Queues: once `path` shows, click it and type `text` over what it holds. Typing serves
+  /// events, so later steps wait for `typed()`.
   void typeInto(const std::string& path, const std::string& text) {
     driver.when([this, path] { return up(path); },
                 [this, path, text] {
+                  typing_.push_back({path, text});
                   Widget w = driver.find(path);
                   qw::set(w, {{XmNvalue, ""}});
                   driver.click(w);
@@ -105,9 +108,23 @@ class OperationsWindow : public ::testing::Test {
                 });
   }
   void clickWhen(const std::string& path) {
-    driver.when([this, path] { return up(path); },
+    driver.when([this, path] { return up(path) && typed(); },
                 [this, path] { driver.click(driver.find(path)); });
   }
+  /// Every text that a typeInto step began to type is in its field.
+  bool typed() {
+    while (!typing_.empty()) {
+      Widget w = driver.find(typing_.front().first);
+      if (!w) return false;
+      char* now = XmIsTextField(w) ? XmTextFieldGetString(w) : XmTextGetString(w);
+      bool done = now && typing_.front().second == now;
+      XtFree(now);
+      if (!done) return false;
+      typing_.pop_front();
+    }
+    return true;
+  }
+  std::deque<std::pair<std::string, std::string>> typing_;
   void selectRow(const std::string& list, int row) {
     driver.when([this, list] { return up(list); }, [this, list, row] { selectRows(list, {row}); });
   }
@@ -199,12 +216,11 @@ TEST_F(OperationsWindow, EveryKindThroughItsDialogReplaysInBatch) {
               [this] { EXPECT_FALSE(XtIsSensitive(driver.find("Sampling*OK"))); });
   typeInto("Sampling*percentText", "50");
   typeInto("Sampling*seedText", "7");
-  driver.when(
-      [this] { return up("Sampling*seedText") && XtIsSensitive(driver.find("Sampling*OK")); },
-      [this] {
-        shoot("Sampling", "sample.png");
-        driver.click(driver.find("Sampling*OK"));
-      });
+  driver.when([this] { return typed() && XtIsSensitive(driver.find("Sampling*OK")); },
+              [this] {
+                shoot("Sampling", "sample.png");
+                driver.click(driver.find("Sampling*OK"));
+              });
   driver.click(panel("sampleButton"));
   driver.finish();
   ASSERT_EQ(form().history().ops.size(), 5u);
@@ -316,11 +332,12 @@ TEST_F(OperationsWindow, AddingAColumnExplainsEachRefusal) {
   typeInto("AddColDialog*new_col_name_textfield", "label");
   clickWhen("AddColDialog*OK");
   answer(getTheWarningDialog(), &typeWarning);
-  driver.when([this] { return up("AddColDialog*OK") && !getTheWarningDialog()->showing(); },
-              [this] {
-                shoot("AddColDialog", "add-column-corrected.png");
-                driver.click(driver.find("AddColDialog*OK"));
-              });
+  driver.when(
+      [this] { return up("AddColDialog*OK") && typed() && !getTheWarningDialog()->showing(); },
+      [this] {
+        shoot("AddColDialog", "add-column-corrected.png");
+        driver.click(driver.find("AddColDialog*OK"));
+      });
   driver.click(panel("add_column_button"));
   driver.finish();
   EXPECT_EQ(clash, "Sorry, the new column name must not be the name of an existing column.");

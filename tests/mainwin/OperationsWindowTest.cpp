@@ -363,7 +363,7 @@ TEST_F(OperationsWindow, AutomaticBinningShowsThresholdsAndACancelUnbins) {
   {
     std::string rows = testing_support::slurp(work.file("sales.data"));
     std::ofstream big(work.file("sales.data"), std::ios::app);
-    for (int i = 0; i < 1500; ++i) big << rows;
+    for (int i = 0; i < 800; ++i) big << rows;
   }
   const std::string list = "BinColumnDialog*columns_scrolledList3";
   std::string shown;

@@ -47,9 +47,7 @@ MappingDialog::MappingDialog(const char* name, MappingSetup setup)
     : vd::ParamDialog(name, {"mapping_form", setup.title, 561, 349, {}, vd::DialogEnding::ok}),
       model_(std::move(setup)) {}
 
-MappingDialog::~MappingDialog() {
-  if (Widget box = messageBox()) XtDestroyWidget(qw::shellOf(box));
-}
+MappingDialog::~MappingDialog() = default;
 
 qw::form::Node MappingDialog::layout() {
   using namespace qw::form;

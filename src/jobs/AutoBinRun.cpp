@@ -79,7 +79,11 @@ bool GetBinsFromDelVix(std::vector<history::BinningDescript>& bins,
     removeQuietly(connection.receiptDirectory + "/" + *output + ".schema");
     removeQuietly(connection.receiptDirectory + "/" + *output + ".data");
   }
-  if (!ran) return false;
+  if (!ran) {
+    // A cancelled run may have delivered its results already: they go with the run.
+    removeQuietly(results);
+    return false;
+  }
   auto text = base::readFile(results);
   if (!text) {
     reportError(fmt::format(

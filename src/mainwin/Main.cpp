@@ -30,6 +30,7 @@
 #include "platform/drill/CfDrillServer.h"
 #include "platform/qwframe/App.h"
 #include "platform/qwframe/Resources.h"
+#include "tabledialogs/Builders.h"
 #include "widgets/OpenDialogs.h"
 
 namespace {
@@ -98,6 +99,9 @@ int main(int argc, char** argv) {
   // Live once the operation dialogs are among the parts.
   parts.actions["edit_op_button"] = [](mainwin::TopLevelFormClass& f) {
     f.edit_prev_op_callback();
+  };
+  parts.operations = [](vd::FormHost& host) -> std::unique_ptr<tabledialogs::OperationDialogs> {
+    return std::make_unique<tabledialogs::TableDialogs>(host);
   };
   mainwin::VeldrunMainWindow window("veldrun", std::move(parts));
   mainwin::FormFrontend::setStatusArea(&window.layout());

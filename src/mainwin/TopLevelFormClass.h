@@ -17,7 +17,7 @@
 //   FormSessions.cpp       start-up, session files, the auto-saved session, quit
 //   FormLoad.cpp           loading a session into the form
 //   FormSources.cpp        opening data, connecting, the directory, preferences
-//   FormOperations.cpp     the table-operation callbacks (to come)
+//   FormOperations.cpp     the table-operation callbacks
 //   FormHistory.cpp        back, forward, editing the previous operation
 //   FormDrill.cpp          drill-through requests
 //
@@ -110,6 +110,23 @@ class TopLevelFormClass : public vd::FormHost {
   [[nodiscard]] std::vector<int> GetSelectedCols() const;
   void setSelectedTool(const std::string& displayName);
   [[nodiscard]] int busyCount() const { return busy_count_; }
+
+  // Table operations (FormOperations.cpp): the common road of every operation button. Each
+  // checks that the operation can be made, asks before later operations are erased (and
+  // erases them then, before the dialog), posts the kind's dialog on the current table and
+  // appends the accepted operation.
+  void add_column_callback();
+  void filter_callback();
+  void remove_column_callback();
+  void bin_column_callback();
+  void aggregate_callback();
+  void change_types_callback();
+  void sample_callback();
+  void run_classifier_callback();
+  /// True when the user agrees that the operations behind the position may be erased.
+  [[nodiscard]] bool CheckToInterruptHistory();
+  /// Whether the remove-columns button may be used: a column-list row is selected.
+  [[nodiscard]] bool canRemoveColumns() const;
 
   // Connection and receipt directory.
   /// Installs `connection` (its hooks set to the message layer) in place of the current one.
@@ -260,6 +277,7 @@ class TopLevelFormClass : public vd::FormHost {
   void installDestination(const jobs::VdDataDest& destination,
                           std::vector<std::unique_ptr<tooloptions::ToolOptions>> records);
   void showSensitivity();
+  void runOperation(tabledialogs::OperationKind kind);
   /// Makes a client-file source of `history` that is named relative to `directory` absolute,
   /// so that it names the same file from another directory.
   static void anchorClientSource(history::manipulation_history& history,

@@ -10,6 +10,8 @@
 #include <Xm/Text.h>
 // clang-format on
 
+#include <algorithm>
+
 #include "mainwin/FormTexts.h"
 #include "mainwin/TopLevelFormClass.h"
 #include "platform/kz/Kz.h"
@@ -142,11 +144,15 @@ TopLevelFormClassUI::TopLevelFormClassUI(Widget parent, TopLevelFormClass& form,
   qw::set(status_->root(), {{XmNpaneMinimum, 80}, {XmNpaneMaximum, 160}});
   statusText_ = XtNameToWidget(status_->root(), "*scrolledText1");
 
+  // The operation buttons come with the operation dialogs; removing columns also needs a
+  // selection in the column list.
+  for (auto [name, text] : kOperationButtons)
+    XtSetSensitive((*operations_)[name], parts.operations != nullptr);
+  XtSetSensitive((*operations_)["remove_columns_button1"], false);
+  if (parts.operations) bindOperations();
   // A widget whose action no part of the program brings stays insensitive.
   for (const char* name :
-       {"add_column_button", "filter_button", "remove_columns_button1", "bin_column_button1",
-        "aggregate_button1", "change_types_button1", "sampleButton", "run_classifier_button1",
-        "edit_history_button", "edit_op_button", "back_history_arrow", "foreward_history_arrow"}) {
+       {"edit_history_button", "edit_op_button", "back_history_arrow", "foreward_history_arrow"}) {
     Widget w = (*operations_)[name];
     auto action = parts.actions.find(name);
     XtSetSensitive(w, action != parts.actions.end());
@@ -163,6 +169,29 @@ TopLevelFormClassUI::TopLevelFormClassUI(Widget parent, TopLevelFormClass& form,
 }
 
 TopLevelFormClassUI::~TopLevelFormClassUI() = default;
+
+void TopLevelFormClassUI::bindOperations() {
+  Form& f = *operations_;
+  TopLevelFormClass& form = form_;
+  const std::pair<const char*, void (TopLevelFormClass::*)()> actions[] = {
+      {"add_column_button", &TopLevelFormClass::add_column_callback},
+      {"filter_button", &TopLevelFormClass::filter_callback},
+      {"remove_columns_button1", &TopLevelFormClass::remove_column_callback},
+      {"bin_column_button1", &TopLevelFormClass::bin_column_callback},
+      {"aggregate_button1", &TopLevelFormClass::aggregate_callback},
+      {"change_types_button1", &TopLevelFormClass::change_types_callback},
+      {"sampleButton", &TopLevelFormClass::sample_callback},
+      {"run_classifier_button1", &TopLevelFormClass::run_classifier_callback},
+  };
+  for (auto [name, member] : actions)
+    qw::on(f[name], XmNactivateCallback, [&form, member](XtPointer) { (form.*member)(); });
+  // The remove-columns button follows the column list's selection.
+  Widget list = f["currentColumns_scrolledList"];
+  for (const char* reason : {XmNextendedSelectionCallback, XmNbrowseSelectionCallback})
+    qw::on(list, reason, [this](XtPointer) {
+      XtSetSensitive((*operations_)["remove_columns_button1"], form_.canRemoveColumns());
+    });
+}
 
 Widget TopLevelFormClassUI::makeDeckPlace(Widget parent, const char* name, const FormParts& parts) {
   (void)name;  // the deck and the empty frame both go by "dataDestination"
@@ -206,6 +235,7 @@ void TopLevelFormClassUI::clear_status() { XmTextSetString(statusText_, const_ca
 void TopLevelFormClassUI::set_current_columns(const std::vector<std::string>& items) {
   Widget list = (*operations_)["currentColumns_scrolledList"];
   XmListDeleteAllItems(list);
+  XtSetSensitive((*operations_)["remove_columns_button1"], false);
   for (const std::string& item : items) {
     qw::XmText text(item);
     XmListAddItemUnselected(list, text, 0);
@@ -221,6 +251,14 @@ std::vector<int> TopLevelFormClassUI::selectedColumns() const {
     XtFree(reinterpret_cast<char*>(positions));
   }
   return selected;
+}
+
+void TopLevelFormClassUI::selectColumn(int row) {
+  Widget list = (*operations_)["currentColumns_scrolledList"];
+  XmListDeselectAllItems(list);
+  XmListSelectPos(list, row + 1, False);
+  XmListSetPos(list, std::max(1, row + 1 - 4));
+  XtSetSensitive((*operations_)["remove_columns_button1"], true);
 }
 
 void TopLevelFormClassUI::showHistoryRow(const HistoryRow& row) {

@@ -47,6 +47,7 @@ class TopLevelFormClassUI : public QwComponent, public FormScreen {
   // FormScreen.
   void set_current_columns(const std::vector<std::string>& items) override;
   [[nodiscard]] std::vector<int> selectedColumns() const override;
+  void selectColumn(int row) override;
   void showHistoryRow(const HistoryRow& row) override;
   void showDataSource(const std::string& server, const std::string& source) override;
   void showReceiptDirectory(const std::string& path) override;
@@ -61,6 +62,8 @@ class TopLevelFormClassUI : public QwComponent, public FormScreen {
 
  private:
   Widget makeDeckPlace(Widget parent, const char* name, const FormParts& parts);
+  /// Binds the operation buttons to the form's callbacks.
+  void bindOperations();
 
   TopLevelFormClass& form_;
   QwWindow* main_window = nullptr;  // its title and menu panes follow the form

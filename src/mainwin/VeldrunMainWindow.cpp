@@ -40,6 +40,9 @@ VeldrunMainWindow::VeldrunMainWindow(std::string name, FormParts parts)
   form_->setScreen(layout_.get());
   form_->setDeck(layout_->deck());
   form_->setOperationDialogs(operations_.get());
+  // An operation whose dialog is not plugged in (the scoring dialog) stays insensitive.
+  if (operations_ && !operations_->offers(tabledialogs::OperationKind::applyClassifier))
+    XtSetSensitive(layout_->operationPanel()["run_classifier_button1"], false);
   form_->setSourceDialogs(sources_.get());
   addView(layout_->baseWidget());
   buildMenus();

@@ -49,6 +49,10 @@ class OperationDialogs {
  public:
   virtual ~OperationDialogs() = default;
 
+  /// Whether the dialog of `kind` can be posted (the apply-classifier operation needs the
+  /// scoring dialog); the form keeps the buttons of the others insensitive.
+  [[nodiscard]] virtual bool offers(OperationKind) const { return true; }
+
   /// Posts the dialog of `request.kind` and returns the operation the user accepted, built on
   /// `*request.start`, or nothing after Cancel or a refusal (already reported to the user).
   [[nodiscard]] virtual std::optional<history::table_op> post(const NewOperation& request) = 0;

@@ -1,5 +1,6 @@
 #include "widgets/ParamDialog.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "platform/qwframe/App.h"
@@ -45,10 +46,14 @@ ParamDialog::ParamDialog(std::string name, ParamDialogLook look)
 ParamDialog::~ParamDialog() {
   unpostAll();
   form_.reset();
+  // The widgets go with the dialog, so the next dialog of the same name is the one found.
+  if (!box_) return;
+  XtDestroyWidget(XtParent(box_));
 }
 
 Widget ParamDialog::createDialog(Widget parent) {
   Widget box = QwGenericDialog::createDialog(parent);
+  box_ = box;
   if (!look_.title.empty()) qw::set(XtParent(box), {{XmNtitle, look_.title.c_str()}});
   // The message label and symbol take no room: the form is the whole dialog.
   for (unsigned char child : {XmDIALOG_MESSAGE_LABEL, XmDIALOG_SYMBOL_LABEL})
@@ -56,10 +61,18 @@ Widget ParamDialog::createDialog(Widget parent) {
   using namespace qw::form;
   Node root = layout();
   root.growing();
-  Node outer = column(look_.formName, {std::move(root)});
-  outer.min(look_.minWidth, look_.minHeight);
-  form_ = std::make_unique<qw::form::Form>(box, outer);
+  form_ = std::make_unique<qw::form::Form>(box, column(look_.formName, {std::move(root)}));
+  // The width starts at the look's: growing fields would otherwise stretch the dialog to the
+  // screen's width. The height is the content's.
+  if (look_.minWidth > 0)
+    qw::set(form_->root(), {{XmNwidth, static_cast<Dimension>(look_.minWidth)}});
   XtManageChild(form_->root());
+  // The look's size is a minimum that the window manager keeps; the form takes its natural
+  // size, which its content needs, and grows with the window.
+  // Once up, its size is the user's: a field that asks for more room does not widen it.
+  qw::set(XtParent(box), {{XmNminWidth, look_.minWidth},
+                          {XmNminHeight, look_.minHeight},
+                          {XmNallowShellResize, false}});
   if (!look_.help.empty()) installHelp(box, helpKey(look_.formName), look_.help);
   filled();
   return box;
@@ -79,7 +92,8 @@ bool ParamDialog::run(Widget parent) {
 
 void ParamDialog::ok() {
   if (look_.ending == DialogEnding::applyAndClose) return;
-  if (look_.ending == DialogEnding::refusableOk && !accept()) return;
+  const bool agreed = accept();
+  if (look_.ending == DialogEnding::refusableOk && !agreed) return;
   okAccepted_ = true;
   QwGenericDialog::ok();
 }
@@ -102,18 +116,23 @@ void ParamDialog::markApplied() {
   if (applied_) return;
   applied_ = true;
   setButtonLabels(nullptr, "Close");
-  if (Widget b = cancelButton()) qw::setLabel(b, "Close");
+  if (Widget b = box_ ? button(box_, kCancel) : nullptr) qw::setLabel(b, "Close");
 }
 
 void ParamDialog::setButtonsSensitive(bool on) {
-  for (Widget b : {okButton(), cancelButton(), applyButton()})
-    if (b) XtSetSensitive(b, on);
-  if (Widget box = messageBox())
-    if (Widget h = XmMessageBoxGetChild(box, XmDIALOG_HELP_BUTTON)) XtSetSensitive(h, on);
+  if (!box_) return;
+  for (Button which : {kOk, kCancel, kApply})
+    if (Widget b = button(box_, which)) XtSetSensitive(b, on);
+  if (Widget h = XmMessageBoxGetChild(box_, XmDIALOG_HELP_BUTTON)) XtSetSensitive(h, on);
 }
 
 void ParamDialog::setOkSensitive(bool on) {
-  if (Widget b = okButton()) XtSetSensitive(b, on);
+  if (Widget b = box_ ? button(box_, kOk) : nullptr) XtSetSensitive(b, on);
+}
+
+void ParamDialog::setReturnPressesOk(bool on) {
+  if (box_)
+    qw::set(box_, {{XmNdefaultButton, on ? button(box_, kOk) : static_cast<Widget>(nullptr)}});
 }
 
 }  // namespace vd

@@ -66,7 +66,7 @@ class ParamDialog : public QwGenericDialog {
   [[nodiscard]] virtual qw::form::Node layout() = 0;
   /// Fills the widgets once the form exists (menus and lists made by hand go here too).
   virtual void filled() {}
-  /// refusableOk: whether OK may end the posting.
+  /// OK was pressed: reads the results; with refusableOk, false keeps the dialog up.
   [[nodiscard]] virtual bool accept() { return true; }
   /// applyAndClose: commits what the form shows; true when that took effect.
   [[nodiscard]] virtual bool applyChanges() { return false; }
@@ -75,11 +75,14 @@ class ParamDialog : public QwGenericDialog {
   /// Makes the frame's buttons (OK, Cancel, Apply, Help) sensitive or not.
   void setButtonsSensitive(bool on);
   void setOkSensitive(bool on);
+  /// Whether Return in the form presses OK (the message box's default button).
+  void setReturnPressesOk(bool on);
 
  private:
   Widget createDialog(Widget parent) override;
 
   ParamDialogLook look_;
+  Widget box_ = nullptr;
   std::unique_ptr<qw::form::Form> form_;
   int reason_ = 0;
   bool applied_ = false;

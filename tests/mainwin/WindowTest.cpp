@@ -273,28 +273,28 @@ TEST_F(VeldrunWindow, StartsEmptyAndNothingClipsAtAnySize) {
 TEST_F(VeldrunWindow, ActionsThatPartsBringMakeTheirWidgetsLive) {
   std::vector<std::string> ran;
   mainwin::FormParts parts;
-  for (const char* name : {"exitButton16", "add_column_button", "back_history_arrow"})
+  for (const char* name : {"exitButton16", "edit_history_button", "back_history_arrow"})
     parts.actions[name] = [&ran, name](mainwin::TopLevelFormClass&) { ran.push_back(name); };
   parts.actions["edit_op_button"] = [&ran](mainwin::TopLevelFormClass&) { ran.push_back("edit"); };
   mainwin::TopLevelFormClass& form = open(work.file("totals.veldrun"), std::move(parts));
   EXPECT_FALSE(XtIsSensitive(widget("edit_op_button"))) << "no operation dialogs to post";
   EXPECT_TRUE(XtIsSensitive(driver.find("exitButton16")));
   EXPECT_FALSE(XtIsSensitive(driver.find("exitButton14")));
-  EXPECT_TRUE(XtIsSensitive(widget("add_column_button")));
-  EXPECT_FALSE(XtIsSensitive(widget("filter_button")));
+  EXPECT_TRUE(XtIsSensitive(widget("edit_history_button")));
+  EXPECT_FALSE(XtIsSensitive(widget("filter_button"))) << "no operation dialogs";
   // Bound, the arrows follow the history row: back from the end, not forward.
   EXPECT_TRUE(XtIsSensitive(widget("back_history_arrow")));
   EXPECT_FALSE(XtIsSensitive(widget("foreward_history_arrow")));
   pick("filePane2", "exitButton16");
   EXPECT_TRUE(driver.waitFor([&] { return ran.size() == 1; }));
   settle();
-  driver.click(widget("add_column_button"));
+  driver.click(widget("edit_history_button"));
   EXPECT_TRUE(driver.waitFor([&] { return ran.size() == 2; }));
   driver.click(widget("back_history_arrow"));
   EXPECT_TRUE(driver.waitFor([&] { return ran.size() == 3; }));
   settle();
-  EXPECT_EQ(ran,
-            (std::vector<std::string>{"exitButton16", "add_column_button", "back_history_arrow"}));
+  EXPECT_EQ(
+      ran, (std::vector<std::string>{"exitButton16", "edit_history_button", "back_history_arrow"}));
   form.history_position = 1;
   form.UpdateHistoryDisplay();
   EXPECT_FALSE(XtIsSensitive(widget("back_history_arrow")));

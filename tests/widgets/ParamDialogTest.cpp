@@ -3,6 +3,10 @@
 #include <map>
 
 #include "WidgetsFixture.h"
+
+// clang-format off
+#include <Xm/MessageB.h>
+// clang-format on
 #include "widgets/FormBinding.h"
 #include "widgets/ParamDialog.h"
 
@@ -143,8 +147,15 @@ TEST_F(ParamDialogTest, RefusedOkStaysUpThenAccepts) {
   Probe probe(vd::DialogEnding::refusableOk);
   driver.when([&] { return probe.built() && driver.shown("probeDialog*nameText"); },
               [&] {
-                EXPECT_TRUE(driver.shown("probeDialog*Help"));
                 EXPECT_FALSE(driver.shown("probeDialog*apply"));
+                driver.click(driver.find("probeDialog*Help"));
+              });
+  std::string help;
+  driver.when([&] { return getTheInfoDialog()->showing() > 0; },
+              [&] {
+                help = qw::getLabel(
+                    XmMessageBoxGetChild(getTheInfoDialog()->lastPosted(), XmDIALOG_MESSAGE_LABEL));
+                getTheInfoDialog()->unpost();
                 driver.click(probe.okButton());
               });
   driver.when([&] { return probe.refused == 1; },
@@ -158,6 +169,7 @@ TEST_F(ParamDialogTest, RefusedOkStaysUpThenAccepts) {
   EXPECT_TRUE(probe.run());
   EXPECT_EQ(probe.reason(), 1);
   EXPECT_EQ(probe.record.name, "word");
+  EXPECT_EQ(help, "Type a word.");
 }
 
 TEST_F(ParamDialogTest, ApplyAndCloseCountsOnlyAfterAnApplyThatTookEffect) {

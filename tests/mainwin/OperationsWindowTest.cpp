@@ -1,0 +1,425 @@
+// veldrun's window with the real table-operation dialogs, driven as a user would: every kind
+// of operation added through its dialog over the example sales, then the session saved and
+// replayed by veldrun_batch; screenshots of every dialog.
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+
+#include "mainwin/FormFrontend.h"
+#include "mainwin/VeldrunMainWindow.h"
+#include "platform/qwframe/App.h"
+#include "platform/qwframe/Xt.h"
+#include "support/GuiDriver.h"
+#include "support/TestSupport.h"
+#include "tabledialogs/Builders.h"
+#include "tabledialogs/Lists.h"
+#include "widgets/OpenDialogs.h"
+
+// After the window's headers, which settle Xlib's Status macro.
+#include "jobs/JobText.h"
+
+// clang-format off
+#include <Xm/List.h>
+#include <Xm/MessageB.h>
+#include <Xm/TabStack.h>
+#include <Xm/Text.h>
+#include <Xm/TextF.h>
+// clang-format on
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using testing_support::GuiDriver;
+using testing_support::Scratch;
+
+class OperationsWindow : public ::testing::Test {
+ protected:
+  Scratch home, work, server;
+  GuiDriver driver;
+  std::unique_ptr<mainwin::VeldrunMainWindow> window;
+  std::string startDir;
+
+  void SetUp() override {
+    testing_support::guiApp();
+    startDir = fs::current_path().string();
+    ::setenv("HOME", home.path().c_str(), 1);
+    ::setenv("FERRANT_PATH", fs::path(testing_support::program("ferrant")).parent_path().c_str(),
+             1);
+    ::setenv("FERRANT_HOME", server.path().c_str(), 1);
+    for (const char* f : {"sales.schema", "sales.data"})
+      fs::copy_file(testing_support::sourceDir() + "/examples/sales/" + f, work.file(f));
+    fs::current_path(work.path());
+    mainwin::FormFrontend::install();
+    mainwin::FormParts parts;
+    parts.operations = [](vd::FormHost& host) -> std::unique_ptr<tabledialogs::OperationDialogs> {
+      return std::make_unique<tabledialogs::TableDialogs>(host);
+    };
+    window = std::make_unique<mainwin::VeldrunMainWindow>("veldrun", std::move(parts));
+    window->show();
+    ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(window->baseWidget()); }));
+    ASSERT_EQ(form().connection().ConnectToServer("localhost", "", "unused"), 1);
+    client::VdTableInfo info = form().connection().GetClientFileInfo(work.file("sales.schema"));
+    form().change_table(&info);
+  }
+  void TearDown() override {
+    driver.finish();
+    unpostAllDialogs();
+    window.reset();
+    fs::current_path(startDir);
+    ::unsetenv("FERRANT_PATH");
+    ::unsetenv("FERRANT_HOME");
+  }
+  mainwin::TopLevelFormClass& form() { return window->form(); }
+  Widget panel(const char* name) { return window->layout().operationPanel()[name]; }
+  bool up(const std::string& path) { return driver.shown(path); }
+  void shoot(const std::string& path, const std::string& file) {
+    // The last changes painted first (without serving the queued steps).
+    XmUpdateDisplay(driver.find(path));
+    fs::create_directories(testing_support::helper("screenshots"));
+    EXPECT_TRUE(
+        driver.screenshot(driver.find(path), testing_support::helper("screenshots/" + file)));
+  }
+  /// Queues: when `dialog` shows a message, note it and press its OK.
+  void answer(QwDialogManager* dialog, std::string* text = nullptr) {
+    driver.when([dialog] { return dialog->showing() > 0 && qw::isViewable(dialog->okButton()); },
+                [this, dialog, text] {
+                  if (text) {
+                    *text = qw::getLabel(
+                        XmMessageBoxGetChild(dialog->lastPosted(), XmDIALOG_MESSAGE_LABEL),
+                        XmNlabelString);
+                  }
+                  driver.click(dialog->okButton());
+                });
+  }
+  /// Queues: once `path` shows, click it and type `text` over what it holds. Typing serves
+  /// events, so later steps wait for `typed()`.
+  void typeInto(const std::string& path, const std::string& text) {
+    driver.when([this, path] { return up(path); },
+                [this, path, text] {
+                  typing_.push_back({path, text});
+                  Widget w = driver.find(path);
+                  qw::set(w, {{XmNvalue, ""}});
+                  driver.click(w);
+                  driver.type(text);
+                });
+  }
+  void clickWhen(const std::string& path) {
+    driver.when([this, path] { return up(path) && typed(); },
+                [this, path] { driver.click(driver.find(path)); });
+  }
+  /// Every text that a typeInto step began to type is in its field.
+  bool typed() {
+    while (!typing_.empty()) {
+      Widget w = driver.find(typing_.front().first);
+      if (!w) return false;
+      char* now = XmIsTextField(w) ? XmTextFieldGetString(w) : XmTextGetString(w);
+      bool done = now && typing_.front().second == now;
+      XtFree(now);
+      if (!done) return false;
+      typing_.pop_front();
+    }
+    return true;
+  }
+  std::deque<std::pair<std::string, std::string>> typing_;
+  void selectRow(const std::string& list, int row) {
+    driver.when([this, list] { return up(list); }, [this, list, row] { selectRows(list, {row}); });
+  }
+  /// Selects `rows` of the list at `path` as a user's extended selection does.
+  void selectRows(const std::string& path, const std::vector<int>& rows) {
+    Widget l = driver.find(path);
+    tabledialogs::selectRows(l, rows);
+    XmListCallbackStruct cb{};
+    cb.reason = XmCR_EXTENDED_SELECT;
+    XtCallCallbacks(l, XmNextendedSelectionCallback, &cb);
+  }
+  std::vector<std::string> rowsOf(const std::string& dataFile) {
+    std::vector<std::string> rows;
+    std::ifstream in(dataFile);
+    for (std::string line; std::getline(in, line);) rows.push_back(line);
+    return rows;
+  }
+};
+
+TEST_F(OperationsWindow, EveryKindThroughItsDialogReplaysInBatch) {
+  // Add a column.
+  typeInto("AddColDialog*new_col_name_textfield", "revenue");
+  typeInto("AddColDialog*expression_scrolledText", "`units` * `price`");
+  driver.when([this] { return up("AddColDialog*button2"); },
+              [this] {
+                shoot("AddColDialog", "add-column.png");
+                // Larger, the expression and the lists take the room; the buttons stay whole.
+                Widget shell = qw::shellOf(driver.find("AddColDialog"));
+                qw::set(shell, {{XmNwidth, static_cast<Dimension>(900)},
+                                {XmNheight, static_cast<Dimension>(650)}});
+              });
+  driver.when(
+      [this] {
+        Widget text = driver.find("AddColDialog*expression_scrolledText");
+        return qw::get<Dimension>(XtParent(text), XmNheight) > 400;
+      },
+      [this] { shoot("AddColDialog", "add-column-resized.png"); });
+  clickWhen("AddColDialog*OK");
+  driver.click(panel("add_column_button"));
+  driver.finish();
+  ASSERT_EQ(form().history().ops.size(), 1u);
+
+  // Filter rows.
+  typeInto("FilterDialog*expression_scrolledText", "units >= 2");
+  driver.when([this] { return up("FilterDialog*button2"); },
+              [this] { shoot("FilterDialog", "filter.png"); });
+  clickWhen("FilterDialog*OK");
+  driver.click(panel("filter_button"));
+  driver.finish();
+  ASSERT_EQ(form().history().ops.size(), 2u);
+
+  // Bin units by thresholds of its own (units is row 0 of the binnable columns).
+  selectRow("BinColumnDialog*columns_scrolledList3", 0);
+  clickWhen("BinColumnDialog*user_specified_bin_toggle");
+  typeInto("BinColumnDialog*user_specified_bins_textfield", "3, 6, 9");
+  clickWhen("BinColumnDialog*apply");
+  driver.when(
+      [this] {
+        return up("BinColumnDialog*Close") ||
+               qw::getLabel(driver.find("BinColumnDialog*Cancel")) == "Close";
+      },
+      [this] {
+        shoot("BinColumnDialog", "bin-columns.png");
+        driver.click(driver.find("BinColumnDialog*Cancel"));
+      });
+  driver.click(panel("bin_column_button1"));
+  driver.finish();
+  ASSERT_EQ(form().history().ops.size(), 3u);
+
+  // Rename price (the fifth column).
+  selectRow("ChangeTypesDialog*columns_scrolledList1", 3);
+  typeInto("ChangeTypesDialog*newNameText", "unit_price");
+  clickWhen("ChangeTypesDialog*apply");
+  driver.when(
+      [this] {
+        return up("ChangeTypesDialog") &&
+               qw::getLabel(driver.find("ChangeTypesDialog*Cancel")) == "Close";
+      },
+      [this] {
+        shoot("ChangeTypesDialog", "change-types.png");
+        driver.click(driver.find("ChangeTypesDialog*Cancel"));
+      });
+  driver.click(panel("change_types_button1"));
+  driver.finish();
+  ASSERT_EQ(form().history().ops.size(), 4u);
+
+  // Sample half the rows with a seed.
+  driver.when([this] { return up("Sampling*percentText"); },
+              [this] { EXPECT_FALSE(XtIsSensitive(driver.find("Sampling*OK"))); });
+  typeInto("Sampling*percentText", "50");
+  typeInto("Sampling*seedText", "7");
+  driver.when([this] { return typed() && XtIsSensitive(driver.find("Sampling*OK")); },
+              [this] {
+                shoot("Sampling", "sample.png");
+                driver.click(driver.find("Sampling*OK"));
+              });
+  driver.click(panel("sampleButton"));
+  driver.finish();
+  ASSERT_EQ(form().history().ops.size(), 5u);
+
+  // Remove the customer column: select it in the column list.
+  XmListDeselectAllItems(panel("currentColumns_scrolledList"));
+  XmListSelectPos(panel("currentColumns_scrolledList"), 3, True);
+  ASSERT_TRUE(XtIsSensitive(panel("remove_columns_button1")));
+  driver.click(panel("remove_columns_button1"));
+  driver.waitFor([this] { return form().history().ops.size() == 6u; });
+  ASSERT_EQ(form().history().ops.size(), 6u);
+  // The row now at the removed one's place is selected.
+  EXPECT_EQ(tabledialogs::selectedRows(panel("currentColumns_scrolledList")), std::vector<int>{2});
+  EXPECT_TRUE(XtIsSensitive(panel("remove_columns_button1")));
+
+  // Aggregate: revenue summed by region and product (the rest removed).
+  // Group-by rows now: region product units sold returned revenue units_bin.
+  driver.when([this] { return up("AggregateDialog*columns_scrolledList"); },
+              [this] {
+                Widget g = driver.find("AggregateDialog*columns_scrolledList");
+                XmListSelectPos(g, 6, True);
+                driver.click(driver.find("AggregateDialog*move_center_to_left_arrow"));
+              });
+  driver.when(
+      [this] {
+        return qw::get<int>(driver.find("AggregateDialog*left_scrolledList"), XmNitemCount) == 1;
+      },
+      [this] {
+        Widget g = driver.find("AggregateDialog*columns_scrolledList");
+        tabledialogs::selectRows(g, {2, 3, 4, 5});
+        driver.click(driver.find("AggregateDialog*move_center_to_right_arrow"));
+      });
+  driver.when(
+      [this] {
+        return qw::get<int>(driver.find("AggregateDialog*right_scrolledList"), XmNitemCount) == 4;
+      },
+      [this] {
+        shoot("AggregateDialog", "aggregate.png");
+        driver.click(driver.find("AggregateDialog*OK"));
+      });
+  driver.click(panel("aggregate_button1"));
+  driver.finish();
+  ASSERT_EQ(form().history().ops.size(), 7u);
+
+  // Saved and replayed in batch: the rows of the same history written by hand. The window
+  // has no destination deck here, so the test names the output file.
+  ASSERT_TRUE(form().writeSession(work.file("all.veldrun")));
+  std::string session = testing_support::slurp(work.file("all.veldrun"));
+  auto named = [](std::string text, const std::string& name) {
+    const std::string unnamed = "datafile client \"\"";
+    std::size_t at = text.rfind(unnamed);
+    if (at != std::string::npos)
+      text.replace(at, unnamed.size(), "datafile client \"" + name + "\"");
+    return text;
+  };
+  work.write("all.veldrun", named(session, "dialogs"));
+  const std::string kByHand =
+      "Veldrun 2.0\npreferences { dont_include_nulls, dont_use_binary_files }\n"
+      "datafile { server { \"localhost\" \"\" } \"" +
+      work.file("sales.schema") +
+      "\" }\n"
+      "transformations {\n"
+      " add_col { double \"revenue\" = \"units * price\" { \"units\", \"price\" } };\n"
+      " select { \"units >= 2\" { \"units\" } };\n"
+      " bin_col { bin custom \"units\" \"units_bin\" delete_original \"3, 6, 9\", bin none,"
+      " bin none, bin none };\n"
+      " change_types { string, string, string, double, date_col, string, double, bin }\n"
+      "  { \"region\", \"product\", \"customer\", \"price\", \"sold\", \"returned\", \"revenue\","
+      " \"units_bin\" }\n"
+      "  { \"region\", \"product\", \"customer\", \"unit_price\", \"sold\", \"returned\","
+      " \"revenue\", \"units_bin\" };\n"
+      " sample percentage 50.0 7;\n"
+      " remove_col { \"customer\" };\n"
+      " aggregate { \"region\" key { none } none none none, \"product\" key { none } none none"
+      " none, \"unit_price\" remove { none } none none none, \"sold\" remove { none } none none"
+      " none, \"returned\" remove { none } none none none, \"revenue\" break_into_cols { sum }"
+      " none none none, \"units_bin\" remove { none } none none none };\n"
+      "}\ndatafile client \"byhand\"\n";
+  work.write("byhand.veldrun", kByHand);
+  std::string prefs = "preferences { dont_include_nulls, dont_use_binary_files }";
+  std::string ours = testing_support::slurp(work.file("all.veldrun"));
+  std::size_t p0 = ours.find("preferences {");
+  ours.replace(p0, ours.find('}', p0) + 1 - p0, prefs);
+  work.write("all.veldrun", ours);
+  form().set_conn(std::make_unique<client::VdConnection>());  // the server's lock goes
+  for (const char* s : {"all.veldrun", "byhand.veldrun"}) {
+    testing_support::ProgramRun run =
+        testing_support::runProgram({testing_support::program("veldrun_batch"), work.file(s)});
+    ASSERT_EQ(run.status, 0) << s << "\n"
+                             << run.out << run.err << "\n"
+                             << testing_support::slurp(work.file(s));
+  }
+  std::vector<std::string> rows = rowsOf(work.file("dialogs.data"));
+  EXPECT_GT(rows.size(), 3u);
+  EXPECT_EQ(rows, rowsOf(work.file("byhand.data")));
+  EXPECT_EQ(
+      testing_support::slurp(work.file("dialogs.schema")).find("revenue") != std::string::npos,
+      true);
+}
+
+// Journey 1: a clashing name, then a text expression typed as double, then accepted; the job
+// that the next run sends computes the column.
+TEST_F(OperationsWindow, AddingAColumnExplainsEachRefusal) {
+  std::string clash, typeWarning;
+  typeInto("AddColDialog*new_col_name_textfield", "units");
+  typeInto("AddColDialog*expression_scrolledText", "`region` + \"-\" + `product`");
+  clickWhen("AddColDialog*OK");
+  answer(getTheErrorDialog(), &clash);
+  typeInto("AddColDialog*new_col_name_textfield", "label");
+  clickWhen("AddColDialog*OK");
+  answer(getTheWarningDialog(), &typeWarning);
+  driver.when(
+      [this] { return up("AddColDialog*OK") && typed() && !getTheWarningDialog()->showing(); },
+      [this] {
+        shoot("AddColDialog", "add-column-corrected.png");
+        driver.click(driver.find("AddColDialog*OK"));
+      });
+  driver.click(panel("add_column_button"));
+  driver.finish();
+  EXPECT_EQ(clash, "Sorry, the new column name must not be the name of an existing column.");
+  EXPECT_EQ(typeWarning,
+            "String-valued expression is not compatible with new column numeric type.\nSetting "
+            "new column type to string.");
+  ASSERT_EQ(form().history().ops.size(), 1u);
+  const history::AddColumnParams* p = form().history().ops[0].get<history::AddColumnParams>();
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->new_name, "label");
+  EXPECT_EQ(p->new_type, client::ColumnType::dataString);
+  jobs::OutputSpec spec;
+  spec.name = "out";
+  base::Result<std::string> job = jobs::writeJob(form().history(), spec);
+  ASSERT_TRUE(job) << job.message();
+  EXPECT_NE(job->find("label"), std::string::npos) << *job;
+  EXPECT_NE(job->find("product"), std::string::npos) << *job;
+}
+
+// Journey 2: two columns binned on the server, then a retry cancelled in the busy dialog.
+TEST_F(OperationsWindow, AutomaticBinningShowsThresholdsAndACancelUnbins) {
+  // Enough rows that the second run is still going when Cancel is pressed.
+  {
+    std::string rows = testing_support::slurp(work.file("sales.data"));
+    std::ofstream big(work.file("sales.data"), std::ios::app);
+    for (int i = 0; i < 800; ++i) big << rows;
+  }
+  const std::string list = "BinColumnDialog*columns_scrolledList3";
+  std::string shown;
+  driver.when([this, list] { return up(list); },
+              [this, list] {
+                selectRows(list, {0, 1});
+                // The tab of the automatic bins, as a click on it chooses it.
+                XmTabStackSelectTab(driver.find("BinColumnDialog*automaticBin_form"), True);
+              });
+  clickWhen("BinColumnDialog*auto_bins_toggle");
+  clickWhen("BinColumnDialog*apply");
+  driver.when(
+      [this] {
+        return up("BinColumnDialog") &&
+               qw::getLabel(driver.find("BinColumnDialog*Cancel")) == "Close";
+      },
+      [this, list, &shown] {
+        // One column selected shows its thresholds.
+        selectRows(list, {1});
+        char* text = XmTextFieldGetString(driver.find("BinColumnDialog*suggested_bins_textfield"));
+        shown = text;
+        XtFree(text);
+        shoot("BinColumnDialog", "bin-automatic.png");
+        selectRows(list, {0, 1});
+      });
+  clickWhen("BinColumnDialog*apply");  // the reselection counts as a change
+  driver.when([] { return getTheBusyDialogWithCancel()->showing() > 0; },
+              [this] {
+                shoot("BusyDialogWithCancel", "bin-busy.png");
+                driver.click(getTheBusyDialogWithCancel()->cancelButton());
+              });
+  std::vector<std::string> disc;
+  driver.when(
+      [this] {
+        return getTheBusyDialogWithCancel()->showing() == 0 &&
+               XtIsSensitive(driver.find("BinColumnDialog*apply"));
+      },
+      [this, list] {
+        shoot("BinColumnDialog", "bin-cancelled.png");
+        // Both columns unbinned, every control live again.
+        Widget l = driver.find(list);
+        XmStringTable items = qw::get<XmStringTable>(l, XmNitems);
+        for (int i = 0; i < 2; ++i)
+          EXPECT_EQ(qw::plain(items[i]).find("- bin"), std::string::npos) << qw::plain(items[i]);
+        for (const char* w :
+             {"apply", "Cancel", "Help", "columns_scrolledList3", "automaticBin_form",
+              "userSpecifiedBin_form", "auto_bins_toggle", "delete_original_toggle"})
+          EXPECT_TRUE(XtIsSensitive(driver.find(std::string("BinColumnDialog*") + w))) << w;
+        driver.click(driver.find("BinColumnDialog*Cancel"));
+      });
+  driver.click(panel("bin_column_button1"));
+  driver.finish();
+  EXPECT_FALSE(shown.empty());
+  for (const auto& e : fs::directory_iterator(work.path()))
+    EXPECT_NE(e.path().extension(), ".disc") << e.path();
+  EXPECT_TRUE(form().history().ops.empty());  // nothing is left binned
+  EXPECT_EQ(form().busyCount(), 0);
+}
+}  // namespace

@@ -1,0 +1,213 @@
+// Editing an operation in place: each kind's dialog filled from the operation, on its own
+// starting schema, and what an edit gives back.
+
+// clang-format off
+#include <gtest/gtest.h>
+#include <X11/Intrinsic.h>
+// clang-format on
+
+#include "LogicFixture.h"
+#include "platform/qwframe/Xt.h"
+#include "support/GuiDriver.h"
+#include "tabledialogs/Builders.h"
+#include "tabledialogs/ChangeTypesLogic.h"
+#include "tabledialogs/Lists.h"
+#include "widgets/DialogFrontend.h"
+#include "widgets/OpenDialogs.h"
+
+// clang-format off
+#include <Xm/List.h>
+#include <Xm/Text.h>
+#include <Xm/TextF.h>
+#include <Xm/ToggleB.h>
+// clang-format on
+
+namespace {
+
+using namespace tabledialogs;
+using namespace tabledialogs_test;
+using history::table_op;
+
+StringList used(std::initializer_list<const char*> names) {
+  StringList list;
+  for (const char* n : names) list.Append(n);
+  return list;
+}
+
+class EditOp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing_support::guiApp();
+    DialogFrontend::install();
+  }
+  void TearDown() override {
+    driver.finish();
+    unpostAllDialogs();
+  }
+  std::string value(const std::string& path) {
+    Widget w = driver.find(path);
+    char* text = XmIsTextField(w) ? XmTextFieldGetString(w) : XmTextGetString(w);
+    std::string copy = text ? text : "";
+    XtFree(text);
+    return copy;
+  }
+  void selectRows(const std::string& path, const std::vector<int>& rows) {
+    Widget l = driver.find(path);
+    tabledialogs::selectRows(l, rows);
+    XmListCallbackStruct cb{};
+    cb.reason = XmCR_EXTENDED_SELECT;
+    XtCallCallbacks(l, XmNextendedSelectionCallback, &cb);
+  }
+  std::string item(const std::string& path, int row) {
+    XmStringTable items = qw::get<XmStringTable>(driver.find(path), XmNitems);
+    return qw::plain(items[row]);
+  }
+  EditOutcome edit(const table_op& op) {
+    EditOutcome out = edit_op(ctx, op, history);
+    driver.finish();
+    // The dialog's widgets go in the event loop; the next posting of that name is found then.
+    driver.waitFor([] { return false; }, std::chrono::milliseconds(150));
+    return out;
+  }
+  testing_support::GuiDriver driver;
+  BuildContext ctx;
+  history::manipulation_history history;
+  VdTable t = table({col("a", ColumnType::intType), col("b"), col("s", ColumnType::string)});
+};
+
+TEST_F(EditOp, OkWithoutChangesGivesTheOperationAgain) {
+  struct Case {
+    table_op op;
+    const char* field;  // shown filled from the operation
+    const char* shows;
+  } cases[] = {
+      {table_op::sample(t, true, 1000, 42), "Sampling*countText", "1000"},
+      {table_op::sample(t, false, 12.5, -1), "Sampling*percentText", "12.5"},
+      {table_op::addColumn(t, "c", "a + b", ColumnType::doubleType, used({"a", "b"})),
+       "AddColDialog*new_col_name_textfield", "c"},
+      {table_op::select(t, "b > 2", used({"b"})), "FilterDialog*expression_scrolledText", "b > 2"},
+  };
+  for (Case& c : cases) {
+    std::string shown;
+    std::string dialog = std::string(c.field).substr(0, std::string(c.field).find('*'));
+    driver.when([&] { return driver.shown(c.field) && driver.shown(dialog + "*OK"); },
+                [&] {
+                  shown = value(c.field);
+                  driver.click(driver.find(dialog + "*OK"));
+                });
+    EditOutcome out = edit(c.op);
+    driver.finish();
+    EXPECT_EQ(shown, c.shows);
+    ASSERT_TRUE(out.replacement) << c.shows;
+    EXPECT_FALSE(out.drop);
+    EXPECT_TRUE(*out.replacement == c.op) << c.shows;
+  }
+}
+
+TEST_F(EditOp, AnEditThatLeavesNothingToDoDrops) {
+  // Remove columns: nothing selected any more.
+  table_op remove = table_op::removeColumns(t, {"b"});
+  driver.when([&] { return driver.shown("RemoveColumnDialog*columns_scrolledList5"); },
+              [&] {
+                EXPECT_EQ(selectedRows(driver.find("RemoveColumnDialog*columns_scrolledList5")),
+                          std::vector<int>{1});
+                selectRows("RemoveColumnDialog*columns_scrolledList5", {});
+                driver.click(driver.find("RemoveColumnDialog*OK"));
+              });
+  EditOutcome out = edit(remove);
+  driver.finish();
+  EXPECT_TRUE(out.drop);
+  EXPECT_FALSE(out.replacement);
+
+  // Change types: the rename is shown, Close keeps it; undoing it drops the operation.
+  ChangeTypesLogic names(t);
+  ASSERT_FALSE(names.apply({1}, 2, "bb"));
+  table_op change = table_op::changeTypes(t, names.changes());
+  const std::string list = "ChangeTypeDialog*columns_scrolledList1";
+  driver.when([&] { return driver.shown(list); },
+              [&] {
+                EXPECT_EQ(item(list, 1), "b (double) --> bb");
+                driver.click(driver.find("ChangeTypeDialog*Cancel"));
+              });
+  out = edit(change);
+  driver.finish();
+  ASSERT_TRUE(out.replacement);
+  EXPECT_TRUE(*out.replacement == change);
+  driver.when([&] { return driver.shown(list); },
+              [&] {
+                selectRows(list, {1});
+                qw::set(driver.find("ChangeTypeDialog*newNameText"), {{XmNvalue, ""}});
+                driver.click(driver.find("ChangeTypeDialog*apply"));
+              });
+  driver.when([&] { return item(list, 1) == "b (double)"; },
+              [&] { driver.click(driver.find("ChangeTypeDialog*Cancel")); });
+  out = edit(change);
+  driver.finish();
+  EXPECT_TRUE(out.drop);
+}
+
+TEST_F(EditOp, BinningIsMatchedByNameAndAnEmptyAggregationIsRefused) {
+  // The operation also describes an array column, in front of the binned one.
+  VdTable withArray = table({arrayCol("v"), col("x"), col("y")});
+  history::BinningDescript v, x;
+  v.old_col_name = "v";
+  x.old_col_name = "x";
+  x.new_col_name = "x_bin";
+  x.method = 2;
+  x.custom_thresholds = "1, 2";
+  table_op bin = table_op::bin(withArray, {v, x});
+  const std::string list = "BinColumnDialog*columns_scrolledList3";
+  driver.when([&] { return driver.shown(list); },
+              [&] {
+                EXPECT_EQ(item(list, 0), "x (double) - bin, thresholds: 1, 2");
+                EXPECT_EQ(item(list, 1), "y (double) ");
+                selectRows(list, {0});
+                EXPECT_EQ(value("BinColumnDialog*user_specified_bins_textfield"), "1, 2");
+                EXPECT_TRUE(XmToggleButtonGetState(
+                    driver.find("BinColumnDialog*user_specified_bin_toggle")));
+                driver.click(driver.find("BinColumnDialog*Cancel"));
+              });
+  EditOutcome out = edit(bin);
+  driver.finish();
+  EXPECT_FALSE(out.replacement);  // closed without an Apply: unchanged
+  EXPECT_FALSE(out.drop);
+
+  // An aggregation of no column: refused, and "Try again?" answered No.
+  std::vector<history::AggregateEntry> entries(3);
+  entries[0].aggregation = history::aggregation_ops::breakIntoColumns;
+  entries[0].rows = 1;
+  table_op agg = table_op::aggregate(t, entries, false);
+  std::string error;
+  driver.when([&] { return driver.shown("AggregateDialog*left_scrolledList"); },
+              [&] {
+                selectRows("AggregateDialog*left_scrolledList", {0});
+                driver.click(driver.find("AggregateDialog*move_left_to_center_arrow"));
+                driver.click(driver.find("AggregateDialog*OK"));
+              });
+  driver.when([] { return getTheErrorDialog()->showing() > 0; },
+              [&] { driver.click(getTheErrorDialog()->okButton()); });
+  driver.when([] { return getTheQuestionDialog()->showing() > 0; },
+              [&] { driver.click(getTheQuestionDialog()->cancelButton()); });
+  out = edit(agg);
+  driver.finish();
+  EXPECT_FALSE(out.replacement);
+  EXPECT_FALSE(out.drop);
+}
+
+// A drill-through takes every dialog down: a posting that had an Apply is not accepted.
+TEST_F(EditOp, APostingTakenDownIsNeverAccepted) {
+  const std::string list = "ChangeTypesDialog*columns_scrolledList1";
+  driver.when([&] { return driver.shown("ChangeTypesDialog*newNameText"); },
+              [&] {
+                driver.click(driver.find("ChangeTypesDialog*newNameText"));
+                driver.type("bb");
+                driver.click(driver.find("ChangeTypesDialog*apply"));
+              });
+  driver.when([&] { return item(list, 1) == "b (double) --> bb"; }, [] { unpostAllDialogs(); });
+  Built built = buildChangeTypes(ctx, t, {2}, nullptr, "ChangeTypesDialog");
+  driver.finish();
+  EXPECT_FALSE(built.op);
+  EXPECT_FALSE(built.drop);
+}
+
+}  // namespace

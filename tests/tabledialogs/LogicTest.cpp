@@ -1,0 +1,264 @@
+// What the table-operation dialogs check and commit, without a display.
+
+#include <gtest/gtest.h>
+
+#include "LogicFixture.h"
+#include "tabledialogs/AddColumnLogic.h"
+#include "tabledialogs/AggregateLogic.h"
+#include "tabledialogs/ChangeTypesLogic.h"
+#include "tabledialogs/SamplingLogic.h"
+
+namespace {
+
+using namespace tabledialogs;
+using namespace tabledialogs_test;
+
+TEST(SamplingLogic, ChecksExplainOnceAndClampAlways) {
+  SamplingLogic::forgetReported();
+  SamplingLogic s;
+  struct Case {
+    const char* text;
+    bool valid;
+    const char* replacement;
+    const char* message;  // when reporting
+  };
+  const Case counts[] = {
+      {"0", false, nullptr, "Error: Count value mustbe greater than zero."},
+      {"-5", false, nullptr, "Error: Count value mustbe greater than zero."},
+      {"-99999999999999999999", false, nullptr, "Error: Count value mustbe greater than zero."},
+      {"12abc", false, nullptr, "Error: Value for count is invalid."},
+      {"99999999999", true, "2147483647", "Warning: The count value entered exceeds the maximum"},
+      {"1000", true, nullptr, nullptr},
+  };
+  for (const Case& c : counts) {
+    EntryCheck typed = s.checkCount(c.text, false);  // typing never explains, but clamps
+    EXPECT_EQ(typed.valid, c.valid) << c.text;
+    EXPECT_FALSE(typed.message) << c.text;
+    EXPECT_EQ(typed.replacement.value_or(""), c.replacement ? c.replacement : "") << c.text;
+    EntryCheck left = s.checkCount(c.text, true);
+    if (c.message) {
+      ASSERT_TRUE(left.message) << c.text;
+      EXPECT_EQ(left.message->rfind(c.message, 0), 0u) << *left.message;
+    }
+    EXPECT_FALSE(s.checkCount(c.text, true).message) << "explained twice: " << c.text;
+  }
+  EntryCheck seed = s.checkSeed("-99999999999", true);
+  EXPECT_TRUE(seed.valid);
+  EXPECT_EQ(seed.replacement, "-2147483648");
+  EXPECT_EQ(*seed.message,
+            "Warning: The seed value entered exceeds the minimum value.\nThe minimum value of "
+            "-2147483648 will be used instead.\n");
+  // Out of range and not reported (the same text again): still replaced, never -1.
+  EXPECT_EQ(s.checkSeed("-99999999999", true).replacement, "-2147483648");
+  EXPECT_FALSE(s.checkSeed("12", true).replacement);
+  EXPECT_EQ(*s.checkSeed("1x", true).message, "Error: Value for seed is invalid.");
+
+  for (const char* p : {"0", "150", "abc"}) EXPECT_FALSE(s.checkPercent(p, false).valid) << p;
+  EXPECT_EQ(*s.checkPercent("150", true).message,
+            "Error: Percent value cannot be greater than 100.");
+  EXPECT_TRUE(s.checkPercent("12.5", false).valid);
+}
+
+TEST(SamplingLogic, OkCommitsTheChosenModeAndNoSeedAsMinusOne) {
+  SamplingLogic s;
+  EXPECT_FALSE(s.okAllowed());  // percentage mode, nothing typed
+  (void)s.checkPercent("10", false);
+  (void)s.checkSeed("", false);
+  EXPECT_TRUE(s.okAllowed());
+  SampleValues v = s.commit("", "", "10");
+  EXPECT_FALSE(v.by_count);
+  EXPECT_EQ(v.amount, 10);
+  EXPECT_EQ(v.seed, -1);
+  s.by_count = true;
+  EXPECT_FALSE(s.okAllowed());
+  (void)s.checkCount("1000", false);
+  (void)s.checkSeed("42", false);
+  v = s.commit("42", "1000", "10");
+  EXPECT_TRUE(v.by_count);
+  EXPECT_EQ(v.amount, 1000);
+  EXPECT_EQ(v.seed, 42);
+  (void)s.checkSeed("99999999999", false);
+  EXPECT_EQ(s.commit("99999999999", "1000", "").seed, 2147483647);
+  EXPECT_EQ(SamplingLogic::amountText({false, 1.0 / 3, -1}), "0.333333");
+  EXPECT_EQ(SamplingLogic::amountText({true, 1000.7, -1}), "1000");
+}
+
+TEST(ChangeTypesLogic, ApplyStoresOnlyWhatColumnsCanTakeAndRefusesAsAWhole) {
+  VdTable t = table(
+      {col("n", ColumnType::intType), col("s", ColumnType::string), binCol("b", 3), col("d")});
+  ChangeTypesLogic logic(t);
+  EXPECT_EQ(logic.entryText(0), "n (int)");
+  // int and string together: only what both masks allow (none of the numeric ones).
+  std::array<bool, 9> both = logic.activeTypes({0, 1});
+  EXPECT_FALSE(both[0]);
+  EXPECT_FALSE(both[7]);
+  EXPECT_FALSE(both[8]);
+  // A bin selected: nothing can be chosen; the menu shows the bin's type, which must not
+  // reach the int column.
+  EXPECT_EQ(logic.activeTypes({2, 0}), (std::array<bool, 9>{}));
+  ASSERT_FALSE(logic.apply({2, 0}, logic.shownType({2, 0}), ""));
+  EXPECT_EQ(logic.columns()[0].new_type, ColumnType::intType);
+  EXPECT_TRUE(logic.unchanged());
+
+  // Renaming a bin keeps its value type, so it stays a key index.
+  ASSERT_FALSE(logic.apply({2}, 7, "bb"));
+  EXPECT_EQ(logic.columns()[2].data_type, 8);
+  EXPECT_EQ(logic.entryText(2), "b (bin) --> bb");
+  EXPECT_TRUE(logic.close());
+
+  // A refused name stores nothing, the type chosen with it neither.
+  std::optional<std::string> error = logic.apply({0}, 2, "bb");
+  ASSERT_TRUE(error);
+  EXPECT_EQ(*error, "Error: The column name \"bb\" already exists.");
+  EXPECT_EQ(logic.columns()[0].new_type, ColumnType::intType);
+  EXPECT_TRUE(logic.apply({0}, 1, "b"));  // another column's old name
+
+  // Retype, then back: the value type follows, and back it is the old one again.
+  ASSERT_FALSE(logic.apply({0}, 2, ""));
+  EXPECT_EQ(logic.columns()[0].data_type, 2);
+  EXPECT_EQ(logic.entryText(0), "n (int) --> (double)");
+  ASSERT_FALSE(logic.apply({0}, 0, ""));
+  EXPECT_EQ(logic.columns()[0].data_type, 0);
+  EXPECT_EQ(logic.entryText(0), "n (int)");
+
+  std::vector<history::TypeChange> changes = logic.changes();
+  ASSERT_EQ(changes.size(), 4u);
+  EXPECT_EQ(changes[2].new_name, "bb");
+  EXPECT_EQ(changes[2].new_data_type, 8);
+
+  // Editing shows the operation's changes and starts changed; undoing them all changes nothing.
+  ChangeTypesLogic edit(t, changes);
+  EXPECT_EQ(edit.entryText(2), "b (bin) --> bb");
+  EXPECT_TRUE(edit.close());
+  ASSERT_FALSE(edit.apply({2}, 7, ""));
+  EXPECT_FALSE(edit.changesSomething());
+}
+
+TEST(AddColumnLogic, NamesTypesAndUsedColumns) {
+  VdTable t = table({col("a"), col("b"), col("s", ColumnType::string), arrayCol("v")});
+  AddColumnLogic add(t, false);
+  EXPECT_EQ(add.listedColumns(), (std::vector<std::string>{"a", "b", "s"}));
+  std::optional<Notice> notice;
+  struct Case {
+    const char* name;
+    const char* expression;
+    int type;
+    bool accepted;
+    const char* message;  // start of it
+    int typeAfter;
+  } cases[] = {
+      {"", "a + 1", 2, false, "Sorry, you must specify a name", 2},
+      {"a", "a + 1", 2, false, "Sorry, the new column name must not be", 2},
+      {"v", "a + 1", 2, false, "Sorry, the new column name must not be", 2},
+      {"x", "s", 2, false, "String-valued expression is not compatible", 3},
+      {"x", "a < b", 4, false, "Numeric-valued expression is not compatible", 2},
+      {"x", "a +", 2, false, nullptr, 2},
+      {"x", "a + 1", 2, true, nullptr, 2},
+  };
+  for (const Case& c : cases) {
+    add.column_type = c.type;
+    EXPECT_EQ(add.ok(c.name, c.expression, notice), c.accepted) << c.expression;
+    if (c.message) {
+      ASSERT_TRUE(notice) << c.expression;
+      EXPECT_EQ(notice->text.rfind(c.message, 0), 0u) << notice->text;
+    }
+    EXPECT_EQ(add.column_type, c.typeAfter) << c.expression;
+  }
+  // The refused type is corrected and the next OK accepts it.
+  add.column_type = 2;
+  EXPECT_FALSE(add.ok("x", "s", notice));
+  EXPECT_TRUE(add.ok("x", "s", notice));
+  EXPECT_EQ(add.column_type, 3);
+
+  AddColumnLogic filter(t, true);
+  std::optional<Notice> ok = filter.check("s == \"q\"");
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(ok->text, " Expression OK! ");
+  EXPECT_TRUE(filter.ok("", "b > 1", notice));
+  EXPECT_EQ(filter.usedColumns(), (std::vector<std::string>{"s", "b"}));
+
+  EXPECT_EQ(quotedColumnName("a`b\tc"), "`a\\`b\\011c`");
+  // Each odd name reads back as itself.
+  VdTable odd = table({col("a`b"), col("back\\slash"), col("tab\there")});
+  AddColumnLogic quoted(odd, true);
+  for (const char* name : {"a`b", "back\\slash", "tab\there"}) {
+    std::optional<Notice> n;
+    ASSERT_TRUE(quoted.ok("", quotedColumnName(name) + " > 1", n)) << name;
+    EXPECT_EQ(quoted.usedColumns().back(), name);
+  }
+  EXPECT_EQ(expressionPalette().size(), 20u);
+  EXPECT_EQ(expressionPalette()[3], " /");
+}
+
+TEST(AggregateLogic, ListsMenusAndEntries) {
+  VdTable t = table({col("a", ColumnType::intType), col("s", ColumnType::string), binCol("c", 4),
+                     binCol("b", 250), arrayCol("v")});
+  AggregateLogic agg(t);
+  EXPECT_EQ(agg.list(AggregateLogic::groupBy).size(), 5u);
+  EXPECT_EQ(agg.menuItems(), (std::vector<std::string>{"none", "b", "c"}));
+  EXPECT_FALSE(agg.aggregatesSomething());
+
+  bool refused = false;
+  std::vector<int> placed =
+      agg.move(AggregateLogic::groupBy, AggregateLogic::aggregated, {0, 1, 4}, refused);
+  EXPECT_TRUE(refused);  // the array column stays
+  EXPECT_EQ(placed, (std::vector<int>{0, 1}));
+  EXPECT_EQ(agg.entryText(AggregateLogic::aggregated, 0), "a ( sum )");
+  EXPECT_EQ(agg.entryText(AggregateLogic::aggregated, 1), "s ( count )");
+  AggregateLogic::Toggles mixed = agg.toggles({0, 1});
+  EXPECT_FALSE(mixed.enabled[0]);
+  EXPECT_TRUE(mixed.enabled[4]);
+  agg.setRowAggregations({0}, {true, true, false, false, false});
+  EXPECT_EQ(agg.entryText(AggregateLogic::aggregated, 0), "a ( sum avg )");
+  agg.setRowAggregations({1}, {false, false, false, false, false});
+  EXPECT_EQ(agg.entryText(AggregateLogic::aggregated, 1), "s ( count )");
+
+  // c (item 2) to the first index, then to the second: the first gives it up.
+  agg.pick(AggregateLogic::index1, 2);
+  EXPECT_EQ(agg.list(AggregateLogic::groupBy), (std::vector<int>{3, 4}));
+  agg.pick(AggregateLogic::index2, 2);
+  EXPECT_EQ(agg.menuChoice(AggregateLogic::index1), 0);
+  agg.pick(AggregateLogic::index1, 1);
+  EXPECT_EQ(agg.list(AggregateLogic::groupBy), (std::vector<int>{4}));
+  agg.pick(AggregateLogic::index1, 0);
+  EXPECT_EQ(agg.list(AggregateLogic::groupBy), (std::vector<int>{4, 3}));
+  EXPECT_FALSE(agg.sizeQuestion(false));  // 4 values
+
+  std::vector<history::AggregateEntry> e = agg.entries();
+  EXPECT_EQ(e[0].aggregation, history::aggregation_ops::breakIntoColumns);
+  EXPECT_EQ(e[0].index2_col, 2);
+  EXPECT_EQ(e[0].index_col, -1);
+  EXPECT_EQ(e[0].rows, 3u);
+  EXPECT_EQ(e[2].aggregation, history::aggregation_ops::groupBy);  // held by a menu
+  EXPECT_TRUE(agg.aggregatesSomething());
+
+  // Editing brings the menus and lists back.
+  AggregateLogic edit(t, e);
+  EXPECT_EQ(edit.menuChoice(AggregateLogic::index2), 2);
+  EXPECT_EQ(edit.list(AggregateLogic::aggregated), (std::vector<int>{0, 1}));
+  EXPECT_EQ(edit.entries(), e);
+}
+
+TEST(AggregateLogic, SizeQuestionAboveHalfAMillionValues) {
+  VdTable t = table({col("a"), binCol("d", 2000), binCol("i", 300)});
+  AggregateLogic agg(t);
+  bool refused = false;
+  (void)agg.move(AggregateLogic::groupBy, AggregateLogic::aggregated, {0}, refused);
+  agg.pick(AggregateLogic::distrib, 1);
+  agg.pick(AggregateLogic::index1, 2);
+  std::optional<std::string> q = agg.sizeQuestion(false);
+  ASSERT_TRUE(q);
+  EXPECT_EQ(q->rfind("Performing this aggregation will create 2000 new column(s). Each new "
+                     "column will contain 300 array value(s).",
+                     0),
+            0u);
+  VdTable small = table({col("a"), binCol("d", 4), binCol("i", 250)});
+  AggregateLogic ok(small);
+  (void)ok.move(AggregateLogic::groupBy, AggregateLogic::aggregated, {0}, refused);
+  ok.pick(AggregateLogic::distrib, 1);
+  ok.pick(AggregateLogic::index1, 2);
+  EXPECT_FALSE(ok.sizeQuestion(false));
+  EXPECT_FALSE(ok.sizeQuestion(true));  // 5 x 251
+}
+
+}  // namespace

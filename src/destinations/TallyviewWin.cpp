@@ -290,6 +290,8 @@ void TallyviewWin::setSortByNameToggle(bool on) { setSortByCountToggle(!on); }
 
 void TallyviewWin::openSummary() {
   QwFileSelectionDialog* chooser = getTheFileSelectionDialog();
+  // The dialog is shared: it would still bear the title of whoever posted it last.
+  chooser->setTitle("Open Summary");
   chooser->setFilterPattern("*.tallyview");
   chooser->setSelection("");
   if (postDialog(chooser, DT_FILE_SELECTION, nullptr, 0, "", -1, -1, -1, nullptr, this) != 1 ||
@@ -347,10 +349,14 @@ bool TallyviewWin::confirmTarget(const std::string& path) {
 void TallyviewWin::saveasSummary() {
   if (!summaryFile_) return;
   QwFileSelectionDialog* chooser = getTheFileSelectionDialog();
-  chooser->setFilterPattern("*.tallyview");
+  chooser->setTitle("Save Summary As");
   const std::string current = chooser->selectionText();
   const std::size_t slash = current.rfind('/');
   const std::string directory = slash == std::string::npos ? "" : current.substr(0, slash + 1);
+  chooser->setFilterPattern("*.tallyview");
+  // The new filter lists the directory again, which empties the name field: filter first, then
+  // offer the name.
+  (void)static_cast<QwDialogManager*>(chooser)->prepost();
   chooser->setSelection(directory + dataSetName_ + ".tallyview");
   if (postDialog(chooser, DT_FILE_SELECTION, nullptr, 0, "", -1, -1, -1, nullptr, this) != 1 ||
       !chooser->selectedPath())

@@ -391,6 +391,8 @@ TEST_F(Tallyview, EveryColumnTypeSavedReopenedAndSavedAsImages) {
   choose(files, other, [files, offered] {
     EXPECT_EQ(files->selectionText(), offered);
     EXPECT_STREQ(qw::get<char*>(XtParent(files->messageBox()), XmNtitle), "Save Summary As");
+    Widget name = XmFileSelectionBoxGetChild(files->messageBox(), XmDIALOG_TEXT);
+    EXPECT_GE(static_cast<std::size_t>(qw::get<short>(name, XmNcolumns)), offered.size());
   });
   answer(false);
   sales->saveasSummary();

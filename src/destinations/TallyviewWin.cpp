@@ -1,5 +1,6 @@
 #include "destinations/TallyviewWin.h"
 
+#include <Xm/FileSB.h>
 #include <Xm/RowColumn.h>
 #include <Xm/ScrolledW.h>
 #include <fmt/format.h>
@@ -74,6 +75,17 @@ const MenuEntry& entry(std::string_view widget) {
 
 void setMnemonic(Widget w, std::string_view widget) {
   qw::set(w, {{XmNmnemonic, static_cast<unsigned long>(entry(widget).mnemonic)}});
+}
+
+/// The shared file dialog made ready for this window: its own title, and the summary filter
+/// applied at once (listing the directory again empties the name field, so a name is offered
+/// after this), with fields wide enough for a whole path.
+void prepareChooser(QwFileSelectionDialog* chooser, const char* title) {
+  chooser->setTitle(title);
+  chooser->setFilterPattern("*.tallyview");
+  if (Widget box = static_cast<QwDialogManager*>(chooser)->prepost())
+    for (unsigned char child : {XmDIALOG_TEXT, XmDIALOG_FILTER_TEXT})
+      if (Widget field = XmFileSelectionBoxGetChild(box, child)) qw::set(field, {{XmNcolumns, 56}});
 }
 
 constexpr const char* kNoSummary = "The file selected contains no summary information.";
@@ -290,7 +302,7 @@ void TallyviewWin::setSortByNameToggle(bool on) { setSortByCountToggle(!on); }
 
 void TallyviewWin::openSummary() {
   QwFileSelectionDialog* chooser = getTheFileSelectionDialog();
-  chooser->setFilterPattern("*.tallyview");
+  prepareChooser(chooser, "Open Summary");
   chooser->setSelection("");
   if (postDialog(chooser, DT_FILE_SELECTION, nullptr, 0, "", -1, -1, -1, nullptr, this) != 1 ||
       !chooser->selectedPath())
@@ -347,10 +359,10 @@ bool TallyviewWin::confirmTarget(const std::string& path) {
 void TallyviewWin::saveasSummary() {
   if (!summaryFile_) return;
   QwFileSelectionDialog* chooser = getTheFileSelectionDialog();
-  chooser->setFilterPattern("*.tallyview");
   const std::string current = chooser->selectionText();
   const std::size_t slash = current.rfind('/');
   const std::string directory = slash == std::string::npos ? "" : current.substr(0, slash + 1);
+  prepareChooser(chooser, "Save Summary As");
   chooser->setSelection(directory + dataSetName_ + ".tallyview");
   if (postDialog(chooser, DT_FILE_SELECTION, nullptr, 0, "", -1, -1, -1, nullptr, this) != 1 ||
       !chooser->selectedPath())

@@ -161,6 +161,7 @@ void AntecedoOptions_form::ok() {
 
 AntecedoOptionsDialog& getTheAntecedoOptionsDialog() {
   static AntecedoOptionsDialog dialog("AntecedoOptionsDialog", "antecedoOptions_form", 720, 570);
+  [[maybe_unused]] static const bool titled = (dialog.setTitle("Antecedo Options"), true);
   return dialog;
 }
 

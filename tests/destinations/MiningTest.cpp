@@ -309,6 +309,8 @@ TEST_F(Mining, TheRuleSearchAndViewerOptions) {
   driver.when([&] { return rules.form() && qw::isViewable(rules.form()->baseWidget()); },
               [&] {
                 shoot("mining-rule-options.png", rules.messageBox());
+                EXPECT_STREQ(qw::get<char*>(XtParent(rules.messageBox()), XmNtitle),
+                             "Association Rule Options");
                 rules.form()->fields().setText("to_prevelence_textfield", "0.005");
                 XtCallCallbacks(rules.okButton(), XmNactivateCallback, nullptr);
                 // Refused: the dialog stays, the error says why.
@@ -328,6 +330,8 @@ TEST_F(Mining, TheRuleSearchAndViewerOptions) {
   driver.when([&] { return viewer.form() && qw::isViewable(viewer.form()->baseWidget()); },
               [&] {
                 shoot("mining-viewer-options.png", viewer.messageBox());
+                EXPECT_STREQ(qw::get<char*>(XtParent(viewer.messageBox()), XmNtitle),
+                             "Antecedo Options");
                 viewer.form()->fields().setText("to_message_textfield1", "Fruit rules");
                 driver.click(viewer.okButton());
               });

@@ -270,10 +270,13 @@ class Tallyview : public dest_test::ServerFixture {
     ::setenv("PATH", oldPath_.c_str(), 1);
     dest_test::ServerFixture::TearDown();
   }
-  /// Queues: once `dialog` is up, its name field takes `path` and OK is pressed.
-  void choose(QwDialogManager* dialog, const std::string& path) {
+  /// Queues: once `dialog` is up, `look` sees it as posted, then its name field takes `path`
+  /// and OK is pressed.
+  void choose(QwDialogManager* dialog, const std::string& path,
+              std::function<void()> look = nullptr) {
     driver.when([dialog] { return dialog->showing() > 0 && qw::isViewable(dialog->messageBox()); },
-                [this, dialog, path] {
+                [this, dialog, path, look] {
+                  if (look) look();
                   Widget text = XmFileSelectionBoxGetChild(dialog->messageBox(), XmDIALOG_TEXT);
                   XmTextFieldSetString(text, const_cast<char*>(path.c_str()));
                   driver.click(dialog->okButton());
@@ -378,9 +381,19 @@ TEST_F(Tallyview, EveryColumnTypeSavedReopenedAndSavedAsImages) {
   sales->saveasSummary();
   driver.finish();
   EXPECT_EQ(slurp(own), shown);
-  // Onto another file: asked, and Cancel keeps it.
+  // Onto another file: asked, and Cancel keeps it. The dialog, shared and already used, offers
+  // the data set's name beside the last choice, under its own title.
   const std::string other = local.write("other.tallyview", "mine\n");
-  choose(getTheFileSelectionDialog(), other);
+  QwFileSelectionDialog* files = getTheFileSelectionDialog();
+  files->setTitle("Open Session");
+  const std::string offered =
+      fs::path(own).parent_path().string() + "/./" + sales->dataSetName() + ".tallyview";
+  choose(files, other, [files, offered] {
+    EXPECT_EQ(files->selectionText(), offered);
+    EXPECT_STREQ(qw::get<char*>(XtParent(files->messageBox()), XmNtitle), "Save Summary As");
+    Widget name = XmFileSelectionBoxGetChild(files->messageBox(), XmDIALOG_TEXT);
+    EXPECT_GE(static_cast<std::size_t>(qw::get<short>(name, XmNcolumns)), offered.size());
+  });
   answer(false);
   sales->saveasSummary();
   driver.finish();

@@ -34,7 +34,7 @@ mode_t modeOf(const std::string& path) {
 
 TEST(Preferences, LinesAreReadAsTheFormatSays) {
   struct Case {
-    const char* text;
+    std::string text;
     Preferences expected;
   };
   Preferences base;
@@ -64,9 +64,8 @@ TEST(Preferences, LinesAreReadAsTheFormatSays) {
       {"default_server_name:a\ndefault_server_name:b",
        with([](Preferences& p) { p.default_server_name = "b"; })},
       // A line of 4095 characters ends the reading; what came before stays.
-      {("default_server_login:kept\ndefault_server_name:" + std::string(4075, 'x') +
-        "\ndefault_server_password:lost\n")
-           .c_str(),
+      {"default_server_login:kept\ndefault_server_name:" + std::string(4075, 'x') +
+           "\ndefault_server_password:lost\n",
        with([](Preferences& p) { p.default_server_login = "kept"; })},
   };
   for (const Case& c : cases) {

@@ -64,6 +64,8 @@ TEST_F(MessageDialogs, ErrorWaitsForOkAndShowsTheTextUnchanged) {
   driver.when([&] { return driver.shown("warningDialog"); }, [&] { driver.key("Escape"); });
   reportWarning("Closed with Escape");
   EXPECT_TRUE(open_dialogs.empty());
+  driver.when([&] { return driver.shown("warningDialog"); }, [&] { driver.key("Escape"); });
+  EXPECT_EQ(getTheWarningDialog()->postAndWait("Escape answers OK"), 1);
 }
 
 TEST_F(MessageDialogs, QuestionIsYesOnlyForOk) {

@@ -353,6 +353,7 @@ TEST_F(MessageDialogs, AModalBoxIsTransientForItsWindowAndStaysAboveIt) {
     driver.when([&] { return c.dialog->messageBox() && qw::isViewable(c.dialog->messageBox()); },
                 [&] {
                   Widget box = c.dialog->messageBox();
+                  driver.click(press);
                   driver.waitFor([] { return false; }, std::chrono::milliseconds(300));
                   owner = transientFor(box);
                   boxPlace = stackingPlace(display, XtWindow(XtParent(box)));

@@ -6,6 +6,7 @@
 
 #include "base/Messages.h"
 #include "platform/qwframe/App.h"
+#include "platform/qwframe/Window.h"
 #include "platform/qwframe/Xt.h"
 #include "support/GuiDriver.h"
 #include "support/TestSupport.h"
@@ -13,8 +14,10 @@
 #include "widgets/OpenDialogs.h"
 
 // clang-format off
+#include <X11/Xatom.h>
 #include <Xm/FileSB.h>
 #include <Xm/MessageB.h>
+#include <Xm/PushB.h>
 #include <Xm/TextF.h>
 // clang-format on
 
@@ -61,6 +64,8 @@ TEST_F(MessageDialogs, ErrorWaitsForOkAndShowsTheTextUnchanged) {
   driver.when([&] { return driver.shown("warningDialog"); }, [&] { driver.key("Escape"); });
   reportWarning("Closed with Escape");
   EXPECT_TRUE(open_dialogs.empty());
+  driver.when([&] { return driver.shown("warningDialog"); }, [&] { driver.key("Escape"); });
+  EXPECT_EQ(getTheWarningDialog()->postAndWait("Escape answers OK"), 1);
 }
 
 TEST_F(MessageDialogs, QuestionIsYesOnlyForOk) {
@@ -294,6 +299,116 @@ TEST_F(MessageDialogs, AWindowThatNobodyTitledShowsTheProgramsName) {
   Widget error = getTheErrorDialog()->post("x");
   EXPECT_EQ(qw::get<char*>(XtParent(error), XmNtitle), std::string("Error"));
   getTheErrorDialog()->unpostAll();
+}
+
+// The window that holds `window` among the root's children (the window manager's frame), and
+// its place in the stacking order, bottom first; -1 when it is not on the root.
+int stackingPlace(Display* display, Window window) {
+  Window root = DefaultRootWindow(display);
+  while (true) {
+    Window rootReturn = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, window, &rootReturn, &parent, &children, &count)) return -1;
+    if (children) XFree(children);
+    if (parent == root || parent == 0) break;
+    window = parent;
+  }
+  Window rootReturn = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  int place = -1;
+  if (XQueryTree(display, root, &rootReturn, &parent, &children, &count)) {
+    for (unsigned i = 0; i < count; ++i)
+      if (children[i] == window) place = static_cast<int>(i);
+  }
+  if (children) XFree(children);
+  return place;
+}
+
+Window transientFor(Widget box) {
+  Window owner = 0;
+  XGetTransientForHint(XtDisplay(box), XtWindow(XtParent(box)), &owner);
+  return owner;
+}
+
+TEST_F(MessageDialogs, AModalBoxIsTransientForItsWindowAndStaysAboveIt) {
+  ASSERT_TRUE(testing_support::startWindowManager());
+  QwSimpleWindow main("mainWindow");
+  Widget press = qw::make(xmPushButtonWidgetClass, "press", main.workArea(), {}, false);
+  qw::set(main.shell(), {{XmNwidth, Dimension{500}}, {XmNheight, Dimension{400}}});
+  main.addView(press);
+  main.show();
+  ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(press); }));
+  Display* display = XtDisplay(press);
+  struct Case {
+    const char* what;
+    QwDialogManager* dialog;
+    Widget widget;  // posted for this widget, or for no widget: then the window on the screen
+  };
+  const Case cases[] = {{"error posted for a widget", getTheErrorDialog(), press},
+                        {"question posted for no widget", getTheQuestionDialog(), nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Window owner = 0;
+    int boxPlace = -1, mainPlace = -1;
+    driver.when([&] { return c.dialog->messageBox() && qw::isViewable(c.dialog->messageBox()); },
+                [&] {
+                  Widget box = c.dialog->messageBox();
+                  driver.click(press);
+                  driver.waitFor([] { return false; }, std::chrono::milliseconds(300));
+                  owner = transientFor(box);
+                  boxPlace = stackingPlace(display, XtWindow(XtParent(box)));
+                  mainPlace = stackingPlace(display, XtWindow(main.shell()));
+                  driver.click(XmMessageBoxGetChild(box, XmDIALOG_OK_BUTTON));
+                });
+    c.dialog->postAndWait("Up front", -1, -1, -1, nullptr, nullptr, c.widget);
+    driver.finish();
+    EXPECT_EQ(owner, XtWindow(main.shell()));
+    EXPECT_GE(mainPlace, 0);
+    EXPECT_GT(boxPlace, mainPlace);
+  }
+}
+
+// Every warning the toolkit gives while the handlers are installed.
+std::vector<std::string> toolkitWarnings;
+void keepWarning(String message) { toolkitWarnings.emplace_back(message ? message : ""); }
+void keepWarningMessage(String name, String, String, String text, String*, Cardinal*) {
+  toolkitWarnings.push_back(std::string(name ? name : "") + ": " + (text ? text : ""));
+}
+
+TEST_F(MessageDialogs, PostingEachBoxKindDrawsNoToolkitWarning) {
+  XtAppContext context = XtWidgetToApplicationContext(theApplication->topShell());
+  XtErrorHandler previous = XtAppSetWarningHandler(context, keepWarning);
+  XtErrorMsgHandler previousMessage = XtAppSetWarningMsgHandler(context, keepWarningMessage);
+  struct Case {
+    const char* what;
+    QwDialogManager* dialog;
+    int ok, cancel, apply;
+  };
+  const Case cases[] = {
+      {"error", getTheErrorDialog(), -1, -1, -1},
+      {"warning", getTheWarningDialog(), -1, -1, -1},
+      {"information", getTheInfoDialog(), -1, -1, -1},
+      {"question", getTheQuestionDialog(), -1, -1, -1},
+      {"question with a third button", getTheQuestionDialog(), -1, -1, 1},
+      {"question without Cancel", getTheQuestionDialog(), -1, 0, -1},
+      {"busy", getTheBusyDialog(), -1, -1, -1},
+      {"busy with Cancel", getTheBusyDialogWithCancel(), -1, -1, -1},
+      {"file selection", getTheFileSelectionDialog(), -1, -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    toolkitWarnings.clear();
+    for (int round = 0; round < 2;
+         ++round) {  // the first posting makes the box, the next reuses it
+      driver.when([&] { return c.dialog->messageBox() && qw::isViewable(c.dialog->messageBox()); },
+                  [&] { c.dialog->unpostAll(); });
+      c.dialog->postAndWait("Posted", c.ok, c.cancel, c.apply);
+      driver.finish();
+    }
+    EXPECT_EQ(toolkitWarnings, std::vector<std::string>{});
+  }
+  XtAppSetWarningMsgHandler(context, previousMessage);
+  XtAppSetWarningHandler(context, previous);
 }
 
 TEST_F(MessageDialogs, LoginDialogReturnsTheTypedTexts) {

@@ -16,6 +16,7 @@
 
 #include "platform/qwframe/App.h"
 #include "platform/qwframe/Resources.h"
+#include "platform/qwframe/Window.h"
 #include "platform/qwframe/Xt.h"
 
 namespace {
@@ -26,6 +27,30 @@ std::vector<QwDialogManager*>& allDialogs() {
 }
 
 constexpr const char* kDefaultLabels[] = {"OK", "Cancel", "Apply"};
+
+Widget shellOf(Widget w) {
+  while (w && !XtIsShell(w)) w = XtParent(w);
+  return w;
+}
+
+// A shell is never managed: ask the server whether its window shows.
+bool isOnScreen(Widget shell) {
+  XWindowAttributes attributes;
+  return XtIsRealized(shell) &&
+         XGetWindowAttributes(XtDisplay(shell), XtWindow(shell), &attributes) &&
+         attributes.map_state == IsViewable;
+}
+
+// The window a box belongs to: the shell of the widget or window it is posted for, else the
+// program's first window on the screen, else the hidden top shell. The window manager keeps the
+// box above it; a box transient for the never-shown top shell falls behind a clicked window.
+Widget ownerShell(Widget near, QwSimpleWindow* window, Widget boxShell) {
+  for (Widget shell : {shellOf(near), window ? window->shell() : nullptr})
+    if (shell && shell != boxShell && XtIsRealized(shell)) return shell;
+  for (Widget shell : theApplication->shells())
+    if (!XmIsDialogShell(shell) && isOnScreen(shell)) return shell;
+  return theApplication->topShell();
+}
 
 bool isResourceName(std::string_view text) {
   if (text.empty() || text.size() > 64) return false;
@@ -158,7 +183,8 @@ void QwDialogManager::setMessage(Widget box, const std::string& text) {
 }
 
 QwDialogManager::Posting& QwDialogManager::begin(std::string_view text, int ok, int cancel,
-                                                 int apply, const char* help, Widget near) {
+                                                 int apply, const char* help, Widget near,
+                                                 QwSimpleWindow* window) {
   Widget box = prepost();
   std::string message(text);
   if (isResourceName(message)) {
@@ -186,11 +212,6 @@ QwDialogManager::Posting& QwDialogManager::begin(std::string_view text, int ok, 
     else
       XtUnmanageChild(b);
   }
-  if (kind_ != QwDialogKind::FileSelection) {
-    // Escape presses Cancel, or, where a box shows only OK, closes it with OK.
-    Widget cancelButton = button(box, kCancel);
-    qw::set(box, {{XmNcancelButton, XtIsManaged(cancelButton) ? cancelButton : button(box, kOk)}});
-  }
   help_ = help ? help : "";
   Widget h = kind_ == QwDialogKind::FileSelection
                  ? XmFileSelectionBoxGetChild(box, XmDIALOG_HELP_BUTTON)
@@ -201,6 +222,8 @@ QwDialogManager::Posting& QwDialogManager::begin(std::string_view text, int ok, 
     else
       XtManageChild(h);
   }
+  Widget shell = XtParent(box);
+  qw::set(shell, {{XmNtransientFor, ownerShell(near, window, shell)}});
   postings_.push_back(Posting{box});
   lastPosted_ = box;
   XtManageChild(box);
@@ -209,8 +232,8 @@ QwDialogManager::Posting& QwDialogManager::begin(std::string_view text, int ok, 
 }
 
 int QwDialogManager::postAndWait(std::string_view text, int ok, int cancel, int apply,
-                                 const char* help, QwSimpleWindow*, Widget widget) {
-  Posting& posting = begin(text, ok, cancel, apply, help, widget);
+                                 const char* help, QwSimpleWindow* window, Widget widget) {
+  Posting& posting = begin(text, ok, cancel, apply, help, widget, window);
   posting.modal = true;
   qw::set(posting.box, {{XmNdialogStyle, XmDIALOG_PRIMARY_APPLICATION_MODAL}});
   while (!posting.done) theApplication->processOneEvent();
@@ -221,8 +244,8 @@ int QwDialogManager::postAndWait(std::string_view text, int ok, int cancel, int 
 
 Widget QwDialogManager::post(std::string_view text, XtCallbackProc okCb, XtCallbackProc cancelCb,
                              XtCallbackProc applyCb, XtPointer client, const char* help,
-                             QwSimpleWindow*, Widget widget) {
-  Posting& posting = begin(text, -1, -1, applyCb ? 1 : -1, help, widget);
+                             QwSimpleWindow* window, Widget widget) {
+  Posting& posting = begin(text, -1, -1, applyCb ? 1 : -1, help, widget, window);
   qw::set(posting.box, {{XmNdialogStyle, XmDIALOG_MODELESS}});
   posting.callbacks = {okCb, cancelCb, applyCb};
   posting.client = client;
@@ -242,6 +265,9 @@ void QwDialogManager::pressed(Widget box, Button which) {
   if (it == postings_.end()) return;
   active_ = &*it;
   current_ = box;
+  // Escape presses the box's Cancel button even while it is hidden (a message box's Cancel
+  // button cannot be changed): where a box shows no Cancel, it closes with OK.
+  if (which == kCancel && !XtIsManaged(button(box, kCancel))) which = kOk;
   switch (which) {
     case kOk:
       ok();

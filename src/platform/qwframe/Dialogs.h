@@ -104,7 +104,7 @@ class QwDialogManager {
 
   Widget takeBox();
   Posting& begin(std::string_view text, int ok, int cancel, int apply, const char* help,
-                 Widget near);
+                 Widget near, QwSimpleWindow* window);
   void pressed(Widget box, Button which);
   void finish(Posting& posting, int reason);
   void hideBox(Widget box);

@@ -58,7 +58,10 @@ Widget LoginDialog::createDialog(Widget parent) {
         {static_cast<std::size_t>(std::max<XmTextPosition>(change->startPos, 0)),
          static_cast<std::size_t>(std::max<XmTextPosition>(change->endPos, 0)), inserted});
     if (!verdict.accept) {
-      change->doit = False;
+      // Refused as a change of nothing: the field keeps its text. (Refusing it outright would
+      // leave the toolkit's copy of the inserted text unfreed.)
+      change->endPos = change->startPos;
+      if (change->text) change->text->length = 0;
       return;
     }
     if (!inserted.empty() && verdict.shown != inserted) {

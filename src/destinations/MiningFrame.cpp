@@ -29,6 +29,13 @@ bool connected(vd::FormHost* form) {
   return form && (form->connection().stateBits & client::kConnected);
 }
 
+/// The checks before both searches for important columns.
+const RunSteps kImportantColumnsChecks{
+    .connection_message = "You must have a connection to the server to find important columns.",
+    .position_question =
+        "You are in the middle of the table history.  Any\nmodifications will "
+        "erase later operations.  Continue?"};
+
 /// The question dialog with its buttons relabelled for one question; true for OK.
 int askWith(const std::string& text, const char* ok, const char* cancel, const char* third) {
   QwDialogManager* q = getTheQuestionDialog();
@@ -321,14 +328,13 @@ void ClassifierDestPanel::classifier_options_callback() {
 }
 
 void ClassifierDestPanel::create_classifier_callback() {
-  if (!model_ || !deck_) return;
-  if (!connected(host_)) {
-    reportError("Sorry, you must first open a connection to the server to do classification.");
-    return;
-  }
-  if (!checkPosition(*host_, *deck_,
-                     "You are in the middle of the table history.  Creating\na classifier will "
-                     "erase later operations.  Continue?"))
+  if (!model_ || !deck_ || !host_) return;
+  if (!checkBeforeRun(
+          *host_, *deck_,
+          {.connection_message =
+               "Sorry, you must first open a connection to the server to do classification.",
+           .position_question = "You are in the middle of the table history.  Creating\na "
+                                "classifier will erase later operations.  Continue?"}))
     return;
   if (std::optional<std::string> stale = model_->staleOptionsWarning(host_->history())) {
     const int answer = askWith(*stale, "Continue", "Cancel", "Edit Inducer Options");
@@ -432,15 +438,7 @@ void MiningDeck::change_selected() {
 }
 
 void MiningDeck::find_important_callback() {
-  if (!host_ || !deck_) return;
-  if (!connected(host_)) {
-    reportError("You must have a connection to the server to find important columns.");
-    return;
-  }
-  if (!checkPosition(*host_, *deck_,
-                     "You are in the middle of the table history.  Any\nmodifications will "
-                     "erase later operations.  Continue?"))
-    return;
+  if (!host_ || !deck_ || !checkBeforeRun(*host_, *deck_, kImportantColumnsChecks)) return;
   const int count = leadingNumber(page_->text("num_attrs_textfield"));
   if (count <= 0) {
     reportError("Sorry, you must enter a positive number of 'Columns to Find'");
@@ -472,15 +470,7 @@ void MiningDeck::find_important_callback() {
 }
 
 void MiningDeck::do_advanced_mode() {
-  if (!host_ || !deck_) return;
-  if (!connected(host_)) {
-    reportError("You must have a connection to the server to find important columns.");
-    return;
-  }
-  if (!checkPosition(*host_, *deck_,
-                     "You are in the middle of the table history.  Any\nmodifications will "
-                     "erase later operations.  Continue?"))
-    return;
+  if (!host_ || !deck_ || !checkBeforeRun(*host_, *deck_, kImportantColumnsChecks)) return;
   getTheFeatureSelectDialog().post(*host_, host_->currentTable(), chosen(*labels_));
 }
 

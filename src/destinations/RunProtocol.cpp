@@ -26,13 +26,17 @@ bool checkPosition(vd::FormHost& form, DeckHost& deck, std::string_view question
   return true;
 }
 
-bool runDestination(vd::FormHost& form, DeckHost& deck, const RunSteps& steps,
-                    const std::function<bool(jobs::VdDataDest& destination)>& run) {
+bool checkBeforeRun(vd::FormHost& form, DeckHost& deck, const RunSteps& steps) {
   if (steps.connection_message && !(form.connection().stateBits & client::kConnected)) {
     reportError(*steps.connection_message);
     return false;
   }
-  if (steps.position_question && !checkPosition(form, deck, *steps.position_question)) return false;
+  return !steps.position_question || checkPosition(form, deck, *steps.position_question);
+}
+
+bool runDestination(vd::FormHost& form, DeckHost& deck, const RunSteps& steps,
+                    const std::function<bool(jobs::VdDataDest& destination)>& run) {
+  if (!checkBeforeRun(form, deck, steps)) return false;
   bool result = false;
   {
     vd::FormBusyScope busy(form);

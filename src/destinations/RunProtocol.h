@@ -34,6 +34,10 @@ struct RunSteps {
 /// False when the user declined.
 [[nodiscard]] bool checkPosition(vd::FormHost& form, DeckHost& deck, std::string_view question);
 
+/// Steps 1 and 2 alone, for the runs that do more of their own between the checks and the run:
+/// false when a check stopped it (after its message, or silently after No).
+[[nodiscard]] bool checkBeforeRun(vd::FormHost& form, DeckHost& deck, const RunSteps& steps);
+
 /// Runs `run` with the destination record between the steps. False when a check stopped it
 /// (after its message, or silently after No); otherwise the result of `run`.
 bool runDestination(vd::FormHost& form, DeckHost& deck, const RunSteps& steps,

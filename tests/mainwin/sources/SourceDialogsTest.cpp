@@ -3,8 +3,6 @@
 // its dialog by clicks and typing and its columns appear in the form; Cancel changes nothing.
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -18,6 +16,7 @@
 #include "platform/qwframe/App.h"
 #include "platform/qwframe/Xt.h"
 #include "support/GuiDriver.h"
+#include "support/PostgresCluster.h"
 #include "support/TestSupport.h"
 #include "widgets/OpenDialogs.h"
 
@@ -299,56 +298,9 @@ TEST_F(SourceDialogs, PreferencesDialogShowsAndStoresTheSettings) {
   EXPECT_NE(form.include_nulls, before);
 }
 
-/// A PostgreSQL cluster of the test's own on loopback, with the login veld / secret, named by
-/// an ODBC data source "pgtest"; skipped where PostgreSQL is not installed.
-class Postgres {
- public:
-  testing_support::Scratch dir;
-  std::string bin, port;
-  bool started = false;
-
-  Postgres() {
-    std::error_code e;
-    for (const auto& entry : fs::directory_iterator("/usr/lib/postgresql", e))
-      if (fs::exists(entry.path() / "bin/initdb")) bin = (entry.path() / "bin").string();
-    if (bin.empty()) return;
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof a;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
-    ::close(fd);
-    port = std::to_string(ntohs(a.sin_port));
-    dir.write("pw", "secret\n");
-    if (::geteuid() == 0)
-      (void)testing_support::runProgram({"/bin/chown", "-R", "postgres", dir.path()});
-    if (owner({bin + "/initdb", "-D", dir.file("data"), "-U", "veld", "--pwfile=" + dir.file("pw"),
-               "--auth=scram-sha-256", "-E", "UTF8", "--no-sync"})
-            .status != 0)
-      return;
-    started =
-        owner({bin + "/pg_ctl", "-D", dir.file("data"), "-w", "-l", dir.file("log"), "-o",
-               "-p " + port + " -k " + dir.path() + " -c listen_addresses=127.0.0.1", "start"})
-            .status == 0;
-  }
-  ~Postgres() {
-    if (started) (void)owner({bin + "/pg_ctl", "-D", dir.file("data"), "-m", "fast", "-w", "stop"});
-  }
-  testing_support::ProgramRun owner(std::vector<std::string> argv) {
-    if (::geteuid() == 0) argv.insert(argv.begin(), {"/usr/sbin/runuser", "-u", "postgres", "--"});
-    return testing_support::runProgram(argv);
-  }
-};
-
 TEST_F(SourceDialogs, AWrongDbmsPasswordGivesTheMessageAndLeavesTheFormAsItWas) {
-  Postgres pg;
-  if (!pg.started) GTEST_SKIP() << "no PostgreSQL here";
-  std::string ini = program.home.write(
-      "odbc.ini", "[pgtest]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=" + pg.port +
-                      "\nDatabase=postgres\n");
-  ::setenv("ODBCINI", ini.c_str(), 1);
+  testing_support::PostgresCluster pg;
+  if (!pg.available() || !pg.start(program.home).empty()) GTEST_SKIP() << "no PostgreSQL here";
   // A server started now sees the data source.
   ASSERT_EQ(form.connection().ConnectToServer("localhost", "", ""), 1);
   ASSERT_EQ(form.connection().GetDBMSList().size(), 2u);

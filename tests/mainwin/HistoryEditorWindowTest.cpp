@@ -22,6 +22,7 @@
 // clang-format off
 #include <X11/IntrinsicP.h>
 #include <Xm/MessageB.h>
+#include <Xm/ScrolledW.h>
 #include <Xm/Text.h>
 #include <Xm/TextF.h>
 #include <Xm/ToggleB.h>
@@ -115,10 +116,17 @@ class HistoryEditorWindow : public ::testing::Test {
     Widget w = driver.find(std::string("HistoryEdit*") + name);
     return w && XtIsSensitive(w);
   }
-  /// Queues: once the graph shows `count` nodes, click node `index`.
+  /// Queues: once the graph shows `count` nodes, scroll node `index` into view and click it.
   void clickNode(std::size_t count, std::size_t index) {
     driver.when([this, count] { return up("HistoryEdit*graphArea") && nodes().size() == count; },
-                [this, index] { driver.click(nodes()[index]); });
+                [this, index] {
+                  XmScrollVisible(driver.find("HistoryEdit*graphView"), nodes()[index], 10, 10);
+                });
+    driver.when([this, index] { return qw::isViewable(nodes()[index]); },
+                [this, index] {
+                  XmUpdateDisplay(nodes()[index]);
+                  driver.click(nodes()[index]);
+                });
   }
   /// Queues: the add button `button` pressed, then `item` of the kind menu chosen.
   void chooseKind(const char* button, const char* item) {
@@ -144,8 +152,10 @@ class HistoryEditorWindow : public ::testing::Test {
                   Widget w = driver.find(path);
                   qw::set(w, {{XmNvalue, ""}});
                   driver.click(w);
-                  driver.type(text);
                 });
+    // Typed once the click has given the field the focus.
+    driver.when([this, path] { return XmGetFocusWidget(driver.find(path)) == driver.find(path); },
+                [this, text] { driver.type(text); });
     driver.when(
         [this, path, text] {
           Widget w = driver.find(path);
@@ -165,20 +175,23 @@ TEST_F(HistoryEditorWindow, InsertEditAndDeleteOperationsThenApply) {
   ASSERT_TRUE(XtIsSensitive(panel("edit_history_button")));
 
   // The graph at default size: two operations between three tables; nothing selected yet.
-  driver.when([this] { return up("HistoryEdit*graphArea") && nodes().size() == 5; },
-              [this] {
-                const std::vector<std::string> l = labels();
-                EXPECT_EQ(l[1], "Op 1 - Filter where:\nunits >= 2");
-                EXPECT_EQ(l[3], "Op 2 - Sample to %50\nusing random seed: 7");
-                EXPECT_EQ(l[0].substr(0, 31), "Table: sales\n------------\nregi");
-                EXPECT_EQ(qw::getLabel(driver.find("HistoryEdit*OK")), "Apply History Changes");
-                EXPECT_EQ(qw::getLabel(driver.find("HistoryEdit*Cancel")), "Discard Changes");
-                for (const char* b : {"edit_op_button3", "delete_op_button", "add_op_before_button",
-                                      "add_op_after_button"})
-                  EXPECT_FALSE(sensitive(b)) << b;
-                EXPECT_TRUE(sensitive("editDataSourceButton"));
-                shoot("HistoryEdit", "history-editor.png");
-              });
+  driver.when(
+      [this] { return up("HistoryEdit*graphArea") && nodes().size() == 5; },
+      [this] {
+        const std::vector<std::string> l = labels();
+        EXPECT_EQ(l[1], "Op 1 - Filter where:\nunits >= 2");
+        EXPECT_EQ(l[3], "Op 2 - Sample to %50\nusing random seed: 7");
+        EXPECT_EQ(l[0].rfind("Table: sales\n------------\nregion - string\nproduct - string\n", 0),
+                  0u)
+            << l[0];
+        EXPECT_EQ(qw::getLabel(driver.find("HistoryEdit*OK")), "Apply History Changes");
+        EXPECT_EQ(qw::getLabel(driver.find("HistoryEdit*Cancel")), "Discard Changes");
+        for (const char* b :
+             {"edit_op_button3", "delete_op_button", "add_op_before_button", "add_op_after_button"})
+          EXPECT_FALSE(sensitive(b)) << b;
+        EXPECT_TRUE(sensitive("editDataSourceButton"));
+        shoot("HistoryEdit", "history-editor.png");
+      });
   // A table node leaves the commands off; an operation node turns them on.
   clickNode(5, 2);
   driver.when([this] { return XmToggleButtonGetState(nodes()[2]); },
@@ -213,7 +226,7 @@ TEST_F(HistoryEditorWindow, InsertEditAndDeleteOperationsThenApply) {
                labels()[1] == "Op 1 - Filter where:\nunits >= 3";
       },
       [this] {
-        EXPECT_EQ(labels()[3], "Op 2 - Add column revenue =\nunits * price");
+        EXPECT_EQ(labels()[3], "Op 2 - Add column revenue =\n`units` * `price`");
         Widget shell = qw::shellOf(driver.find("HistoryEdit"));
         qw::set(shell, {{XmNwidth, Dimension{1000}}, {XmNheight, Dimension{700}}});
       });

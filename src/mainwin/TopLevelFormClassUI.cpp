@@ -166,8 +166,6 @@ TopLevelFormClassUI::TopLevelFormClassUI(Widget parent, TopLevelFormClass& form,
   // Editing an operation posts its dialog: without the operation dialogs there is none.
   editBound_ = parts.actions.contains("edit_op_button") && parts.operations;
   if (!editBound_) XtSetSensitive((*operations_)["edit_op_button"], false);
-  // So does the history editor, which posts them.
-  if (!parts.operations) XtSetSensitive((*operations_)["edit_history_button"], false);
 }
 
 TopLevelFormClassUI::~TopLevelFormClassUI() = default;

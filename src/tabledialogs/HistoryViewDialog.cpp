@@ -147,12 +147,13 @@ void HistoryViewDialog::filled() {
     const vd::SourceDialog which = item.which;
     sourceMenu_->addAction(item.name, item.label, [this, which] { changeSource(which); });
   }
-  // The add buttons and the source button offer their menus as they are pressed.
-  qw::on(f["add_op_before_button"], XmNarmCallback,
+  // The add buttons and the source button offer their menus when clicked; the menu stays up
+  // until an item is chosen or the user clicks elsewhere (which chooses nothing).
+  qw::on(f["add_op_before_button"], XmNactivateCallback,
          [this](XtPointer data) { kindMenu(eventOf(data), true); });
-  qw::on(f["add_op_after_button"], XmNarmCallback,
+  qw::on(f["add_op_after_button"], XmNactivateCallback,
          [this](XtPointer data) { kindMenu(eventOf(data), false); });
-  qw::on(f["editDataSourceButton"], XmNarmCallback,
+  qw::on(f["editDataSourceButton"], XmNactivateCallback,
          [this](XtPointer data) { sourceMenu_->show(eventOf(data)); });
   UpdateGraph();
 }

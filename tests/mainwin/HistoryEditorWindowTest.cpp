@@ -8,6 +8,8 @@
 
 #include "mainwin/FormFrontend.h"
 #include "mainwin/VeldrunMainWindow.h"
+#include "mainwin/sources/SourceDialogs.h"
+#include "platform/kz/Kz.h"
 #include "platform/qwframe/App.h"
 #include "platform/qwframe/Xt.h"
 #include "support/GuiDriver.h"
@@ -65,6 +67,7 @@ class HistoryEditorWindow : public ::testing::Test {
     parts.actions["edit_history_button"] = [](mainwin::TopLevelFormClass& f) {
       f.edit_history_callback();
     };
+    mainwin::addSourceParts(parts);
     window = std::make_unique<mainwin::VeldrunMainWindow>("veldrun", std::move(parts));
     window->show();
     ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(window->baseWidget()); }));
@@ -319,6 +322,63 @@ TEST_F(HistoryEditorWindow, AnAppliedSeedEditReachesTheNextJob) {
   ASSERT_TRUE(job) << job.message();
   EXPECT_NE(job->find("seed 99"), std::string::npos) << *job;
   EXPECT_EQ(job->find("seed 7"), std::string::npos) << *job;
+}
+
+// A new data file through the open-data dialog: the filter on a column that the file lacks
+// goes, with the warning; applied, the file is the session's source as it stands.
+TEST_F(HistoryEditorWindow, ChangingTheSourceDropsWhatNoLongerFits) {
+  work.write("fruit.schema",
+             "Veldrun 2.0\ninput { file \"fruit.data\"; string region; double price; };\n");
+  work.write("fruit.data", "east\t0.5\n");
+  add(filterOnUnits());
+  std::string warning;
+
+  driver.when([this] { return sensitive("editDataSourceButton"); },
+              [this] { driver.click(driver.find("HistoryEdit*editDataSourceButton")); });
+  driver.clickWhenShown("dataFileItem");
+  driver.when([this] { return up("OpenDataFileDialog*finder"); },
+              [this] {
+                Widget field = KzFinderGetChild(driver.find("OpenDataFileDialog*finder"), 0);
+                XmTextFieldSetString(field, const_cast<char*>(""));
+                driver.click(field);
+              });
+  driver.when(
+      [this] {
+        Widget field = KzFinderGetChild(driver.find("OpenDataFileDialog*finder"), 0);
+        return XmGetFocusWidget(field) == field;
+      },
+      [this] { driver.type(work.file("fruit.schema")); });
+  driver.when(
+      [this] {
+        return qw::get<int>(driver.find("OpenDataFileDialog*previewCols_scrolledList1"),
+                            XmNitemCount) == 2;
+      },
+      [this] {
+        driver.click(KzFinderGetChild(driver.find("OpenDataFileDialog*finder"), 0));
+        driver.key("End");
+        driver.key("Return");
+      });
+  answer(getTheWarningDialog(), &warning);
+  driver.when(
+      [this] {
+        return !getTheWarningDialog()->showing() && !up("OpenDataFileDialog") &&
+               nodes().size() == 1;
+      },
+      [this] {
+        EXPECT_EQ(labels()[0], "Table: fruit\n------------\nregion - string\nprice - double");
+        driver.click(driver.find("HistoryEdit*OK"));
+      });
+  driver.click(panel("edit_history_button"));
+  driver.finish();
+
+  EXPECT_EQ(warning,
+            "Warning, the last change made 1 later operation(s) invalid.\nThose operations "
+            "were removed.");
+  EXPECT_TRUE(form().history().ops.empty());
+  ASSERT_TRUE(form().history().data_source_client_file());
+  EXPECT_EQ(form().currentTable().columns.size(), 2u);
+  EXPECT_EQ(form().historyPosition(), 1);
+  EXPECT_TRUE(form().sourceAsIs()) << "no operation over a client file";
 }
 
 }  // namespace

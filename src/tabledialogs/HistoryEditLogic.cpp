@@ -208,10 +208,10 @@ std::vector<HistoryNode> HistoryEditor::nodes() const {
 void HistoryEditor::selectNode(int node) {
   if (node < 0 || node > 2 * static_cast<int>(history_.ops.size())) return;
   if (node % 2 == 1) {
-    selected_ = node / 2;
+    selected_op_ = node / 2;
     live_ = true;
   } else {
-    selected_ = -1;
+    selected_op_ = -1;
     live_ = false;
   }
 }
@@ -240,13 +240,14 @@ int HistoryEditor::insert(table_op op, std::size_t position) {
 }
 
 int HistoryEditor::replaceSelected(table_op op) {
-  if (selected_ < 0 || static_cast<std::size_t>(selected_) >= history_.ops.size()) return 0;
-  return finish(history_.replace_op(std::move(op), static_cast<std::size_t>(selected_), query()));
+  if (selected_op_ < 0 || static_cast<std::size_t>(selected_op_) >= history_.ops.size()) return 0;
+  return finish(
+      history_.replace_op(std::move(op), static_cast<std::size_t>(selected_op_), query()));
 }
 
 int HistoryEditor::eraseSelected() {
-  if (selected_ < 0 || static_cast<std::size_t>(selected_) >= history_.ops.size()) return 0;
-  return finish(history_.erase_single_op(static_cast<std::size_t>(selected_), query()));
+  if (selected_op_ < 0 || static_cast<std::size_t>(selected_op_) >= history_.ops.size()) return 0;
+  return finish(history_.erase_single_op(static_cast<std::size_t>(selected_op_), query()));
 }
 
 int HistoryEditor::setSource(const client::VdTableInfo& info) {

@@ -58,7 +58,7 @@ class HistoryEditor {
   /// The graph lost its selection: the commands go unavailable, the index stays.
   void deselect() { live_ = false; }
   /// The selected operation's index, -1 when none.
-  [[nodiscard]] int selectedOp() const { return selected_; }
+  [[nodiscard]] int selectedOp() const { return selected_op_; }
   /// Whether edit, delete, add before and add after may be used now.
   [[nodiscard]] bool selectionLive() const { return live_; }
 
@@ -84,7 +84,7 @@ class HistoryEditor {
   history::manipulation_history history_;
   QuerySource query_;
   bool changed_ = false;
-  int selected_ = -1;
+  int selected_op_ = -1;
   bool live_ = false;
 };
 

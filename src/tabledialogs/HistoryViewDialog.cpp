@@ -101,7 +101,7 @@ Node HistoryViewDialog::layout() {
     }
     qw::set(graph_->child(0), {{XmNbottomAttachment, XmATTACH_FORM}, {XmNbottomOffset, 0}});
     graph_->addCallback(QwGraph::selectNodeCallback,
-                        [this](void* data) { nodeSelected(static_cast<Widget>(data)); });
+                        [this](void* data) { select_node_callback(static_cast<Widget>(data)); });
     graph_->addCallback(QwGraph::deselectCallback, [this](void*) {
       editor_.deselect();
       showButtons();
@@ -117,10 +117,11 @@ Node HistoryViewDialog::layout() {
        row("historyControls",
            {column("operationColumn",
                    {label("selectedOpLabel", "Selected operation:"),
-                    row("operationButtons", {qw::form::button("edit_op_button3", "Edit...", this,
-                                                              &HistoryViewDialog::editOp),
-                                             qw::form::button("delete_op_button", "Delete", this,
-                                                              &HistoryViewDialog::deleteOp)}),
+                    row("operationButtons",
+                        {qw::form::button("edit_op_button3", "Edit...", this,
+                                          &HistoryViewDialog::edit_op_callback),
+                         qw::form::button("delete_op_button", "Delete", this,
+                                          &HistoryViewDialog::delete_op_callback)}),
                     row("addButtons", {qw::form::button("add_op_before_button", "Add Before..."),
                                        qw::form::button("add_op_after_button", "Add After...")})}),
             vertical,
@@ -131,30 +132,29 @@ Node HistoryViewDialog::layout() {
 
 void HistoryViewDialog::filled() {
   qw::form::Form& f = form();
-  kindMenu_ = std::make_unique<QwPopupMenu>("popupMenu", f.root());
+  kind_menu_ = std::make_unique<QwPopupMenu>("popupMenu", f.root());
   for (const KindItem& item : kKinds) {
     const op_kind kind = item.kind;
-    QwMenuItem* entry = kindMenu_->addAction(item.name, item.label, [this, kind] {
-      const int selected = editor_.selectedOp();
-      if (selected < 0) return;
-      AddNewOp(static_cast<std::size_t>(selected) + (insertBefore_ ? 0 : 1), kind);
+    QwMenuItem* entry = kind_menu_->addAction(item.name, item.label, [this, kind] {
+      chosen_kind_ = kind;
+      insert_before_ ? add_op_before_callback() : add_op_after_callback();
     });
     // Without a scoring dialog there is nothing to build an applied classifier with.
     if (kind == op_kind::APPLY_CLASSIFIER_OP && !ctx_.classifier) entry->deactivate();
   }
-  sourceMenu_ = std::make_unique<QwPopupMenu>("popupMenu", f.root());
+  source_menu_ = std::make_unique<QwPopupMenu>("popupMenu", f.root());
   for (const SourceItem& item : kSources) {
     const vd::SourceDialog which = item.which;
-    sourceMenu_->addAction(item.name, item.label, [this, which] { changeSource(which); });
+    source_menu_->addAction(item.name, item.label, [this, which] { changeSource(which); });
   }
   // The add buttons and the source button offer their menus when clicked; the menu stays up
   // until an item is chosen or the user clicks elsewhere (which chooses nothing).
   qw::on(f["add_op_before_button"], XmNactivateCallback,
-         [this](XtPointer data) { kindMenu(eventOf(data), true); });
+         [this](XtPointer data) { doAddOpButton(eventOf(data), true); });
   qw::on(f["add_op_after_button"], XmNactivateCallback,
-         [this](XtPointer data) { kindMenu(eventOf(data), false); });
+         [this](XtPointer data) { doAddOpButton(eventOf(data), false); });
   qw::on(f["editDataSourceButton"], XmNactivateCallback,
-         [this](XtPointer data) { sourceMenu_->show(eventOf(data)); });
+         [this](XtPointer data) { source_menu_->show(eventOf(data)); });
   UpdateGraph();
 }
 
@@ -188,7 +188,7 @@ void HistoryViewDialog::showButtons() {
     XtSetSensitive(form()[name], live);
 }
 
-void HistoryViewDialog::nodeSelected(Widget node) {
+void HistoryViewDialog::select_node_callback(Widget node) {
   auto at = std::find_if(nodes_.begin(), nodes_.end(),
                          [node](const QwNode* n) { return n->baseWidget() == node; });
   if (at == nodes_.end()) return;
@@ -196,15 +196,25 @@ void HistoryViewDialog::nodeSelected(Widget node) {
   showButtons();
 }
 
-void HistoryViewDialog::kindMenu(XEvent* event, bool before) {
-  insertBefore_ = before;
-  kindMenu_->show(event);
+void HistoryViewDialog::doAddOpButton(XEvent* event, bool before) {
+  chosen_kind_.reset();
+  insert_before_ = before;
+  kind_menu_->show(event);
 }
 
-void HistoryViewDialog::AddNewOp(std::size_t position, op_kind kind) {
+void HistoryViewDialog::add_op_before_callback() {
+  if (editor_.selectedOp() >= 0) AddNewOp(static_cast<std::size_t>(editor_.selectedOp()));
+}
+
+void HistoryViewDialog::add_op_after_callback() {
+  if (editor_.selectedOp() >= 0) AddNewOp(static_cast<std::size_t>(editor_.selectedOp()) + 1);
+}
+
+void HistoryViewDialog::AddNewOp(std::size_t position) {
+  if (!chosen_kind_) return;
   const client::VdTable start = editor_.startAt(position);
   Built built;
-  switch (kind) {
+  switch (*chosen_kind_) {
     case op_kind::SELECT_OP:
       built = buildFilter(ctx_, start, nullptr, "AddColDialog");
       break;
@@ -240,7 +250,7 @@ void HistoryViewDialog::AddNewOp(std::size_t position, op_kind kind) {
   UpdateGraph();
 }
 
-void HistoryViewDialog::editOp() {
+void HistoryViewDialog::edit_op_callback() {
   const int selected = editor_.selectedOp();
   if (selected < 0 || static_cast<std::size_t>(selected) >= editor_.history().ops.size()) return;
   EditOutcome outcome =
@@ -254,7 +264,7 @@ void HistoryViewDialog::editOp() {
   UpdateGraph();
 }
 
-void HistoryViewDialog::deleteOp() {
+void HistoryViewDialog::delete_op_callback() {
   if (editor_.selectedOp() < 0) return;
   (void)editor_.eraseSelected();
   UpdateGraph();

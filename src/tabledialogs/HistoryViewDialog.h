@@ -8,6 +8,7 @@
 // Changes") counts only when a command changed the copy.
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/qwframe/Graph.h"
@@ -40,20 +41,25 @@ class HistoryViewDialog : public vd::ParamDialog {
   void filled() override;
   bool accept() override;
   void showButtons();
-  void nodeSelected(Widget node);
+  void select_node_callback(Widget node);
   /// Pops up the menu of operation kinds for a new operation before or after the selection.
-  void kindMenu(XEvent* event, bool before);
-  void AddNewOp(std::size_t position, history::op_kind kind);
-  void editOp();
-  void deleteOp();
+  void doAddOpButton(XEvent* event, bool before);
+  /// A new operation of the chosen kind in front of / behind the selected one.
+  void add_op_before_callback();
+  void add_op_after_callback();
+  /// Posts the chosen kind's dialog on the table at `position` and inserts what it builds.
+  void AddNewOp(std::size_t position);
+  void edit_op_callback();
+  void delete_op_callback();
   void changeSource(vd::SourceDialog which);
 
   BuildContext ctx_;
   HistoryEditor editor_;
   std::unique_ptr<QwGraph> graph_;
   std::vector<QwNode*> nodes_;
-  std::unique_ptr<QwPopupMenu> kindMenu_, sourceMenu_;
-  bool insertBefore_ = false;
+  std::unique_ptr<QwPopupMenu> kind_menu_, source_menu_;
+  bool insert_before_ = false;
+  std::optional<history::op_kind> chosen_kind_;  // none until an item of the menu is chosen
 };
 
 }  // namespace tabledialogs

@@ -134,7 +134,9 @@ class HistoryEditorWindow : public ::testing::Test {
   /// Queues: the add button `button` pressed, then `item` of the kind menu chosen.
   void chooseKind(const char* button, const char* item) {
     driver.when(
-        [this] { return sensitive("add_op_before_button"); },
+        [this] {
+          return up("HistoryEdit*add_op_before_button") && sensitive("add_op_before_button");
+        },
         [this, button] { driver.click(driver.find(std::string("HistoryEdit*") + button)); });
     driver.clickWhenShown(item);
   }
@@ -333,7 +335,7 @@ TEST_F(HistoryEditorWindow, ChangingTheSourceDropsWhatNoLongerFits) {
   add(filterOnUnits());
   std::string warning;
 
-  driver.when([this] { return sensitive("editDataSourceButton"); },
+  driver.when([this] { return up("HistoryEdit*editDataSourceButton"); },
               [this] { driver.click(driver.find("HistoryEdit*editDataSourceButton")); });
   driver.clickWhenShown("dataFileItem");
   driver.when([this] { return up("OpenDataFileDialog*finder"); },

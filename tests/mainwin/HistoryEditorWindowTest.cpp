@@ -217,10 +217,17 @@ TEST_F(HistoryEditorWindow, InsertEditAndDeleteOperationsThenApply) {
                 driver.click(driver.find("HistoryEdit*delete_op_button"));
               });
 
-  // The filter edited through its own dialog.
+  // The filter edited through its own dialog: a Cancel first keeps it selected, then OK.
   clickNode(5, 1);
   driver.when([this] { return sensitive("edit_op_button3"); },
               [this] { driver.click(driver.find("HistoryEdit*edit_op_button3")); });
+  driver.clickWhenShown("FilterDialog*Cancel");
+  driver.when([this] { return !up("FilterDialog") && sensitive("edit_op_button3"); },
+              [this] {
+                EXPECT_TRUE(sensitive("delete_op_button"));
+                EXPECT_EQ(labels()[1], "Op 1 - Filter where:\nunits >= 2");
+                driver.click(driver.find("HistoryEdit*edit_op_button3"));
+              });
   typeInto("FilterDialog*expression_scrolledText", "units >= 3");
   driver.clickWhenShown("FilterDialog*OK");
 

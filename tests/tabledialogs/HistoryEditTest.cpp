@@ -115,6 +115,17 @@ TEST(HistoryGraph, TheTextOfEachKindOfOperation) {
       table({binCol("a", 2), col("b", ColumnType::intType), col("c")}), entries, true);
   (void)aggregate.GetResultingTable();
 
+  // b broken into one column per value of a (nulls first), summed; c grouped by.
+  std::vector<history::AggregateEntry> broken(3);
+  broken[0].aggregation = history::aggregation_ops::remove;
+  broken[1].aggregation = history::aggregation_ops::breakIntoColumns;
+  broken[1].rows = 1;
+  broken[1].distrib_col = 0;
+  broken[2].aggregation = history::aggregation_ops::groupBy;
+  table_op distributed = table_op::aggregate(
+      table({binCol("a", 2), col("b", ColumnType::intType), col("c")}), broken, true);
+  (void)distributed.GetResultingTable();
+
   std::vector<history::TypeChange> changes = {
       {"a", "a", ColumnType::doubleType, ColumnType::doubleType, 2},
       {"b", "count", ColumnType::intType, ColumnType::intType, 0},
@@ -136,6 +147,9 @@ TEST(HistoryGraph, TheTextOfEachKindOfOperation) {
       {aggregate,
        "Op 4 - Aggregate:\n`b` = sum`sum_b[]` \n`b` = count`count_b[]` \nindex by null `a`\ngroup "
        "by `c`"},
+      {distributed,
+       "Op 4 - Aggregate:\n`b` = sum`sum_b[a]=NULL`, `sum_b[a]=b0`, `sum_b[a]=b1` \ncolumns "
+       "by null `a`, \n\ngroup by `c`"},
       {table_op::changeTypes(start, changes),
        "Op 4 - Change types/names:\nb (int) --> count (int)\nc (double) --> c (string)"},
       {table_op::applyClassifier(start, "guess", "tree1", std::nullopt),

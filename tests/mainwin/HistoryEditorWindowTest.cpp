@@ -132,13 +132,18 @@ class HistoryEditorWindow : public ::testing::Test {
                 });
   }
   /// Queues: the add button `button` pressed, then `item` of the kind menu chosen.
-  void chooseKind(const char* button, const char* item) {
+  /// With `picture`, the menu is shot before the choice.
+  void chooseKind(const char* button, const char* item, const char* picture = nullptr) {
     driver.when(
         [this] {
           return up("HistoryEdit*add_op_before_button") && sensitive("add_op_before_button");
         },
         [this, button] { driver.click(driver.find(std::string("HistoryEdit*") + button)); });
-    driver.clickWhenShown(item);
+    driver.when([this, item] { return up(item); },
+                [this, item, picture] {
+                  if (picture) shoot(item, picture);
+                  driver.click(driver.find(item));
+                });
   }
   /// Queues: when `dialog` shows a message, note it and press its OK.
   void answer(QwDialogManager* dialog, std::string* text) {
@@ -270,7 +275,7 @@ TEST_F(HistoryEditorWindow, ARemovalBeforeAFilterOnItWarnsAndDiscardChangesNothi
   std::string warning;
 
   clickNode(3, 1);
-  chooseKind("add_op_before_button", "removeColumnItem");
+  chooseKind("add_op_before_button", "removeColumnItem", "history-editor-kind-menu.png");
   driver.when([this] { return up("RemoveColumnDialog*columns_scrolledList5"); },
               [this] {
                 tabledialogs::selectRows(driver.find("RemoveColumnDialog*columns_scrolledList5"),

@@ -180,9 +180,10 @@ Node BinColumnDialog::layout() {
                                        }),
                             menuNode("weight_menu2", weightMenu_)}),
                        row("suggestedRow", {label("auto_label3", "Thresholds found:").min(150, 0),
-                                            field("suggested_bins_textfield", 24).growing()}),
-                       label("progressLabel", "Progress of the server run:"),
-                       text("binningScrolledText", 4, 40).growing()})});
+                                            field("suggested_bins_textfield", 24).growing()})}),
+               // Outside the controls, so that it stays readable while they are off.
+               label("progressLabel", "Progress of the server run:"),
+               text("binningScrolledText", 4, 40).growing()});
   Node own = column(
       "userSpecifiedBin_form",
       {column(
@@ -534,7 +535,7 @@ bool BinColumnDialog::runOnServer(const std::vector<int>& rows, const BinSetting
   }
   running_ = true;
   setButtonsSensitive(false);
-  setSensitive({"automaticBin_form", "userSpecifiedBin_form", "columns_scrolledList3",
+  setSensitive({"automaticColumn", "userSpecifiedBin_form", "columns_scrolledList3",
                 "new_col_name_textfield1", "delete_original_toggle"},
                false);
   bool ok = false;
@@ -545,7 +546,7 @@ bool BinColumnDialog::runOnServer(const std::vector<int>& rows, const BinSetting
         logic_.descripts(), record, jobs::VdDataDest(), host_->connection(), *before_,
         " Finding bins (this may take a while)... ", host_->includeNulls(), &progress);
   }
-  setSensitive({"automaticBin_form", "userSpecifiedBin_form", "columns_scrolledList3",
+  setSensitive({"automaticColumn", "userSpecifiedBin_form", "columns_scrolledList3",
                 "new_col_name_textfield1", "delete_original_toggle"},
                true);
   setButtonsSensitive(true);

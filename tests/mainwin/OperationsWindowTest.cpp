@@ -437,6 +437,9 @@ TEST_F(OperationsWindow, AutomaticBinningShowsThresholdsAndACancelUnbins) {
   clickWhen("BinColumnDialog*apply");  // the reselection counts as a change
   driver.when([] { return getTheBusyDialogWithCancel()->showing() > 0; },
               [this] {
+                // The settings are off during the run, its progress stays readable.
+                EXPECT_FALSE(XtIsSensitive(driver.find("BinColumnDialog*automaticColumn")));
+                EXPECT_TRUE(XtIsSensitive(driver.find("BinColumnDialog*binningScrolledText")));
                 shoot("BusyDialogWithCancel", "bin-busy.png");
                 driver.click(getTheBusyDialogWithCancel()->cancelButton());
               });
@@ -453,9 +456,9 @@ TEST_F(OperationsWindow, AutomaticBinningShowsThresholdsAndACancelUnbins) {
         XmStringTable items = qw::get<XmStringTable>(l, XmNitems);
         for (int i = 0; i < 2; ++i)
           EXPECT_EQ(qw::plain(items[i]).find("- bin"), std::string::npos) << qw::plain(items[i]);
-        for (const char* w :
-             {"apply", "Cancel", "Help", "columns_scrolledList3", "automaticBin_form",
-              "userSpecifiedBin_form", "auto_bins_toggle", "delete_original_toggle"})
+        for (const char* w : {"apply", "Cancel", "Help", "columns_scrolledList3",
+                              "automaticBin_form", "automaticColumn", "userSpecifiedBin_form",
+                              "auto_bins_toggle", "delete_original_toggle"})
           EXPECT_TRUE(XtIsSensitive(driver.find(std::string("BinColumnDialog*") + w))) << w;
         driver.click(driver.find("BinColumnDialog*Cancel"));
       });

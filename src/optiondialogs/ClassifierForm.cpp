@@ -248,10 +248,12 @@ ClassifyMiningForm::ClassifyMiningForm(const char* name, Widget parent) : Option
     return qw::form::row(std::string(row.field) + "Row",
                          {label(row.label, row.labelText).min(kCaption, 0), field(row.field, 10)});
   };
-  auto menuNode = [this](const char* menuName) {
-    return optionMenu(menuName, {{"normalizedItem", "Normalized Mutual Info"},
-                                 {"mutualItem", "Mutual Info"},
-                                 {"gainItem", "Gain Ratio"}});
+  // The split criteria in the menus' order: item 0 is 1, item 1 is 0 (splitItem).
+  auto menuNode = [this](const char* menuName, const char* normalized, const char* mutual,
+                         const char* gain) {
+    return optionMenu(
+        menuName,
+        {{normalized, "Normalized Mutual Info"}, {mutual, "Mutual Info"}, {gain, "Gain Ratio"}});
   };
   auto cascadeNode = [](std::unique_ptr<VdwCascadeMenu>& menu, const char* empty) {
     return [&menu, empty](Widget p, const char* n) {
@@ -269,7 +271,8 @@ ClassifyMiningForm::ClassifyMiningForm(const char* name, Widget parent) : Option
        fieldRow({"split_lower_label", "Split lower bound:", "to_split_low_bound_textfield", false}),
        fieldRow({"to_pruning_label", "Pruning factor:", "to_pruning_textfield", true}),
        row("dtSplitRow", {label("splitting_criterion_label", "Splitting criterion:"),
-                          menuNode("to_decision_splitting_optionMenu")})});
+                          menuNode("to_decision_splitting_optionMenu", "to_optionA32",
+                                   "to_optionB56", "to_optionB59")})});
   Node optionTree = column(
       "optTreeInductionForm",
       {row("odtLevelsRow",
@@ -279,7 +282,8 @@ ClassifyMiningForm::ClassifyMiningForm(const char* name, Widget parent) : Option
                  "Split lower bound:", "opt_tree_split_low_bound_textfield", false}),
        fieldRow({"opt_tree_pruning_label", "Pruning factor:", "opt_tree_pruning_textfield", true}),
        row("odtSplitRow", {label("opt_tree_splitting_criterion_label", "Splitting criterion:"),
-                           menuNode("opt_tree_decision_splitting_optionMenu")}),
+                           menuNode("opt_tree_decision_splitting_optionMenu", "to_optionA3",
+                                    "to_optionB16", "to_optionB17")}),
        fieldRow({"maxNumRootOptionsLabel1",
                  "Max. # root options:", "odt_multi_split_max_size_text_field", false}),
        fieldRow({"decreaseMaxOptionsLabel1", "Decrease:", "odt_multi_split_width_change_text_field",

@@ -134,10 +134,10 @@ int lossWidthFactor() {
 LossMatrixForm::LossMatrixForm(const char* name, Widget parent) : OptionForm(name) {
   using namespace qw::form;
   build(parent,
-        column(name, {label("predictedLabel", "Predicted values").min(0, 20),
+        column(name, {label("predictedLabel", "Predicted Values").min(0, 20),
                       row("matrixRow",
                           {column("actualColumn", {label("actualLabel1", "Actual").min(56, 20),
-                                                   label("actualLabel2", "values").min(56, 20)}),
+                                                   label("actualLabel2", "Values").min(56, 20)}),
                            custom("frame",
                                   [this](Widget p, const char* n) {
                                     Widget frame = qw::make(xmFrameWidgetClass, n, p, {}, false);

@@ -335,6 +335,16 @@ TEST_F(Settings, ResetStaysAfterCancelAndCancelAloneChangesNothing) {
   EXPECT_EQ(form.classify.use_weight, 0);
   EXPECT_EQ(form.classify.mode, 2);
   EXPECT_EQ(form.classify.weight, "units");
+  // Asked from a run's warning, the dialog offers no Cancel.
+  driver.when(
+      [&] { return driver.shown("ClassifyMiningDialog*to_cv_folds_textfield"); },
+      [&] {
+        EXPECT_FALSE(XtIsManaged(dialogButton("ClassifyMiningDialog", XmDIALOG_CANCEL_BUTTON)));
+        driver.click(dialogButton("ClassifyMiningDialog", XmDIALOG_OK_BUTTON));
+      });
+  EXPECT_TRUE(optiondialogs::postClassifierSettings(form.classify, jobs::Server_I_O_get_disc_vals,
+                                                    {"units"}, 0, true));
+  driver.finish();
   EXPECT_TRUE(messages.errors.empty()) << messages.allErrors();
 }
 

@@ -473,7 +473,10 @@ void ClassifyMiningForm::setUseLossMatrix_cmd() {
 void ClassifyMiningForm::doEditMatrix_cmd() {
   if (!options_ || !loadLossMatrix()) {
     reportError("Error initializing loss matrix");
+    // The record and the button follow the toggle, so no run takes a matrix that was refused.
     fields().setState("useLossMatrix_cmd", false);
+    fields().setSensitive("editMatrix_cmd", false);
+    if (options_) options_->use_loss_matrix = 0;
     return;
   }
   postLossMatrix("Loss matrix for " + options_->label);

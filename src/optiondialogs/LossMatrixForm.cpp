@@ -300,7 +300,7 @@ void LossMatrixForm::apply() {
 
 void LossMatrixForm::ok() {
   accepted = true;
-  XbaeMatrixCommitEdit(matrix_->baseWidget(), True);
+  XbaeMatrixCommitEdit(matrix_->baseWidget(), False);
   if (options_) storeLossMatrix(*options_, shown());
 }
 

@@ -309,6 +309,8 @@ TEST_F(Settings, ResetStaysAfterCancelAndCancelAloneChangesNothing) {
   driver.when([&] { return driver.shown("ClassifyMiningDialog*to_cv_folds_textfield"); },
               [&] {
                 EXPECT_EQ(settings().fields().text("to_pruning_textfield"), "0.25");
+                shoot(driver.find("ClassifyMiningDialog"),
+                      "classifier-settings-cross-validation.png");
                 typeInto(dialogWidget("to_cv_folds_textfield"), "7");
                 typeInto(dialogWidget("to_pruning_textfield"), "0.5");
                 driver.click(dialogButton("ClassifyMiningDialog", XmDIALOG_CANCEL_BUTTON));
@@ -335,10 +337,15 @@ TEST_F(Settings, ResetStaysAfterCancelAndCancelAloneChangesNothing) {
   EXPECT_EQ(form.classify.use_weight, 0);
   EXPECT_EQ(form.classify.mode, 2);
   EXPECT_EQ(form.classify.weight, "units");
-  // Asked from a run's warning, the dialog offers no Cancel.
+  // Asked from a run's warning, the dialog offers no Cancel. Evidence with a learning curve here.
+  form.classify.algorithm = 2;
+  form.classify.mode = 3;
   driver.when(
-      [&] { return driver.shown("ClassifyMiningDialog*to_cv_folds_textfield"); },
+      [&] { return driver.shown("ClassifyMiningDialog*lc_num_points_textfield"); },
       [&] {
+        shoot(driver.find("ClassifyMiningDialog"), "classifier-settings-evidence.png");
+        EXPECT_EQ(settings().fields().text("to_mode_label"), "Learning Curve");
+        EXPECT_FALSE(driver.shown("ClassifyMiningDialog*to_cv_folds_textfield"));
         EXPECT_FALSE(XtIsManaged(dialogButton("ClassifyMiningDialog", XmDIALOG_CANCEL_BUTTON)));
         driver.click(dialogButton("ClassifyMiningDialog", XmDIALOG_OK_BUTTON));
       });
@@ -355,6 +362,19 @@ TEST_F(Settings, ALossMatrixSetInItsGridReachesTheRun) {
       [&] { return driver.shown("ClassifyMiningDialog*useLossMatrix_cmd"); },
       [&] {
         EXPECT_FALSE(XtIsSensitive(dialogWidget("editMatrix_cmd")));
+        // Under a limit of one label value the label's two are refused, and the toggle goes off.
+        Scratch user;
+        const std::string oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+        (void)user.write(".veldrun-classopt", "MAX_LABEL_VALS=1\n");
+        ::setenv("HOME", user.path().c_str(), 1);
+        press(dialogWidget("useLossMatrix_cmd"));
+        ::setenv("HOME", oldHome.c_str(), 1);
+        ASSERT_EQ(messages.errors.size(), 1u);
+        EXPECT_NE(messages.errors[0].find("current limit of 1"), std::string::npos);
+        messages.errors.clear();
+        EXPECT_FALSE(settings().fields().state("useLossMatrix_cmd"));
+        EXPECT_EQ(form.classify.use_loss_matrix, 0);
+        EXPECT_TRUE(form.classify.loss_rows.empty());
         press(dialogWidget("useLossMatrix_cmd"));  // loads the default matrix at once
         EXPECT_EQ(form.classify.use_loss_matrix, 1);
         EXPECT_EQ(form.classify.loss_labels, (std::vector<std::string>{"no", "yes"}));

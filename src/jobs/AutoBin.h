@@ -24,6 +24,8 @@
 
 namespace jobs {
 
+class StatusArea;
+
 enum class AutoBinType : std::int32_t {
   AUTO_BIN_ALL_DISTINCT_VALUES = 0,  // a threshold between each two neighbouring values
   AUTO_BIN_N_BINS = 1,               // the given number of uniform-range bins
@@ -66,11 +68,13 @@ void applyDiscretisation(std::string_view results, std::vector<history::BinningD
                                 std::vector<std::uint8_t>& single_value);
 
 /// Runs the discretize job for the descriptions whose method is not none and stores their
-/// thresholds; false after a failed run or an unreadable results file.
+/// thresholds; false after a failed run or an unreadable results file. `include_nulls` is the
+/// session preference the run writes; `status_area`, when given, shows the utility's output.
 [[nodiscard]] bool GetBinsFromDelVix(std::vector<history::BinningDescript>& bins,
                                      tooloptions::ClassifyOptions record, VdDataDest dest,
                                      client::VdConnection& connection,
                                      const history::manipulation_history& history,
-                                     std::string_view busy_text);
+                                     std::string_view busy_text, bool include_nulls = false,
+                                     StatusArea* status_area = nullptr);
 
 }  // namespace jobs

@@ -57,7 +57,8 @@ void removeQuietly(const std::string& path) {
 bool GetBinsFromDelVix(std::vector<history::BinningDescript>& bins,
                        tooloptions::ClassifyOptions record, VdDataDest dest,
                        client::VdConnection& connection,
-                       const history::manipulation_history& history, std::string_view busy_text) {
+                       const history::manipulation_history& history, std::string_view busy_text,
+                       bool include_nulls, StatusArea* status_area) {
   // The run and its results go under a name of their own, so no file of the user's is touched.
   auto reserved = base::TempFile::create("dvbin", "", connection.receiptDirectory);
   if (!reserved) {
@@ -73,8 +74,8 @@ bool GetBinsFromDelVix(std::vector<history::BinningDescript>& bins,
   dest.kind = dest_kind::TOOL_DEST;
   dest.tool_options = &record;
   std::optional<std::string> status, output;
-  const int ran =
-      run_history(history, dest, connection, status, output, stem, true, false, nullptr);
+  const int ran = run_history(history, dest, connection, status, output, stem, true, include_nulls,
+                              status_area);
   if (output) {
     removeQuietly(connection.receiptDirectory + "/" + *output + ".schema");
     removeQuietly(connection.receiptDirectory + "/" + *output + ".data");

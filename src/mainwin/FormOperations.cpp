@@ -23,9 +23,10 @@ bool binnable(const client::VdTable_column& c) {
 }  // namespace
 
 bool TopLevelFormClass::CheckToInterruptHistory() {
-  return getResponseFromUser(
+  const std::string question =
       "You are in the middle of the table history. Any\nmodification will erase later "
-      "operations.  Continue?");
+      "operations.  Continue?";
+  return screen_ ? screen_->askOkOrNo(question) : getResponseFromUser(question);
 }
 
 bool TopLevelFormClass::canRemoveColumns() const {

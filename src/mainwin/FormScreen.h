@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Messages.h"
 #include "platform/qwframe/WidgetHandle.h"
 
 namespace mainwin {
@@ -55,6 +56,10 @@ class FormScreen {
   /// Drill-Through".
   [[nodiscard]] virtual SaveAnswer askBeforeDrillThrough(const std::string& question) {
     return askToSave(question);
+  }
+  /// Asks `question` with OK and No; true for OK.
+  [[nodiscard]] virtual bool askOkOrNo(const std::string& question) {
+    return getResponseFromUser(question);
   }
 
   /// The widget under which the form's dialogs are posted; null in tests.

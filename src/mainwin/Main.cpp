@@ -23,10 +23,12 @@
 #include "base/Version.h"
 #include "destinations/MiningFrame.h"
 #include "destinations/TallyviewWin.h"
+#include "jobs/DistinctValues.h"
 #include "mainwin/FormDeck.h"
 #include "mainwin/FormFrontend.h"
 #include "mainwin/VeldrunMainWindow.h"
 #include "mainwin/sources/SourceDialogs.h"
+#include "optiondialogs/ClassifierForm.h"
 #include "platform/drill/CfDrillServer.h"
 #include "platform/qwframe/App.h"
 #include "platform/qwframe/Resources.h"
@@ -85,8 +87,15 @@ int main(int argc, char** argv) {
 
   // The parts that plug into the central form are set here as they come.
   mainwin::FormParts parts;
+  // The classifier settings ask for the label's values of the current table.
+  destinations::ClassifierSettings settings = [](tooloptions::ClassifyOptions& record,
+                                                 const std::vector<std::string>& weights,
+                                                 std::size_t weightIndex, bool fromRun) {
+    return optiondialogs::postClassifierSettings(record, jobs::Server_I_O_get_disc_vals, weights,
+                                                 weightIndex, fromRun);
+  };
   parts.deck = mainwin::destinationDeckPart(
-      destinations::makeMiningFrame, [](mainwin::TopLevelFormClass& form) {
+      destinations::miningFrameWith(std::move(settings)), [](mainwin::TopLevelFormClass& form) {
         (void)TallyviewWin::showCurrent(form, form.session_name.value_or(""));
       });
   mainwin::addSourceParts(parts);
@@ -111,6 +120,14 @@ int main(int argc, char** argv) {
   window.show();
   app.setVersionString(getVersionAndCopyright());
   app.form = &window.form();
+  jobs::SummaryInfo::instance().setContext([&window]() -> std::optional<jobs::SummaryContext> {
+    mainwin::TopLevelFormClass& form = window.form();
+    return jobs::SummaryContext{&form.history(),
+                                static_cast<std::size_t>(form.historyPosition()),
+                                &form.currentTable(),
+                                &form.connection(),
+                                {}};
+  });
   app.serving = window.baseWidget();
   window.form().showWindows = [&window] {
     window.show();  // maps an iconified window again

@@ -339,6 +339,14 @@ SaveAnswer TopLevelFormClassUI::askBeforeDrillThrough(const std::string& questio
   return reason == 1 ? SaveAnswer::save : reason == 2 ? SaveAnswer::dontSave : SaveAnswer::cancel;
 }
 
+bool TopLevelFormClassUI::askOkOrNo(const std::string& question) {
+  QwDialogManager* dialog = getTheQuestionDialog();
+  dialog->setButtonLabels(nullptr, "No", nullptr);
+  const bool yes = postDialog(dialog, DT_QUESTION, nullptr, 0, question.c_str()) == 1;
+  dialog->setButtonLabels(nullptr, nullptr, nullptr);
+  return yes;
+}
+
 Widget TopLevelFormClassUI::dialogParent() const {
   return main_window ? main_window->shell() : baseWidget();
 }

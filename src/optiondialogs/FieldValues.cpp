@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "datalib/core/DvTextUtil.h"
+
 namespace optiondialogs {
 
 std::string decommafy(std::string_view text) {
@@ -46,13 +48,24 @@ bool FieldMap::sensitive(std::string_view name) const {
 }
 
 std::string showReal(double value, Shown shown) {
-  return shown == Shown::real1 ? fmt::format("{:.1f}", value) : fmt::format("{:.2f}", value);
+  switch (shown) {
+    case Shown::real1:
+      return fmt::format("{:.1f}", value);
+    case Shown::real:
+      return PrettyPrintRealToBuffer(value);
+    default:
+      return fmt::format("{:.2f}", value);
+  }
 }
 
 float storedReal(std::string_view text, float stored, Shown shown) {
+  return static_cast<float>(storedReal(text, static_cast<double>(stored), shown));
+}
+
+double storedReal(std::string_view text, double stored, Shown shown) {
   if (text == showReal(stored, shown)) return stored;
   const std::string s(text);
-  return static_cast<float>(std::atof(s.c_str()));
+  return std::atof(s.c_str());
 }
 
 std::int32_t storedInteger(std::string_view text) {
@@ -73,11 +86,17 @@ void fillOne(FieldValues& f, const char* widget, Shown shown, std::int32_t value
     case Shown::menu:
       f.setIndex(widget, value);
       break;
+    case Shown::optional:
+      f.setText(widget, value == -1 ? std::string() : std::to_string(value));
+      break;
     default:
       f.setText(widget, std::to_string(value));
   }
 }
 void fillOne(FieldValues& f, const char* widget, Shown shown, float value) {
+  f.setText(widget, showReal(value, shown));
+}
+void fillOne(FieldValues& f, const char* widget, Shown shown, double value) {
   f.setText(widget, showReal(value, shown));
 }
 void fillOne(FieldValues& f, const char* widget, Shown, const std::string& value) {
@@ -97,11 +116,19 @@ void storeOne(const FieldValues& f, const char* widget, Shown shown, std::int32_
     case Shown::menu:
       value = f.index(widget);
       break;
+    case Shown::optional: {
+      const std::string text = f.text(widget);
+      value = text.empty() ? -1 : storedInteger(text);
+      break;
+    }
     default:
       value = storedInteger(f.text(widget));
   }
 }
 void storeOne(const FieldValues& f, const char* widget, Shown shown, float& value) {
+  value = storedReal(f.text(widget), value, shown);
+}
+void storeOne(const FieldValues& f, const char* widget, Shown shown, double& value) {
   value = storedReal(f.text(widget), value, shown);
 }
 void storeOne(const FieldValues& f, const char* widget, Shown shown, std::string& value) {

@@ -4,10 +4,12 @@
 // against FieldValues only, so it runs without a display: `FieldMap` holds the values in maps
 // for tests, and the option forms hand their widgets over through `OptionForm::fields`.
 //
-// Reals are shown with a fixed number of decimals ("%.2f" or "%.1f"). A real field whose text
-// is still what the stored value shows as keeps the stored value on store, so an untouched
-// 0.004 does not become 0; a changed text is read as the C library reads a number (its leading
-// number, 0 when there is none).
+// Reals are shown with a fixed number of decimals ("%.2f" or "%.1f"), or with up to six and no
+// trailing zeros (`Shown::real`, any magnitude). A real field whose text is still what the
+// stored value shows as keeps the stored value on store, so an untouched 0.004 does not become
+// 0 and an untouched double 0.6666667 stays what it was; a changed text is read as the C
+// library reads a number (its leading number, 0 when there is none). Members are single or
+// double precision; a float is compared in its own precision.
 
 #include <cstdint>
 #include <functional>
@@ -65,7 +67,9 @@ enum class Shown {
   commaless,  // a text field; stored with every comma replaced by a blank
   real2,      // a text field, "%.2f"
   real1,      // a text field, "%.1f"
+  real,       // a text field, six decimals at most, trailing zeros and point removed
   integer,    // a text field, "%d"
+  optional,   // a text field, "%d"; -1 (not set) shows as, and is stored from, an empty text
   toggle,     // a toggle's state
   menu,       // an option menu's item index
 };
@@ -73,17 +77,19 @@ enum class Shown {
 /// One row of a form's binding table: widget, how it shows the member, and the member.
 template <class R>
 struct Binding {
-  using Member = std::variant<std::uint8_t R::*, std::int32_t R::*, float R::*, std::string R::*>;
+  using Member =
+      std::variant<std::uint8_t R::*, std::int32_t R::*, float R::*, double R::*, std::string R::*>;
   const char* widget;
   Shown shown;
   Member member;
 };
 
-/// The text a real shows as: "%.2f" or "%.1f".
+/// The text a real shows as: "%.2f", "%.1f" or, for `Shown::real`, the short form.
 [[nodiscard]] std::string showReal(double value, Shown shown);
 /// The value stored from a real field: `stored` while `text` is what `stored` shows as, else the
 /// number the text begins with.
 [[nodiscard]] float storedReal(std::string_view text, float stored, Shown shown);
+[[nodiscard]] double storedReal(std::string_view text, double stored, Shown shown);
 /// The number an integer field's text begins with, 0 when none.
 [[nodiscard]] std::int32_t storedInteger(std::string_view text);
 
@@ -91,10 +97,12 @@ namespace detail {
 void fillOne(FieldValues& f, const char* widget, Shown shown, std::uint8_t value);
 void fillOne(FieldValues& f, const char* widget, Shown shown, std::int32_t value);
 void fillOne(FieldValues& f, const char* widget, Shown shown, float value);
+void fillOne(FieldValues& f, const char* widget, Shown shown, double value);
 void fillOne(FieldValues& f, const char* widget, Shown shown, const std::string& value);
 void storeOne(const FieldValues& f, const char* widget, Shown shown, std::uint8_t& value);
 void storeOne(const FieldValues& f, const char* widget, Shown shown, std::int32_t& value);
 void storeOne(const FieldValues& f, const char* widget, Shown shown, float& value);
+void storeOne(const FieldValues& f, const char* widget, Shown shown, double& value);
 void storeOne(const FieldValues& f, const char* widget, Shown shown, std::string& value);
 }  // namespace detail
 

@@ -1,5 +1,6 @@
 #include "optiondialogs/OptionFrame.h"
 
+#include <Xm/Form.h>
 #include <Xm/MessageB.h>
 #include <Xm/ScrolledW.h>
 #include <Xm/TextF.h>
@@ -32,7 +33,9 @@ class OptionForm::Widgets : public FieldValues {
   }
   void setText(std::string_view name, std::string_view text) override {
     if (VdwColorList* list = form_.colors(name)) return list->setValue(std::string(text));
+    ++form_.settingText_;
     const_cast<qw::form::Form&>(form_.formOf(name)).setText(name, text);
+    --form_.settingText_;
   }
   [[nodiscard]] bool state(std::string_view name) const override {
     return form_.formOf(name).state(name);
@@ -120,14 +123,76 @@ qw::form::Node OptionForm::scrolled(std::string name, qw::form::Node inner) {
   });
 }
 
+qw::form::Node OptionForm::stacked(std::string name, std::vector<qw::form::Node> pages) {
+  return qw::form::custom(name, [this, pages = std::move(pages)](Widget parent, const char* n) {
+    Widget place = qw::make(xmFormWidgetClass, n, parent, {}, false);
+    std::vector<Widget>& shown = stacks_[n];
+    for (const qw::form::Node& page : pages) {
+      inner_.push_back(std::make_unique<qw::form::Form>(place, page));
+      Widget root = inner_.back()->root();
+      qw::set(root, {{XmNtopAttachment, XmATTACH_FORM},
+                     {XmNleftAttachment, XmATTACH_FORM},
+                     {XmNrightAttachment, XmATTACH_FORM},
+                     {XmNbottomAttachment, XmATTACH_FORM}});
+      shown.push_back(root);
+    }
+    return place;
+  });
+}
+
+void OptionForm::showPage(std::string_view stack, int index) {
+  auto it = stacks_.find(stack);
+  if (it == stacks_.end()) return;
+  const std::vector<Widget>& pages = it->second;
+  for (std::size_t i = 0; i < pages.size(); ++i)
+    if (static_cast<int>(i) != index) XtUnmanageChild(pages[i]);
+  if (index >= 0 && static_cast<std::size_t>(index) < pages.size())
+    XtManageChild(pages[static_cast<std::size_t>(index)]);
+}
+
+void OptionForm::filterKeys(
+    std::string_view name,
+    std::function<std::optional<std::string>(const std::string&, std::size_t, std::string_view)>
+        filter) {
+  Widget w = widget(name);
+  qw::on(w, XmNmodifyVerifyCallback, [this, w, fn = std::move(filter)](XtPointer data) {
+    if (settingText_ > 0) return;
+    auto* change = static_cast<XmTextVerifyCallbackStruct*>(data);
+    std::string_view inserted;
+    if (change->text && change->text->length > 0 && change->text->ptr)
+      inserted =
+          std::string_view(change->text->ptr, static_cast<std::size_t>(change->text->length));
+    if (inserted.empty()) return;  // a deletion always passes
+    char* now = XmTextFieldGetString(w);
+    const std::string current = now ? now : "";
+    XtFree(now);
+    std::optional<std::string> taken = fn(
+        current, static_cast<std::size_t>(std::max<XmTextPosition>(change->startPos, 0)), inserted);
+    if (!taken || taken->empty()) {
+      // Refused as a change of nothing: the field keeps its text and the toolkit frees its copy.
+      change->endPos = change->startPos;
+      change->text->length = 0;
+      return;
+    }
+    if (*taken != inserted) {
+      XtFree(change->text->ptr);
+      change->text->ptr = XtNewString(taken->c_str());
+      change->text->length = static_cast<int>(taken->size());
+    }
+  });
+}
+
 qw::form::Node OptionForm::optionMenu(std::string name, std::vector<MenuItem> items,
                                       std::function<void(int)> chosen) {
   return qw::form::custom(name, [this, items = std::move(items), chosen = std::move(chosen)](
                                     Widget parent, const char* n) {
     auto menu = std::make_unique<QwOptionMenu>(n, parent);
+    QwOptionMenu* shown = menu.get();
     for (std::size_t i = 0; i < items.size(); ++i) {
       const int index = static_cast<int>(i);
-      menu->addAction(items[i].name, items[i].label, [chosen, index] {
+      // The item chosen is the one shown, however it was activated.
+      menu->addAction(items[i].name, items[i].label, [shown, chosen, index] {
+        shown->set(index);
         if (chosen) chosen(index);
       });
     }
@@ -156,9 +221,9 @@ void OptionForm::onToggle(std::string_view name, std::function<void()> action) {
 }
 
 bool postOptionDialog(QwDialogManager& dialog, OptionForm* (*form)(QwDialogManager&),
-                      const char* helpKey) {
+                      const char* helpKey, bool cancel) {
   dialog.setButtonLabels(nullptr, nullptr, "Reset");
-  const int reason = postDialog(&dialog, DT_GENERIC, nullptr, 0, "", 1, 1, 1, helpKey);
+  const int reason = postDialog(&dialog, DT_GENERIC, nullptr, 0, "", 1, cancel ? 1 : 0, 1, helpKey);
   OptionForm* f = form(dialog);
   return reason == 1 && f && f->accepted;
 }

@@ -71,6 +71,16 @@ class OptionForm : public QwComponent {
   [[nodiscard]] QwOptionMenu* menu(std::string_view name) const;
   [[nodiscard]] VdwColorList* colors(std::string_view name) const;
 
+  /// True while the form itself sets a field's text (filling it or correcting a value), so a
+  /// key filter lets the form's own texts through.
+  [[nodiscard]] bool settingText() const { return settingText_ > 0; }
+  /// Runs `filter` on every change of the text field `name` that the user makes; it returns the
+  /// text to insert in place of the one given, or nothing to refuse the change.
+  void filterKeys(std::string_view name,
+                  std::function<std::optional<std::string>(
+                      const std::string& current, std::size_t position, std::string_view inserted)>
+                      filter);
+
   /// The size the form takes at least; a form that needs more keeps what it needs.
   void setMinimumSize(Dimension width, Dimension height);
   void afterRealizeHook() override;
@@ -83,6 +93,11 @@ class OptionForm : public QwComponent {
              std::span<const char* const> resources = {});
   /// A node for a scrolled window showing `inner`, whose widgets belong to this form.
   qw::form::Node scrolled(std::string name, qw::form::Node inner);
+  /// A node for pages that occupy one place, each laid out as a form of its own whose widgets
+  /// belong to this form; the caller shows one at a time (`showPage`).
+  qw::form::Node stacked(std::string name, std::vector<qw::form::Node> pages);
+  /// Manages page `index` of the stack and unmanages the others; -1 shows none.
+  void showPage(std::string_view stack, int index);
   /// A node for an option menu; `chosen(index)` runs when the user picks an item.
   qw::form::Node optionMenu(std::string name, std::vector<MenuItem> items,
                             std::function<void(int)> chosen = {});
@@ -102,6 +117,8 @@ class OptionForm : public QwComponent {
   std::map<std::string, std::unique_ptr<QwOptionMenu>, std::less<>> menus_;
   std::map<std::string, std::unique_ptr<VdwColorList>, std::less<>> colorLists_;
   std::unique_ptr<Widgets> fields_;
+  std::map<std::string, std::vector<Widget>, std::less<>> stacks_;
+  int settingText_ = 0;
   Dimension minWidth_ = 0, minHeight_ = 0;
 };
 
@@ -163,18 +180,18 @@ class OptionDialog : public QwGenericDialog {
   bool closesAlways_;
 };
 
-/// The calling protocol: relabels the third button "Reset", posts modally with OK, Cancel,
-/// Reset and Help (showing the help resource `helpKey`) and returns whether the post ended with
-/// OK and the form accepted.
+/// The calling protocol: relabels the third button "Reset", posts modally with OK, Cancel
+/// (unless `cancel` is false), Reset and Help (showing the help resource `helpKey`) and returns
+/// whether the post ended with OK and the form accepted.
 bool postOptionDialog(QwDialogManager& dialog, OptionForm* (*form)(QwDialogManager&),
-                      const char* helpKey);
+                      const char* helpKey, bool cancel = true);
 
 template <class Form>
-bool postOptionDialog(OptionDialog<Form>& dialog, const char* helpKey) {
+bool postOptionDialog(OptionDialog<Form>& dialog, const char* helpKey, bool cancel = true) {
   return postOptionDialog(
       dialog,
       [](QwDialogManager& d) -> OptionForm* { return static_cast<OptionDialog<Form>&>(d).form(); },
-      helpKey);
+      helpKey, cancel);
 }
 
 }  // namespace optiondialogs

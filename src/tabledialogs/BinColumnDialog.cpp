@@ -6,6 +6,7 @@
 
 #include "base/Messages.h"
 #include "jobs/AutoBin.h"
+#include "jobs/Runs.h"
 #include "platform/qwframe/Deck.h"
 #include "platform/qwframe/Xt.h"
 #include "tabledialogs/Dialogs.h"
@@ -16,6 +17,7 @@
 
 // clang-format off
 #include <Xm/List.h>
+#include <Xm/Text.h>
 #include <Xm/TextF.h>
 #include <Xm/ToggleB.h>
 // clang-format on
@@ -25,6 +27,21 @@ namespace tabledialogs {
 using namespace qw::form;
 
 namespace {
+
+/// The utility's output during an automatic run, appended to the dialog's progress text.
+class ProgressText : public jobs::StatusArea {
+ public:
+  explicit ProgressText(Widget text) : text_(text) {}
+  void append(std::string_view text) override {
+    const std::string s(text);
+    XmTextInsert(text_, XmTextGetLastPosition(text_), const_cast<char*>(s.c_str()));
+    XmTextShowPosition(text_, XmTextGetLastPosition(text_));
+  }
+  [[nodiscard]] int columns() const override { return 60; }
+
+ private:
+  Widget text_;
+};
 
 constexpr const char* kMethodToggles[] = {"auto_bins_toggle", "auto_user_spec_bins_toggle",
                                           "user_specified_bin_toggle", "evenly_spaced_bins_toggle"};
@@ -163,7 +180,10 @@ Node BinColumnDialog::layout() {
                                        }),
                             menuNode("weight_menu2", weightMenu_)}),
                        row("suggestedRow", {label("auto_label3", "Thresholds found:").min(150, 0),
-                                            field("suggested_bins_textfield", 24).growing()})})});
+                                            field("suggested_bins_textfield", 24).growing()})}),
+               // Outside the controls, so that it stays readable while they are off.
+               label("progressLabel", "Progress of the server run:"),
+               text("binningScrolledText", 4, 40).growing()});
   Node own = column(
       "userSpecifiedBin_form",
       {column(
@@ -202,6 +222,7 @@ void BinColumnDialog::filled() {
   Forms& f = forms();
   for (const char* t : kMethodToggles) qw::set(f[t], {{XmNindicatorType, XmONE_OF_MANY}});
   qw::set(f["suggested_bins_textfield"], {{XmNeditable, false}});
+  qw::set(f["binningScrolledText"], {{XmNeditable, false}, {XmNcursorPositionVisible, false}});
   labelMenu_->defaultLabel = "No Discrete Label";
   weightMenu_->defaultLabel = "No Weight Available";
   for (VdwCascadeMenu* m : {labelMenu_.get(), weightMenu_.get()}) {
@@ -514,17 +535,18 @@ bool BinColumnDialog::runOnServer(const std::vector<int>& rows, const BinSetting
   }
   running_ = true;
   setButtonsSensitive(false);
-  setSensitive({"automaticBin_form", "userSpecifiedBin_form", "columns_scrolledList3",
+  setSensitive({"automaticColumn", "userSpecifiedBin_form", "columns_scrolledList3",
                 "new_col_name_textfield1", "delete_original_toggle"},
                false);
   bool ok = false;
   {
     vd::FormBusyScope busy(*host_);
-    ok =
-        jobs::GetBinsFromDelVix(logic_.descripts(), record, jobs::VdDataDest(), host_->connection(),
-                                *before_, " Finding bins (this may take a while)... ");
+    ProgressText progress(forms()["binningScrolledText"]);
+    ok = jobs::GetBinsFromDelVix(
+        logic_.descripts(), record, jobs::VdDataDest(), host_->connection(), *before_,
+        " Finding bins (this may take a while)... ", host_->includeNulls(), &progress);
   }
-  setSensitive({"automaticBin_form", "userSpecifiedBin_form", "columns_scrolledList3",
+  setSensitive({"automaticColumn", "userSpecifiedBin_form", "columns_scrolledList3",
                 "new_col_name_textfield1", "delete_original_toggle"},
                true);
   setButtonsSensitive(true);

@@ -8,6 +8,7 @@
 
 // clang-format off
 #include <Xm/List.h>
+#include <Xm/Separator.h>
 #include <Xm/TextF.h>
 #include <Xm/ToggleB.h>
 // clang-format on
@@ -168,7 +169,8 @@ Node AggregateDialog::layout() {
                       qw::form::toggle("max_toggle", "Maximum", [this](bool) { togglesChanged(); }),
                       qw::form::toggle("count_toggle", "Count",
                                        [this](bool) { togglesChanged(); })})}),
-            separator("separator"),
+            // Upright between the two groups (a row would otherwise squeeze it to a dot).
+            separator("separator").min(6, 100),
             column("indexes",
                    {label("indexLabel1", "Binned columns as indexes:"),
                     row("index1Row", {label("arrayIndex_label", "Array index:").min(140, 0),
@@ -181,6 +183,7 @@ Node AggregateDialog::layout() {
 }
 
 void AggregateDialog::filled() {
+  qw::set(form()["separator"], {{XmNorientation, XmVERTICAL}});
   setReturnPressesOk(false);  // Return in a list must not end the dialog
   std::vector<std::string> items = logic_.menuItems();
   for (int i = 0; i < 3; ++i) {

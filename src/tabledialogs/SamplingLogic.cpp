@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -64,7 +65,9 @@ EntryCheck SamplingLogic::checkSeed(std::string_view text, bool reporting) {
   if (w != Whole::ok) {
     const char* word = w == Whole::tooSmall ? "minimum" : "maximum";
     std::string limit = std::to_string(w == Whole::tooSmall ? INT_MIN : INT_MAX);
-    check.replacement = limit;
+    // The field shows the limit once it is left (not while typing, which would hide the
+    // warning); OK takes the limit in any case.
+    if (reporting) check.replacement = limit;
     if (report) {
       check.message = fmt::format(
           "Warning: The seed value entered exceeds the {0} value.\nThe {0} value of {1} will be "
@@ -93,7 +96,7 @@ EntryCheck SamplingLogic::checkCount(std::string_view text, bool reporting) {
   }
   count_valid = check.valid = true;
   if (w == Whole::tooLarge) {
-    check.replacement = std::to_string(INT_MAX);
+    if (reporting) check.replacement = std::to_string(INT_MAX);
     if (report) {
       check.message = fmt::format(
           "Warning: The count value entered exceeds the maximum value.\nThe maximum value of {} "
@@ -133,6 +136,7 @@ SampleValues SamplingLogic::commit(std::string_view seedText, std::string_view c
   SampleValues v;
   v.by_count = by_count;
   v.amount = std::strtod(std::string(by_count ? countText : percentText).c_str(), nullptr);
+  if (by_count) v.amount = std::min(v.amount, static_cast<double>(INT_MAX));
   long long seed = -1;
   if (!no_seed) {
     // The check has replaced an out-of-range seed by its limit already; never -1 for one.

@@ -20,8 +20,10 @@
 #include "destinations/FeatureSelectDialog.h"
 #include "destinations/MappingDialog.h"
 #include "destinations/MiningFrame.h"
+#include "jobs/DistinctValues.h"
 #include "optiondialogs/AntecedoForm.h"
 #include "optiondialogs/AssocForm.h"
+#include "optiondialogs/ClassifierForm.h"
 #include "platform/qwframe/App.h"
 #include "platform/qwframe/Menus.h"
 #include "platform/qwframe/Window.h"
@@ -96,6 +98,7 @@ class Mining : public ::testing::Test {
   void TearDown() override {
     driver.finish();
     unpostAllDialogs();
+    jobs::SummaryInfo::instance().setContext({});
     frame.reset();
     window.reset();
     ::setenv("PATH", oldPath.c_str(), 1);
@@ -171,20 +174,44 @@ TEST_F(Mining, AClassifierInEachModeStartsItsViewers) {
 TEST_F(Mining, WeightLiftCurveAndConfusionMatrixSurviveATabSwitchAndRun) {
   deck().selectTab(1, true);
   destinations::ClassifierDestPanel& panel = deck().classifierPanel();
-  // The settings form as the classifier settings dialog would fill it.
+  // The classifier settings dialog itself, asking our server for the label's values.
+  jobs::SummaryInfo::instance().setContext([this]() -> std::optional<jobs::SummaryContext> {
+    return jobs::SummaryContext{
+        &form.h, form.h.ops.size() + 1, &form.h.current_table, &form.conn, {}};
+  });
   panel.setSettings([](tooloptions::ClassifyOptions& r, const std::vector<std::string>& weights,
-                       std::size_t, bool) {
+                       std::size_t index, bool fromRun) {
     EXPECT_EQ(weights, (std::vector<std::string>{"units", "price"}));
-    r.use_weight = 1;
-    r.weight = "price";
-    r.disp_lift_curve = 1;
-    r.lift_curve_label_value = "yes";
-    r.disp_confusion_mat = 1;
-    return true;
+    return optiondialogs::postClassifierSettings(r, jobs::Server_I_O_get_disc_vals, weights, index,
+                                                 fromRun);
   });
   EXPECT_TRUE(XtIsSensitive(panel.form()["classifier_options_button"]));
+  driver.when(
+      [&] { return driver.shown("ClassifyMiningDialog*useWeightToggle_cmd"); },
+      [&] {
+        optiondialogs::ClassifyMiningForm& settings = optiondialogs::classifyMiningForm();
+        auto choose = [](VdwCascadeMenu& menu, const std::string& item) {
+          const auto& items = menu.items();
+          const auto at = std::find(items.begin(), items.end(), item);
+          ASSERT_NE(at, items.end()) << item;
+          XtCallCallbacks(menu.popup().item(static_cast<int>(at - items.begin()))->baseWidget(),
+                          XmNactivateCallback, nullptr);
+        };
+        // Each click is waited for: the lift curve's values come from the server.
+        driver.click(driver.find("ClassifyMiningDialog*useWeightToggle_cmd"));
+        driver.waitFor([&] { return settings.fields().state("useWeightToggle_cmd"); });
+        choose(settings.weightMenu(), "price");
+        driver.click(driver.find("ClassifyMiningDialog*displayConfusionMatrix"));
+        driver.waitFor([&] { return settings.fields().state("displayConfusionMatrix"); });
+        driver.click(driver.find("ClassifyMiningDialog*displayLiftCurve"));
+        driver.waitFor([&] { return !settings.liftCurveMenu().items().empty(); });
+        choose(settings.liftCurveMenu(), "yes");
+        driver.click(XmMessageBoxGetChild(driver.find("ClassifyMiningDialog"), XmDIALOG_OK_BUTTON));
+      });
   driver.click(panel.form()["classifier_options_button"]);
-  driver.waitFor([&] { return form.classify.use_weight == 1; });
+  driver.finish();
+  EXPECT_EQ(form.classify.use_weight, 1);
+  EXPECT_EQ(form.classify.lift_curve_label_value, "yes");
   deck().selectTab(0, true);
   deck().selectTab(1, true);
   EXPECT_EQ(form.classify.weight, "price");

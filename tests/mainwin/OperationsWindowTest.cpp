@@ -321,6 +321,47 @@ TEST_F(OperationsWindow, EveryKindThroughItsDialogReplaysInBatch) {
       true);
 }
 
+// In the middle of the history: No keeps everything and shows no dialog; OK erases the later
+// operations before the dialog, and they stay erased after its Cancel.
+TEST_F(OperationsWindow, AskingBeforeLaterOperationsAreErased) {
+  XmListSelectPos(panel("currentColumns_scrolledList"), 3, True);
+  driver.click(panel("remove_columns_button1"));
+  ASSERT_TRUE(driver.waitFor([this] { return form().history().ops.size() == 1u; }));
+  form().back_history_callback();  // the window here has no history arrows bound
+  ASSERT_EQ(form().historyPosition(), 1);
+
+  QwDialogManager* question = getTheQuestionDialog();
+  std::string noLabel, text;
+  driver.when(
+      [question] { return question->showing() > 0 && qw::isViewable(question->cancelButton()); },
+      [&, question] {
+        noLabel = qw::getLabel(question->cancelButton());
+        text = qw::getLabel(XmMessageBoxGetChild(question->lastPosted(), XmDIALOG_MESSAGE_LABEL),
+                            XmNlabelString);
+        shoot("questionDialog", "interrupt-history.png");
+        driver.click(question->cancelButton());
+      });
+  driver.click(panel("filter_button"));
+  driver.finish();
+  driver.waitFor([] { return false; }, std::chrono::milliseconds(300));
+  EXPECT_FALSE(up("FilterDialog"));
+  EXPECT_EQ(noLabel, "No");
+  EXPECT_EQ(text,
+            "You are in the middle of the table history. Any\nmodification will erase later "
+            "operations.  Continue?");
+  EXPECT_EQ(form().history().ops.size(), 1u);
+  EXPECT_EQ(form().historyPosition(), 1);
+
+  answer(question);
+  driver.when([this] { return up("FilterDialog*Cancel"); },
+              [this] { driver.click(driver.find("FilterDialog*Cancel")); });
+  driver.click(panel("filter_button"));
+  driver.finish();
+  EXPECT_TRUE(form().history().ops.empty());
+  EXPECT_EQ(form().historyPosition(), 1);
+  EXPECT_EQ(qw::getLabel(question->cancelButton()), "Cancel");  // the shared labels come back
+}
+
 // Journey 1: a clashing name, then a text expression typed as double, then accepted; the job
 // that the next run sends computes the column.
 TEST_F(OperationsWindow, AddingAColumnExplainsEachRefusal) {
@@ -386,12 +427,19 @@ TEST_F(OperationsWindow, AutomaticBinningShowsThresholdsAndACancelUnbins) {
         char* text = XmTextFieldGetString(driver.find("BinColumnDialog*suggested_bins_textfield"));
         shown = text;
         XtFree(text);
+        // The utility's output of the run stays readable.
+        char* progress = XmTextGetString(driver.find("BinColumnDialog*binningScrolledText"));
+        EXPECT_STRNE(progress, "");
+        XtFree(progress);
         shoot("BinColumnDialog", "bin-automatic.png");
         selectRows(list, {0, 1});
       });
   clickWhen("BinColumnDialog*apply");  // the reselection counts as a change
   driver.when([] { return getTheBusyDialogWithCancel()->showing() > 0; },
               [this] {
+                // The settings are off during the run, its progress stays readable.
+                EXPECT_FALSE(XtIsSensitive(driver.find("BinColumnDialog*automaticColumn")));
+                EXPECT_TRUE(XtIsSensitive(driver.find("BinColumnDialog*binningScrolledText")));
                 shoot("BusyDialogWithCancel", "bin-busy.png");
                 driver.click(getTheBusyDialogWithCancel()->cancelButton());
               });
@@ -408,9 +456,9 @@ TEST_F(OperationsWindow, AutomaticBinningShowsThresholdsAndACancelUnbins) {
         XmStringTable items = qw::get<XmStringTable>(l, XmNitems);
         for (int i = 0; i < 2; ++i)
           EXPECT_EQ(qw::plain(items[i]).find("- bin"), std::string::npos) << qw::plain(items[i]);
-        for (const char* w :
-             {"apply", "Cancel", "Help", "columns_scrolledList3", "automaticBin_form",
-              "userSpecifiedBin_form", "auto_bins_toggle", "delete_original_toggle"})
+        for (const char* w : {"apply", "Cancel", "Help", "columns_scrolledList3",
+                              "automaticBin_form", "automaticColumn", "userSpecifiedBin_form",
+                              "auto_bins_toggle", "delete_original_toggle"})
           EXPECT_TRUE(XtIsSensitive(driver.find(std::string("BinColumnDialog*") + w))) << w;
         driver.click(driver.find("BinColumnDialog*Cancel"));
       });

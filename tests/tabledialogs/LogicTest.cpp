@@ -31,17 +31,22 @@ TEST(SamplingLogic, ChecksExplainOnceAndClampAlways) {
       {"1000", true, nullptr, nullptr},
   };
   for (const Case& c : counts) {
-    EntryCheck typed = s.checkCount(c.text, false);  // typing never explains, but clamps
+    // Typing neither explains nor rewrites the field: the warning comes when it is left.
+    EntryCheck typed = s.checkCount(c.text, false);
     EXPECT_EQ(typed.valid, c.valid) << c.text;
     EXPECT_FALSE(typed.message) << c.text;
-    EXPECT_EQ(typed.replacement.value_or(""), c.replacement ? c.replacement : "") << c.text;
+    EXPECT_FALSE(typed.replacement) << c.text;
     EntryCheck left = s.checkCount(c.text, true);
     if (c.message) {
       ASSERT_TRUE(left.message) << c.text;
       EXPECT_EQ(left.message->rfind(c.message, 0), 0u) << *left.message;
     }
-    EXPECT_FALSE(s.checkCount(c.text, true).message) << "explained twice: " << c.text;
+    EXPECT_EQ(left.replacement.value_or(""), c.replacement ? c.replacement : "") << c.text;
+    EntryCheck again = s.checkCount(c.text, true);
+    EXPECT_FALSE(again.message) << "explained twice: " << c.text;
+    EXPECT_EQ(again.replacement.value_or(""), c.replacement ? c.replacement : "") << c.text;
   }
+  EXPECT_FALSE(s.checkSeed("-99999999999", false).replacement);
   EntryCheck seed = s.checkSeed("-99999999999", true);
   EXPECT_TRUE(seed.valid);
   EXPECT_EQ(seed.replacement, "-2147483648");
@@ -77,8 +82,12 @@ TEST(SamplingLogic, OkCommitsTheChosenModeAndNoSeedAsMinusOne) {
   EXPECT_TRUE(v.by_count);
   EXPECT_EQ(v.amount, 1000);
   EXPECT_EQ(v.seed, 42);
+  // Typed and never left: OK takes the limits all the same.
   (void)s.checkSeed("99999999999", false);
-  EXPECT_EQ(s.commit("99999999999", "1000", "").seed, 2147483647);
+  (void)s.checkCount("99999999999", false);
+  v = s.commit("99999999999", "99999999999", "");
+  EXPECT_EQ(v.seed, 2147483647);
+  EXPECT_EQ(v.amount, 2147483647);
   EXPECT_EQ(SamplingLogic::amountText({false, 1.0 / 3, -1}), "0.333333");
   EXPECT_EQ(SamplingLogic::amountText({true, 1000.7, -1}), "1000");
 }

@@ -2,6 +2,7 @@
 
 #include "base/Messages.h"
 #include "mainwin/TopLevelFormClass.h"
+#include "mainwin/sources/SourceSurvival.h"
 
 namespace mainwin {
 
@@ -66,6 +67,30 @@ void TopLevelFormClass::edit_prev_op_callback() {
   saved = false;
   update_manipulated_table(true);
   UpdateHistoryDisplay();
+}
+
+void TopLevelFormClass::edit_history_callback() {
+  if (!operations_ || !operations_->offersHistoryEditor()) return;
+  const ConnectionState before = connectionState(*connection_);
+  std::optional<history::manipulation_history> edited = operations_->editHistory(history_);
+  if (edited) {
+    current_table = edited->current_table;
+    history_ = std::move(*edited);
+    history_position = static_cast<int>(history_.ops.size()) + 1;
+    source_as_is = history_.ops.empty() && history_.data_source_client_file();
+    if (source_as_is && deck_) deck_->setFilesStale();
+    saved = false;
+    update_manipulated_table(true);
+    UpdateHistoryDisplay();
+    UpdateDataSourceDisplay();
+    return;
+  }
+  // The open-data dialogs of the editor log in with the form's own connection.
+  if (!history_.data_source_specified() || history_.data_source_client_file()) return;
+  if (sourceSurvives(before, connectionState(*connection_), true)) return;
+  reportWarning(kSourceInvalidated);
+  client::VdTableInfo none;
+  change_table(&none);
 }
 
 }  // namespace mainwin

@@ -109,6 +109,9 @@ int main(int argc, char** argv) {
   parts.actions["edit_op_button"] = [](mainwin::TopLevelFormClass& f) {
     f.edit_prev_op_callback();
   };
+  parts.actions["edit_history_button"] = [](mainwin::TopLevelFormClass& f) {
+    f.edit_history_callback();
+  };
   parts.operations = [](vd::FormHost& host) -> std::unique_ptr<tabledialogs::OperationDialogs> {
     return std::make_unique<tabledialogs::TableDialogs>(host);
   };

@@ -18,7 +18,7 @@
 //   FormLoad.cpp           loading a session into the form
 //   FormSources.cpp        opening data, connecting, the directory, preferences
 //   FormOperations.cpp     the table-operation callbacks
-//   FormHistory.cpp        back, forward, editing the previous operation
+//   FormHistory.cpp        back, forward, editing the previous operation, the history editor
 //   FormDrill.cpp          drill-through requests
 //
 // Single-threaded: everything runs on the event-loop thread.
@@ -179,6 +179,11 @@ class TopLevelFormClass : public vd::FormHost {
   /// removed operation re-bases the later ones (those that no longer fit are dropped, with a
   /// warning that counts them) and the position goes to the end. Cancel changes nothing.
   void edit_prev_op_callback();
+  /// The history editor on a copy of the history. An applied change makes the copy the
+  /// history, with the position at its end. Otherwise the source is checked: a change of
+  /// server, login, DBMS or database made from inside the editor drops a source that is not a
+  /// client file, with a warning.
+  void edit_history_callback();
 
   // Drill-through requests (FormDrill.cpp).
   /// What a request file asks for.

@@ -4,6 +4,7 @@
 
 #include "base/Messages.h"
 #include "tabledialogs/Dialogs.h"
+#include "tabledialogs/HistoryViewDialog.h"
 
 namespace tabledialogs {
 
@@ -216,6 +217,14 @@ std::optional<table_op> TableDialogs::post(const NewOperation& request) {
 
 EditOutcome TableDialogs::edit(const table_op& op, const history::manipulation_history& before) {
   return edit_op(ctx_, op, before);
+}
+
+std::optional<history::manipulation_history> TableDialogs::editHistory(
+    const history::manipulation_history& history) {
+  HistoryViewDialog dialog("HistoryEdit", ctx_, history);
+  const bool ok = dialog.run(ctx_.parent());
+  if (!dialog.editor().applies(ok)) return std::nullopt;
+  return dialog.editor().history();
 }
 
 }  // namespace tabledialogs

@@ -78,6 +78,9 @@ class TableDialogs : public OperationDialogs {
   [[nodiscard]] std::optional<history::table_op> post(const NewOperation& request) override;
   [[nodiscard]] EditOutcome edit(const history::table_op& op,
                                  const history::manipulation_history& before) override;
+  [[nodiscard]] bool offersHistoryEditor() const override { return true; }
+  [[nodiscard]] std::optional<history::manipulation_history> editHistory(
+      const history::manipulation_history& history) override;
 
  private:
   BuildContext ctx_;

@@ -61,6 +61,17 @@ class OperationDialogs {
   /// `before` holds the operations in front of it (binning runs them on the server).
   [[nodiscard]] virtual EditOutcome edit(const history::table_op& op,
                                          const history::manipulation_history& before) = 0;
+
+  /// Whether editHistory posts an editor; the form keeps its Edit History button insensitive
+  /// otherwise.
+  [[nodiscard]] virtual bool offersHistoryEditor() const { return false; }
+  /// Posts the history editor on a copy of `history` and returns the copy as the user applied
+  /// it, or nothing after Discard or an Apply of no change.
+  [[nodiscard]] virtual std::optional<history::manipulation_history> editHistory(
+      const history::manipulation_history& history) {
+    (void)history;
+    return std::nullopt;
+  }
 };
 
 }  // namespace tabledialogs

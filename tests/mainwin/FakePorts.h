@@ -5,6 +5,7 @@
 // the open-data dialogs (answers from queues, requests recorded). An empty queue answers Cancel.
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -169,6 +170,16 @@ class FakeOperations : public tabledialogs::OperationDialogs {
     tabledialogs::EditOutcome outcome = std::move(edits.front());
     edits.pop_front();
     return outcome;
+  }
+  /// The history editor: what the user did in it, given the copy; none offered when unset.
+  std::function<std::optional<history::manipulation_history>(const history::manipulation_history&)>
+      historyEditor;
+  [[nodiscard]] bool offersHistoryEditor() const override {
+    return static_cast<bool>(historyEditor);
+  }
+  [[nodiscard]] std::optional<history::manipulation_history> editHistory(
+      const history::manipulation_history& history) override {
+    return historyEditor(history);
   }
 };
 

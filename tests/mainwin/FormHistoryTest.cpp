@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "FormFixture.h"
+#include "mainwin/sources/SourceSurvival.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -169,6 +170,82 @@ TEST_F(FormHistoryTest, AChangedSeedReachesTheHistory) {
   ASSERT_EQ(form->history().ops.size(), 3u);
   EXPECT_EQ(form->history().ops[0].get<history::SampleParams>()->seed, 99);
   EXPECT_EQ(form->historyPosition(), 4);
+}
+
+// The editor's applied copy is taken whole, even when the history's comparison cannot tell it
+// from the old one (a seed is no part of it).
+TEST_F(FormHistoryTest, TheEditorsAppliedCopyBecomesTheHistory) {
+  threeOperations();
+  form->back_history_callback();
+  form->back_history_callback();
+  operations.historyEditor = [&](const history::manipulation_history& h) {
+    EXPECT_TRUE(h == form->history());
+    history::manipulation_history copy = h;
+    copy.ops[0].get<history::SampleParams>()->seed = 99;
+    return std::optional(copy);
+  };
+  form->edit_history_callback();
+  ASSERT_EQ(form->history().ops.size(), 3u);
+  EXPECT_EQ(form->history().ops[0].get<history::SampleParams>()->seed, 99);
+  EXPECT_EQ(form->historyPosition(), 4) << "the position goes to the end";
+  EXPECT_EQ(form->currentTable(), form->history().current_table);
+  EXPECT_EQ(screen.row, (HistoryRow{4, 4, "Filter Records", "", false, true}));
+  EXPECT_FALSE(form->saved);
+  EXPECT_FALSE(form->sourceAsIs());
+
+  // Every operation deleted over a client file: the file may be used as it is again.
+  const int stale = deck.staleMarks;
+  operations.historyEditor = [&](const history::manipulation_history& h) {
+    history::manipulation_history copy = h;
+    copy.erase_all_history();
+    copy.current_table = *copy.source->schema;
+    return std::optional(copy);
+  };
+  form->edit_history_callback();
+  EXPECT_TRUE(form->history().ops.empty());
+  EXPECT_EQ(form->historyPosition(), 1);
+  EXPECT_TRUE(form->sourceAsIs());
+  EXPECT_EQ(deck.staleMarks, stale + 1);
+  EXPECT_TRUE(recorder.warnings.empty()) << recorder.all();
+}
+
+// Discarded: the history stays, and a source other than a client file must still be reachable
+// over the connection that the editor's open-data dialogs may have changed.
+TEST_F(FormHistoryTest, ADiscardedEditorKeepsTheHistoryAndChecksTheSource) {
+  threeOperations();
+  const history::manipulation_history before = form->history();
+  auto dropConnection = [&](const history::manipulation_history&) {
+    form->connection().netConn.reset();
+    form->connection().stateBits = 0;
+    return std::optional<history::manipulation_history>();
+  };
+  ASSERT_EQ(form->connection().ConnectToServer("localhost", "", ""), 1);
+  operations.historyEditor = dropConnection;
+  form->edit_history_callback();
+  EXPECT_TRUE(form->history() == before) << "a client file is never dropped";
+  EXPECT_EQ(form->historyPosition(), 4);
+  EXPECT_TRUE(form->saved);
+  EXPECT_TRUE(recorder.warnings.empty()) << recorder.all();
+
+  ASSERT_EQ(form->connection().ConnectToServer("localhost", "", ""), 1);
+  server.write("shop.schema", mainwin_test::kShopSchema);
+  server.write("shop.data", "east\t3\t0.5\n");
+  client::VdTableInfo file = form->connection().GetServerFileInfo("shop.schema");
+  form->change_table(&file);
+  form->AddOpToHistory(history::table_op::sample(form->currentTable(), true, 2, 7));
+  operations.historyEditor = [](const history::manipulation_history&) {
+    return std::optional<history::manipulation_history>();
+  };
+  form->edit_history_callback();
+  EXPECT_EQ(form->history().ops.size(), 1u) << "the same server: the source stays";
+  EXPECT_TRUE(recorder.warnings.empty()) << recorder.all();
+
+  operations.historyEditor = dropConnection;
+  form->edit_history_callback();
+  EXPECT_EQ(recorder.warnings, std::vector<std::string>{mainwin::kSourceInvalidated});
+  EXPECT_TRUE(form->history().ops.empty());
+  EXPECT_FALSE(form->history().data_source_specified() &&
+               form->history().source->table_type != client::TableType::none);
 }
 
 }  // namespace

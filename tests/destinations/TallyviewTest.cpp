@@ -11,6 +11,7 @@
 #include <fmt/ranges.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "destinations/TallyFiles.h"
@@ -334,12 +335,13 @@ TEST_F(Tallyview, EveryColumnTypeSavedReopenedAndSavedAsImages) {
   TallyviewWin* types = TallyviewWin::showCurrent(host, host.session);
   ASSERT_TRUE(types) << messages.all();
   ASSERT_EQ(types->summaries().size(), 8u);
+  // The bin column is no number: it comes after them, with its labels as buckets.
   EXPECT_EQ(viewTitles(types),
-            (std::vector<std::string>{"units", "price", "units_binned", "region", "product",
-                                      "customer", "sold", "returned"}));
-  // Our server sends a bin column as its bin numbers: the null and bins 0 to 2.
-  EXPECT_EQ(types->summaries()[2]->statistics().distinct, 3);
-  EXPECT_EQ(types->summaries()[2]->statistics().nulls, 5);
+            (std::vector<std::string>{"units", "price", "region", "product", "customer", "sold",
+                                      "returned", "units_binned"}));
+  EXPECT_EQ(types->summaries()[7]->statistics().distinct, 3);
+  EXPECT_EQ(types->summaries()[7]->statistics().nulls, 5);
+  EXPECT_FALSE(types->summaries()[7]->statistics().quartiles);
   EXPECT_EQ(types->shell() != sales->shell(), true);
   // Each window has a summary file of its own, sent by the server and removed with it.
   ASSERT_TRUE(sales->summaryFile() && types->summaryFile());
@@ -360,6 +362,13 @@ TEST_F(Tallyview, EveryColumnTypeSavedReopenedAndSavedAsImages) {
     return out;
   };
   EXPECT_EQ(buckets(sales, 2), (std::vector<std::string>{"east", "south", "west", "north"}));
+  const client::VdTable_column& binned = host.h.current_table.columns.back();
+  ASSERT_EQ(binned.bin_names.size(), 1u);
+  std::vector<std::string> labels = binned.bin_names[0], binBuckets = buckets(types, 7);
+  labels.emplace_back("?");
+  std::sort(labels.begin(), labels.end());
+  std::sort(binBuckets.begin(), binBuckets.end());
+  EXPECT_EQ(binBuckets, labels);
   XmToggleButtonSetState(sales->menuItem("sortByNameToggle")->baseWidget(), True, True);
   EXPECT_FALSE(XmToggleButtonGetState(sales->menuItem("sortByCountToggle")->baseWidget()));
   EXPECT_EQ(buckets(sales, 2), (std::vector<std::string>{"east", "north", "south", "west"}));

@@ -275,3 +275,17 @@ void vdwRemoveNoEventTimeOut(unsigned long id) {
 }
 
 void vdwPostHelp(const char* key) { QwShowHelp(key ? key : ""); }
+
+void vdwInstallHelpText(Widget w, const std::string& key, const std::string& text) {
+  std::string value;
+  for (char c : text) {
+    if (c == '\n')
+      value += "\\n";
+    else
+      value += c;
+  }
+  XrmDatabase line = nullptr;
+  XrmPutLineResource(&line, ("*" + key + ": " + value).c_str());
+  XrmDatabase db = XtScreenDatabase(XtScreen(w));
+  XrmCombineDatabase(line, &db, False);
+}

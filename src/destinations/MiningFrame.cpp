@@ -121,6 +121,15 @@ void AssocDestPanel::update_parent_table() {
   form_->setText("rule_name_textfield", model.ruleName());
 }
 
+void AssocDestPanel::restoreItems(const jobs::VdDataDest& destination) {
+  if (!host_ || destination.item_column_indices.empty()) return;
+  const client::VdTable& table = host_->currentTable();
+  // Taken only while the indices still name the columns the session named.
+  if (assocItems(table, destination.item_column_indices).item_names != destination.item_names)
+    return;
+  model.acceptItems(table, destination.item_column_indices);
+}
+
 void AssocDestPanel::assoc_options_callback() {
   if (!host_) return;
   auto& dialog = optiondialogs::getTheAssocOptionsDialog();
@@ -508,6 +517,7 @@ void MiningFrame::restore(const jobs::VdDataDest& destination) {
               dynamic_cast<const tooloptions::AssocOptions*>(destination.tool_options))
         rule = search->output_file_name;
     deck_->assocPanel().setRuleName(rule);
+    deck_->assocPanel().restoreItems(destination);
     return;
   }
   const auto* record = dynamic_cast<const tooloptions::ClassifyOptions*>(destination.tool_options);

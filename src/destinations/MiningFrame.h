@@ -58,6 +58,9 @@ class AssocDestPanel : public QwComponent {
   void run_antecedo_callback();
   [[nodiscard]] std::string ruleName() const;
   void setRuleName(const std::string& name);
+  /// A loaded session's items, so that running or saving it again keeps them; a definition
+  /// whose names no longer match the current table's columns leaves the default.
+  void restoreItems(const jobs::VdDataDest& destination);
 
   [[nodiscard]] qw::form::Form& form() const { return *form_; }
 

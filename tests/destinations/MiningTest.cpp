@@ -243,6 +243,32 @@ TEST_F(Mining, ALoadedClassifierSessionShowsItsChoicesAndTheWeightsOfItsLabel) {
   EXPECT_TRUE(messages.warnings.empty());
 }
 
+TEST_F(Mining, ALoadedAssociationSessionKeepsItsItems) {
+  destinations::AssocDestPanel& panel = deck().assocPanel();
+  jobs::VdDataDest dest(jobs::dest_kind::ASSOC_DEST, &form.assoc, std::nullopt);
+  dest.rule_file = "rules";
+  dest.item_names = {"product_customer", "region"};
+  dest.item_columns = {"`product`, `customer`", "`region`"};
+  dest.item_column_indices = {{1, 2}, {0}, {}};
+  frame->restore(dest);
+  EXPECT_EQ(deck().selectedTab(), 0);
+  EXPECT_EQ(panel.ruleName(), "rules");
+  EXPECT_EQ(panel.model.items().item_names, dest.item_names);
+  EXPECT_EQ(panel.model.items().item_columns, dest.item_columns);
+  EXPECT_EQ(panel.model.items().item_column_indices, dest.item_column_indices);
+  EXPECT_FALSE(panel.model.items().has_numeric_items);
+  destinations::DeckReading reading;
+  frame->read(reading);
+  EXPECT_EQ(reading.item_names, dest.item_names);
+
+  // Indices that name other columns now: the default, each column an item.
+  dest.item_column_indices = {{3}, {0}};
+  frame->update_parent_table();
+  frame->restore(dest);
+  EXPECT_EQ(panel.model.items().item_names.size(), 7u);
+  EXPECT_TRUE(panel.model.items().item_column_indices.empty());
+}
+
 TEST_F(Mining, CombinedItemsGoIntoTheJobAndTheImportantColumnsAreListed) {
   deck().selectTab(0, true);
   destinations::AssocDestPanel& panel = deck().assocPanel();

@@ -23,6 +23,7 @@
 #include "platform/qwframe/Xt.h"
 #include "widgets/VdwStatSummary.h"
 #include "widgets/VdwVizSaveAs.h"
+#include "widgets/WindowUtils.h"
 
 namespace {
 
@@ -488,6 +489,36 @@ TEST_F(Tallyview, EveryColumnTypeSavedReopenedAndSavedAsImages) {
   settle();
   EXPECT_TRUE(fs::exists(saved));
   EXPECT_EQ(TallyviewWin::openWindows().size(), 1u);
+}
+
+// Under a window manager the file dialog that asked for the name is gone from the picture:
+// the saved image is the window as it stands once the dialog has left.
+TEST_F(Tallyview, AnImageHoldsTheWindowAndNoneOfTheDialogThatNamedIt) {
+  ASSERT_TRUE(testing_support::startWindowManager());
+  openSource();
+  TallyviewWin* window = TallyviewWin::showCurrent(host, host.session);
+  ASSERT_TRUE(window) << messages.all();
+  settle();
+  const std::string orv = local.file("stats.orv");
+  driver.when([&] { return window->saveAsDialog() && window->saveAsDialog()->showing() > 0; },
+              [&] {
+                VdwVizSaveAsFileselection* dialog = window->saveAsDialog();
+                // Full window: the dialog stands over the views.
+                Widget text = XmFileSelectionBoxGetChild(dialog->messageBox(), XmDIALOG_TEXT);
+                XmTextFieldSetString(text, const_cast<char*>(orv.c_str()));
+                driver.click(dialog->okButton());
+              });
+  window->saveasImage();
+  driver.finish();
+  ASSERT_TRUE(messages.errors.empty()) << messages.all();
+  // The window as it stands now, written the same way: the same bytes.
+  settle();
+  base::Result<qw::RgbImage> now = vdwCaptureWindow(window->workArea(), window);
+  ASSERT_TRUE(now) << now.message();
+  const std::string later = local.file("later.orv");
+  ASSERT_TRUE(vdwWriteWindowImage(*now, later));
+  EXPECT_TRUE(slurp(orv) == slurp(later));
+  window->close();
 }
 
 TEST_F(Tallyview, AFileWithoutRowsKeepsTheShownSummaryAndClosesAnEmptyWindow) {

@@ -127,7 +127,10 @@ void AssocDestPanel::restoreItems(const jobs::VdDataDest& destination) {
   // Taken only while the indices still name the columns the session named.
   if (assocItems(table, destination.item_column_indices).item_names != destination.item_names)
     return;
-  model.acceptItems(table, destination.item_column_indices);
+  // With a spare item at the end, as the item dialog leaves it, so that it can add one.
+  IndexLists indices = destination.item_column_indices;
+  if (!indices.back().empty()) indices.emplace_back();
+  model.acceptItems(table, indices);
 }
 
 void AssocDestPanel::assoc_options_callback() {

@@ -249,13 +249,14 @@ TEST_F(Mining, ALoadedAssociationSessionKeepsItsItems) {
   dest.rule_file = "rules";
   dest.item_names = {"product_customer", "region"};
   dest.item_columns = {"`product`, `customer`", "`region`"};
-  dest.item_column_indices = {{1, 2}, {0}, {}};
+  dest.item_column_indices = {{1, 2}, {0}};
   frame->restore(dest);
   EXPECT_EQ(deck().selectedTab(), 0);
   EXPECT_EQ(panel.ruleName(), "rules");
   EXPECT_EQ(panel.model.items().item_names, dest.item_names);
   EXPECT_EQ(panel.model.items().item_columns, dest.item_columns);
-  EXPECT_EQ(panel.model.items().item_column_indices, dest.item_column_indices);
+  // A spare item follows, for the item dialog to add one.
+  EXPECT_EQ(panel.model.items().item_column_indices, (destinations::IndexLists{{1, 2}, {0}, {}}));
   EXPECT_FALSE(panel.model.items().has_numeric_items);
   destinations::DeckReading reading;
   frame->read(reading);

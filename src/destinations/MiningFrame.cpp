@@ -36,6 +36,14 @@ const RunSteps kImportantColumnsChecks{
         "You are in the middle of the table history.  Any\nmodifications will "
         "erase later operations.  Continue?"};
 
+/// The main window's status pane as the mining utility's console: its output shows there as it
+/// arrives.
+class StatusPane : public jobs::StatusArea {
+ public:
+  void append(std::string_view text) override { reportStatusToWindow(text); }
+  [[nodiscard]] int columns() const override { return 80; }
+};
+
 /// The question dialog with its buttons relabelled for one question; true for OK.
 int askWith(const std::string& text, const char* ok, const char* cancel, const char* third) {
   QwDialogManager* q = getTheQuestionDialog();
@@ -358,8 +366,9 @@ void ClassifierDestPanel::create_classifier_callback() {
   steps.log = true;
   (void)runDestination(*host_, *deck_, steps, [this, &r](jobs::VdDataDest& dest) {
     std::optional<std::string> status, output;
+    StatusPane pane;
     if (!jobs::run_history(host_->history(), dest, host_->connection(), status, output,
-                           deck_->sessionName(), true, host_->includeNulls(), nullptr))
+                           deck_->sessionName(), true, host_->includeNulls(), &pane))
       return false;
     for (const ViewerStart& v :
          classifierViewers(r, host_->connection().receiptDirectory, output.value_or("")))
@@ -460,8 +469,9 @@ void MiningDeck::find_important_callback() {
     vd::FormBusyScope busy(*host_);
     jobs::VdDataDest dest = host_->getDestInfo();
     std::optional<std::string> status, output;
+    StatusPane pane;
     ran = jobs::run_history(host_->history(), dest, host_->connection(), status, output,
-                            std::string(".tempfile"), true, host_->includeNulls(), nullptr) != 0;
+                            std::string(".tempfile"), true, host_->includeNulls(), &pane) != 0;
   }
   if (ran) {
     base::Result<std::vector<float>> values =

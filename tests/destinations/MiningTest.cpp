@@ -155,8 +155,11 @@ TEST_F(Mining, AClassifierInEachModeStartsItsViewers) {
     chooseMenuItem(panel.inducerMenu(), c.inducer);
     EXPECT_EQ(form.classify.mode, c.mode);
     const int changes = form.sessionChanges;
+    messages.window.clear();
     driver.click(panel.form()["create_classifier_button1"]);
     EXPECT_EQ(started(c.viewers.size()), c.viewers) << c.mode << messages.allErrors();
+    // The utility's output showed in the status pane as it ran.
+    EXPECT_FALSE(messages.window.empty()) << c.mode;
     EXPECT_EQ(form.busy, 0);
     EXPECT_GE(form.busyRuns, 1);
     EXPECT_GT(form.sessionChanges, changes);

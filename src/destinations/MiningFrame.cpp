@@ -533,6 +533,11 @@ void MiningFrame::restore(const jobs::VdDataDest& destination) {
     deck_->assocPanel().restoreItems(destination);
     return;
   }
+  // The rule viewer's own session shows the page of the rules it draws.
+  if (dynamic_cast<const tooloptions::AntecedoOptions*>(destination.tool_options)) {
+    deck_->selectTab(0, true);
+    return;
+  }
   const auto* record = dynamic_cast<const tooloptions::ClassifyOptions*>(destination.tool_options);
   if (!record) return;
   if (record->mode >= 0 && record->mode <= 3) {

@@ -238,11 +238,14 @@ TEST_F(Mining, ALoadedClassifierSessionShowsItsChoicesAndTheWeightsOfItsLabel) {
   EXPECT_EQ(offered, (std::vector<std::string>{"price"}));
   EXPECT_EQ(chosen, 0U);
 
-  // A search for important columns shows its page and leaves the record's mode.
+  // A search for important columns shows its page and leaves the record's mode; the rule
+  // viewer's session shows the rules' page.
   form.classify.mode = 6;
   frame->restore(dest);
   EXPECT_EQ(deck().selectedTab(), 2);
   EXPECT_EQ(form.classify.mode, 6);
+  frame->restore(jobs::VdDataDest(jobs::dest_kind::TOOL_DEST, &form.antecedo, std::nullopt));
+  EXPECT_EQ(deck().selectedTab(), 0);
   EXPECT_TRUE(messages.warnings.empty());
 }
 

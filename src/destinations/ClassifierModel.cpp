@@ -30,6 +30,16 @@ const char* resetSubject(bool lift, bool loss, bool weight) {
   return "Weighting was";
 }
 
+std::string weightLost(const std::string& weight) {
+  return weight.empty() ? std::string(
+                              "Weighting turned off:  \nChange in history made selected weight "
+                              "unavailable.")
+                        : fmt::format(
+                              "Weighting turned off:  \nChange in history made selected weight "
+                              "'{}' unavailable.",
+                              weight);
+}
+
 }  // namespace
 
 std::vector<ViewerStart> classifierViewers(const tooloptions::ClassifyOptions& c,
@@ -76,13 +86,7 @@ std::optional<std::string> ClassifierModel::update(const client::VdTable& table)
       warning = chooseLabel(table, label_.value_or(labels_.size()));
     } else if (setupWeighting(table) && weighted) {
       record_.use_weight = 0;
-      warning = weight.empty() ? std::string(
-                                     "Weighting turned off:  \nChange in history made "
-                                     "selected weight unavailable.")
-                               : fmt::format(
-                                     "Weighting turned off:  \nChange in history made "
-                                     "selected weight '{}' unavailable.",
-                                     weight);
+      warning = weightLost(weight);
     }
   } else {
     record_.disp_lift_curve = 0;
@@ -94,6 +98,23 @@ std::optional<std::string> ClassifierModel::update(const client::VdTable& table)
   table_name_ = table.name;
   seen_table_ = true;
   if (!weights_.empty()) record_.weight = weights_[weight_index_];
+  return warning;
+}
+
+std::optional<std::string> ClassifierModel::restore(const client::VdTable& table) {
+  // The saved label is shown as chosen, so it is the record's own: the label change has
+  // nothing to reset, and only the weights follow it.
+  auto at = std::find(labels_.begin(), labels_.end(), record_.label);
+  if (!record_.label.empty() && at != labels_.end())
+    label_ = static_cast<std::size_t>(at - labels_.begin());
+  const std::string weight = record_.weight;
+  std::optional<std::string> warning;
+  if (setupWeighting(table) && record_.use_weight) {
+    record_.use_weight = 0;
+    warning = weightLost(weight);
+  }
+  if (record_.mode >= 0 && record_.mode <= 3) mode_ = record_.mode;
+  if (record_.algorithm >= 0 && record_.algorithm <= 2) algorithm_ = record_.algorithm;
   return warning;
 }
 

@@ -60,8 +60,12 @@ class ClassifierModel {
   [[nodiscard]] std::size_t weightIndex() const { return weight_index_; }
   [[nodiscard]] int algorithm() const { return algorithm_; }
   [[nodiscard]] int mode() const { return mode_; }
-  /// Shows label `index` without the effects of a choice (a loaded session's label).
-  void showLabel(std::optional<std::size_t> index) { label_ = index; }
+  /// After a loaded session's record was copied in: shows its label when `table` offers it,
+  /// refills the weight candidates for that label and the record's weight, and shows its mode
+  /// (0 to 3) and inducer (0 to 2) without writing them. The warning when the saved weight is
+  /// not offered while weighting is on, which is then turned off rather than run with another
+  /// column.
+  [[nodiscard]] std::optional<std::string> restore(const client::VdTable& table);
   [[nodiscard]] tooloptions::ClassifyOptions& record() { return record_; }
 
  private:

@@ -139,6 +139,10 @@ Widget FeatureSelectDialog::createDialog(Widget parent) {
                       {qw::form::button("button", "Compute", this,
                                         &FeatureSelectDialog::compute_importances_callback)})}));
   form_->setText("textfield1", "3");
+  // The candidates keep their share of the width: a list follows its widest item, so the
+  // importances shown after a run would otherwise push the buttons and the other list aside.
+  qw::set((*form_)["candidatesColumn"],
+          {{XmNrightAttachment, XmATTACH_POSITION}, {XmNrightPosition, 42}});
   // A click adds a column to the selection or takes it out, as in the mapping dialog.
   for (const char* list : {"columns_scrolledList4", "hold_fixed_scrolledList"})
     qw::set((*form_)[list], {{XmNselectionPolicy, XmMULTIPLE_SELECT}});

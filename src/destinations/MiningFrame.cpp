@@ -36,6 +36,14 @@ const RunSteps kImportantColumnsChecks{
         "You are in the middle of the table history.  Any\nmodifications will "
         "erase later operations.  Continue?"};
 
+/// The main window's status pane as the mining utility's console: its output shows there as it
+/// arrives.
+class StatusPane : public jobs::StatusArea {
+ public:
+  void append(std::string_view text) override { reportStatusToWindow(text); }
+  [[nodiscard]] int columns() const override { return 80; }
+};
+
 /// The question dialog with its buttons relabelled for one question; true for OK.
 int askWith(const std::string& text, const char* ok, const char* cancel, const char* third) {
   QwDialogManager* q = getTheQuestionDialog();
@@ -77,42 +85,25 @@ Widget cascade(std::unique_ptr<VdwCascadeMenu>& menu, Widget parent, const char*
 // ---- Associations ----
 
 AssocDestPanel::AssocDestPanel(const char* name, Widget parent) : QwComponent(name) {
-  form_ =
-      std::make_unique<Form>(
-          parent,
-          column(name,
-                 {label("assoc_execute_label", "Association rules"),
-                  label("createBinaryLabel", "Items and the rule search:"),
-                  row("itemsRow", {button("flat_options_button", "Combine...", this,
-                                          &AssocDestPanel::assoc_convert_options_callback),
-                                   button("assoc_options_button", "Options...",
-                                          [this] {
-                                            if (!host_) return;
-                                            auto& dialog =
-                                                optiondialogs::getTheAssocOptionsDialog();
-                                            dialog.options = &host_->assocOptions();
-                                            if (optiondialogs::postOptionDialog(dialog,
-                                                                                "assocOptionsHelp"))
-                                              logStep(host_);
-                                          })}),
-                  row("rulesRow", {label("createRulesLabel", "Rule files:"),
-                                   field("rule_name_textfield", 10).growing(),
-                                   label("rule_suffix_label", ".rules")}),
-                  label("runningRulesLabel", "The rule viewer:"),
-                  row("viewRow", {button("mining_tool_options_button1", "Map Values...", this,
-                                         &AssocDestPanel::antecedo_mappings_callback),
-                                  button("mining_tool_options_button4", "Options...",
-                                         [this] {
-                                           if (!host_) return;
-                                           auto& dialog =
-                                               optiondialogs::getTheAntecedoOptionsDialog();
-                                           dialog.options = &host_->antecedoOptions();
-                                           if (optiondialogs::postOptionDialog(
-                                                   dialog, "antecedoOptionsHelp"))
-                                             logStep(host_);
-                                         })}),
-                  buttons("assocActions", {button("mining_tool_options_button6", "Find Rules", this,
-                                                  &AssocDestPanel::run_antecedo_callback)})}));
+  form_ = std::make_unique<Form>(
+      parent,
+      column(name,
+             {label("assoc_execute_label", "Association rules"),
+              label("createBinaryLabel", "Items and the rule search:"),
+              row("itemsRow", {button("flat_options_button", "Combine...", this,
+                                      &AssocDestPanel::assoc_convert_options_callback),
+                               button("assoc_options_button", "Options...", this,
+                                      &AssocDestPanel::assoc_options_callback)}),
+              row("rulesRow", {label("createRulesLabel", "Rule files:"),
+                               field("rule_name_textfield", 10).growing(),
+                               label("rule_suffix_label", ".rules")}),
+              label("runningRulesLabel", "The rule viewer:"),
+              row("viewRow", {button("mining_tool_options_button1", "Map Values...", this,
+                                     &AssocDestPanel::antecedo_mappings_callback),
+                              button("mining_tool_options_button4", "Options...", this,
+                                     &AssocDestPanel::antecedo_options_callback)}),
+              buttons("assocActions", {button("mining_tool_options_button6", "Find Rules", this,
+                                              &AssocDestPanel::run_antecedo_callback)})}));
   setBaseWidget(form_->root());
   installDestroyHandler();
 }
@@ -136,6 +127,34 @@ void AssocDestPanel::update_parent_table() {
   model.setRuleName(ruleName());
   model.update(host_->currentTable());
   form_->setText("rule_name_textfield", model.ruleName());
+}
+
+void AssocDestPanel::restoreItems(const jobs::VdDataDest& destination) {
+  if (!host_ || destination.item_column_indices.empty()) return;
+  const client::VdTable& table = host_->currentTable();
+  // Taken only while the indices still name the columns the session named.
+  if (assocItems(table, destination.item_column_indices).item_names != destination.item_names)
+    return;
+  // With a spare item at the end, as the item dialog leaves it, so that it can add one.
+  IndexLists indices = destination.item_column_indices;
+  if (!indices.back().empty()) indices.emplace_back();
+  model.acceptItems(table, indices);
+}
+
+void AssocDestPanel::assoc_options_callback() {
+  if (!host_) return;
+  auto& dialog = optiondialogs::getTheAssocOptionsDialog();
+  dialog.binEntryFlag = true;
+  dialog.binFileNames = bin_files;
+  dialog.options = &host_->assocOptions();
+  if (optiondialogs::postOptionDialog(dialog, "assocOptionsHelp")) logStep(host_);
+}
+
+void AssocDestPanel::antecedo_options_callback() {
+  if (!host_) return;
+  auto& dialog = optiondialogs::getTheAntecedoOptionsDialog();
+  dialog.options = &host_->antecedoOptions();
+  if (optiondialogs::postOptionDialog(dialog, "antecedoOptionsHelp")) logStep(host_);
 }
 
 void AssocDestPanel::assoc_convert_options_callback() {
@@ -303,13 +322,9 @@ void ClassifierDestPanel::change_mode_callback(int index) {
 }
 
 void ClassifierDestPanel::showRecord() {
-  if (!model_) return;
-  tooloptions::ClassifyOptions& r = model_->record();
-  const auto& labels = model_->labels();
-  auto at = std::find(labels.begin(), labels.end(), r.label);
-  if (at != labels.end()) model_->showLabel(static_cast<std::size_t>(at - labels.begin()));
-  model_->chooseMode(r.mode >= 0 && r.mode <= 3 ? r.mode : 0);
-  model_->chooseAlgorithm(r.algorithm);
+  if (!model_ || !host_) return;
+  if (std::optional<std::string> warning = model_->restore(host_->currentTable()))
+    reportWarning(*warning);
   refresh();
 }
 
@@ -351,8 +366,9 @@ void ClassifierDestPanel::create_classifier_callback() {
   steps.log = true;
   (void)runDestination(*host_, *deck_, steps, [this, &r](jobs::VdDataDest& dest) {
     std::optional<std::string> status, output;
+    StatusPane pane;
     if (!jobs::run_history(host_->history(), dest, host_->connection(), status, output,
-                           deck_->sessionName(), true, host_->includeNulls(), nullptr))
+                           deck_->sessionName(), true, host_->includeNulls(), &pane))
       return false;
     for (const ViewerStart& v :
          classifierViewers(r, host_->connection().receiptDirectory, output.value_or("")))
@@ -453,8 +469,9 @@ void MiningDeck::find_important_callback() {
     vd::FormBusyScope busy(*host_);
     jobs::VdDataDest dest = host_->getDestInfo();
     std::optional<std::string> status, output;
+    StatusPane pane;
     ran = jobs::run_history(host_->history(), dest, host_->connection(), status, output,
-                            std::string(".tempfile"), true, host_->includeNulls(), nullptr) != 0;
+                            std::string(".tempfile"), true, host_->includeNulls(), &pane) != 0;
   }
   if (ran) {
     base::Result<std::vector<float>> values =
@@ -513,13 +530,23 @@ void MiningFrame::restore(const jobs::VdDataDest& destination) {
               dynamic_cast<const tooloptions::AssocOptions*>(destination.tool_options))
         rule = search->output_file_name;
     deck_->assocPanel().setRuleName(rule);
+    deck_->assocPanel().restoreItems(destination);
+    return;
+  }
+  // The rule viewer's own session shows the page of the rules it draws.
+  if (dynamic_cast<const tooloptions::AntecedoOptions*>(destination.tool_options)) {
+    deck_->selectTab(0, true);
     return;
   }
   const auto* record = dynamic_cast<const tooloptions::ClassifyOptions*>(destination.tool_options);
   if (!record) return;
-  // Shown first, so that the tab's choice writes the loaded label back, not the old one.
-  deck_->classifierPanel().showRecord();
-  deck_->selectTab(record->mode == 5 || record->mode == 6 ? 2 : 1, true);
+  if (record->mode >= 0 && record->mode <= 3) {
+    // Shown first, so that the tab's choice writes the loaded label back, not the old one.
+    deck_->classifierPanel().showRecord();
+    deck_->selectTab(1, true);
+  } else if (record->mode == 5 || record->mode == 6) {
+    deck_->selectTab(2, true);
+  }
 }
 
 std::unique_ptr<MiningPage> makeMiningFrame(Widget parent, const char* name) {

@@ -44,14 +44,23 @@ class AssocDestPanel : public QwComponent {
 
   AssocModel model;
   VizToolModel::Starter starter = startInBackground;
+  /// Existing binary transaction files, handed to the search options dialog; nothing lists
+  /// them yet, so it stays empty.
+  std::vector<std::string> bin_files;
 
   void setParent(vd::FormHost* form, DeckHost* deck);
   void update_parent_table();
+  /// The rule search's and the rule viewer's options dialogs; OK logs the session.
+  void assoc_options_callback();
+  void antecedo_options_callback();
   void assoc_convert_options_callback();
   void antecedo_mappings_callback();
   void run_antecedo_callback();
   [[nodiscard]] std::string ruleName() const;
   void setRuleName(const std::string& name);
+  /// A loaded session's items, so that running or saving it again keeps them; a definition
+  /// whose names no longer match the current table's columns leaves the default.
+  void restoreItems(const jobs::VdDataDest& destination);
 
   [[nodiscard]] qw::form::Form& form() const { return *form_; }
 
@@ -79,7 +88,7 @@ class ClassifierDestPanel : public QwComponent {
   void change_mode_callback(int index);
   void classifier_options_callback();
   void create_classifier_callback();
-  /// Shows the record's label, mode and inducer (a loaded session).
+  /// A loaded session's record: its label, the weights for it, its mode and inducer.
   void showRecord();
 
   [[nodiscard]] ClassifierModel* model() const { return model_.get(); }

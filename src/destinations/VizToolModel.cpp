@@ -406,8 +406,12 @@ void VizToolModel::invoke(Starter start) {
   }
   const char* command = get_current_command();
   if (!command) return;
-  const char* path = std::getenv("PATH");
-  std::optional<std::string> program = host::pathfind(path ? path : "", command, "rxf");
+  // Beside veldrun first, where the suite's viewers are installed, then on the search path.
+  std::optional<std::string> program = host::pathfind(host::programDirectory(), command, "rxf");
+  if (!program) {
+    const char* path = std::getenv("PATH");
+    program = host::pathfind(path ? path : "", command, "rxf");
+  }
   struct stat st {};
   if (program && (::stat(program->c_str(), &st) != 0 || st.st_size == 0)) program.reset();
   if (!program) {
@@ -440,8 +444,11 @@ void VizToolModel::invoke(Starter start) {
 }
 
 bool startInBackground(const std::string& program, const std::vector<std::string>& args) {
+  // A viewer of the suite is found beside veldrun first, as the Tools menu finds it.
+  std::optional<std::string> path = host::findCompanion(program);
+  if (!path) return false;
   host::SpawnOptions options;
-  options.program = program;
+  options.program = *path;
   options.argv.push_back(program);
   options.argv.insert(options.argv.end(), args.begin(), args.end());
   options.nullInput = true;

@@ -148,7 +148,8 @@ class VizToolModel {
   std::optional<std::string> lastTable_;
 };
 
-/// Starts `program` in the background with `args`, untracked; false when it cannot start.
+/// Starts `program` (found beside the running program, else on $PATH) in the background with
+/// `args`, untracked; false when it cannot start.
 bool startInBackground(const std::string& program, const std::vector<std::string>& args);
 
 }  // namespace destinations

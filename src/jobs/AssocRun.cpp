@@ -94,7 +94,8 @@ bool run_assoc(const history::manipulation_history& history, const VdDataDest& d
     return false;
   }
   if (!plainRunName(b, "binary file")) return false;
-  const std::string job = b + ".server-query";
+  // Beside the other runs' job files, never in the current directory.
+  const std::string job = connection.receiptDirectory + "/" + b + ".server-query";
   if (!dest.use_bin_file) {
     if (!convert(history, dest, connection, b, job)) return false;
     if (dest.convert_only) return true;

@@ -7,8 +7,8 @@
 // end the run early with success.
 //
 // Files, with b the transaction file's base name, r the rule file's and d the receipt
-// directory: the job file b.server-query in the current directory (the conversion's, then the
-// rule job's in its place; kept), d/r.rules, d/r.antecedo-schema and d/r.antecedo. Files of
+// directory: the job file d/b.server-query (the conversion's, then the rule job's in
+// its place; kept), d/r.rules, d/r.antecedo-schema and d/r.antecedo. Files of
 // earlier stages stay when a later one fails. Names that hold "/" are refused.
 
 #include "client/VdConnection.h"

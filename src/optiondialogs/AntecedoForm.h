@@ -21,6 +21,9 @@ class AntecedoOptions_form : public OptionForm {
   AntecedoOptions_form(const char* name, Widget parent);
   const char* className() const override { return "AntecedoOptions_form"; }
 
+  /// What Help shows.
+  [[nodiscard]] static const char* helpText();
+
   /// Remembers the record and fills the widgets; a null record is only remembered.
   void set_options(Record* record);
   void apply() override;

@@ -31,15 +31,37 @@ class AssocOptions_form : public OptionForm {
   AssocOptions_form(const char* name, Widget parent);
   const char* className() const override { return "AssocOptions_form"; }
 
+  /// What Help shows.
+  [[nodiscard]] static const char* helpText();
+
+  /// Takes the flag and the names of existing binary transaction files that the poster hands
+  /// over; no widget shows them.
+  void update_bin_entry(bool flag, std::vector<std::string> names);
   void set_options(Record* record);
   void apply() override;
   void ok() override;
+
+  bool binEntryFlag = false;
+  std::vector<std::string> binFileNames;
 
  private:
   Record* options_ = nullptr;
 };
 
-using AssocOptionsDialog = OptionDialog<AssocOptions_form>;
+/// The dialog hands its form the binary-file entry before the record, on every post.
+class AssocOptionsDialog : public OptionDialog<AssocOptions_form> {
+ public:
+  using OptionDialog::OptionDialog;
+  bool binEntryFlag = false;
+  std::vector<std::string> binFileNames;
+
+ protected:
+  void fill() override {
+    form()->update_bin_entry(binEntryFlag, binFileNames);
+    OptionDialog::fill();
+  }
+};
+
 /// OK keeps the dialog up while a threshold is refused.
 AssocOptionsDialog& getTheAssocOptionsDialog();
 

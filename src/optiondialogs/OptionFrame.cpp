@@ -7,10 +7,13 @@
 #include <Xm/ToggleB.h>
 
 #include <algorithm>
+#include <set>
 
+#include "platform/qwframe/App.h"
 #include "platform/qwframe/Menus.h"
 #include "widgets/OpenDialogs.h"
 #include "widgets/VdwColorList.h"
+#include "widgets/WindowUtils.h"
 
 namespace optiondialogs {
 
@@ -218,6 +221,13 @@ qw::form::Node OptionForm::colorList(std::string name, int minColors, int maxCol
 
 void OptionForm::onToggle(std::string_view name, std::function<void()> action) {
   qw::on(widget(name), XmNvalueChangedCallback, [fn = std::move(action)](XtPointer) { fn(); });
+}
+
+void installOptionHelp(const char* key, const char* text) {
+  static std::set<std::string, std::less<>> installed;
+  if (!key || !text || !theApplication || installed.contains(key)) return;
+  vdwInstallHelpText(theApplication->topShell(), key, text);
+  installed.emplace(key);
 }
 
 bool postOptionDialog(QwDialogManager& dialog, OptionForm* (*form)(QwDialogManager&),

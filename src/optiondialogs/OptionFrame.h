@@ -186,8 +186,14 @@ class OptionDialog : public QwGenericDialog {
 bool postOptionDialog(QwDialogManager& dialog, OptionForm* (*form)(QwDialogManager&),
                       const char* helpKey, bool cancel = true);
 
+/// Makes `text` the help resource `key` unless the user's resources give one.
+void installOptionHelp(const char* key, const char* text);
+
+/// A form with a static `helpText()` has its text shown by Help, unless the user's resources
+/// give another.
 template <class Form>
 bool postOptionDialog(OptionDialog<Form>& dialog, const char* helpKey, bool cancel = true) {
+  if constexpr (requires { Form::helpText(); }) installOptionHelp(helpKey, Form::helpText());
   return postOptionDialog(
       dialog,
       [](QwDialogManager& d) -> OptionForm* { return static_cast<OptionDialog<Form>&>(d).form(); },

@@ -6,6 +6,7 @@
 #include "platform/qwframe/App.h"
 #include "platform/qwframe/Xt.h"
 #include "widgets/OpenDialogs.h"
+#include "widgets/WindowUtils.h"
 
 // clang-format off
 #include <Xm/MessageB.h>
@@ -22,20 +23,6 @@ std::string helpKey(const std::string& formName) {
   for (char c : formName)
     if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') key += c;
   return key + "Help";
-}
-
-void installHelp(Widget w, const std::string& key, const std::string& text) {
-  std::string value;
-  for (char c : text) {
-    if (c == '\n')
-      value += "\\n";
-    else
-      value += c;
-  }
-  XrmDatabase line = nullptr;
-  XrmPutLineResource(&line, ("*" + key + ": " + value).c_str());
-  XrmDatabase db = XtScreenDatabase(XtScreen(w));
-  XrmCombineDatabase(line, &db, False);
 }
 
 }  // namespace
@@ -73,7 +60,7 @@ Widget ParamDialog::createDialog(Widget parent) {
   qw::set(XtParent(box), {{XmNminWidth, look_.minWidth},
                           {XmNminHeight, look_.minHeight},
                           {XmNallowShellResize, false}});
-  if (!look_.help.empty()) installHelp(box, helpKey(look_.formName), look_.help);
+  if (!look_.help.empty()) vdwInstallHelpText(box, helpKey(look_.formName), look_.help);
   filled();
   return box;
 }

@@ -3,10 +3,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <thread>
 
 #include "platform/host/Process.h"
 #include "platform/qwframe/App.h"
@@ -47,12 +49,29 @@ base::Result<qw::RgbImage> vdwCaptureWindow(Widget w, QwSimpleWindow* window) {
   Widget shell = qw::shellOf(w);
   if (shell && XtIsRealized(shell)) XRaiseWindow(display, XtWindow(shell));
   theApplication->busy("", window);
-  // Everything drawn must be on the screen before it is read back.
+  // Everything drawn must be on the screen before it is read back. A dialog just taken down
+  // (the file dialog that asked for the name) leaves the window manager to remove its frame and
+  // the window to draw that area again, in events that arrive a little later: they are served
+  // until none has come for a while.
+  using Clock = std::chrono::steady_clock;
+  XtAppContext app = XtWidgetToApplicationContext(w);
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(2);
+  Clock::time_point quiet = Clock::now();
+  while (Clock::now() < deadline) {
+    if (glXGetCurrentContext()) glXWaitGL();
+    XSync(display, False);
+    if (XtAppPending(app)) {
+      XmUpdateDisplay(w);
+      theApplication->handlePendingEvents();
+      quiet = Clock::now();
+    } else if (Clock::now() - quiet > std::chrono::milliseconds(150)) {
+      break;
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
   if (glXGetCurrentContext()) glXWaitGL();
   XSync(display, False);
-  if (glXGetCurrentContext()) glXWaitGL();
-  XmUpdateDisplay(w);
-  theApplication->handlePendingEvents();
   base::Result<qw::RgbImage> image = qw::captureWindow(display, XtWindow(w));
   theApplication->notBusy();
   return image;
@@ -275,3 +294,17 @@ void vdwRemoveNoEventTimeOut(unsigned long id) {
 }
 
 void vdwPostHelp(const char* key) { QwShowHelp(key ? key : ""); }
+
+void vdwInstallHelpText(Widget w, const std::string& key, const std::string& text) {
+  std::string value;
+  for (char c : text) {
+    if (c == '\n')
+      value += "\\n";
+    else
+      value += c;
+  }
+  XrmDatabase line = nullptr;
+  XrmPutLineResource(&line, ("*" + key + ": " + value).c_str());
+  XrmDatabase db = XtScreenDatabase(XtScreen(w));
+  XrmCombineDatabase(line, &db, False);
+}

@@ -42,6 +42,9 @@ inline constexpr const char* kUserGuide =
 
 /// Shows the help text of `key` (a resource) without waiting; see QwShowHelp.
 void vdwPostHelp(const char* key);
+/// Makes `text` the help resource `key` on the screen of `w`, unless the user's resources
+/// already give one.
+void vdwInstallHelpText(Widget w, const std::string& key, const std::string& text);
 
 /// Makes a push button look like a bold label (`on`), or gives it back the look it had before
 /// the first such call.

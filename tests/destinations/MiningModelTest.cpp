@@ -232,6 +232,44 @@ TEST_F(Classifier, TheTabKeepsTheWeightAndANewTableStoresTheLabelShown) {
   }
 }
 
+TEST_F(Classifier, ALoadedRecordGetsTheWeightsOfItsLabel) {
+  // The table was read with the last label shown; then a session's record is copied in.
+  (void)model.update(t);
+  record.label = "age";
+  record.weight = "income";
+  record.use_weight = 1;
+  record.mode = 3;
+  record.algorithm = 1;
+  record.accuracy_estimator = 2;
+  EXPECT_FALSE(model.restore(t));
+  EXPECT_EQ(model.labels()[*model.selectedLabel()], "age");
+  // The label is no weight, and the saved weight is the chosen one.
+  EXPECT_EQ(model.weights(), (std::vector<std::string>{"income"}));
+  EXPECT_EQ(model.weightIndex(), 0U);
+  EXPECT_EQ(record.weight, "income");
+  EXPECT_EQ(record.use_weight, 1);
+  EXPECT_EQ(model.mode(), 3);
+  EXPECT_EQ(model.algorithm(), 1);
+  EXPECT_EQ(record.accuracy_estimator, 2);  // shown, not written
+
+  // A weight the table does not offer: weighting goes, with a warning, rather than run on
+  // another column. A label it does not offer keeps the one shown; bad numbers show nothing.
+  record.label = "gone";
+  record.weight = "age";  // the label still shown
+  EXPECT_EQ(model.restore(t),
+            "Weighting turned off:  \nChange in history made selected weight 'age' "
+            "unavailable.");
+  EXPECT_EQ(model.labels()[*model.selectedLabel()], "age");
+  EXPECT_EQ(model.weights(), (std::vector<std::string>{"income"}));
+  EXPECT_EQ(record.use_weight, 0);
+  record.mode = 6;
+  record.algorithm = 7;
+  (void)model.restore(t);
+  EXPECT_EQ(model.mode(), 3);
+  EXPECT_EQ(model.algorithm(), 1);
+  EXPECT_EQ(record.mode, 6);
+}
+
 TEST_F(Classifier, StaleOptionsAndTheViewersOfEachMode) {
   history::manipulation_history h;
   model.optionsEdited(h);

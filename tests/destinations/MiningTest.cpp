@@ -158,8 +158,11 @@ TEST_F(Mining, AClassifierInEachModeStartsItsViewers) {
     chooseMenuItem(panel.inducerMenu(), c.inducer);
     EXPECT_EQ(form.classify.mode, c.mode);
     const int changes = form.sessionChanges;
+    messages.window.clear();
     driver.click(panel.form()["create_classifier_button1"]);
     EXPECT_EQ(started(c.viewers.size()), c.viewers) << c.mode << messages.allErrors();
+    // The utility's output showed in the status pane as it ran.
+    EXPECT_FALSE(messages.window.empty()) << c.mode;
     EXPECT_EQ(form.busy, 0);
     EXPECT_GE(form.busyRuns, 1);
     EXPECT_GT(form.sessionChanges, changes);
@@ -229,6 +232,75 @@ TEST_F(Mining, WeightLiftCurveAndConfusionMatrixSurviveATabSwitchAndRun) {
   const std::string options = written.str();
   EXPECT_NE(options.find("WEIGHT"), std::string::npos) << options;
   EXPECT_NE(options.find("price"), std::string::npos) << options;
+}
+
+TEST_F(Mining, ALoadedClassifierSessionShowsItsChoicesAndTheWeightsOfItsLabel) {
+  destinations::ClassifierDestPanel& panel = deck().classifierPanel();
+  std::vector<std::string> offered;
+  std::size_t chosen = 99;
+  panel.setSettings([&](tooloptions::ClassifyOptions&, const std::vector<std::string>& weights,
+                        std::size_t index, bool) {
+    offered = weights;
+    chosen = index;
+    return false;
+  });
+  // As the session loader leaves it: the saved record copied into the form's.
+  form.classify.label = "units";
+  form.classify.weight = "price";
+  form.classify.use_weight = 1;
+  form.classify.mode = 2;
+  form.classify.algorithm = 2;
+  jobs::VdDataDest dest(jobs::dest_kind::TOOL_DEST, &form.classify, std::nullopt);
+  frame->restore(dest);
+  EXPECT_EQ(deck().selectedTab(), 1);
+  EXPECT_EQ(panel.labelMenu().items()[static_cast<std::size_t>(panel.labelMenu().selectedIndex)],
+            "units");
+  EXPECT_EQ(panel.modeMenu().getIndex(), 2);
+  EXPECT_EQ(panel.inducerMenu().getIndex(), 2);
+  EXPECT_EQ(form.classify.label, "units");
+  EXPECT_EQ(form.classify.use_weight, 1);
+  driver.click(panel.form()["classifier_options_button"]);
+  driver.waitFor([&] { return chosen != 99; });
+  // The label is no weight of its own; the saved weight is the one chosen.
+  EXPECT_EQ(offered, (std::vector<std::string>{"price"}));
+  EXPECT_EQ(chosen, 0U);
+
+  // A search for important columns shows its page and leaves the record's mode; the rule
+  // viewer's session shows the rules' page.
+  form.classify.mode = 6;
+  frame->restore(dest);
+  EXPECT_EQ(deck().selectedTab(), 2);
+  EXPECT_EQ(form.classify.mode, 6);
+  frame->restore(jobs::VdDataDest(jobs::dest_kind::TOOL_DEST, &form.antecedo, std::nullopt));
+  EXPECT_EQ(deck().selectedTab(), 0);
+  EXPECT_TRUE(messages.warnings.empty());
+}
+
+TEST_F(Mining, ALoadedAssociationSessionKeepsItsItems) {
+  destinations::AssocDestPanel& panel = deck().assocPanel();
+  jobs::VdDataDest dest(jobs::dest_kind::ASSOC_DEST, &form.assoc, std::nullopt);
+  dest.rule_file = "rules";
+  dest.item_names = {"product_customer", "region"};
+  dest.item_columns = {"`product`, `customer`", "`region`"};
+  dest.item_column_indices = {{1, 2}, {0}};
+  frame->restore(dest);
+  EXPECT_EQ(deck().selectedTab(), 0);
+  EXPECT_EQ(panel.ruleName(), "rules");
+  EXPECT_EQ(panel.model.items().item_names, dest.item_names);
+  EXPECT_EQ(panel.model.items().item_columns, dest.item_columns);
+  // A spare item follows, for the item dialog to add one.
+  EXPECT_EQ(panel.model.items().item_column_indices, (destinations::IndexLists{{1, 2}, {0}, {}}));
+  EXPECT_FALSE(panel.model.items().has_numeric_items);
+  destinations::DeckReading reading;
+  frame->read(reading);
+  EXPECT_EQ(reading.item_names, dest.item_names);
+
+  // Indices that name other columns now: the default, each column an item.
+  dest.item_column_indices = {{3}, {0}};
+  frame->update_parent_table();
+  frame->restore(dest);
+  EXPECT_EQ(panel.model.items().item_names.size(), 7u);
+  EXPECT_TRUE(panel.model.items().item_column_indices.empty());
 }
 
 TEST_F(Mining, CombinedItemsGoIntoTheJobAndTheImportantColumnsAreListed) {
@@ -333,11 +405,30 @@ TEST_F(Mining, TheRuleSearchAndViewerOptions) {
   deck().selectTab(0, true);
   destinations::AssocDestPanel& panel = deck().assocPanel();
   auto& rules = optiondialogs::getTheAssocOptionsDialog();
+  // The panel hands the dialog's form its binary files and the flag on every post.
+  panel.bin_files = {"basket"};
   driver.when([&] { return rules.form() && qw::isViewable(rules.form()->baseWidget()); },
               [&] {
                 shoot("mining-rule-options.png", rules.messageBox());
                 EXPECT_STREQ(qw::get<char*>(XtParent(rules.messageBox()), XmNtitle),
                              "Association Rule Options");
+                EXPECT_TRUE(rules.form()->binEntryFlag);
+                EXPECT_EQ(rules.form()->binFileNames, panel.bin_files);
+                driver.click(XmMessageBoxGetChild(rules.messageBox(), XmDIALOG_HELP_BUTTON));
+              });
+  // Help tells what the options do, in the program's own words.
+  auto helpShown = [&](std::string& text) {
+    driver.when([&] { return getTheInfoDialog()->showing() > 0; },
+                [&] {
+                  text = qw::getLabel(XmMessageBoxGetChild(getTheInfoDialog()->lastPosted(),
+                                                           XmDIALOG_MESSAGE_LABEL));
+                  getTheInfoDialog()->unpost();
+                });
+  };
+  std::string rulesHelp, viewerHelp;
+  helpShown(rulesHelp);
+  driver.when([&] { return !rulesHelp.empty(); },
+              [&] {
                 rules.form()->fields().setText("to_prevelence_textfield", "0.005");
                 XtCallCallbacks(rules.okButton(), XmNactivateCallback, nullptr);
                 // Refused: the dialog stays, the error says why.
@@ -352,6 +443,8 @@ TEST_F(Mining, TheRuleSearchAndViewerOptions) {
   driver.finish();
   EXPECT_EQ(form.assoc.prevelance, 2.5F);
   EXPECT_EQ(form.sessionChanges, changes + 1);
+  EXPECT_EQ(rulesHelp, optiondialogs::AssocOptions_form::helpText());
+  EXPECT_NE(rulesHelp.find("Predictability: "), std::string::npos);
 
   auto& viewer = optiondialogs::getTheAntecedoOptionsDialog();
   driver.when([&] { return viewer.form() && qw::isViewable(viewer.form()->baseWidget()); },
@@ -360,10 +453,13 @@ TEST_F(Mining, TheRuleSearchAndViewerOptions) {
                 EXPECT_STREQ(qw::get<char*>(XtParent(viewer.messageBox()), XmNtitle),
                              "Antecedo Options");
                 viewer.form()->fields().setText("to_message_textfield1", "Fruit rules");
-                driver.click(viewer.okButton());
+                driver.click(XmMessageBoxGetChild(viewer.messageBox(), XmDIALOG_HELP_BUTTON));
               });
+  helpShown(viewerHelp);
+  driver.when([&] { return !viewerHelp.empty(); }, [&] { driver.click(viewer.okButton()); });
   driver.click(panel.form()["mining_tool_options_button4"]);
   driver.finish();
+  EXPECT_EQ(viewerHelp, optiondialogs::AntecedoOptions_form::helpText());
   EXPECT_EQ(form.antecedo.message, "Fruit rules");
   EXPECT_EQ(form.sessionChanges, changes + 2);
 

@@ -3,13 +3,19 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include "FakeForm.h"
 #include "destinations/DataFileModel.h"
 #include "destinations/RunProtocol.h"
 #include "destinations/VizToolModel.h"
+#include "platform/host/PathSearch.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -433,6 +439,35 @@ TEST_F(Panels, InvokeFindsTheProgramAndStartsItOrSaysWhy) {
             "\"*\")");
   EXPECT_EQ(form.busyRuns, 0);
   ::setenv("PATH", kept.c_str(), 1);
+}
+
+// The suite's viewers lie beside veldrun, which a user's search path need not name.
+TEST(Starter, AViewerBesideTheProgramStartsWithoutTheSearchPath) {
+  testing_support::Scratch out;
+  const std::string name = "stand-in-viewer-" + std::to_string(::getpid());
+  const std::string beside = host::programDirectory() + "/" + name;
+  {
+    std::ofstream script(beside);
+    script << "#!/bin/sh\necho \"$*\" > '" << out.file("started") << "'\n";
+  }
+  ASSERT_EQ(::chmod(beside.c_str(), 0755), 0);
+  const char* oldPath = std::getenv("PATH");
+  const std::string kept = oldPath ? oldPath : "";
+  ::setenv("PATH", out.path().c_str(), 1);
+  const bool ran = destinations::startInBackground(name, {"a file", "-quiet"});
+  const bool missing = destinations::startInBackground("no-such-viewer-at-all", {});
+  ::setenv("PATH", kept.c_str(), 1);
+  auto written = [&] {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(out.file("started"), error);
+    return !error && size > 0;
+  };
+  for (int i = 0; i < 300 && !written(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::filesystem::remove(beside);
+  EXPECT_TRUE(ran);
+  EXPECT_FALSE(missing);
+  EXPECT_EQ(testing_support::slurp(out.file("started")), "a file -quiet\n");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <fmt/ranges.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "destinations/TallyFiles.h"
@@ -22,6 +23,7 @@
 #include "platform/qwframe/Xt.h"
 #include "widgets/VdwStatSummary.h"
 #include "widgets/VdwVizSaveAs.h"
+#include "widgets/WindowUtils.h"
 
 namespace {
 
@@ -334,12 +336,13 @@ TEST_F(Tallyview, EveryColumnTypeSavedReopenedAndSavedAsImages) {
   TallyviewWin* types = TallyviewWin::showCurrent(host, host.session);
   ASSERT_TRUE(types) << messages.all();
   ASSERT_EQ(types->summaries().size(), 8u);
+  // The bin column is no number: it comes after them, with its labels as buckets.
   EXPECT_EQ(viewTitles(types),
-            (std::vector<std::string>{"units", "price", "units_binned", "region", "product",
-                                      "customer", "sold", "returned"}));
-  // Our server sends a bin column as its bin numbers: the null and bins 0 to 2.
-  EXPECT_EQ(types->summaries()[2]->statistics().distinct, 3);
-  EXPECT_EQ(types->summaries()[2]->statistics().nulls, 5);
+            (std::vector<std::string>{"units", "price", "region", "product", "customer", "sold",
+                                      "returned", "units_binned"}));
+  EXPECT_EQ(types->summaries()[7]->statistics().distinct, 3);
+  EXPECT_EQ(types->summaries()[7]->statistics().nulls, 5);
+  EXPECT_FALSE(types->summaries()[7]->statistics().quartiles);
   EXPECT_EQ(types->shell() != sales->shell(), true);
   // Each window has a summary file of its own, sent by the server and removed with it.
   ASSERT_TRUE(sales->summaryFile() && types->summaryFile());
@@ -360,6 +363,13 @@ TEST_F(Tallyview, EveryColumnTypeSavedReopenedAndSavedAsImages) {
     return out;
   };
   EXPECT_EQ(buckets(sales, 2), (std::vector<std::string>{"east", "south", "west", "north"}));
+  const client::VdTable_column& binned = host.h.current_table.columns.back();
+  ASSERT_EQ(binned.bin_names.size(), 1u);
+  std::vector<std::string> labels = binned.bin_names[0], binBuckets = buckets(types, 7);
+  labels.emplace_back("?");
+  std::sort(labels.begin(), labels.end());
+  std::sort(binBuckets.begin(), binBuckets.end());
+  EXPECT_EQ(binBuckets, labels);
   XmToggleButtonSetState(sales->menuItem("sortByNameToggle")->baseWidget(), True, True);
   EXPECT_FALSE(XmToggleButtonGetState(sales->menuItem("sortByCountToggle")->baseWidget()));
   EXPECT_EQ(buckets(sales, 2), (std::vector<std::string>{"east", "north", "south", "west"}));
@@ -479,6 +489,36 @@ TEST_F(Tallyview, EveryColumnTypeSavedReopenedAndSavedAsImages) {
   settle();
   EXPECT_TRUE(fs::exists(saved));
   EXPECT_EQ(TallyviewWin::openWindows().size(), 1u);
+}
+
+// Under a window manager the file dialog that asked for the name is gone from the picture:
+// the saved image is the window as it stands once the dialog has left.
+TEST_F(Tallyview, AnImageHoldsTheWindowAndNoneOfTheDialogThatNamedIt) {
+  ASSERT_TRUE(testing_support::startWindowManager());
+  openSource();
+  TallyviewWin* window = TallyviewWin::showCurrent(host, host.session);
+  ASSERT_TRUE(window) << messages.all();
+  settle();
+  const std::string orv = local.file("stats.orv");
+  driver.when([&] { return window->saveAsDialog() && window->saveAsDialog()->showing() > 0; },
+              [&] {
+                VdwVizSaveAsFileselection* dialog = window->saveAsDialog();
+                // Full window: the dialog stands over the views.
+                Widget text = XmFileSelectionBoxGetChild(dialog->messageBox(), XmDIALOG_TEXT);
+                XmTextFieldSetString(text, const_cast<char*>(orv.c_str()));
+                driver.click(dialog->okButton());
+              });
+  window->saveasImage();
+  driver.finish();
+  ASSERT_TRUE(messages.errors.empty()) << messages.all();
+  // The window as it stands now, written the same way: the same bytes.
+  settle();
+  base::Result<qw::RgbImage> now = vdwCaptureWindow(window->workArea(), window);
+  ASSERT_TRUE(now) << now.message();
+  const std::string later = local.file("later.orv");
+  ASSERT_TRUE(vdwWriteWindowImage(*now, later));
+  EXPECT_TRUE(slurp(orv) == slurp(later));
+  window->close();
 }
 
 TEST_F(Tallyview, AFileWithoutRowsKeepsTheShownSummaryAndClosesAnEmptyWindow) {

@@ -568,7 +568,7 @@ class AssocRuns : public Runs {
   void SetUp() override {
     Runs::SetUp();
     before = fs::current_path();
-    fs::current_path(cwd.path());  // the association job files live in the current directory
+    fs::current_path(cwd.path());  // where no job file may go
     assoc.Init();
     assoc.bin_file_name = "basket";
     assoc.output_file_name = "rules";
@@ -606,8 +606,9 @@ TEST_F(AssocRuns, TheFourStagesLeaveRulesSchemaAndVisualiserFile) {
   EXPECT_EQ(antecedo.mappings[0], "predictability");
   EXPECT_EQ(antecedo.mappings[1], "expected");
   EXPECT_EQ(antecedo.mappings[2], "prevalence");
-  // The rule job took the conversion job's place.
-  const std::string job = slurp(cwd.file("basket.server-query"));
+  // The rule job took the conversion job's place, in the receipt directory as every run's.
+  EXPECT_TRUE(fs::is_empty(cwd.path()));
+  const std::string job = slurp(receipt.file("basket.server-query"));
   EXPECT_NE(job.find("    sort_order = \"4 RHS Pred Prev LHS \";\n"), std::string::npos) << job;
   EXPECT_NE(job.find("    prevalence = 1;\n    predictability = 50;\n"), std::string::npos);
 

@@ -36,9 +36,10 @@ void putEscaped(base::FileWriter& out, std::string_view text) {
   }
 }
 
-/// The column type code of a value type.
-int columnTypeOf(const DvDataType& type) {
-  int code = static_cast<int>(type.typeCode());
+/// The column type code of a value type; a column with labels is a bin column.
+int columnTypeOf(const RowColumn& column) {
+  if (!column.labels.empty()) return 7;
+  int code = static_cast<int>(column.type->typeCode());
   return code >= 0 && code <= 6 ? code : 8;
 }
 
@@ -112,8 +113,9 @@ class SummaryOutput : public OutputStage {
   base::Status start(RowSet& header) override {
     for (const RowColumn& c : header.columns) {
       names_.emplace_back(c.name.view());
-      codes_.push_back(columnTypeOf(*c.type));
-      numeric_.push_back(c.type->supportsDoubleValue() != 0);
+      codes_.push_back(columnTypeOf(c));
+      labels_.push_back(c.labels);
+      numeric_.push_back(c.labels.empty() && c.type->supportsDoubleValue() != 0);
       reals_.push_back(c.type->isExactly<DvDoubleType>()  ? Real::isDouble
                        : c.type->isExactly<DvFloatType>() ? Real::isFloat
                                                           : Real::none);
@@ -131,6 +133,16 @@ class SummaryOutput : public OutputStage {
         const void* v = c.at(r);
         if (type.isNull(v)) {
           ++s.nulls;
+          continue;
+        }
+        if (!labels_[i].empty()) {
+          // A bin's label stands for its number; the bins are listed in their order.
+          const double bin = type.doubleValue(v);
+          const auto& labels = labels_[i];
+          const bool named = bin >= 0 && bin < static_cast<double>(labels.size());
+          s.numbers.add(bin, named ? labels[static_cast<std::size_t>(bin)].c_str()
+                                   : type.stringValue(v, SV_PLAIN));
+          ++s.count;
           continue;
         }
         // A real's text is made from the listed value itself at the end.
@@ -175,7 +187,7 @@ class SummaryOutput : public OutputStage {
           seen.text = reals_[i] == Real::isFloat ? fmt::format("{}", static_cast<float>(value))
                                                  : fmt::format("{}", value);
         putLists(out, s.nulls, values, limit_);
-      } else if (numeric) {
+      } else if (numeric || !labels_[i].empty()) {
         putLists(out, s.nulls, s.numbers.values(), limit_);
       } else
         putLists(out, s.nulls, s.words.values(), limit_);
@@ -189,6 +201,7 @@ class SummaryOutput : public OutputStage {
   const std::string path_;
   std::vector<std::string> names_;
   std::vector<int> codes_;
+  std::vector<std::vector<std::string>> labels_;  // a bin column's: the label of each number
   std::vector<bool> numeric_;
   enum class Real { none, isFloat, isDouble };
   std::vector<Real> reals_;

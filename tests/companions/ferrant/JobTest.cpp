@@ -1044,6 +1044,19 @@ TEST_F(FerrantJob, AnEnumerationColumnKeepsItsNumbersAndSpreadsAnAggregate) {
       "double lo; double hi;");
   ASSERT_TRUE(spread) << (errors.empty() ? "" : errors[0]);
   EXPECT_EQ(*spread, "3.5\t6\n");
+  // A summary names an enumeration's and a bin's values by their labels, in bin order, and
+  // types both as bin columns, without the figures of a number.
+  ASSERT_EQ(conn.send_config_file_to_server(local.write(
+                "s.server-query",
+                "Veldrun 2.0\ninput { Veldrun_schema_file \"sales.schema\"; }\n"
+                "processing {\n    key string `pk` {\"dear\", \"cheap\"};\n"
+                "    key `pk` `pb` = bin `price` thresholds ( 2 );\n    drop column `price`;\n}\n"
+                "output { Summary ValueLimit=10 file \"s.tmptallyview\"; }\n")),
+            1)
+      << (errors.empty() ? "" : errors[0]);
+  EXPECT_EQ(slurp(receipt.file("s.tmptallyview")),
+            "level\t7\t4\t?\t?\t3\t?\t?\t3\t1,1,2\t?,lo,hi\n"
+            "pb\t7\t4\t?\t?\t4\t?\t?\t2\t2,2\tdear,cheap\n");
 }
 
 // An added column that copies another, for each type to each type: the value as the new type

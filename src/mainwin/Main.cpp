@@ -22,6 +22,7 @@
 #include "base/OutOfMemory.h"
 #include "base/Version.h"
 #include "destinations/MiningFrame.h"
+#include "destinations/ScoringDialog.h"
 #include "destinations/TallyviewWin.h"
 #include "mainwin/FormDeck.h"
 #include "mainwin/FormFrontend.h"
@@ -101,7 +102,9 @@ int main(int argc, char** argv) {
     f.edit_prev_op_callback();
   };
   parts.operations = [](vd::FormHost& host) -> std::unique_ptr<tabledialogs::OperationDialogs> {
-    return std::make_unique<tabledialogs::TableDialogs>(host);
+    auto dialogs = std::make_unique<tabledialogs::TableDialogs>(host);
+    dialogs->setClassifierDialog(destinations::postScoringDialog);
+    return dialogs;
   };
   mainwin::VeldrunMainWindow window("veldrun", std::move(parts));
   mainwin::FormFrontend::setStatusArea(&window.layout());

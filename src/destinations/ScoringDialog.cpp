@@ -1,6 +1,7 @@
 #include "destinations/ScoringDialog.h"
 
 #include <Xm/List.h>
+#include <Xm/MessageB.h>
 #include <Xm/Text.h>
 
 #include "base/Messages.h"
@@ -80,6 +81,20 @@ void showItems(Widget list, const std::vector<std::string>& items) {
   if (same) return;
   XmListDeleteAllItems(list);
   for (const std::string& item : items) XmListAddItemUnselected(list, qw::XmText(item), 0);
+}
+
+/// Selects exactly the entries at 0-based `positions`, touching the list only when it shows
+/// another selection.
+void showSelection(Widget list, const std::vector<std::size_t>& positions) {
+  int* shown = nullptr;
+  int count = 0;
+  std::vector<std::size_t> now;
+  if (XmListGetSelectedPos(list, &shown, &count))
+    for (int i = 0; i < count; ++i) now.push_back(static_cast<std::size_t>(shown[i] - 1));
+  XtFree(reinterpret_cast<char*>(shown));
+  if (now == positions) return;
+  XmListDeselectAllItems(list);
+  for (std::size_t at : positions) XmListSelectPos(list, static_cast<int>(at) + 1, False);
 }
 
 void showMenu(VdwCascadeMenu& menu, const MenuChoice& choice) {
@@ -181,43 +196,41 @@ Node ScoringDialog::layout() {
               row("newColumnRow",
                   {label("newcolLabel", labelOf("new_col_name_textfield2")).min(130, 0),
                    field("new_col_name_textfield2", 20).growing()})})
-          .min(530, 230);
+          .min(530, 300);
   Node testPage = column("testClassifierForm",
-                         {row("testWeightRow", {flag("useWeightToggle_test").min(150, 0),
+                         {row("testWeightRow", {flag("useWeightToggle_test").min(200, 0),
                                                 custom("weightMenu_test", menu(1)).growing()}),
-                          row("testTreeRow", {flag("testShowVizToolToggle").min(150, 0),
+                          row("testTreeRow", {flag("testShowVizToolToggle").min(200, 0),
                                               field("testVizNameTextfield", 20).growing()}),
                           flag("showConfusionMatToggle"),
                           row("liftRow", {flag("showLiftCurveToggle"),
                                           custom("liftCurve_menu", menu(2)).growing()}),
                           text("applyClassifierDribbleText", 6, 50).readOnlyText().growing()})
-                      .min(530, 230);
+                      .min(530, 300);
   Node fitPage =
       column(
           "fitDataToClassifierForm",
-          {row("fitWeightRow", {flag("useWeightToggle_fit").min(150, 0),
+          {row("fitWeightRow", {flag("useWeightToggle_fit").min(200, 0),
                                 custom("weightMenu_fit", menu(3)).growing()}),
            row("fitNameRow",
-               {label("newClassifierNameLabel", labelOf("newClassifierNameTextfield")).min(150, 0),
+               {label("newClassifierNameLabel", labelOf("newClassifierNameTextfield")).min(200, 0),
                 field("newClassifierNameTextfield", 20).growing(),
                 label("classSuffixLabel", ".class")}),
            flag("useVizToggle"),
            text("applyClassifierDribbleText1", 6, 50).readOnlyText().growing()})
-          .min(530, 230);
+          .min(530, 300);
   return column(
       "scoring",
       {row("listsRow",
            {column("availColumn", {label("availClasslabel", "Classifiers on the server:"),
                                    list("classifiers_scrolledList", 8).growing().min(240, 0)})
                 .growing(),
-            column("needsColumn",
-                   {label("selectedClassLabel", "Columns it reads (missing ones highlighted):"),
-                    list("classifier_needs_scrolledList", 8)
-                        .multipleSelection()
-                        .growing()
-                        .min(240, 0)})
-                .growing()})
-           .growing(),
+            column("needsColumn", {label("selectedClassLabel", "Columns it reads:"),
+                                   list("classifier_needs_scrolledList", 8)
+                                       .multipleSelection()
+                                       .growing()
+                                       .min(240, 0)})
+                .growing()}),
        label("scoringLabel", model.status()),
        frame("frame5", "With the chosen classifier",
              custom("tabbedDeck",
@@ -233,7 +246,9 @@ Node ScoringDialog::layout() {
                         tabChanged(*static_cast<int*>(index));
                       });
                       return deck_->baseWidget();
-                    }))});
+                    })
+                 .growing())
+           .growing()});
 }
 
 void ScoringDialog::filled() {
@@ -258,6 +273,11 @@ void ScoringDialog::filled() {
     qw::on(w, XmNvalueChangedCallback, [this](XtPointer) {
       if (!updating_) readFields();
     });
+  // The OK button keeps the width of its widest label, which the tabs give it.
+  if (Widget ok = XmMessageBoxGetChild(XtParent(form().root()), XmDIALOG_OK_BUTTON)) {
+    qw::setLabel(ok, "Run Test");
+    qw::set(ok, {{XmNrecomputeSize, false}});
+  }
   deck_->selectTab(0);
   tabChanged(0);
   const bool connected = (host_.connection().stateBits & client::kConnected) != 0;
@@ -279,13 +299,12 @@ void ScoringDialog::show() {
   form().setText("scoringLabel", model.status());
   Widget list = form()["classifiers_scrolledList"];
   showItems(list, model.classifiers());
-  XmListDeselectAllItems(list);
-  if (std::optional<std::size_t> at = model.listSelection())
-    XmListSelectPos(list, static_cast<int>(*at) + 1, False);
+  std::vector<std::size_t> chosen;
+  if (std::optional<std::size_t> at = model.listSelection()) chosen.push_back(*at);
+  showSelection(list, chosen);
   Widget needs = form()["classifier_needs_scrolledList"];
   showItems(needs, model.inputEntries());
-  XmListDeselectAllItems(needs);
-  for (std::size_t at : model.missing()) XmListSelectPos(needs, static_cast<int>(at) + 1, False);
+  showSelection(needs, model.missing());
   showMenu(*menus_[0], model.label_value);
   showMenu(*menus_[1], model.test_weight);
   showMenu(*menus_[2], model.lift_value);
@@ -337,7 +356,8 @@ void ScoringDialog::classifierChosen() {
 void ScoringDialog::tabChanged(int tab) {
   const std::string label = model.selectTab(tab);
   setButtonLabels(label.c_str(), nullptr);
-  if (Widget ok = okButton()) qw::setLabel(ok, label);
+  if (Widget ok = XmMessageBoxGetChild(XtParent(form().root()), XmDIALOG_OK_BUTTON))
+    qw::setLabel(ok, label);
 }
 
 bool ScoringDialog::accept() {

@@ -243,7 +243,7 @@ Node ScoringDialog::layout() {
                       deck_->registerChild(test_->root(), "Test");
                       deck_->registerChild(fit_->root(), "Fit");
                       deck_->addCallback(QwTabbedDeck::tabSelectCallback, [this](void* index) {
-                        tabChanged(*static_cast<int*>(index));
+                        selectDeck(*static_cast<int*>(index));
                       });
                       return deck_->baseWidget();
                     })
@@ -257,7 +257,8 @@ void ScoringDialog::filled() {
   // The menus pop up over the whole form, not inside a tab.
   for (auto& m : menus_) m->buildPopup(form().root());
   Widget classifiers = form()["classifiers_scrolledList"];
-  qw::on(classifiers, XmNbrowseSelectionCallback, [this](XtPointer) { classifierChosen(); });
+  qw::on(classifiers, XmNbrowseSelectionCallback,
+         [this](XtPointer) { classifier_selection_callback(); });
   // The highlight says what is missing: a click does not change it.
   Widget needs = form()["classifier_needs_scrolledList"];
   qw::set(needs, {{XmNselectionPolicy, XmMULTIPLE_SELECT}});
@@ -265,7 +266,7 @@ void ScoringDialog::filled() {
   qw::on((*apply_)["new_col_name_textfield2"], XmNvalueChangedCallback, [this](XtPointer) {
     if (updating_) return;
     readFields();
-    const std::vector<std::string> messages = model.nameChanged();
+    const std::vector<std::string> messages = model.new_col_name_callback();
     show();
     report(messages);
   });
@@ -279,7 +280,7 @@ void ScoringDialog::filled() {
     qw::set(ok, {{XmNrecomputeSize, false}});
   }
   deck_->selectTab(0);
-  tabChanged(0);
+  selectDeck(0);
   const bool connected = (host_.connection().stateBits & client::kConnected) != 0;
   const std::vector<std::string> messages = model.open(connected, server_, preset_);
   show();
@@ -298,7 +299,7 @@ void ScoringDialog::show() {
   vd::fill(fields, scoringBinding(), model.choices);
   form().setText("scoringLabel", model.status());
   Widget list = form()["classifiers_scrolledList"];
-  showItems(list, model.classifiers());
+  showItems(list, model.classifier_names());
   std::vector<std::size_t> chosen;
   if (std::optional<std::size_t> at = model.listSelection()) chosen.push_back(*at);
   showSelection(list, chosen);
@@ -339,7 +340,7 @@ void ScoringDialog::report(const std::vector<std::string>& messages) {
   for (const std::string& m : messages) reportError(m);
 }
 
-void ScoringDialog::classifierChosen() {
+void ScoringDialog::classifier_selection_callback() {
   if (updating_) return;
   int* positions = nullptr;
   int count = 0;
@@ -348,12 +349,12 @@ void ScoringDialog::classifierChosen() {
     index = static_cast<std::size_t>(positions[0] - 1);
   XtFree(reinterpret_cast<char*>(positions));
   readFields();
-  const std::vector<std::string> messages = model.select(index, server_);
+  const std::vector<std::string> messages = model.classifier_selection_callback(index, server_);
   show();
   report(messages);
 }
 
-void ScoringDialog::tabChanged(int tab) {
+void ScoringDialog::selectDeck(int tab) {
   const std::string label = model.selectTab(tab);
   setButtonLabels(label.c_str(), nullptr);
   if (Widget ok = XmMessageBoxGetChild(XtParent(form().root()), XmDIALOG_OK_BUTTON))
@@ -364,10 +365,10 @@ bool ScoringDialog::accept() {
   readFields();
   switch (model.tab()) {
     case 1:
-      runTest();
+      do_testClassifier();
       return false;
     case 2:
-      runFit();
+      do_fitDataToClassifier();
       return false;
     default:
       result = model.result();
@@ -393,7 +394,7 @@ bool ScoringDialog::runHistory(tooloptions::ClassifyOptions& record, const std::
   return ran;
 }
 
-void ScoringDialog::runTest() {
+void ScoringDialog::do_testClassifier() {
   tooloptions::ClassifyOptions record;
   const ScoringRun plan = model.prepareTest(record);
   if (plan.run && runHistory(record, plan.run_name, (*test_)["applyClassifierDribbleText"])) {
@@ -406,7 +407,7 @@ void ScoringDialog::runTest() {
   report(plan.messages);
 }
 
-void ScoringDialog::runFit() {
+void ScoringDialog::do_fitDataToClassifier() {
   tooloptions::ClassifyOptions record;
   const ScoringRun plan = model.prepareFit(record);
   if (!plan.run) {
@@ -418,7 +419,7 @@ void ScoringDialog::runFit() {
     for (const ViewerStart& v :
          ScoringModel::fitViewers(record, host_.connection().receiptDirectory))
       (void)starter(v.program, v.arguments);
-  const std::vector<std::string> messages = model.refreshList(server_);
+  const std::vector<std::string> messages = model.reset_classifier_list(server_);
   show();
   report(messages);
 }
@@ -427,9 +428,9 @@ std::optional<history::table_op> postScoringDialog(vd::FormHost& host, const cli
                                                    const history::table_op* editing) {
   ScoringModel::Preset preset;
   if (const auto* p = editing ? editing->get<history::ClassifierParams>() : nullptr) {
-    preset.classifier = p->expression;
-    preset.column_name = p->new_name;
-    preset.label_value = p->label_value;
+    preset.preset_classifier = p->expression;
+    preset.preset_column_name = p->new_name;
+    preset.preset_label_value = p->label_value;
   }
   ScoringDialog dialog(host, start, std::move(preset), scoringServer(host));
   if (!dialog.run(host.dialogParent()) || !dialog.result) return std::nullopt;

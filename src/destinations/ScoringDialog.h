@@ -56,10 +56,10 @@ class ScoringDialog : public vd::ParamDialog {
   void show();
   void report(const std::vector<std::string>& messages);
   void readFields();
-  void classifierChosen();
-  void tabChanged(int tab);
-  void runTest();
-  void runFit();
+  void classifier_selection_callback();
+  void selectDeck(int tab);
+  void do_testClassifier();
+  void do_fitDataToClassifier();
   /// Runs the history into the local record under `name`, output into `text`; true on success.
   bool runHistory(tooloptions::ClassifyOptions& record, const std::string& name, Widget text);
 

@@ -31,7 +31,7 @@ std::optional<std::size_t> indexOf(const std::vector<std::string>& items, const 
   return static_cast<std::size_t>(at - items.begin());
 }
 
-bool isDuplicateClassifier(const std::string& name, const std::vector<std::string>& listed) {
+bool isListed(const std::string& name, const std::vector<std::string>& listed) {
   return indexOf(listed, name + ".class").has_value();
 }
 
@@ -58,7 +58,7 @@ const vd::FormBinding<ScoringChoices>& scoringBinding() {
 ScoringModel::ScoringModel(client::VdTable table, client::VdTable weights)
     : table_(std::move(table)), weights_(std::move(weights)) {}
 
-bool ScoringModel::isColumn(const std::string& name) const {
+bool ScoringModel::is_duplicate_name(const std::string& name) const {
   return std::any_of(table_.columns.begin(), table_.columns.end(),
                      [&](const client::VdTable_column& c) { return c.name == name; });
 }
@@ -82,7 +82,7 @@ std::string ScoringModel::proposedFitName(const std::string& classifier,
     base.resize(n - 2);
   }
   std::string candidate = base;
-  while (isDuplicateClassifier(candidate, listed)) candidate = fmt::format("{}_{}", base, number++);
+  while (isListed(candidate, listed)) candidate = fmt::format("{}_{}", base, number++);
   return candidate;
 }
 
@@ -90,7 +90,19 @@ std::string ScoringModel::proposedTreeName(const std::string& classifier) {
   return classifier.substr(0, classifier.rfind('.')) + "-test";
 }
 
-void ScoringModel::setOkSensitivity(bool on) {
+bool ScoringModel::is_duplicate_classifier_name(const std::string& text) const {
+  return isListed(text, classifiers_);
+}
+
+void ScoringModel::set_new_classifier_name() {
+  if (selected_) choices.fit_name = proposedFitName(*selected_, classifiers_);
+}
+
+void ScoringModel::set_new_test_viz_name() {
+  if (selected_) choices.tree_name = proposedTreeName(*selected_);
+}
+
+void ScoringModel::set_ok_sensitivity(bool on) {
   ok_ = on;
   enabled_ = on;
 }
@@ -98,21 +110,21 @@ void ScoringModel::setOkSensitivity(bool on) {
 std::vector<std::string> ScoringModel::open(bool connected, const ScoringServer& server,
                                             const Preset& preset) {
   tab_ = 0;
-  ok_ = preset.classifier.has_value();
+  ok_ = preset.preset_classifier.has_value();
   if (!connected) return {};
   in_setup_ = true;
   choices.show_tree = true;
   classifiers_ = server.classifiers();
   std::vector<std::string> messages;
-  if (preset.column_name) {
-    choices.column_name = *preset.column_name;
-    messages = nameChanged();
+  if (preset.preset_column_name) {
+    choices.column_name = *preset.preset_column_name;
+    messages = new_col_name_callback();
   }
-  if (preset.classifier) {
+  if (preset.preset_classifier) {
     enabled_ = true;
-    selected_ = preset.classifier;
-    choices.fit_name = proposedFitName(*selected_, classifiers_);
-    choices.tree_name = proposedTreeName(*selected_);
+    selected_ = preset.preset_classifier;
+    set_new_classifier_name();
+    set_new_test_viz_name();
     ClassifierSchema schema = server.schema(*selected_);
     label_name_ = schema.label;
     inducer_ = schema.inducer_kind;
@@ -120,13 +132,13 @@ std::vector<std::string> ScoringModel::open(bool connected, const ScoringServer&
     has_label_values_ = label_values_.has_value();
     setItems(label_value, label_values_);
     setItems(lift_value, label_values_);
-    if (preset.label_value) {
+    if (preset.preset_label_value) {
       choices.predicted = false;
       choices.estimate = true;
-      if (std::optional<std::size_t> at = indexOf(label_value.items, *preset.label_value))
+      if (std::optional<std::size_t> at = indexOf(label_value.items, *preset.preset_label_value))
         label_value.selected = at;
     }
-    setupWeighting();
+    setup_weighting();
   }
   in_setup_ = false;
   return messages;
@@ -141,10 +153,10 @@ void ScoringModel::takeSchema(const ClassifierSchema& schema) {
   setItems(lift_value, label_values_);
 }
 
-std::vector<std::string> ScoringModel::select(std::optional<std::size_t> index,
-                                              const ScoringServer& server) {
+std::vector<std::string> ScoringModel::classifier_selection_callback(
+    std::optional<std::size_t> index, const ScoringServer& server) {
   if (!index || *index >= classifiers_.size()) {
-    setOkSensitivity(false);
+    set_ok_sensitivity(false);
     return {};
   }
   selected_ = classifiers_[*index];
@@ -153,7 +165,7 @@ std::vector<std::string> ScoringModel::select(std::optional<std::size_t> index,
   if (schema.inputs.columns.empty()) {
     // The entries of the classifier chosen before stay, as they were.
     status_ = "Error getting classifier schema from server.";
-    setOkSensitivity(false);
+    set_ok_sensitivity(false);
     columns_ok_ = false;
     return {};
   }
@@ -162,34 +174,35 @@ std::vector<std::string> ScoringModel::select(std::optional<std::size_t> index,
   std::vector<std::string> messages;
   if (label_name_) {
     std::string candidate = *label_name_;
-    for (int n = 1; isColumn(candidate); ++n) candidate = fmt::format("{}_{}", *label_name_, n);
+    for (int n = 1; is_duplicate_name(candidate); ++n)
+      candidate = fmt::format("{}_{}", *label_name_, n);
     choices.column_name = candidate;
-    messages = nameChanged();
+    messages = new_col_name_callback();
   }
-  setupWeighting();
+  setup_weighting();
   // Names only: types are not compared, and extra columns of the table do not matter.
   missing_.clear();
   for (std::size_t i = 0; i < schema.inputs.columns.size(); ++i)
-    if (!isColumn(schema.inputs.columns[i].name.value_or(""))) missing_.push_back(i);
+    if (!is_duplicate_name(schema.inputs.columns[i].name.value_or(""))) missing_.push_back(i);
   if (missing_.empty()) {
     status_ = "Selected table has correct columns for selected classifier.";
     columns_ok_ = true;
-    if (name_ok_) setOkSensitivity(true);
+    if (name_ok_) set_ok_sensitivity(true);
   } else {
     status_ = "Selected table is missing the highlighted columns for selected classifier.";
     columns_ok_ = false;
-    setOkSensitivity(false);
+    set_ok_sensitivity(false);
   }
-  choices.fit_name = proposedFitName(*selected_, classifiers_);
-  choices.tree_name = proposedTreeName(*selected_);
-  checkLabel();
+  set_new_classifier_name();
+  set_new_test_viz_name();
+  found_classifier_label();
   return messages;
 }
 
-std::vector<std::string> ScoringModel::nameChanged() {
+std::vector<std::string> ScoringModel::new_col_name_callback() {
   std::vector<std::string> messages;
   const std::string& name = choices.column_name;
-  if (isColumn(name)) {
+  if (is_duplicate_name(name)) {
     name_ok_ = false;
     messages.push_back(
         fmt::format("'{}' duplicates an existing column name.\nChoose a unique new name.", name));
@@ -215,24 +228,25 @@ std::optional<std::size_t> ScoringModel::listSelection() const {
   return indexOf(classifiers_, *selected_);
 }
 
-void ScoringModel::setupWeighting() {
+void ScoringModel::setup_weighting() {
   const std::optional<std::string> testWas = test_weight.chosen(), fitWas = fit_weight.chosen();
-  std::vector<std::string> candidates;
+  std::vector<std::string> weight_candidates;
   for (const client::VdTable_column& c : weights_.columns) {
     const bool numeric = c.type == ColumnType::intType || c.type == ColumnType::floatType ||
                          c.type == ColumnType::doubleType;
     if (numeric && (!label_name_ || c.name != *label_name_))
-      candidates.push_back(c.name.value_or(""));
+      weight_candidates.push_back(c.name.value_or(""));
   }
   for (auto [menu, was] : {std::pair{&test_weight, &testWas}, std::pair{&fit_weight, &fitWas}}) {
-    menu->items = candidates;
+    menu->items = weight_candidates;
     menu->selected.reset();
-    if (*was) menu->selected = indexOf(candidates, **was);
-    if (!menu->selected && !candidates.empty()) menu->selected = candidates.size() - 1;
+    if (*was) menu->selected = indexOf(weight_candidates, **was);
+    if (!menu->selected && !weight_candidates.empty())
+      menu->selected = weight_candidates.size() - 1;
   }
 }
 
-void ScoringModel::checkLabel() {
+void ScoringModel::found_classifier_label() {
   label_found_ = false;
   if (!label_name_) return;
   auto at = std::find_if(table_.columns.begin(), table_.columns.end(),
@@ -270,8 +284,11 @@ ScoringControls ScoringModel::controls() const {
 
 std::optional<ScoringResult> ScoringModel::result() const {
   if (tab_ != 0 || !ok_ || !selected_) return std::nullopt;
-  return ScoringResult{choices.column_name, *selected_,
-                       choices.estimate ? label_value.chosen() : std::nullopt};
+  return ScoringResult{choices.column_name, *selected_, score_label_value()};
+}
+
+std::optional<std::string> ScoringModel::score_label_value() const {
+  return choices.estimate ? label_value.chosen() : std::nullopt;
 }
 
 ScoringRun ScoringModel::prepareTest(tooloptions::ClassifyOptions& r) {
@@ -288,7 +305,7 @@ ScoringRun ScoringModel::prepareTest(tooloptions::ClassifyOptions& r) {
   const bool tree = inducer_ != 2 && choices.show_tree;
   if (tree && choices.tree_name.empty()) {
     run.messages.push_back("Cannot create a viz tool without a name.\n");
-    choices.tree_name = proposedTreeName(*selected_);
+    set_new_test_viz_name();
     return run;
   }
   r.label = *label_name_;
@@ -332,14 +349,14 @@ ScoringRun ScoringModel::prepareFit(tooloptions::ClassifyOptions& r) {
     return run;
   }
   const std::string name = choices.fit_name;
-  if (name.empty() || isDuplicateClassifier(name, classifiers_)) {
+  if (name.empty() || is_duplicate_classifier_name(name)) {
     run.messages.push_back(
         name.empty()
             ? std::string("Cannot run fit data without a classifier name.\nPlease choose a unique "
                           "new name.")
             : fmt::format("'{}' duplicates an existing classifier name.\nChoose a unique new name.",
                           name));
-    choices.fit_name = proposedFitName(*selected_, classifiers_);
+    set_new_classifier_name();
     return run;
   }
   r.test_classifier_out = name + ".class";
@@ -363,12 +380,12 @@ ScoringRun ScoringModel::prepareFit(tooloptions::ClassifyOptions& r) {
   return run;
 }
 
-std::vector<std::string> ScoringModel::refreshList(const ScoringServer& server) {
+std::vector<std::string> ScoringModel::reset_classifier_list(const ScoringServer& server) {
   const std::optional<std::string> kept = selected_;
   classifiers_ = server.classifiers();
   std::optional<std::size_t> at = kept ? indexOf(classifiers_, *kept) : std::nullopt;
   if (!at) selected_.reset();
-  return select(at, server);
+  return classifier_selection_callback(at, server);
 }
 
 std::vector<ViewerStart> ScoringModel::testViewers(const tooloptions::ClassifyOptions& r,

@@ -105,18 +105,19 @@ class ScoringModel {
   /// `weights`: the central form's current table (the weight candidates).
   ScoringModel(client::VdTable table, client::VdTable weights);
 
+  /// What an operation being edited shows at opening.
   struct Preset {
-    std::optional<std::string> classifier, column_name, label_value;
+    std::optional<std::string> preset_classifier, preset_column_name, preset_label_value;
   };
   /// Opening. Unconnected, the list stays empty; a preset classifier is shown as chosen without
   /// a column check (so OK is live, and a test or fit is refused until one is chosen).
   [[nodiscard]] std::vector<std::string> open(bool connected, const ScoringServer& server,
                                               const Preset& preset);
   /// The user chose entry `index` of the classifier list (none: nothing selected).
-  [[nodiscard]] std::vector<std::string> select(std::optional<std::size_t> index,
-                                                const ScoringServer& server);
+  [[nodiscard]] std::vector<std::string> classifier_selection_callback(
+      std::optional<std::size_t> index, const ScoringServer& server);
   /// The new column's name changed (to `choices.column_name`).
-  [[nodiscard]] std::vector<std::string> nameChanged();
+  [[nodiscard]] std::vector<std::string> new_col_name_callback();
   /// The Apply tab's toggles: exactly one of the two is on.
   void setEstimate(bool on);
   /// The tab that is shown: 0 apply, 1 test, 2 fit. Returns the OK button's label.
@@ -125,13 +126,15 @@ class ScoringModel {
 
   /// OK on the Apply tab; none on the other tabs (their OK runs instead).
   [[nodiscard]] std::optional<ScoringResult> result() const;
+  /// The label value whose probability the new column holds; none: the predicted label.
+  [[nodiscard]] std::optional<std::string> score_label_value() const;
 
   /// Fills `record` for a test, or says why not (the viewer name put back when it was empty).
   [[nodiscard]] ScoringRun prepareTest(tooloptions::ClassifyOptions& record);
   /// Fills `record` for a fit, or says why not (the default name put back when it was refused).
   [[nodiscard]] ScoringRun prepareFit(tooloptions::ClassifyOptions& record);
   /// After a fit, whatever its outcome: the list anew, the chosen classifier kept when listed.
-  [[nodiscard]] std::vector<std::string> refreshList(const ScoringServer& server);
+  [[nodiscard]] std::vector<std::string> reset_classifier_list(const ScoringServer& server);
 
   /// The viewers after a successful run of `record` (as the run left it), files in `receipt`.
   [[nodiscard]] static std::vector<ViewerStart> testViewers(
@@ -144,6 +147,11 @@ class ScoringModel {
                                                    const std::vector<std::string>& listed);
   /// The tested tree's default name: the classifier's name without its last suffix, "-test".
   [[nodiscard]] static std::string proposedTreeName(const std::string& classifier);
+  /// The default names into the Fit and Test tabs' fields.
+  void set_new_classifier_name();
+  void set_new_test_viz_name();
+  /// `text` followed by ".class" is one of the listed classifiers.
+  [[nodiscard]] bool is_duplicate_classifier_name(const std::string& text) const;
   /// "name - type" for one input column.
   [[nodiscard]] static std::string entryText(const client::VdTable_column& column);
 
@@ -151,25 +159,25 @@ class ScoringModel {
   MenuChoice label_value, lift_value, test_weight, fit_weight;
 
   [[nodiscard]] ScoringControls controls() const;
-  [[nodiscard]] const std::vector<std::string>& classifiers() const { return classifiers_; }
+  [[nodiscard]] const std::vector<std::string>& classifier_names() const { return classifiers_; }
   /// The list entry shown as selected.
   [[nodiscard]] std::optional<std::size_t> listSelection() const;
-  [[nodiscard]] const std::optional<std::string>& selected() const { return selected_; }
+  [[nodiscard]] const std::optional<std::string>& selected_classifier() const { return selected_; }
   /// The entries of the classifier's input columns, and the positions of those the table lacks.
   [[nodiscard]] const std::vector<std::string>& inputEntries() const { return entries_; }
   [[nodiscard]] const std::vector<std::size_t>& missing() const { return missing_; }
   [[nodiscard]] const std::string& status() const { return status_; }
-  [[nodiscard]] bool columnsOk() const { return columns_ok_; }
-  [[nodiscard]] bool labelFound() const { return label_found_; }
-  [[nodiscard]] int inducerKind() const { return inducer_; }
-  [[nodiscard]] const std::optional<std::string>& labelName() const { return label_name_; }
+  [[nodiscard]] bool columns_ok() const { return columns_ok_; }
+  [[nodiscard]] bool label_found() const { return label_found_; }
+  [[nodiscard]] int inducer_kind() const { return inducer_; }
+  [[nodiscard]] const std::optional<std::string>& label_name() const { return label_name_; }
 
  private:
   void takeSchema(const ClassifierSchema& schema);
-  void setupWeighting();
-  void setOkSensitivity(bool on);
-  [[nodiscard]] bool isColumn(const std::string& name) const;
-  void checkLabel();
+  void setup_weighting();
+  void set_ok_sensitivity(bool on);
+  [[nodiscard]] bool is_duplicate_name(const std::string& name) const;
+  void found_classifier_label();
 
   client::VdTable table_, weights_;
   std::vector<std::string> classifiers_;

@@ -76,13 +76,13 @@ TEST_F(Scoring, TheColumnCheckHighlightsWhatIsMissingAndTheNameAvoidsTheTable) {
   ScoringModel m(sales, sales);
   ScoringServer road = server.road();
   EXPECT_TRUE(m.open(true, road, {}).empty());
-  EXPECT_EQ(m.classifiers(), server.order);
+  EXPECT_EQ(m.classifier_names(), server.order);
   EXPECT_EQ(m.status(), "Select a classifier.");
   EXPECT_FALSE(m.controls().ok);
   EXPECT_FALSE(m.controls().new_column);  // nothing chosen: the tabs are dead
 
   // Found by name alone; the label and label_1 are columns, so label_2 is proposed.
-  EXPECT_TRUE(m.select(0, road).empty());
+  EXPECT_TRUE(m.classifier_selection_callback(0, road).empty());
   EXPECT_EQ(m.inputEntries(), (Strings{"price - int", "region - dataString"}));
   EXPECT_TRUE(m.missing().empty());
   EXPECT_EQ(m.status(), "Selected table has correct columns for selected classifier.");
@@ -92,19 +92,19 @@ TEST_F(Scoring, TheColumnCheckHighlightsWhatIsMissingAndTheNameAvoidsTheTable) {
 
   // A duplicate is refused with its message; corrected, OK comes back.
   m.choices.column_name = "units";
-  EXPECT_EQ(m.nameChanged(),
+  EXPECT_EQ(m.new_col_name_callback(),
             Strings{"'units' duplicates an existing column name.\nChoose a unique new name."});
   EXPECT_FALSE(m.controls().ok);
   EXPECT_FALSE(m.result());
   m.choices.column_name = "";
-  EXPECT_TRUE(m.nameChanged().empty());
+  EXPECT_TRUE(m.new_col_name_callback().empty());
   EXPECT_FALSE(m.controls().ok);
   m.choices.column_name = "score";
-  EXPECT_TRUE(m.nameChanged().empty());
+  EXPECT_TRUE(m.new_col_name_callback().empty());
   EXPECT_TRUE(m.controls().ok);
 
   // Exactly the missing columns are highlighted, and OK stays off whatever the name.
-  (void)m.select(1, road);
+  (void)m.classifier_selection_callback(1, road);
   EXPECT_EQ(m.inputEntries(), (Strings{"units - int", "colour - string", "size - bin"}));
   EXPECT_EQ(m.missing(), (std::vector<std::size_t>{1, 2}));
   EXPECT_EQ(m.status(),
@@ -112,15 +112,15 @@ TEST_F(Scoring, TheColumnCheckHighlightsWhatIsMissingAndTheNameAvoidsTheTable) {
   EXPECT_FALSE(m.controls().ok);
   EXPECT_FALSE(m.controls().new_column);
   m.choices.column_name = "fresh";
-  (void)m.nameChanged();
+  (void)m.new_col_name_callback();
   EXPECT_FALSE(m.controls().ok);
 
   // A schema that cannot be had keeps the entries shown before.
-  (void)m.select(2, road);
+  (void)m.classifier_selection_callback(2, road);
   EXPECT_EQ(m.status(), "Error getting classifier schema from server.");
   EXPECT_EQ(m.inputEntries().size(), 3u);
   EXPECT_FALSE(m.controls().ok);
-  (void)m.select(std::nullopt, road);
+  (void)m.classifier_selection_callback(std::nullopt, road);
   EXPECT_FALSE(m.controls().ok);
 }
 
@@ -134,7 +134,7 @@ TEST_F(Scoring, AnEditedOperationOpensWithItsLabelValueAndTheLabelCheckWaitsForA
   EXPECT_EQ(m.label_value.chosen(), "yes");
   EXPECT_TRUE(m.controls().ok);  // without a column check
   EXPECT_TRUE(m.controls().label_value);
-  EXPECT_FALSE(m.columnsOk());
+  EXPECT_FALSE(m.columns_ok());
   std::optional<destinations::ScoringResult> r = m.result();
   ASSERT_TRUE(r);
   EXPECT_EQ(r->column_name, "p_yes");
@@ -151,16 +151,16 @@ TEST_F(Scoring, AnEditedOperationOpensWithItsLabelValueAndTheLabelCheckWaitsForA
   EXPECT_FALSE(m.prepareFit(record).run);
   // The first change of the name field asks for the column check too.
   m.choices.column_name = "p_no";
-  (void)m.nameChanged();
+  (void)m.new_col_name_callback();
   EXPECT_FALSE(m.controls().ok);
-  (void)m.select(0, road);
-  EXPECT_TRUE(m.labelFound());
+  (void)m.classifier_selection_callback(0, road);
+  EXPECT_TRUE(m.label_found());
   EXPECT_TRUE(m.prepareTest(record).run);
 
   // Unconnected: an empty list and nothing live.
   ScoringModel off(sales, sales);
   (void)off.open(false, road, {});
-  EXPECT_TRUE(off.classifiers().empty());
+  EXPECT_TRUE(off.classifier_names().empty());
   EXPECT_EQ(off.controls(), destinations::ScoringControls{});
 }
 
@@ -194,15 +194,16 @@ TEST_F(Scoring, WeightsAreTheNumericColumnsButTheLabelAndKeepTheirChoice) {
   ScoringModel m(t, t);
   ScoringServer road = server.road();
   (void)m.open(true, road, {});
-  (void)m.select(3, road);
+  (void)m.classifier_selection_callback(3, road);
   EXPECT_EQ(m.test_weight.items, (Strings{"x", "y"}));
   EXPECT_EQ(m.test_weight.chosen(), "y");
   EXPECT_EQ(m.fit_weight.chosen(), "y");
   m.test_weight.selected = 0;
-  (void)m.select(3, road);
+  (void)m.classifier_selection_callback(3, road);
   EXPECT_EQ(m.test_weight.chosen(), "x");  // still a candidate: kept
   EXPECT_EQ(m.fit_weight.chosen(), "y");
-  (void)m.select(4, road);  // y is the label now: the fit menu falls back to the last
+  (void)m.classifier_selection_callback(
+      4, road);  // y is the label now: the fit menu falls back to the last
   EXPECT_EQ(m.fit_weight.items, (Strings{"x", "c"}));
   EXPECT_EQ(m.fit_weight.chosen(), "c");
   EXPECT_EQ(m.test_weight.chosen(), "x");
@@ -224,8 +225,8 @@ TEST_F(Scoring, ABinLabelMustNameTheLabelValuesWhiteSpaceAside) {
     ScoringModel m(t, t);
     ScoringServer road = server.road();
     (void)m.open(true, road, {});
-    (void)m.select(0, road);
-    EXPECT_EQ(m.labelFound(), c.found) << c.bins.size();
+    (void)m.classifier_selection_callback(0, road);
+    EXPECT_EQ(m.label_found(), c.found) << c.bins.size();
     tooloptions::ClassifyOptions record;
     destinations::ScoringRun fit = m.prepareFit(record);
     EXPECT_EQ(fit.run, c.found);
@@ -240,15 +241,15 @@ TEST_F(Scoring, ABinLabelMustNameTheLabelValuesWhiteSpaceAside) {
   ScoringModel m(t, t);
   ScoringServer road = server.road();
   (void)m.open(true, road, {});
-  (void)m.select(0, road);
-  EXPECT_FALSE(m.labelFound());
+  (void)m.classifier_selection_callback(0, road);
+  EXPECT_FALSE(m.label_found());
 }
 
 TEST_F(Scoring, TheRunsRecordsAndTheirViewersComeFromTheRecordAsTheRunLeftIt) {
   ScoringModel m(sales, sales);
   ScoringServer road = server.road();
   (void)m.open(true, road, {});
-  (void)m.select(0, road);
+  (void)m.classifier_selection_callback(0, road);
   m.choices.confusion = m.choices.lift = true;
   m.lift_value.selected = 1;
   m.choices.test_weight = true;
@@ -303,7 +304,7 @@ TEST_F(Scoring, TheRunsRecordsAndTheirViewersComeFromTheRecordAsTheRunLeftIt) {
   wide.columns.emplace_back("size", ColumnType::bin, client::DvTypeCompat{});
   ScoringModel e(wide, wide);
   (void)e.open(true, road, {});
-  (void)e.select(1, road);
+  (void)e.classifier_selection_callback(1, road);
   EXPECT_FALSE(e.controls().tree);
   EXPECT_TRUE(e.choices.show_tree);
   ASSERT_TRUE(e.prepareTest(r).run);
@@ -316,7 +317,7 @@ TEST_F(Scoring, TheRunsRecordsAndTheirViewersComeFromTheRecordAsTheRunLeftIt) {
 
   // An inducer the server does not name: no fit.
   server.stored["sales-dt.class"].inducer_kind = 0;
-  (void)m.select(0, road);
+  (void)m.classifier_selection_callback(0, road);
   destinations::ScoringRun unknown = m.prepareFit(r);
   EXPECT_FALSE(unknown.run);
   EXPECT_EQ(unknown.messages,
@@ -327,16 +328,16 @@ TEST_F(Scoring, AfterAFitTheNewClassifierIsListedAndTheChosenOneStays) {
   ScoringModel m(sales, sales);
   ScoringServer road = server.road();
   (void)m.open(true, road, {});
-  (void)m.select(0, road);
+  (void)m.classifier_selection_callback(0, road);
   EXPECT_EQ(m.choices.fit_name, "sales-dt_1");
   server.add("sales-dt_1.class", server.stored["sales-dt.class"]);
-  (void)m.refreshList(road);
-  EXPECT_EQ(m.classifiers().size(), 4u);
+  (void)m.reset_classifier_list(road);
+  EXPECT_EQ(m.classifier_names().size(), 4u);
   EXPECT_EQ(m.listSelection(), 0u);
   EXPECT_EQ(m.choices.fit_name, "sales-dt_2");
   // A chosen classifier that went away leaves nothing chosen and the form dead.
   server.order.erase(server.order.begin());
-  (void)m.refreshList(road);
+  (void)m.reset_classifier_list(road);
   EXPECT_EQ(m.listSelection(), std::nullopt);
   EXPECT_FALSE(m.controls().ok);
 }

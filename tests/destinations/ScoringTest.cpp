@@ -210,7 +210,7 @@ TEST_F(ScoringWindow, AClassifierOfTheMiningDeckIsFittedTestedAndApplied) {
                 clickItem(list(), "sales-dt.class");
               });
   // Chosen: every input column is there, and the new column is named after the label.
-  driver.when([&] { return dialog.model.columnsOk(); },
+  driver.when([&] { return dialog.model.columns_ok(); },
               [&] {
                 EXPECT_EQ(qw::getLabel(main("scoringLabel")),
                           "Selected table has correct columns for selected classifier.");
@@ -245,7 +245,7 @@ TEST_F(ScoringWindow, AClassifierOfTheMiningDeckIsFittedTestedAndApplied) {
   driver.when([&] { return true; }, [&] { chooseItem(list(), "sales-dt_1.class"); });
 
   // Test the fitted one with every display: each viewer finds its file.
-  driver.when([&] { return dialog.model.selected() == "sales-dt_1.class"; },
+  driver.when([&] { return dialog.model.selected_classifier() == "sales-dt_1.class"; },
               [&] { dialog.deck().selectTab(1, true); });
   driver.when([&] { return qw::isViewable(dialog.page(2)["showConfusionMatToggle"]); },
               [&] { driver.click(dialog.page(2)["showConfusionMatToggle"]); });
@@ -314,7 +314,7 @@ TEST_F(ScoringWindow, ATableWithoutAnInputColumnShowsItHighlighted) {
   auto main = [&](const char* name) { return dialog.page(0)[name]; };
   driver.when([&] { return dialog.built() && qw::isViewable(main("classifiers_scrolledList")); },
               [&] { clickItem(main("classifiers_scrolledList"), "sales-dt.class"); });
-  driver.when([&] { return dialog.model.selected().has_value(); },
+  driver.when([&] { return dialog.model.selected_classifier().has_value(); },
               [&] {
                 EXPECT_EQ(qw::getLabel(main("scoringLabel")),
                           "Selected table is missing the highlighted columns for selected "

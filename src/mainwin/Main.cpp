@@ -22,6 +22,7 @@
 #include "base/OutOfMemory.h"
 #include "base/Version.h"
 #include "destinations/MiningFrame.h"
+#include "destinations/ScoringDialog.h"
 #include "destinations/TallyviewWin.h"
 #include "jobs/DistinctValues.h"
 #include "mainwin/FormDeck.h"
@@ -113,7 +114,9 @@ int main(int argc, char** argv) {
     f.edit_history_callback();
   };
   parts.operations = [](vd::FormHost& host) -> std::unique_ptr<tabledialogs::OperationDialogs> {
-    return std::make_unique<tabledialogs::TableDialogs>(host);
+    auto dialogs = std::make_unique<tabledialogs::TableDialogs>(host);
+    dialogs->setClassifierDialog(destinations::postScoringDialog);
+    return dialogs;
   };
   mainwin::VeldrunMainWindow window("veldrun", std::move(parts));
   mainwin::FormFrontend::setStatusArea(&window.layout());

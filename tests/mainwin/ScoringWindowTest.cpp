@@ -1,0 +1,183 @@
+// veldrun's window with the scoring dialog installed as the program installs it: a classifier
+// that an earlier run stored is applied through the form's button, edited through Edit
+// Operation, and the saved session replayed by veldrun_batch gives the same rows.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "destinations/ScoringDialog.h"
+#include "mainwin/FormFrontend.h"
+#include "mainwin/VeldrunMainWindow.h"
+#include "platform/qwframe/App.h"
+#include "platform/qwframe/Xt.h"
+#include "support/GuiDriver.h"
+#include "support/TestSupport.h"
+#include "tabledialogs/Builders.h"
+#include "widgets/OpenDialogs.h"
+
+// After the window's headers, which settle Xlib's Status macro.
+#include "jobs/Runs.h"
+
+// clang-format off
+#include <Xm/List.h>
+#include <Xm/TextF.h>
+// clang-format on
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using testing_support::GuiDriver;
+using testing_support::Scratch;
+
+class ScoringWindow : public ::testing::Test {
+ protected:
+  Scratch home, work, server, receipt;
+  GuiDriver driver;
+  std::unique_ptr<mainwin::VeldrunMainWindow> window;
+  std::string startDir;
+
+  void SetUp() override {
+    testing_support::guiApp();
+    startDir = fs::current_path().string();
+    ::setenv("HOME", home.path().c_str(), 1);
+    ::setenv("FERRANT_PATH", fs::path(testing_support::program("ferrant")).parent_path().c_str(),
+             1);
+    ::setenv("FERRANT_HOME", server.path().c_str(), 1);
+    for (const char* f : {"sales.schema", "sales.data"})
+      fs::copy_file(testing_support::sourceDir() + "/examples/sales/" + f, work.file(f));
+    fs::current_path(work.path());
+    mainwin::FormFrontend::install();
+    mainwin::FormParts parts;
+    parts.operations = [](vd::FormHost& host) -> std::unique_ptr<tabledialogs::OperationDialogs> {
+      auto dialogs = std::make_unique<tabledialogs::TableDialogs>(host);
+      dialogs->setClassifierDialog(destinations::postScoringDialog);
+      return dialogs;
+    };
+    parts.actions["edit_op_button"] = [](mainwin::TopLevelFormClass& f) {
+      f.edit_prev_op_callback();
+    };
+    window = std::make_unique<mainwin::VeldrunMainWindow>("veldrun", std::move(parts));
+    window->show();
+    ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(window->baseWidget()); }));
+    ASSERT_EQ(form().connection().ConnectToServer("localhost", "", "unused"), 1);
+    form().connection().setFileReceiptDirectory(receipt.path());
+    client::VdTableInfo info = form().connection().GetClientFileInfo(work.file("sales.schema"));
+    form().change_table(&info);
+  }
+  void TearDown() override {
+    driver.finish();
+    unpostAllDialogs();
+    window.reset();
+    fs::current_path(startDir);
+    ::unsetenv("FERRANT_PATH");
+    ::unsetenv("FERRANT_HOME");
+  }
+  mainwin::TopLevelFormClass& form() { return window->form(); }
+  Widget panel(const char* name) { return window->layout().operationPanel()[name]; }
+  Widget find(const std::string& path) { return driver.find(path); }
+  bool up(const std::string& path) { return driver.shown(path); }
+  void shoot(const std::string& path, const std::string& file) {
+    XmUpdateDisplay(find(path));
+    fs::create_directories(testing_support::helper("screenshots"));
+    EXPECT_TRUE(driver.screenshot(find(path), testing_support::helper("screenshots/" + file)));
+  }
+  static std::vector<std::string> rowsOf(const std::string& dataFile) {
+    std::vector<std::string> rows;
+    std::ifstream in(dataFile);
+    for (std::string line; std::getline(in, line);) rows.push_back(line);
+    return rows;
+  }
+};
+
+TEST_F(ScoringWindow, AStoredClassifierIsAppliedEditedAndReplayedInBatch) {
+  // An earlier run stores sales-dt.class on the server.
+  {
+    tooloptions::ClassifyOptions record;
+    record.Init();
+    record.mode = 1;
+    record.label = "returned";
+    jobs::VdDataDest dest(jobs::dest_kind::TOOL_DEST, &record, std::nullopt);
+    std::optional<std::string> status, output;
+    ASSERT_EQ(jobs::run_history(form().history(), dest, form().connection(), status, output,
+                                std::string("sales"), true, false, nullptr),
+              1);
+  }
+  ASSERT_TRUE(XtIsSensitive(panel("run_classifier_button1")));
+
+  const std::string list = "ScoringDialog*classifiers_scrolledList";
+  driver.when([&] { return up(list) && qw::get<int>(find(list), XmNitemCount) == 1; },
+              [&] {
+                EXPECT_FALSE(XtIsSensitive(find("ScoringDialog*OK")));
+                Position x = 0, y = 0;
+                Dimension w = 0, h = 0;
+                ASSERT_TRUE(XmListPosToBounds(find(list), 1, &x, &y, &w, &h));
+                driver.clickAt(find(list), x + w / 2, y + h / 2);
+              });
+  driver.when([&] { return XtIsSensitive(find("ScoringDialog*OK")); },
+              [&] {
+                EXPECT_EQ(qw::getLabel(find("ScoringDialog*scoringLabel")),
+                          "Selected table has correct columns for selected classifier.");
+                shoot("ScoringDialog", "scoring-from-form.png");
+                driver.click(find("ScoringDialog*OK"));
+              });
+  driver.click(panel("run_classifier_button1"));
+  driver.finish();
+  ASSERT_EQ(form().history().ops.size(), 1u);
+  const history::ClassifierParams* p = form().history().ops[0].get<history::ClassifierParams>();
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->expression, "sales-dt.class");
+  EXPECT_EQ(p->new_name, "returned_1");
+  EXPECT_EQ(p->label_value, std::nullopt);
+  EXPECT_EQ(form().current_table.columns.back().name, "returned_1");
+
+  // Edited: the dialog opens on the operation's classifier with OK live; OK keeps it.
+  driver.when([&] { return up(list) && qw::get<int>(find(list), XmNselectedItemCount) == 1; },
+              [&] {
+                EXPECT_TRUE(XtIsSensitive(find("ScoringDialog*OK")));
+                char* text = XmTextFieldGetString(find("ScoringDialog*new_col_name_textfield2"));
+                EXPECT_STREQ(text, "returned_1");
+                XtFree(text);
+                driver.click(find("ScoringDialog*OK"));
+              });
+  driver.click(panel("edit_op_button"));
+  driver.finish();
+  ASSERT_EQ(form().history().ops.size(), 1u);
+  EXPECT_EQ(form().history().ops[0].get<history::ClassifierParams>()->new_name, "returned_1");
+
+  // Saved and replayed: the window has no destination deck here, so the test names the output.
+  ASSERT_TRUE(form().writeSession(work.file("scored.veldrun")));
+  std::string session = testing_support::slurp(work.file("scored.veldrun"));
+  const std::string unnamed = "datafile client \"\"";
+  const std::size_t at = session.rfind(unnamed);
+  ASSERT_NE(at, std::string::npos) << session;
+  session.replace(at, unnamed.size(), "datafile client \"batch\"");
+  // Text files: the server refuses a binary file of a classified column (its type differs
+  // from the one the produced schema declares).
+  const std::size_t prefs = session.find("preferences {");
+  ASSERT_NE(prefs, std::string::npos);
+  session.replace(prefs, session.find('}', prefs) + 1 - prefs,
+                  "preferences { dont_include_nulls, dont_use_binary_files }");
+  work.write("scored.veldrun", session);
+  // The rows of the same history, written by the window's own road.
+  std::optional<std::string> name =
+      jobs::get_data(false, form().history(), form().connection(), std::nullopt,
+                     std::string("window"), nullptr, false, false);
+  ASSERT_EQ(name, "window");
+  form().set_conn(std::make_unique<client::VdConnection>());  // the server's lock goes
+  testing_support::ProgramRun run = testing_support::runProgram(
+      {testing_support::program("veldrun_batch"), work.file("scored.veldrun")});
+  ASSERT_EQ(run.status, 0) << run.out << run.err << "\n" << session;
+  const std::vector<std::string> rows = rowsOf(work.file("batch.data"));
+  EXPECT_EQ(rows.size(), 522u);
+  EXPECT_EQ(rows, rowsOf(receipt.file("window.data")));
+  // Each row ends in the predicted label.
+  for (const std::string& row : rows) {
+    const std::string last = row.substr(row.rfind('\t') + 1);
+    EXPECT_TRUE(last == "no" || last == "yes") << row;
+  }
+}
+
+}  // namespace

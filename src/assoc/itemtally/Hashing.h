@@ -12,8 +12,15 @@
 // A table holds at most `maxEntries` keys; once they are used up, `increment` refuses new keys
 // for the rest of the round but still counts the keys it holds, so a pair is either counted
 // completely in a round or not at all.
+//
+// Beside the slots the table keeps a sketch of the keys it holds: one 64-bit word per eight
+// keys or so, with three bits set in one word for every key, small enough to stay in the
+// processor's own cache. Once the table is full most occurrences are of keys it does not
+// hold, and the sketch turns nearly all of them away without touching a slot.
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "assoc/itemtally/Storage.h"
 #include "base/Result.h"
@@ -51,11 +58,37 @@ class PairTable {
   /// Counts one occurrence. Returns false, leaving the table as it was, when the pair is new
   /// and no entry is allowed any more. A table with no slot left is an error.
   [[nodiscard]] base::Result<bool> increment(std::uint32_t x, std::uint32_t y);
+  /// Counts one occurrence of a pair the table holds; false when it does not hold it. With
+  /// `shared` the count is raised atomically, so that several threads may count at once as
+  /// long as none of them adds a key.
+  [[nodiscard]] base::Result<bool> countHeld(std::uint32_t x, std::uint32_t y, bool shared);
+  /// Whether a new key would be refused.
+  [[nodiscard]] bool full() const { return allowed_ == 0; }
 
-  /// Asks the memory system for the pair's first slot ahead of an operation on it.
+  /// Asks the memory system for the pair's first slot ahead of an operation on it, unless the
+  /// table is full and cannot hold the pair.
   void prefetch(std::uint32_t x, std::uint32_t y) const {
+    if (allowed_ == 0 && !mayHold(sketchKey(x, y))) return;
+    prefetchSlot(x, y);
+  }
+  void prefetchSlot(std::uint32_t x, std::uint32_t y) const {
     __builtin_prefetch(slots_.as<Slot>() + home(mix(x, y)), 1);
   }
+
+  /// The pair's place in the sketch; with it `mayHold` is false when the table certainly does
+  /// not hold the pair.
+  [[nodiscard]] static std::uint64_t sketchKey(std::uint32_t x, std::uint32_t y) {
+    const std::uint64_t key = mix(x, y);
+    return ((key << 32) | (key >> 32)) * 0xD6E8FEB86659FD93ull;
+  }
+  [[nodiscard]] bool mayHold(std::uint64_t sketchKey) const {
+    const std::uint64_t b = sketchBits(sketchKey);
+    return (sketch_[sketchWord(sketchKey)] & b) == b;
+  }
+  void prefetchSketch(std::uint64_t sketchKey) const {
+    __builtin_prefetch(sketch_.data() + sketchWord(sketchKey));
+  }
+
   /// The value stored for the pair, or 0 when absent (values stored are never 0).
   [[nodiscard]] std::uint32_t lookup(std::uint32_t x, std::uint32_t y) const;
   /// Stores the pair with `value`; false when it is new and no entry is allowed.
@@ -70,6 +103,7 @@ class PairTable {
       f(slots[i].x, slots[i].y, slots[i].count);
       slots[i] = Slot{};
     }
+    std::fill(sketch_.begin(), sketch_.end(), 0);
   }
   void resetAllowance() { allowed_ = maxEntries_; }
   [[nodiscard]] std::uint64_t held() const { return maxEntries_ - allowed_; }
@@ -81,15 +115,29 @@ class PairTable {
     return (std::uint64_t{x} << 32 | y) * 0x9E3779B97F4A7C15ull;
   }
   [[nodiscard]] std::uint64_t home(std::uint64_t key) const { return key >> shift_; }
+  /// A sketch key's word (its high bits) and its three bits in the word (from lower bits).
+  [[nodiscard]] std::uint64_t sketchWord(std::uint64_t f) const { return f >> sketchShift_; }
+  [[nodiscard]] static std::uint64_t sketchBits(std::uint64_t f) {
+    return (std::uint64_t{1} << ((f >> 20) & 63)) | (std::uint64_t{1} << ((f >> 26) & 63)) |
+           (std::uint64_t{1} << ((f >> 32) & 63));
+  }
+  void remember(std::uint32_t x, std::uint32_t y) {
+    const std::uint64_t f = sketchKey(x, y);
+    sketch_[sketchWord(f)] |= sketchBits(f);
+  }
   struct Slot {
     std::uint32_t x = 0, y = 0, count = 0;
   };
   /// The slot of the pair or the empty slot where it belongs; null when every probe is taken.
+  /// `Shared`: counts are read atomically, while other threads count.
+  template <bool Shared>
   [[nodiscard]] Slot* probe(std::uint32_t x, std::uint32_t y) const;
   [[nodiscard]] base::Error exhausted(const char* prefix, std::uint32_t x, std::uint32_t y) const;
   [[nodiscard]] std::uint64_t step(std::uint64_t key) const { return ((key >> 16) & (n_ - 1)) | 1; }
 
   Mapped slots_;
+  std::vector<std::uint64_t> sketch_;
+  std::uint32_t sketchShift_ = 63;
   std::uint64_t n_ = 0;
   std::uint32_t shift_ = 62;
   float load_ = 0.5f;

@@ -48,7 +48,7 @@ base::Result<std::uint64_t> fillTable(const PatternFile& file, std::size_t capac
     if (!block) return block.error();
     if (block->empty()) return index;
     // Slots are fetched a few occurrences ahead, for the occurrences still to count.
-    constexpr std::size_t kAhead = 48;
+    constexpr std::size_t kAhead = 64;
     const std::size_t n = block->size();
     const std::uint64_t* p = block->data();
     auto ahead = [&](std::size_t b) {

@@ -55,6 +55,7 @@ base::Result<PairTable> PairTable::make(std::uint64_t maxEntries, float loadFact
   const std::uint64_t words = std::max<std::uint64_t>(2, std::bit_floor(maxEntries / 8 + 1));
   t.sketch_.assign(words, 0);
   t.sketchShift_ = static_cast<std::uint32_t>(64 - std::countr_zero(words));
+  t.taken_.assign(t.n_ / 64 + 1, 0);
   auto m = Mapped::zeroed(t.n_ * sizeof(Slot));
   if (!m) return m.error();
   t.slots_ = std::move(m.value());
@@ -110,7 +111,7 @@ base::Result<bool> PairTable::increment(std::uint32_t x, std::uint32_t y) {
   if (allowed_ == 0) return false;
   --allowed_;
   *s = Slot{x, y, 1};
-  remember(x, y);
+  remember(x, y, static_cast<std::uint64_t>(s - slots_.as<Slot>()));
   return true;
 }
 
@@ -133,6 +134,7 @@ base::Result<bool> PairTable::countHeld(std::uint32_t x, std::uint32_t y, bool s
 }
 
 std::uint32_t PairTable::lookup(std::uint32_t x, std::uint32_t y) const {
+  if (!mayHold(sketchKey(x, y))) return 0;
   Slot* s = probe<false>(x, y);
   return s ? s->count : 0;
 }
@@ -145,7 +147,7 @@ base::Result<bool> PairTable::update(std::uint32_t x, std::uint32_t y, std::uint
     --allowed_;
     s->x = x;
     s->y = y;
-    remember(x, y);
+    remember(x, y, static_cast<std::uint64_t>(s - slots_.as<Slot>()));
   }
   s->count = value;
   return true;

@@ -16,9 +16,11 @@
 // Beside the slots the table keeps a sketch of the keys it holds: one 64-bit word per eight
 // keys or so, with three bits set in one word for every key, small enough to stay in the
 // processor's own cache. Once the table is full most occurrences are of keys it does not
-// hold, and the sketch turns nearly all of them away without touching a slot.
+// hold, and the sketch turns nearly all of them away without touching a slot. A bit per slot
+// marks the slots taken, so that emptying the table visits only those.
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -46,6 +48,16 @@ struct HashModulus {
   [[nodiscard]] std::uint64_t size() const { return std::uint64_t{mask} + 1; }
 };
 
+/// Asks the memory system for the cache line at `p`. The compiler's own prefetch is dropped by
+/// g++ 12 behind an early return, as in `PairTable::prefetch`; the instruction itself stays.
+inline void fetchLine(const void* p) {
+#if defined(__x86_64__)
+  asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));
+#else
+  __builtin_prefetch(p, 0);
+#endif
+}
+
 class PairTable {
  public:
   /// A table for at most `maxEntries` keys at `loadFactor`: the smallest power of two of slots,
@@ -72,7 +84,7 @@ class PairTable {
     prefetchSlot(x, y);
   }
   void prefetchSlot(std::uint32_t x, std::uint32_t y) const {
-    __builtin_prefetch(slots_.as<Slot>() + home(mix(x, y)), 1);
+    fetchLine(slots_.as<Slot>() + home(mix(x, y)));
   }
 
   /// The pair's place in the sketch; with it `mayHold` is false when the table certainly does
@@ -86,7 +98,7 @@ class PairTable {
     return (sketch_[sketchWord(sketchKey)] & b) == b;
   }
   void prefetchSketch(std::uint64_t sketchKey) const {
-    __builtin_prefetch(sketch_.data() + sketchWord(sketchKey));
+    fetchLine(sketch_.data() + sketchWord(sketchKey));
   }
 
   /// The value stored for the pair, or 0 when absent (values stored are never 0).
@@ -95,13 +107,17 @@ class PairTable {
   [[nodiscard]] base::Result<bool> update(std::uint32_t x, std::uint32_t y, std::uint32_t value);
 
   /// Calls f(first, second, count) for every stored key in slot order and empties the table.
+  /// Only the slots marked taken are visited.
   template <class F>
   void drain(F&& f) {
     Slot* slots = slots_.as<Slot>();
-    for (std::uint64_t i = 0; i < n_; ++i) {
-      if (slots[i].count == 0) continue;
-      f(slots[i].x, slots[i].y, slots[i].count);
-      slots[i] = Slot{};
+    for (std::size_t w = 0; w < taken_.size(); ++w) {
+      for (std::uint64_t m = taken_[w]; m != 0; m &= m - 1) {
+        Slot& s = slots[w * 64 + static_cast<std::size_t>(std::countr_zero(m))];
+        f(s.x, s.y, s.count);
+        s = Slot{};
+      }
+      taken_[w] = 0;
     }
     std::fill(sketch_.begin(), sketch_.end(), 0);
   }
@@ -121,9 +137,11 @@ class PairTable {
     return (std::uint64_t{1} << ((f >> 20) & 63)) | (std::uint64_t{1} << ((f >> 26) & 63)) |
            (std::uint64_t{1} << ((f >> 32) & 63));
   }
-  void remember(std::uint32_t x, std::uint32_t y) {
+  /// Notes a new key in the sketch and its slot among the taken ones.
+  void remember(std::uint32_t x, std::uint32_t y, std::uint64_t slot) {
     const std::uint64_t f = sketchKey(x, y);
     sketch_[sketchWord(f)] |= sketchBits(f);
+    taken_[slot >> 6] |= std::uint64_t{1} << (slot & 63);
   }
   struct Slot {
     std::uint32_t x = 0, y = 0, count = 0;
@@ -138,6 +156,7 @@ class PairTable {
   Mapped slots_;
   std::vector<std::uint64_t> sketch_;
   std::uint32_t sketchShift_ = 63;
+  std::vector<std::uint64_t> taken_;  // one bit per slot
   std::uint64_t n_ = 0;
   std::uint32_t shift_ = 62;
   float load_ = 0.5f;

@@ -161,9 +161,10 @@ struct Sink {
   }
   base::Status drain() {
     for (std::size_t i = 0; i < waiting; ++i) {
-      auto counted = table->increment(batch[i].first, batch[i].second);
-      if (!counted) return counted.error();
-      if (!*counted) patterns.put(batch[i].first, batch[i].second);
+      const auto [x, y] = batch[i];
+      const PairTable::Count c = table->add(x, y);
+      if (c == PairTable::Count::noSlot) return table->noSlot(x, y);
+      if (c == PairTable::Count::refused) patterns.put(x, y);
     }
     waiting = 0;
     return {};

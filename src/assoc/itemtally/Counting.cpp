@@ -60,9 +60,9 @@ base::Result<std::uint64_t> fillTable(const PatternFile& file, std::size_t capac
       ahead(b + kAhead);
       const std::uint64_t i = index + b;
       if (done.test(i)) continue;
-      auto counted =
-          table.increment(patternFirst(p[b], file.narrow), patternSecond(p[b], file.narrow));
-      if (!counted) return counted.error();
+      const std::uint32_t x = patternFirst(p[b], file.narrow);
+      const std::uint32_t y = patternSecond(p[b], file.narrow);
+      if (table.add(x, y) == PairTable::Count::noSlot) return table.noSlot(x, y);
       done.set(i);  // the table is not full yet, so it counted the occurrence
       if (table.full()) return i + 1;
     }
@@ -172,18 +172,20 @@ base::Result<std::uint64_t> countInFullTable(const PatternFile& file, std::size_
   const std::size_t share = std::max<std::size_t>(1024, capacity / parts);
   std::vector<std::optional<base::Result<std::uint64_t>>> results(parts);
   {
+    // This thread counts the first part while the others count theirs.
     std::vector<std::jthread> workers;
-    for (unsigned j = 0; j < parts; ++j) {
-      auto part = [&, j] {
-        results[j].emplace(
-            countInFullTable(file, share, table, done, bounds[j], bounds[j + 1], true));
-      };
+    auto part = [&](unsigned j) {
+      results[j].emplace(
+          countInFullTable(file, share, table, done, bounds[j], bounds[j + 1], true));
+    };
+    for (unsigned j = 1; j < parts; ++j) {
       try {
-        workers.emplace_back(part);
+        workers.emplace_back(part, j);
       } catch (const std::system_error&) {
-        part();  // no thread to be had: this one counts the part
+        part(j);  // no thread to be had: this one counts the part
       }
     }
+    part(0);
   }
   std::uint64_t refused = kNone;
   for (auto& r : results) {

@@ -93,26 +93,14 @@ PairTable::Slot* PairTable::probe(std::uint32_t x, std::uint32_t y) const {
   return nullptr;
 }
 
+template PairTable::Slot* PairTable::probe<false>(std::uint32_t, std::uint32_t) const;
+template PairTable::Slot* PairTable::probe<true>(std::uint32_t, std::uint32_t) const;
+
 base::Error PairTable::exhausted(const char* prefix, std::uint32_t x, std::uint32_t y) const {
   return base::fail(fmt::format(
       "{}algorithmic error -- no empty slots found.\nindex1 = {} \nindex2 = {} \nnumSlots = {} "
       "\nmaxEntries = {} \nnumEntries = {} \nload factor = {:.2f} \n",
       prefix, home(mix(x, y)), step(mix(x, y)), n_, maxEntries_, held(), load_));
-}
-
-base::Result<bool> PairTable::increment(std::uint32_t x, std::uint32_t y) {
-  if (allowed_ == 0 && !mayHold(sketchKey(x, y))) return false;
-  Slot* s = probe<false>(x, y);
-  if (!s) return exhausted("hashTable::p_increment(): ", x, y);
-  if (s->count != 0) {
-    ++s->count;
-    return true;
-  }
-  if (allowed_ == 0) return false;
-  --allowed_;
-  *s = Slot{x, y, 1};
-  remember(x, y, static_cast<std::uint64_t>(s - slots_.as<Slot>()));
-  return true;
 }
 
 base::Result<bool> PairTable::countHeld(std::uint32_t x, std::uint32_t y, bool shared) {

@@ -69,7 +69,31 @@ class PairTable {
 
   /// Counts one occurrence. Returns false, leaving the table as it was, when the pair is new
   /// and no entry is allowed any more. A table with no slot left is an error.
-  [[nodiscard]] base::Result<bool> increment(std::uint32_t x, std::uint32_t y);
+  [[nodiscard]] base::Result<bool> increment(std::uint32_t x, std::uint32_t y) {
+    const Count c = add(x, y);
+    if (c == Count::noSlot) return noSlot(x, y);
+    return c == Count::counted;
+  }
+  /// `increment` for the counting loops, without building a result: `noSlot` stands for the
+  /// error, which `noSlot(x, y)` then gives.
+  enum class Count : std::uint8_t { counted, refused, noSlot };
+  [[nodiscard]] Count add(std::uint32_t x, std::uint32_t y) {
+    if (allowed_ == 0 && !mayHold(sketchKey(x, y))) return Count::refused;
+    Slot* s = probe<false>(x, y);
+    if (!s) return Count::noSlot;
+    if (s->count != 0) {
+      ++s->count;
+      return Count::counted;
+    }
+    if (allowed_ == 0) return Count::refused;
+    --allowed_;
+    *s = Slot{x, y, 1};
+    remember(x, y, static_cast<std::uint64_t>(s - slots_.as<Slot>()));
+    return Count::counted;
+  }
+  [[nodiscard]] base::Error noSlot(std::uint32_t x, std::uint32_t y) const {
+    return exhausted("hashTable::p_increment(): ", x, y);
+  }
   /// Counts one occurrence of a pair the table holds; false when it does not hold it. With
   /// `shared` the count is raised atomically, so that several threads may count at once as
   /// long as none of them adds a key.

@@ -86,6 +86,33 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"wideIdsSort", 2000, 400, 10, 4, "1", 20, {"-sort"}, false, 997}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(Itemtally, ThreadsCountTheSameAsOne) {
+  // A small hash budget makes the pair and triple tables fill many times over, so that most of
+  // the counting happens in rounds shared out between threads; one thread and several must
+  // write the same counts and the same log, and both the counts of a brute-force count.
+  std::mt19937 rng(11);
+  auto baskets = assoc_test::randomBaskets(rng, 8000, 3000, 10);
+  for (Basket& b : baskets) b.resize(std::min<std::size_t>(b.size(), 24));
+  Scratch s;
+  s.write("tx", assoc_test::transactionFile(baskets, 2));
+  auto run = [&](const char* threads) {
+    auto r = runProgram({program("itemtally"), "-ncopy", "-dir", s.path(), "-msg",
+                         s.file(std::string("msg") + threads), "-tran", s.file("tx"), "-counts",
+                         s.file(std::string("counts") + threads), "-prev", "0.05", "-iters", "10",
+                         "-hmem", "1", "-bmem", "1"},
+                        {}, {std::string("ITEMTALLY_THREADS=") + threads});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string log = slurp(s.file(std::string("msg") + threads));
+    return std::pair(slurp(s.file(std::string("counts") + threads)), log.substr(log.find('\n')));
+  };
+  const auto [oneCounts, oneLog] = run("1");
+  const auto [manyCounts, manyLog] = run("6");
+  EXPECT_NE(oneLog.find("-->>Starting iteration 6"), std::string::npos);
+  EXPECT_EQ(oneCounts, manyCounts);
+  EXPECT_EQ(oneLog, manyLog);
+  EXPECT_EQ(assoc_test::readCounts(manyCounts), assoc_test::bruteForce(baskets, 4, 11));
+}
+
 TEST(Itemtally, CountsAncestorsAboveSixteenBits) {
   // Items of a 16-bit file aggregated to level-1 ancestors that need more than 16 bits: two
   // ancestors that share their low 16 bits must stay apart.
@@ -248,6 +275,15 @@ TEST(ItemtallyParts, PairTableRefusesNewKeysOnlyWhenFull) {
   EXPECT_FALSE(*t->increment(2, 3));  // a new one is refused
   EXPECT_EQ(t->lookup(1, 2), 2u);
   EXPECT_EQ(t->lookup(2, 3), 0u);
+  EXPECT_TRUE(*t->countHeld(1, 2, true));  // as the threads of a full round count
+  EXPECT_FALSE(*t->countHeld(2, 3, true));
+  std::vector<std::uint32_t> drained;
+  t->drain([&](std::uint32_t x, std::uint32_t y, std::uint32_t c) { drained = {x, y, c}; });
+  EXPECT_EQ(drained, (std::vector<std::uint32_t>{1, 2, 3}));
+  t->resetAllowance();
+  EXPECT_TRUE(*t->increment(2, 3));   // the next round holds another key ...
+  EXPECT_FALSE(*t->increment(1, 2));  // ... and nothing of the last one
+  EXPECT_FALSE(*t->countHeld(1, 2, false));
   auto big = itemtally::PairTable::make(100, 0.05f);
   EXPECT_EQ(big->slotCount(), 2048u);
   const auto m = itemtally::HashModulus::make(1024, 1000, 1000);

@@ -139,13 +139,18 @@ base::Result<Filter> filterPass(Tally& t, int k) {
 
 /// The candidates' counting: the table (hash counting) and the pattern file for the rest.
 /// Candidates wait in a small batch so that the table's slots can be fetched ahead; they are
-/// counted in the order they came.
+/// counted, or written to the file, in the order they came. Once the table is full (it stays
+/// so for the pass), a candidate its sketch rules out is known to go to the file.
 struct Sink {
   static constexpr std::size_t kBatch = 64;
+  struct Waiting {
+    std::uint32_t x, y;
+    bool refused;
+  };
   std::optional<PairTable> table;
   PatternWriter patterns;
   std::uint64_t occurrences = 0;
-  std::array<std::pair<std::uint32_t, std::uint32_t>, kBatch> batch{};
+  std::array<Waiting, kBatch> batch{};
   std::size_t waiting = 0;
 
   base::Status put(std::uint32_t x, std::uint32_t y) {
@@ -154,16 +159,26 @@ struct Sink {
       patterns.put(x, y);
       return {};
     }
-    table->prefetch(x, y);
-    batch[waiting++] = {x, y};
+    const bool refused = table->full() && !table->mayHold(PairTable::sketchKey(x, y));
+    if (refused && waiting == 0) {
+      patterns.put(x, y);
+      return {};
+    }
+    if (!refused) table->prefetchSlot(x, y);
+    batch[waiting++] = {x, y, refused};
     if (waiting == kBatch) return drain();
     return {};
   }
   base::Status drain() {
     for (std::size_t i = 0; i < waiting; ++i) {
-      auto counted = table->increment(batch[i].first, batch[i].second);
-      if (!counted) return counted.error();
-      if (!*counted) patterns.put(batch[i].first, batch[i].second);
+      const auto [x, y, refused] = batch[i];
+      if (refused) {
+        patterns.put(x, y);
+        continue;
+      }
+      const PairTable::Count c = table->add(x, y);
+      if (c == PairTable::Count::noSlot) return table->noSlot(x, y);
+      if (c == PairTable::Count::refused) patterns.put(x, y);
     }
     waiting = 0;
     return {};

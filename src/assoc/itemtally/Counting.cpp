@@ -3,6 +3,12 @@
 #include "assoc/itemtally/Counting.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "assoc/itemtally/Tally.h"
 
@@ -19,6 +25,176 @@ void moveCounts(PairTable& table, CountRelation& relation, std::uint64_t thresho
   });
 }
 
+constexpr std::uint64_t kNone = ~std::uint64_t{0};
+
+/// One done bit per occurrence of the pattern file.
+struct DoneBits {
+  std::vector<std::uint64_t> words;
+  explicit DoneBits(std::uint64_t n) : words(n / 64 + 1, 0) {}
+  [[nodiscard]] bool test(std::uint64_t i) const { return (words[i >> 6] >> (i & 63)) & 1u; }
+  void set(std::uint64_t i) { words[i >> 6] |= std::uint64_t{1} << (i & 63); }
+};
+
+/// The start of a round: counts the occurrences not yet done from `from` on, in order, until
+/// the table is full. Returns the position after the last one counted (the end of the file
+/// when the table never fills); none is refused before that.
+base::Result<std::uint64_t> fillTable(const PatternFile& file, std::size_t capacity,
+                                      PairTable& table, DoneBits& done, std::uint64_t from) {
+  PatternReader reader(file, capacity);
+  reader.seek(from);
+  std::uint64_t index = from;
+  for (;;) {
+    auto block = reader.nextBlock();
+    if (!block) return block.error();
+    if (block->empty()) return index;
+    // Slots are fetched a few occurrences ahead, for the occurrences still to count.
+    constexpr std::size_t kAhead = 64;
+    const std::size_t n = block->size();
+    const std::uint64_t* p = block->data();
+    auto ahead = [&](std::size_t b) {
+      if (b < n && !done.test(index + b))
+        table.prefetch(patternFirst(p[b], file.narrow), patternSecond(p[b], file.narrow));
+    };
+    for (std::size_t a = 0; a < kAhead; ++a) ahead(a);
+    for (std::size_t b = 0; b < n; ++b) {
+      ahead(b + kAhead);
+      const std::uint64_t i = index + b;
+      if (done.test(i)) continue;
+      const std::uint32_t x = patternFirst(p[b], file.narrow);
+      const std::uint32_t y = patternSecond(p[b], file.narrow);
+      if (table.add(x, y) == PairTable::Count::noSlot) return table.noSlot(x, y);
+      done.set(i);  // the table is not full yet, so it counted the occurrence
+      if (table.full()) return i + 1;
+    }
+    index += n;
+  }
+}
+
+/// The rest of a round, once the table is full: counts the occurrences in [from, to) that are
+/// not done and whose keys the table holds, and returns the first of the others (none: kNone).
+/// Only lookups and counts: threads may share the table when each takes its own range, and
+/// ranges meet at multiples of 64 so that no two share a word of done bits.
+base::Result<std::uint64_t> countInFullTable(const PatternFile& file, std::size_t capacity,
+                                             PairTable& table, DoneBits& done, std::uint64_t from,
+                                             std::uint64_t to, bool shared) {
+  PatternReader reader(file, capacity);
+  reader.seek(from, to);
+  std::uint64_t refused = kNone;
+  // The sketch turns most occurrences away; the others are gathered in batches, and a batch
+  // is counted while the slots of the next one are fetched.
+  constexpr std::size_t kBatch = 32;
+  struct Batch {
+    std::array<std::uint64_t, kBatch> index;
+    std::array<std::pair<std::uint32_t, std::uint32_t>, kBatch> pair;
+    std::size_t size = 0;
+  };
+  std::array<Batch, 2> batches{};
+  Batch* gathering = &batches[0];
+  Batch* fetched = &batches[1];
+  auto count = [&](Batch& batch) -> base::Status {
+    for (std::size_t j = 0; j < batch.size; ++j) {
+      auto counted = table.countHeld(batch.pair[j].first, batch.pair[j].second, shared);
+      if (!counted) return counted.error();
+      if (*counted)
+        done.set(batch.index[j]);
+      else
+        refused = std::min(refused, batch.index[j]);
+    }
+    batch.size = 0;
+    return {};
+  };
+  std::vector<std::uint64_t> wanted(capacity / 64 + 1);
+  std::uint64_t index = from;
+  for (;;) {
+    auto block = reader.nextBlock();
+    if (!block) return block.error();
+    if (block->empty()) break;
+    const std::size_t n = block->size();
+    const std::uint64_t* p = block->data();
+    // First the sketch's answers for the whole block, 64 occurrences to a word of bits, so that
+    // its words are read side by side and no branch depends on them; then the occurrences it
+    // may hold are gathered.
+    for (std::size_t g = 0; g < n; g += 64) {
+      const std::size_t end = std::min(n, g + 64);
+      std::uint64_t want = 0, refuse = 0;
+      std::array<std::uint64_t, 64> keys;
+      for (std::size_t b = g; b < end; ++b) {
+        keys[b - g] =
+            PairTable::sketchKey(patternFirst(p[b], file.narrow), patternSecond(p[b], file.narrow));
+        table.prefetchSketch(keys[b - g]);
+      }
+      for (std::size_t b = g; b < end; ++b) {
+        const std::uint64_t live = done.test(index + b) ? 0 : 1;
+        const std::uint64_t may = table.mayHold(keys[b - g]) ? 1 : 0;
+        want |= (live & may) << (b - g);
+        refuse |= (live & ~may & 1) << (b - g);
+      }
+      if (refuse != 0)
+        refused = std::min<std::uint64_t>(refused, index + g + std::countr_zero(refuse));
+      wanted[g / 64] = want;
+    }
+    for (std::size_t g = 0; g < n; g += 64) {
+      for (std::uint64_t m = wanted[g / 64]; m != 0; m &= m - 1) {
+        const std::size_t b = g + static_cast<std::size_t>(std::countr_zero(m));
+        Batch& batch = *gathering;
+        batch.index[batch.size] = index + b;
+        batch.pair[batch.size] = {patternFirst(p[b], file.narrow),
+                                  patternSecond(p[b], file.narrow)};
+        if (++batch.size == kBatch) {
+          for (const auto& [px, py] : batch.pair) table.prefetchSlot(px, py);
+          if (auto s = count(*fetched); !s) return s.error();
+          std::swap(gathering, fetched);
+        }
+      }
+    }
+    index += n;
+  }
+  if (auto s = count(*fetched); !s) return s.error();
+  if (auto s = count(*gathering); !s) return s.error();
+  return refused;
+}
+
+/// countInFullTable over [from, to) on up to `threads` threads, each with its own range and
+/// its share of the reading buffer; the first refused occurrence of them all.
+base::Result<std::uint64_t> countInFullTable(const PatternFile& file, std::size_t capacity,
+                                             PairTable& table, DoneBits& done, std::uint64_t from,
+                                             std::uint64_t to, unsigned threads) {
+  constexpr std::uint64_t kLeast = 1 << 14;  // occurrences worth a thread of their own
+  const auto parts = static_cast<unsigned>(
+      std::clamp<std::uint64_t>((to - from) / kLeast, 1, std::max(threads, 1u)));
+  if (parts == 1) return countInFullTable(file, capacity, table, done, from, to, false);
+  std::vector<std::uint64_t> bounds{from};
+  for (unsigned j = 1; j < parts; ++j) {
+    const std::uint64_t at = from + (to - from) / parts * j;
+    bounds.push_back(std::min(to, (at + 63) / 64 * 64));
+  }
+  bounds.push_back(to);
+  const std::size_t share = std::max<std::size_t>(1024, capacity / parts);
+  std::vector<std::optional<base::Result<std::uint64_t>>> results(parts);
+  {
+    // This thread counts the first part while the others count theirs.
+    std::vector<std::jthread> workers;
+    auto part = [&](unsigned j) {
+      results[j].emplace(
+          countInFullTable(file, share, table, done, bounds[j], bounds[j + 1], true));
+    };
+    for (unsigned j = 1; j < parts; ++j) {
+      try {
+        workers.emplace_back(part, j);
+      } catch (const std::system_error&) {
+        part(j);  // no thread to be had: this one counts the part
+      }
+    }
+    part(0);
+  }
+  std::uint64_t refused = kNone;
+  for (auto& r : results) {
+    if (!*r) return r->error();
+    refused = std::min(refused, r->value());
+  }
+  return refused;
+}
+
 }  // namespace
 
 base::Status countRemaining(Tally& t, int k, std::uint64_t occurrences, const PatternFile& file,
@@ -31,46 +207,24 @@ base::Status countRemaining(Tally& t, int k, std::uint64_t occurrences, const Pa
   moveCounts(table, relation, st.prevalenceCount, st.maxTuples[kk]);
   if (file.count > 0) {
     table.resetAllowance();
-    std::vector<std::uint64_t> done(file.count / 64 + 1, 0);
-    PatternReader reader(file, static_cast<std::size_t>(t.patternBlock()));
+    DoneBits done(file.count);
+    const auto capacity = static_cast<std::size_t>(t.patternBlock());
     std::uint64_t start = 0;
     for (int round = 1;; ++round) {
       t.log.print("-->>Starting iteration %d\n", round);
       t.log.flush();
-      reader.seek(start);
-      std::uint64_t refused = ~std::uint64_t{0};
-      std::uint64_t index = start;
-      for (;;) {
-        auto block = reader.nextBlock();
-        if (!block) return block.error();
-        if (block->empty()) break;
-        // Slots are fetched a few occurrences ahead, for the occurrences still to count.
-        constexpr std::size_t kAhead = 48;
-        const std::size_t n = block->size();
-        const std::uint64_t* p = block->data();
-        auto isDone = [&](std::uint64_t i) { return (done[i >> 6] >> (i & 63)) & 1u; };
-        auto ahead = [&](std::size_t b) {
-          if (b < n && !isDone(index + b))
-            table.prefetch(patternFirst(p[b], file.narrow), patternSecond(p[b], file.narrow));
-        };
-        for (std::size_t a = 0; a < kAhead; ++a) ahead(a);
-        for (std::size_t b = 0; b < n; ++b) {
-          ahead(b + kAhead);
-          const std::uint64_t i = index + b;
-          if (isDone(i)) continue;
-          auto counted =
-              table.increment(patternFirst(p[b], file.narrow), patternSecond(p[b], file.narrow));
-          if (!counted) return counted.error();
-          if (*counted)
-            done[i >> 6] |= std::uint64_t{1} << (i & 63);
-          else if (refused == ~std::uint64_t{0})
-            refused = i;
-        }
-        index += n;
+      auto filled = fillTable(file, capacity, table, done, start);
+      if (!filled) return filled.error();
+      std::uint64_t refused = kNone;
+      if (*filled < file.count) {
+        auto first = countInFullTable(file, capacity, table, done, *filled, file.count,
+                                      t.settings.countThreads);
+        if (!first) return first.error();
+        refused = *first;
       }
       distinct += table.held();
       moveCounts(table, relation, st.prevalenceCount, st.maxTuples[kk]);
-      if (refused == ~std::uint64_t{0}) break;
+      if (refused == kNone) break;
       table.resetAllowance();
       start = refused;
     }

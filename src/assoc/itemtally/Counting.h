@@ -2,6 +2,10 @@
 // Turning a creation pass's candidates into exact counts: further rounds of the pattern file
 // through the pair table (a candidate that enters the table in a round has all its remaining
 // occurrences of that round counted there), or sorting the mapped pattern file and counting runs.
+//
+// A round fills the table in file order; once it is full, the rest of the round only counts the
+// keys held and looks for the first occurrence refused, which `Settings::countThreads` threads
+// share out by stretches of the file. Rounds, counts and log are those of one thread.
 
 #include <cstdint>
 

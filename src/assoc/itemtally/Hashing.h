@@ -12,8 +12,17 @@
 // A table holds at most `maxEntries` keys; once they are used up, `increment` refuses new keys
 // for the rest of the round but still counts the keys it holds, so a pair is either counted
 // completely in a round or not at all.
+//
+// Beside the slots the table keeps a sketch of the keys it holds: one 64-bit word per eight
+// keys or so, with three bits set in one word for every key, small enough to stay in the
+// processor's own cache. Once the table is full most occurrences are of keys it does not
+// hold, and the sketch turns nearly all of them away without touching a slot. A bit per slot
+// marks the slots taken, so that emptying the table visits only those.
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <vector>
 
 #include "assoc/itemtally/Storage.h"
 #include "base/Result.h"
@@ -39,6 +48,16 @@ struct HashModulus {
   [[nodiscard]] std::uint64_t size() const { return std::uint64_t{mask} + 1; }
 };
 
+/// Asks the memory system for the cache line at `p`. The compiler's own prefetch is dropped by
+/// g++ 12 behind an early return, as in `PairTable::prefetch`; the instruction itself stays.
+inline void fetchLine(const void* p) {
+#if defined(__x86_64__)
+  asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));
+#else
+  __builtin_prefetch(p, 0);
+#endif
+}
+
 class PairTable {
  public:
   /// A table for at most `maxEntries` keys at `loadFactor`: the smallest power of two of slots,
@@ -50,26 +69,81 @@ class PairTable {
 
   /// Counts one occurrence. Returns false, leaving the table as it was, when the pair is new
   /// and no entry is allowed any more. A table with no slot left is an error.
-  [[nodiscard]] base::Result<bool> increment(std::uint32_t x, std::uint32_t y);
-
-  /// Asks the memory system for the pair's first slot ahead of an operation on it.
-  void prefetch(std::uint32_t x, std::uint32_t y) const {
-    __builtin_prefetch(slots_.as<Slot>() + home(mix(x, y)), 1);
+  [[nodiscard]] base::Result<bool> increment(std::uint32_t x, std::uint32_t y) {
+    const Count c = add(x, y);
+    if (c == Count::noSlot) return noSlot(x, y);
+    return c == Count::counted;
   }
+  /// `increment` for the counting loops, without building a result: `noSlot` stands for the
+  /// error, which `noSlot(x, y)` then gives.
+  enum class Count : std::uint8_t { counted, refused, noSlot };
+  [[nodiscard]] Count add(std::uint32_t x, std::uint32_t y) {
+    if (allowed_ == 0 && !mayHold(sketchKey(x, y))) return Count::refused;
+    Slot* s = probe<false>(x, y);
+    if (!s) return Count::noSlot;
+    if (s->count != 0) {
+      ++s->count;
+      return Count::counted;
+    }
+    if (allowed_ == 0) return Count::refused;
+    --allowed_;
+    *s = Slot{x, y, 1};
+    remember(x, y, static_cast<std::uint64_t>(s - slots_.as<Slot>()));
+    return Count::counted;
+  }
+  [[nodiscard]] base::Error noSlot(std::uint32_t x, std::uint32_t y) const {
+    return exhausted("hashTable::p_increment(): ", x, y);
+  }
+  /// Counts one occurrence of a pair the table holds; false when it does not hold it. With
+  /// `shared` the count is raised atomically, so that several threads may count at once as
+  /// long as none of them adds a key.
+  [[nodiscard]] base::Result<bool> countHeld(std::uint32_t x, std::uint32_t y, bool shared);
+  /// Whether a new key would be refused.
+  [[nodiscard]] bool full() const { return allowed_ == 0; }
+
+  /// Asks the memory system for the pair's first slot ahead of an operation on it, unless the
+  /// table is full and cannot hold the pair.
+  void prefetch(std::uint32_t x, std::uint32_t y) const {
+    if (allowed_ == 0 && !mayHold(sketchKey(x, y))) return;
+    prefetchSlot(x, y);
+  }
+  void prefetchSlot(std::uint32_t x, std::uint32_t y) const {
+    fetchLine(slots_.as<Slot>() + home(mix(x, y)));
+  }
+
+  /// The pair's place in the sketch; with it `mayHold` is false when the table certainly does
+  /// not hold the pair.
+  [[nodiscard]] static std::uint64_t sketchKey(std::uint32_t x, std::uint32_t y) {
+    const std::uint64_t key = mix(x, y);
+    return ((key << 32) | (key >> 32)) * 0xD6E8FEB86659FD93ull;
+  }
+  [[nodiscard]] bool mayHold(std::uint64_t sketchKey) const {
+    const std::uint64_t b = sketchBits(sketchKey);
+    return (sketch_[sketchWord(sketchKey)] & b) == b;
+  }
+  void prefetchSketch(std::uint64_t sketchKey) const {
+    fetchLine(sketch_.data() + sketchWord(sketchKey));
+  }
+
   /// The value stored for the pair, or 0 when absent (values stored are never 0).
   [[nodiscard]] std::uint32_t lookup(std::uint32_t x, std::uint32_t y) const;
   /// Stores the pair with `value`; false when it is new and no entry is allowed.
   [[nodiscard]] base::Result<bool> update(std::uint32_t x, std::uint32_t y, std::uint32_t value);
 
   /// Calls f(first, second, count) for every stored key in slot order and empties the table.
+  /// Only the slots marked taken are visited.
   template <class F>
   void drain(F&& f) {
     Slot* slots = slots_.as<Slot>();
-    for (std::uint64_t i = 0; i < n_; ++i) {
-      if (slots[i].count == 0) continue;
-      f(slots[i].x, slots[i].y, slots[i].count);
-      slots[i] = Slot{};
+    for (std::size_t w = 0; w < taken_.size(); ++w) {
+      for (std::uint64_t m = taken_[w]; m != 0; m &= m - 1) {
+        Slot& s = slots[w * 64 + static_cast<std::size_t>(std::countr_zero(m))];
+        f(s.x, s.y, s.count);
+        s = Slot{};
+      }
+      taken_[w] = 0;
     }
+    std::fill(sketch_.begin(), sketch_.end(), 0);
   }
   void resetAllowance() { allowed_ = maxEntries_; }
   [[nodiscard]] std::uint64_t held() const { return maxEntries_ - allowed_; }
@@ -81,15 +155,32 @@ class PairTable {
     return (std::uint64_t{x} << 32 | y) * 0x9E3779B97F4A7C15ull;
   }
   [[nodiscard]] std::uint64_t home(std::uint64_t key) const { return key >> shift_; }
+  /// A sketch key's word (its high bits) and its three bits in the word (from lower bits).
+  [[nodiscard]] std::uint64_t sketchWord(std::uint64_t f) const { return f >> sketchShift_; }
+  [[nodiscard]] static std::uint64_t sketchBits(std::uint64_t f) {
+    return (std::uint64_t{1} << ((f >> 20) & 63)) | (std::uint64_t{1} << ((f >> 26) & 63)) |
+           (std::uint64_t{1} << ((f >> 32) & 63));
+  }
+  /// Notes a new key in the sketch and its slot among the taken ones.
+  void remember(std::uint32_t x, std::uint32_t y, std::uint64_t slot) {
+    const std::uint64_t f = sketchKey(x, y);
+    sketch_[sketchWord(f)] |= sketchBits(f);
+    taken_[slot >> 6] |= std::uint64_t{1} << (slot & 63);
+  }
   struct Slot {
     std::uint32_t x = 0, y = 0, count = 0;
   };
   /// The slot of the pair or the empty slot where it belongs; null when every probe is taken.
+  /// `Shared`: counts are read atomically, while other threads count.
+  template <bool Shared>
   [[nodiscard]] Slot* probe(std::uint32_t x, std::uint32_t y) const;
   [[nodiscard]] base::Error exhausted(const char* prefix, std::uint32_t x, std::uint32_t y) const;
   [[nodiscard]] std::uint64_t step(std::uint64_t key) const { return ((key >> 16) & (n_ - 1)) | 1; }
 
   Mapped slots_;
+  std::vector<std::uint64_t> sketch_;
+  std::uint32_t sketchShift_ = 63;
+  std::vector<std::uint64_t> taken_;  // one bit per slot
   std::uint64_t n_ = 0;
   std::uint32_t shift_ = 62;
   float load_ = 0.5f;

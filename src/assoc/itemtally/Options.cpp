@@ -5,8 +5,13 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <thread>
 
 #include "assoc/formats/Cli.h"
 #include "base/Version.h"
@@ -143,6 +148,17 @@ std::optional<int> readCommandLine(int argc, char** argv, Settings& s) {
     return 1;
   }
   return std::nullopt;
+}
+
+unsigned countingThreads() {
+  if (const char* v = std::getenv("ITEMTALLY_THREADS"); v && *v) {
+    unsigned n = 0;
+    const char* end = v + std::strlen(v);
+    if (auto [p, ec] = std::from_chars(v, end, n);
+        ec == std::errc() && p == end && n >= 1 && n <= 64)
+      return n;
+  }
+  return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
 }
 
 MachineMemory machineMemory() {

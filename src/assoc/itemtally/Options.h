@@ -23,6 +23,10 @@ struct MachineMemory {
 };
 [[nodiscard]] MachineMemory machineMemory();
 
+/// The threads that count one round of the pattern file: ITEMTALLY_THREADS when it is a number
+/// from 1 to 64, else the machine's processors, at most 8.
+[[nodiscard]] unsigned countingThreads();
+
 /// Fills the memory settings not given on the command line, applies the resident-set limit and
 /// writes the memory report to the log.
 void sizeMemory(Settings& settings, const MachineMemory& machine, MessageLog& log);

@@ -227,9 +227,10 @@ PatternReader::PatternReader(const PatternFile& file, std::size_t capacity) : fi
 }
 
 base::Result<std::span<const std::uint64_t>> PatternReader::nextBlock() {
-  if (next_ >= file_.count) return std::span<const std::uint64_t>();
+  const std::uint64_t end = std::min(end_, file_.count);
+  if (next_ >= end) return std::span<const std::uint64_t>();
   const std::size_t n =
-      static_cast<std::size_t>(std::min<std::uint64_t>(block_.size(), file_.count - next_));
+      static_cast<std::size_t>(std::min<std::uint64_t>(block_.size(), end - next_));
   if (file_.narrow) {
     if (auto s = readAt(file_.fd.get(), packed_.data(), n * 4, next_ * 4); !s) return s.error();
     std::copy(packed_.begin(), packed_.begin() + static_cast<std::ptrdiff_t>(n), block_.begin());

@@ -168,7 +168,11 @@ class PatternWriter {
 class PatternReader {
  public:
   PatternReader(const PatternFile& file, std::size_t capacity);
-  void seek(std::uint64_t index) { next_ = index; }
+  /// Reads from `index` on, up to `end` (or the end of the file).
+  void seek(std::uint64_t index, std::uint64_t end = ~std::uint64_t{0}) {
+    next_ = index;
+    end_ = end;
+  }
   /// The next block of pairs as packed values; empty at the end.
   [[nodiscard]] base::Result<std::span<const std::uint64_t>> nextBlock();
   [[nodiscard]] std::uint64_t position() const { return next_; }
@@ -177,6 +181,7 @@ class PatternReader {
  private:
   const PatternFile& file_;
   std::uint64_t next_ = 0;
+  std::uint64_t end_ = ~std::uint64_t{0};
   std::vector<std::uint64_t> block_;
   std::vector<std::uint32_t> packed_;
 };

@@ -44,6 +44,8 @@ struct Settings {
   std::int64_t cacMem = -1;
   int allocMultiplier = 16384;
   bool quiet = false;
+  /// Threads that count the pattern file once the table is full (`countingThreads`).
+  unsigned countThreads = 1;
 };
 
 /// The statistics of the run, indexed by pattern size (sizes 0 to 11 plus one).

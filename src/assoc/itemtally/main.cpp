@@ -62,6 +62,7 @@ base::Status run(Tally& t, int argc, char** argv) {
   t.log.print("\n#\n");
   t.log.flush();
   itemtally::sizeMemory(s, itemtally::machineMemory(), t.log);
+  s.countThreads = itemtally::countingThreads();
   t.temps.emplace(s.tmpDir + s.tmpPrefix);
 
   const int fd = tran ? tran.get() : STDIN_FILENO;

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "base/Messages.h"
+#include "history/ServerQueries.h"
 
 namespace tabledialogs {
 
@@ -184,11 +185,6 @@ std::string historyOpText(const table_op& op, int number) {
   return out;
 }
 
-std::string droppedOperationsWarning(int count) {
-  return "Warning, the last change made " + std::to_string(count) +
-         " later operation(s) invalid.\nThose operations were removed.";
-}
-
 HistoryEditor::HistoryEditor(history::manipulation_history copy, QuerySource query)
     : history_(std::move(copy)), query_(std::move(query)) {}
 
@@ -230,7 +226,7 @@ history::manipulation_history HistoryEditor::before(std::size_t position) const 
 int HistoryEditor::finish(int dropped) {
   changed_ = true;
   live_ = false;
-  if (dropped > 0) reportWarning(droppedOperationsWarning(dropped));
+  if (dropped > 0) reportWarning(history::droppedOperationsWarning(dropped));
   return dropped;
 }
 

@@ -27,8 +27,6 @@ namespace tabledialogs {
 [[nodiscard]] std::string historyOpText(const history::table_op& op, int number);
 /// Breaks an expression after 61 characters of a line at a blank, ") ", "&(" or "|".
 [[nodiscard]] std::string wrapExpression(std::string_view expression);
-/// The warning about `count` later operations removed by a change.
-[[nodiscard]] std::string droppedOperationsWarning(int count);
 
 /// One node of the history graph; `parent` indexes the same list, -1 for none.
 struct HistoryNode {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "history/ServerQueries.h"
 #include "platform/qwframe/Xt.h"
 
 // clang-format off
@@ -15,18 +16,6 @@ using history::op_kind;
 using namespace qw::form;
 
 namespace {
-
-/// The input schema of a stored classifier while a server session is up: a re-based
-/// apply-classifier operation checks its columns against it.
-history::ClassifierSchemaQuery classifierQuery(vd::FormHost* host) {
-  if (!host) return {};
-  client::VdConnection& connection = host->connection();
-  if (!(connection.stateBits & client::kConnected) || !connection.netConn) return {};
-  return [&connection](const std::string& name) -> std::optional<history::VdTable> {
-    std::optional<std::string> target;
-    return connection.get_schema_for_classifier(name, target);
-  };
-}
 
 struct KindItem {
   const char* name;
@@ -71,7 +60,9 @@ HistoryViewDialog::HistoryViewDialog(const char* name, BuildContext ctx,
                          "apply the changes.",
                          vd::DialogEnding::ok}),
       ctx_(ctx),
-      editor_(std::move(copy), [host = ctx.host] { return classifierQuery(host); }) {
+      editor_(std::move(copy), [host = ctx.host] {
+        return history::classifierSchemaQuery(host ? &host->connection() : nullptr);
+      }) {
   setButtonLabels("Apply History Changes", "Discard Changes");
 }
 

@@ -106,18 +106,23 @@ Node HistoryViewDialog::layout() {
       "historyView",
       {graph.min(770, 316).growing(), separator("separator10"),
        row("historyControls",
-           {column("operationColumn",
-                   {label("selectedOpLabel", "Selected operation:"),
-                    row("operationButtons",
-                        {qw::form::button("edit_op_button3", "Edit...", this,
-                                          &HistoryViewDialog::edit_op_callback),
-                         qw::form::button("delete_op_button", "Delete", this,
-                                          &HistoryViewDialog::delete_op_callback)}),
-                    row("addButtons", {qw::form::button("add_op_before_button", "Add Before..."),
-                                       qw::form::button("add_op_after_button", "Add After...")})}),
+           {column(
+                "operationColumn",
+                {label("selectedOpLabel", "Selected operation:"),
+                 row("operationButtons", {qw::form::button("edit_op_button3", "Edit...", this,
+                                                           &HistoryViewDialog::edit_op_callback),
+                                          qw::form::button("delete_op_button", "Delete", this,
+                                                           &HistoryViewDialog::delete_op_callback),
+                                          label("operationButtonsEnd", "").growing()}),
+                 row("addButtons", {qw::form::button("add_op_before_button", "Add Before..."),
+                                    qw::form::button("add_op_after_button", "Add After...")})}),
             vertical,
-            column("sourceColumn", {label("historyViewLabel2", "Data source:"),
-                                    qw::form::button("editDataSourceButton", "Change Source...")})
+            // The buttons keep their own width; the room beside them stays empty.
+            column(
+                "sourceColumn",
+                {label("historyViewLabel2", "Data source:"),
+                 row("sourceButtons", {qw::form::button("editDataSourceButton", "Change Source..."),
+                                       label("sourceButtonsEnd", "").growing()})})
                 .growing()})});
 }
 

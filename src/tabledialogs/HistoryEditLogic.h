@@ -7,8 +7,9 @@
 //
 // Every command that changes the copy sets `changed()`, whatever the history's operator==
 // says: that comparison leaves a sample's seed out, so an edit of the seed alone would
-// otherwise be lost on Apply. Later operations that a change makes invalid are removed by the
-// history; the command reports their number with a warning and returns it.
+// otherwise be lost on Apply. An edit confirmed without any change sets nothing. Later operations
+// that a change makes invalid are removed by the history; the command reports their number with a
+// warning and returns it.
 
 #include <functional>
 #include <string>
@@ -76,7 +77,9 @@ class HistoryEditor {
   [[nodiscard]] bool applies(bool okAccepted) const { return okAccepted && changed_; }
 
  private:
-  int finish(int dropped);
+  /// Ends a command: warns about `dropped` operations; the copy counts as changed when
+  /// `changes` or anything was dropped.
+  int finish(int dropped, bool changes = true);
   [[nodiscard]] history::ClassifierSchemaQuery query() const { return query_ ? query_() : nullptr; }
 
   history::manipulation_history history_;

@@ -1,24 +1,11 @@
 #include <string>
 
 #include "base/Messages.h"
+#include "history/ServerQueries.h"
 #include "mainwin/TopLevelFormClass.h"
 #include "mainwin/sources/SourceSurvival.h"
 
 namespace mainwin {
-
-namespace {
-
-/// The input schema of a stored classifier, while a server session is up: a re-based
-/// apply-classifier step checks its columns against it.
-history::ClassifierSchemaQuery classifierQuery(client::VdConnection& connection) {
-  if (!(connection.stateBits & client::kConnected) || !connection.netConn) return {};
-  return [&connection](const std::string& name) -> std::optional<history::VdTable> {
-    std::optional<std::string> target;
-    return connection.get_schema_for_classifier(name, target);
-  };
-}
-
-}  // namespace
 
 void TopLevelFormClass::back_history_callback() {
   if (history_position > 1) --history_position;
@@ -51,15 +38,13 @@ void TopLevelFormClass::edit_prev_op_callback() {
   tabledialogs::EditOutcome outcome = operations_->edit(op, before);
   int dropped = 0;
   if (outcome.replacement)
-    dropped =
-        history_.replace_op(std::move(*outcome.replacement), index, classifierQuery(*connection_));
+    dropped = history_.replace_op(std::move(*outcome.replacement), index,
+                                  history::classifierSchemaQuery(connection_.get()));
   else if (outcome.drop)
-    dropped = history_.erase_single_op(index, classifierQuery(*connection_));
+    dropped = history_.erase_single_op(index, history::classifierSchemaQuery(connection_.get()));
   else
     return;
-  if (dropped > 0)
-    reportWarning("Warning, the last change made " + std::to_string(dropped) +
-                  " later operation(s) invalid.\nThose operations were removed.");
+  if (dropped > 0) reportWarning(history::droppedOperationsWarning(dropped));
 
   current_table = history_.current_table;
   source_as_is = false;

@@ -12,25 +12,13 @@
 
 #include "base/Files.h"
 #include "base/Messages.h"
+#include "history/ServerQueries.h"
 #include "mainwin/FormTexts.h"
 #include "mainwin/TopLevelFormClass.h"
 #include "mainwin/sources/Preferences.h"
 #include "mainwin/sources/SourceSurvival.h"
 
 namespace mainwin {
-
-namespace {
-
-constexpr const char* kLaterOpsDropped =
-    "Warning, the last change made {} later operation(s) invalid.\nThose operations were removed.";
-
-std::string droppedWarning(int count) {
-  std::string text = kLaterOpsDropped;
-  text.replace(text.find("{}"), 2, std::to_string(count));
-  return text;
-}
-
-}  // namespace
 
 // --- Opening data -----------------------------------------------------------------------------
 
@@ -126,12 +114,7 @@ void TopLevelFormClass::set_preferences(const PreferenceChoice& choice) {
     include_nulls = choice.include_nulls;
   }
   // Every aggregation takes the flag, and the steps after it are checked again.
-  history::ClassifierSchemaQuery query;
-  if ((connection_->stateBits & client::kConnected) && connection_->netConn)
-    query = [conn = connection_.get()](const std::string& name) -> std::optional<client::VdTable> {
-      std::optional<std::string> target;
-      return conn->get_schema_for_classifier(name, target);
-    };
+  const history::ClassifierSchemaQuery query = history::classifierSchemaQuery(connection_.get());
   int dropped = 0;
   for (std::size_t i = 0; i < history_.ops.size(); ++i) {
     history::table_op op = history_.ops[i];
@@ -147,7 +130,7 @@ void TopLevelFormClass::set_preferences(const PreferenceChoice& choice) {
     current_table = history_position == end
                         ? history_.current_table
                         : history_.ops[static_cast<std::size_t>(history_position - 1)].start_table;
-    reportWarning(droppedWarning(dropped));
+    reportWarning(history::droppedOperationsWarning(dropped));
     UpdateHistoryDisplay();
     update_manipulated_table(true);
   }

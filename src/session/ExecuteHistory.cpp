@@ -7,6 +7,7 @@
 #include "config/ExpressionParser.h"
 #include "datalib/expr/DvExpTraverser.h"
 #include "fmt/format.h"
+#include "history/ServerQueries.h"
 #include "platform/host/RemoteExec.h"
 #include "session/HistoryParse.h"
 #include "session/SessionWriter.h"
@@ -205,12 +206,7 @@ void HistoryParse::openSource() {
 }
 
 void HistoryParse::replayOperations(const tooloptions::ClassifyOptions* classifier) {
-  history::ClassifierSchemaQuery query;
-  if (connectedTo(connection))
-    query = [conn = connection](const std::string& name) -> std::optional<history::VdTable> {
-      std::optional<std::string> target;
-      return conn->get_schema_for_classifier(name, target);
-    };
+  const history::ClassifierSchemaQuery query = history::classifierSchemaQuery(connection);
 
   dropped_ops = 0;
   std::string dropped;  // one line per dropped step: which and why

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "base/Messages.h"
+#include "history/ServerQueries.h"
 
 namespace tabledialogs {
 
@@ -184,11 +185,6 @@ std::string historyOpText(const table_op& op, int number) {
   return out;
 }
 
-std::string droppedOperationsWarning(int count) {
-  return "Warning, the last change made " + std::to_string(count) +
-         " later operation(s) invalid.\nThose operations were removed.";
-}
-
 HistoryEditor::HistoryEditor(history::manipulation_history copy, QuerySource query)
     : history_(std::move(copy)), query_(std::move(query)) {}
 
@@ -227,10 +223,10 @@ history::manipulation_history HistoryEditor::before(std::size_t position) const 
   return cut;
 }
 
-int HistoryEditor::finish(int dropped) {
-  changed_ = true;
+int HistoryEditor::finish(int dropped, bool changes) {
+  changed_ = changed_ || changes || dropped > 0;
   live_ = false;
-  if (dropped > 0) reportWarning(droppedOperationsWarning(dropped));
+  if (dropped > 0) reportWarning(history::droppedOperationsWarning(dropped));
   return dropped;
 }
 
@@ -241,8 +237,14 @@ int HistoryEditor::insert(table_op op, std::size_t position) {
 
 int HistoryEditor::replaceSelected(table_op op) {
   if (selected_op_ < 0 || static_cast<std::size_t>(selected_op_) >= history_.ops.size()) return 0;
-  return finish(
-      history_.replace_op(std::move(op), static_cast<std::size_t>(selected_op_), query()));
+  const auto index = static_cast<std::size_t>(selected_op_);
+  // A dialog confirmed as it was shown changes nothing: the comparison of operations leaves
+  // only the sample's seed out, so that is compared here.
+  const table_op& old = history_.ops[index];
+  const auto* oldSample = old.get<history::SampleParams>();
+  const auto* newSample = op.get<history::SampleParams>();
+  const bool same = old == op && (!oldSample || !newSample || oldSample->seed == newSample->seed);
+  return finish(history_.replace_op(std::move(op), index, query()), !same);
 }
 
 int HistoryEditor::eraseSelected() {

@@ -7,8 +7,9 @@
 //
 // Every command that changes the copy sets `changed()`, whatever the history's operator==
 // says: that comparison leaves a sample's seed out, so an edit of the seed alone would
-// otherwise be lost on Apply. Later operations that a change makes invalid are removed by the
-// history; the command reports their number with a warning and returns it.
+// otherwise be lost on Apply. An edit confirmed without any change sets nothing. Later operations
+// that a change makes invalid are removed by the history; the command reports their number with a
+// warning and returns it.
 
 #include <functional>
 #include <string>
@@ -27,8 +28,6 @@ namespace tabledialogs {
 [[nodiscard]] std::string historyOpText(const history::table_op& op, int number);
 /// Breaks an expression after 61 characters of a line at a blank, ") ", "&(" or "|".
 [[nodiscard]] std::string wrapExpression(std::string_view expression);
-/// The warning about `count` later operations removed by a change.
-[[nodiscard]] std::string droppedOperationsWarning(int count);
 
 /// One node of the history graph; `parent` indexes the same list, -1 for none.
 struct HistoryNode {
@@ -78,7 +77,9 @@ class HistoryEditor {
   [[nodiscard]] bool applies(bool okAccepted) const { return okAccepted && changed_; }
 
  private:
-  int finish(int dropped);
+  /// Ends a command: warns about `dropped` operations; the copy counts as changed when
+  /// `changes` or anything was dropped.
+  int finish(int dropped, bool changes = true);
   [[nodiscard]] history::ClassifierSchemaQuery query() const { return query_ ? query_() : nullptr; }
 
   history::manipulation_history history_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "history/ServerQueries.h"
 #include "platform/qwframe/Xt.h"
 
 // clang-format off
@@ -15,18 +16,6 @@ using history::op_kind;
 using namespace qw::form;
 
 namespace {
-
-/// The input schema of a stored classifier while a server session is up: a re-based
-/// apply-classifier operation checks its columns against it.
-history::ClassifierSchemaQuery classifierQuery(vd::FormHost* host) {
-  if (!host) return {};
-  client::VdConnection& connection = host->connection();
-  if (!(connection.stateBits & client::kConnected) || !connection.netConn) return {};
-  return [&connection](const std::string& name) -> std::optional<history::VdTable> {
-    std::optional<std::string> target;
-    return connection.get_schema_for_classifier(name, target);
-  };
-}
 
 struct KindItem {
   const char* name;
@@ -71,7 +60,9 @@ HistoryViewDialog::HistoryViewDialog(const char* name, BuildContext ctx,
                          "apply the changes.",
                          vd::DialogEnding::ok}),
       ctx_(ctx),
-      editor_(std::move(copy), [host = ctx.host] { return classifierQuery(host); }) {
+      editor_(std::move(copy), [host = ctx.host] {
+        return history::classifierSchemaQuery(host ? &host->connection() : nullptr);
+      }) {
   setButtonLabels("Apply History Changes", "Discard Changes");
 }
 
@@ -115,18 +106,23 @@ Node HistoryViewDialog::layout() {
       "historyView",
       {graph.min(770, 316).growing(), separator("separator10"),
        row("historyControls",
-           {column("operationColumn",
-                   {label("selectedOpLabel", "Selected operation:"),
-                    row("operationButtons",
-                        {qw::form::button("edit_op_button3", "Edit...", this,
-                                          &HistoryViewDialog::edit_op_callback),
-                         qw::form::button("delete_op_button", "Delete", this,
-                                          &HistoryViewDialog::delete_op_callback)}),
-                    row("addButtons", {qw::form::button("add_op_before_button", "Add Before..."),
-                                       qw::form::button("add_op_after_button", "Add After...")})}),
+           {column(
+                "operationColumn",
+                {label("selectedOpLabel", "Selected operation:"),
+                 row("operationButtons", {qw::form::button("edit_op_button3", "Edit...", this,
+                                                           &HistoryViewDialog::edit_op_callback),
+                                          qw::form::button("delete_op_button", "Delete", this,
+                                                           &HistoryViewDialog::delete_op_callback),
+                                          label("operationButtonsEnd", "").growing()}),
+                 row("addButtons", {qw::form::button("add_op_before_button", "Add Before..."),
+                                    qw::form::button("add_op_after_button", "Add After...")})}),
             vertical,
-            column("sourceColumn", {label("historyViewLabel2", "Data source:"),
-                                    qw::form::button("editDataSourceButton", "Change Source...")})
+            // The buttons keep their own width; the room beside them stays empty.
+            column(
+                "sourceColumn",
+                {label("historyViewLabel2", "Data source:"),
+                 row("sourceButtons", {qw::form::button("editDataSourceButton", "Change Source..."),
+                                       label("sourceButtonsEnd", "").growing()})})
                 .growing()})});
 }
 
@@ -156,6 +152,16 @@ void HistoryViewDialog::filled() {
   qw::on(f["editDataSourceButton"], XmNactivateCallback,
          [this](XtPointer data) { source_menu_->show(eventOf(data)); });
   UpdateGraph();
+  // The window keeps the room that the graph and the controls below it take when it first
+  // shows: shrunk to the form's own minimum, the buttons would take the graph's share.
+  XtAddEventHandler(qw::shellOf(f.root()), StructureNotifyMask, False, keepFirstSize, nullptr);
+}
+
+void HistoryViewDialog::keepFirstSize(Widget shell, XtPointer, XEvent* event, Boolean*) {
+  if (event->type != MapNotify) return;
+  XtRemoveEventHandler(shell, StructureNotifyMask, False, keepFirstSize, nullptr);
+  const Dimension height = qw::get<Dimension>(shell, XmNheight);
+  if (height > qw::get<int>(shell, XmNminHeight)) qw::set(shell, {{XmNminHeight, int{height}}});
 }
 
 bool HistoryViewDialog::accept() {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "mainwin/FormFrontend.h"
@@ -236,14 +237,29 @@ TEST_F(HistoryEditorWindow, InsertEditAndDeleteOperationsThenApply) {
   typeInto("FilterDialog*expression_scrolledText", "units >= 3");
   driver.clickWhenShown("FilterDialog*OK");
 
-  // Larger, the graph takes the room; then applied.
+  std::chrono::steady_clock::time_point shrunkAt;
+  // Shrunk, the window keeps the graph's room; larger, the graph takes the room; then applied.
   driver.when(
       [this] {
         return !up("FilterDialog") && nodes().size() == 5 &&
                labels()[1] == "Op 1 - Filter where:\nunits >= 3";
       },
-      [this] {
+      [this, &shrunkAt] {
         EXPECT_EQ(labels()[3], "Op 2 - Add column revenue =\n`units` * `price`");
+        Widget shell = qw::shellOf(driver.find("HistoryEdit"));
+        XResizeWindow(XtDisplay(shell), XtWindow(shell), 400, 300);
+        shrunkAt = std::chrono::steady_clock::now();
+      });
+  // The window manager answers with the size the window allows.
+  driver.when(
+      [&shrunkAt] {
+        return std::chrono::steady_clock::now() - shrunkAt > std::chrono::milliseconds(800);
+      },
+      [this] {
+        Widget graph = driver.find("HistoryEdit*history_graph");
+        EXPECT_GE(qw::get<Dimension>(graph, XmNheight), 316);
+        EXPECT_GE(qw::get<Dimension>(qw::shellOf(graph), XmNwidth), 770);
+        shoot("HistoryEdit", "history-editor-shrunk.png");
         Widget shell = qw::shellOf(driver.find("HistoryEdit"));
         qw::set(shell, {{XmNwidth, Dimension{1000}}, {XmNheight, Dimension{700}}});
       });

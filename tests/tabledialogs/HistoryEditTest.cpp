@@ -238,6 +238,26 @@ TEST(HistoryEditor, AnEditOfTheSeedAloneIsAChange) {
   EXPECT_EQ(editor.history().ops.size(), 3u);
 }
 
+// An edit confirmed as its dialog showed it leaves nothing to apply, so the central form keeps
+// its position and saved state; a later real change still counts.
+TEST(HistoryEditor, AnEditConfirmedUnchangedIsNoChange) {
+  const history::manipulation_history original = threeOperations();
+  HistoryEditor editor(original);
+  editor.selectNode(1);
+  EXPECT_EQ(editor.replaceSelected(original.ops[0]), 0);
+  editor.selectNode(5);
+  EXPECT_EQ(editor.replaceSelected(original.ops[2]), 0);
+  EXPECT_FALSE(editor.changed());
+  EXPECT_FALSE(editor.applies(true));
+  editor.selectNode(5);
+  EXPECT_EQ(
+      editor.replaceSelected(table_op::select(editor.startAt(2), "units > 2", used({"units"}))), 0);
+  EXPECT_TRUE(editor.applies(true));
+  editor.selectNode(1);
+  EXPECT_EQ(editor.replaceSelected(original.ops[0]), 0);
+  EXPECT_TRUE(editor.applies(true)) << "an earlier change stays";
+}
+
 TEST(HistoryEditor, DeletingAndChangingTheSourceReapplyTheRest) {
   Warnings warnings;
   HistoryEditor editor(threeOperations());

@@ -337,8 +337,8 @@ class AggregateStage : public Stage {
     if (toGroup_.size() <= note.worker) toGroup_.resize(note.worker + 1);
     std::vector<std::uint32_t>& toGroup = toGroup_[note.worker];
     for (const GroupNote::Fresh& f : note.fresh)
-      toGroup.push_back(groupOf(std::string_view(note.keys).substr(f.offset, f.length), f.hash,
-                                block, f.row));
+      toGroup.push_back(
+          groupOf(std::string_view(note.keys).substr(f.offset, f.length), f.hash, block, f.row));
     for (std::uint32_t r = 0; r < block.rows; ++r)
       if (note.slots[r] >= 0) add(toGroup[note.ids[r]], note.slots[r], note.values, r);
   }
@@ -444,7 +444,7 @@ class AggregateStage : public Stage {
   GroupIndex groups;
   std::uint32_t groups_ = 0;
   std::vector<std::vector<std::uint32_t>> toGroup_;  // per worker: its key numbers' groups
-  std::vector<Cell> cells_of_;  // group-major
+  std::vector<Cell> cells_of_;                       // group-major
 };
 
 /// The group look-up of an aggregate on the blocks of one worker, ahead of the aggregate.

@@ -2,13 +2,12 @@
 // own copies of the leading stages on it; the job's thread passes the results on in the order
 // of the tasks.
 
-#include "companions/ferrant/Parallel.h"
-
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
 
+#include "companions/ferrant/Parallel.h"
 #include "datalib/core/DvError.h"
 
 namespace ferrant {

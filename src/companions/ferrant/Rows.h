@@ -49,7 +49,7 @@ struct RowNote {
 struct RowSet {
   std::vector<RowColumn> columns;
   std::uint32_t rows = 0;
-  std::uint64_t first = 0;  // the stream position of the first row, for messages
+  std::uint64_t first = 0;              // the stream position of the first row, for messages
   std::shared_ptr<const RowNote> note;  // left by the stage ahead for the next one, or null
   /// The index of the column called `name`, or -1.
   [[nodiscard]] int find(std::string_view name) const;
@@ -96,9 +96,7 @@ class Stage {
  public:
   virtual ~Stage() = default;
   [[nodiscard]] virtual std::unique_ptr<Stage> replicate() const { return nullptr; }
-  [[nodiscard]] virtual std::unique_ptr<Stage> ahead(unsigned /*worker*/) const {
-    return nullptr;
-  }
+  [[nodiscard]] virtual std::unique_ptr<Stage> ahead(unsigned /*worker*/) const { return nullptr; }
   void then(Stage* next) { next_ = next; }
   [[nodiscard]] virtual base::Status start(RowSet& header) { return next_->start(header); }
   [[nodiscard]] virtual base::Status push(RowSet& block) { return pass(block); }
@@ -156,8 +154,7 @@ class ParallelStages;
 /// another) or a binary data file, told apart by its first bytes. A malformed line fails with
 /// the file, the line and the library's text for the fault. Calls start, push and finish.
 [[nodiscard]] base::Status streamFileRows(const std::string& directory,
-                                          const config::SchemaParser& schema,
-                                          ParallelStages& out);
+                                          const config::SchemaParser& schema, ParallelStages& out);
 
 /// The text half of streamFileRows: the records of `input`, with the columns of `header`.
 /// Records are parsed on the threads of `out`, a block each, and passed on in their order.

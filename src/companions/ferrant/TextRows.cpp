@@ -40,8 +40,7 @@ class Chunk : public BlockTask {
   void make(RowSet& out) override {
     RowSet block = block_;  // a second call (after a failure) parses into fresh storages
     if (parsed_)
-      for (RowColumn& c : block.columns)
-        c.values = dvMake<DvDataColumnStorage>(c.type.get(), 1);
+      for (RowColumn& c : block.columns) c.values = dvMake<DvDataColumnStorage>(c.type.get(), 1);
     parsed_ = true;
     std::vector<DvDataType*> types;
     for (const RowColumn& c : block.columns) types.push_back(c.type.get());
@@ -88,8 +87,7 @@ class Chunk : public BlockTask {
                           text_.header.columns[static_cast<std::size_t>(e.column)].name.view())
             : std::string();
     return base::fail(fmt::format("{}: line {} around character {} {}{}", text_.file,
-                                  text_.records + 1, e.position + 1, dvErrorString(e.code),
-                                  where));
+                                  text_.records + 1, e.position + 1, dvErrorString(e.code), where));
   }
 
  private:
@@ -145,8 +143,7 @@ base::Status streamTextRows(DvTextInput& input, const std::string& file, const R
       bytes.resize(lastLine + 1);
     }
     if (bytes.empty()) continue;
-    if (auto s = out.submit(std::make_unique<Chunk>(text, std::move(bytes))); !s)
-      return failed(s);
+    if (auto s = out.submit(std::make_unique<Chunk>(text, std::move(bytes))); !s) return failed(s);
   }
   if (auto s = out.drain(); !s) return failed(s);
   return out.finish();

@@ -27,9 +27,7 @@ class DvRef {
   void unref() {
     if (refCount_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
   }
-  [[nodiscard]] std::int32_t refCount() const {
-    return refCount_.load(std::memory_order_acquire);
-  }
+  [[nodiscard]] std::int32_t refCount() const { return refCount_.load(std::memory_order_acquire); }
 
  private:
   std::atomic<std::int32_t> refCount_ = 0;

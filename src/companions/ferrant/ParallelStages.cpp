@@ -164,7 +164,7 @@ base::Status ParallelStages::submit(std::unique_ptr<BlockTask> task) {
   }
   flights_.push_back(std::move(flight));
   wake_.notify_one();
-  while (flights_.size() >= 3 * workers_.size())
+  while (flights_.size() >= 2 * workers_.size())
     if (auto s = deliver(); !s) return s;
   return {};
 }

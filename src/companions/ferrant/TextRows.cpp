@@ -5,6 +5,7 @@
 // to the reading thread for the next chunk once its block has gone on.
 
 #include <algorithm>
+#include <cstring>
 
 #include "companions/ferrant/Parallel.h"
 #include "companions/ferrant/Rows.h"
@@ -18,6 +19,20 @@ namespace {
 
 constexpr std::size_t kChunkBytes = 128 * 1024;
 
+/// Bytes read from the file, the room for more left unfilled.
+struct Bytes {
+  std::unique_ptr<char[]> data;
+  std::size_t size = 0, capacity = 0;
+  void reserve(std::size_t n) {
+    if (n <= capacity) return;
+    auto more = std::make_unique_for_overwrite<char[]>(n);
+    if (size > 0) std::memcpy(more.get(), data.get(), size);
+    data = std::move(more);
+    capacity = n;
+  }
+  [[nodiscard]] std::string_view view() const { return {data.get(), size}; }
+};
+
 /// What the chunks of one file share: the reading thread's count of records and spare buffers.
 struct TextFile {
   const std::string& file;
@@ -25,26 +40,21 @@ struct TextFile {
   char separator;
   bool backslashes;
   std::uint64_t records = 0;
-  std::vector<std::string> spare;
+  std::vector<Bytes> spare;
 };
 
 class Chunk : public BlockTask {
  public:
-  Chunk(TextFile& text, std::string bytes) : text_(text), bytes_(std::move(bytes)) {
-    block_ = emptyBlock(text.header, 1);  // made here: the header's types are counted here
-  }
+  Chunk(TextFile& text, Bytes bytes) : text_(text), bytes_(std::move(bytes)) {}
   ~Chunk() override {
-    bytes_.clear();
+    bytes_.size = 0;
     text_.spare.push_back(std::move(bytes_));
   }
   void make(RowSet& out) override {
-    RowSet block = block_;  // a second call (after a failure) parses into fresh storages
-    if (parsed_)
-      for (RowColumn& c : block.columns) c.values = dvMake<DvDataColumnStorage>(c.type.get(), 1);
-    parsed_ = true;
+    RowSet block = emptyBlock(text_.header, 1);
     std::vector<DvDataType*> types;
     for (const RowColumn& c : block.columns) types.push_back(c.type.get());
-    std::string_view bytes = bytes_;
+    std::string_view bytes = bytes_.view();
     auto lines = static_cast<std::uint32_t>(std::count(bytes.begin(), bytes.end(), '\n') + 1);
     for (RowColumn& c : block.columns) c.values->reserve(lines);
     std::uint32_t row = 0;
@@ -92,9 +102,7 @@ class Chunk : public BlockTask {
 
  private:
   TextFile& text_;
-  std::string bytes_;  // whole lines; only the file's last line may lack its line feed
-  RowSet block_;
-  bool parsed_ = false;
+  Bytes bytes_;                // whole lines; only the file's last line may lack its line feed
   std::uint32_t records_ = 0;  // the records parsed into the block
   DvFieldError error_;         // the fault of the record after them, if any
 };
@@ -115,22 +123,23 @@ base::Status streamTextRows(DvTextInput& input, const std::string& file, const R
   std::string carry;  // the start of a line that the last read cut
   bool atEnd = false;
   while (!atEnd) {
-    std::string bytes;
+    Bytes bytes;
     if (!text.spare.empty()) {
       bytes = std::move(text.spare.back());
       text.spare.pop_back();
     }
-    bytes.swap(carry);
+    bytes.reserve(carry.size() + kChunkBytes);
+    if (!carry.empty()) std::memcpy(bytes.data.get(), carry.data(), carry.size());
+    bytes.size = carry.size();
     carry.clear();
     std::size_t lastLine = std::string::npos;
-    while (!atEnd && (bytes.size() < kChunkBytes || lastLine == std::string::npos)) {
-      std::size_t had = bytes.size();
-      bytes.resize(had + kChunkBytes);
-      std::size_t got = std::fread(bytes.data() + had, 1, kChunkBytes, stream);
-      bytes.resize(had + got);
+    while (!atEnd && (bytes.size < kChunkBytes || lastLine == std::string::npos)) {
+      bytes.reserve(bytes.size + kChunkBytes);
+      std::size_t got = std::fread(bytes.data.get() + bytes.size, 1, kChunkBytes, stream);
+      bytes.size += got;
       if (got == 0) atEnd = true;
-      lastLine = bytes.rfind('\n');
-      if (lastLine == std::string::npos && bytes.size() > kDvMaxLine) {
+      lastLine = bytes.view().rfind('\n');
+      if (lastLine == std::string::npos && bytes.size > kDvMaxLine) {
         // The records before the long line are all counted once those in flight have gone on.
         if (auto s = out.drain(); !s) return failed(s);
         return failed(base::fail(dvLineTooLong(file, text.records + 1)));
@@ -139,10 +148,10 @@ base::Status streamTextRows(DvTextInput& input, const std::string& file, const R
     if (std::ferror(stream))
       return failed(base::fail(fmt::format("{}: {}", file, dvErrorString(DV_FILE_ERROR))));
     if (!atEnd && lastLine != std::string::npos) {
-      carry.assign(bytes, lastLine + 1);
-      bytes.resize(lastLine + 1);
+      carry.assign(bytes.view().substr(lastLine + 1));
+      bytes.size = lastLine + 1;
     }
-    if (bytes.empty()) continue;
+    if (bytes.size == 0) continue;
     if (auto s = out.submit(std::make_unique<Chunk>(text, std::move(bytes))); !s) return failed(s);
   }
   if (auto s = out.drain(); !s) return failed(s);

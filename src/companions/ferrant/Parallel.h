@@ -5,9 +5,10 @@
 // one row at a time), and the part of the next stage that it lets others do ahead (the group
 // look-up of an aggregate), run on worker threads, each with copies of its own. The blocks they
 // make leave in the order in which they were handed in and go through the rest of the stages on
-// the job's thread. So the rows that reach the output, their order and every value are the same
-// whatever the number of threads; one thread runs every stage on the calling thread, as a plain
-// StageChain would.
+// one thread of their own, while the job's thread reads on; finish() runs on the job's thread
+// once every block has gone through. So the rows that reach the output, their order and every
+// value are the same whatever the number of threads; one thread runs every stage on the calling
+// thread, as a plain StageChain would.
 //
 // A block is made on a worker too: a task (the parsing of a piece of a text file, or the taking
 // of a block that push() was handed) fills it there. At most a few blocks per thread are in
@@ -35,11 +36,11 @@ class BlockTask {
   /// would tell it.
   virtual void make(RowSet& block) = 0;
   [[nodiscard]] virtual bool remade() const { return false; }
-  /// On the job's thread, once per task and in order: the stream position of the block's first
-  /// row.
+  /// Once per task and in order, on the thread that passes blocks on: the stream position of
+  /// the block's first row.
   [[nodiscard]] virtual std::uint64_t first() = 0;
-  /// On the job's thread, in order, after the block went on: what the task itself found (a
-  /// malformed record after the rows it made, say).
+  /// In order, on that thread, after the block went on: what the task itself found (a
+  /// malformed record after the rows it made, say). The task is destroyed there too.
   [[nodiscard]] virtual base::Status done() { return {}; }
 };
 
@@ -72,18 +73,21 @@ class ParallelStages : public Stage {
   class Collector;
   struct Worker;
   void work(Worker& worker);
-  [[nodiscard]] base::Status deliver();
+  void passOn();
+  [[nodiscard]] base::Status deliver(Flight& flight);
 
   std::unique_ptr<StageChain> rest_;   // the stages from the first one that keeps order
   std::unique_ptr<StageChain> front_;  // the copied stages, whose next is rest_
   std::size_t copied_ = 0;             // how many leading stages workers copy
   std::vector<std::unique_ptr<Worker>> workers_;
+  std::thread ordered_;  // passes the workers' blocks on, in order, through rest_
+  std::mutex mutex_;     // guards what follows
+  std::condition_variable wake_, finished_, delivered_;
   std::deque<std::unique_ptr<Flight>> flights_;  // in the order handed in
-  std::mutex mutex_;
-  std::condition_variable wake_, finished_;
-  std::deque<Flight*> queue_;  // not yet taken by a worker
+  std::deque<Flight*> queue_;                    // not yet taken by a worker
+  bool passing_ = false;                         // the oldest flight is being passed on
+  base::Status failure_;                         // the first failure of the ordered thread
   bool stopping_ = false;
-  bool started_ = false;
 };
 
 }  // namespace ferrant

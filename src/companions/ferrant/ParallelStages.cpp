@@ -1,6 +1,6 @@
 // The workers of a job: each takes the oldest task not yet taken, makes its block and runs its
-// own copies of the leading stages on it; the job's thread passes the results on in the order
-// of the tasks.
+// own copies of the leading stages on it; one more thread passes the results on in the order
+// of the tasks, while the job's thread goes on handing in tasks.
 
 #include <algorithm>
 #include <charconv>
@@ -104,8 +104,10 @@ void ParallelStages::abandon() {
     queue_.clear();
   }
   wake_.notify_all();
+  finished_.notify_all();
   for (auto& w : workers_)
     if (w->thread.joinable()) w->thread.join();
+  if (ordered_.joinable()) ordered_.join();
   flights_.clear();
 }
 
@@ -116,8 +118,9 @@ base::Status ParallelStages::start(RowSet& header) {
     RowSet copy = given;
     if (auto s = w->chain->start(copy); !s) return s;
   }
+  if (workers_.empty()) return {};
   for (auto& w : workers_) w->thread = std::thread([this, worker = w.get()] { work(*worker); });
-  started_ = true;
+  ordered_ = std::thread([this] { passOn(); });
   return {};
 }
 
@@ -148,6 +151,36 @@ void ParallelStages::work(Worker& worker) {
   }
 }
 
+void ParallelStages::passOn() {
+  // A report of the library on this thread fails the job with its text.
+  std::string libraryError;
+  DvErrorHandlerScope handler([&](const char* text) {
+    if (libraryError.empty()) libraryError = text;
+  });
+  for (;;) {
+    std::unique_ptr<Flight> flight;
+    {
+      std::unique_lock lock(mutex_);
+      finished_.wait(lock,
+                     [&] { return stopping_ || (!flights_.empty() && flights_.front()->done); });
+      if (stopping_) return;
+      flight = std::move(flights_.front());
+      flights_.pop_front();
+      passing_ = true;
+    }
+    base::Status passed = deliver(*flight);
+    if (passed && !libraryError.empty()) passed = base::fail(libraryError);
+    flight.reset();  // its task's buffers go back to their source first
+    {
+      std::lock_guard lock(mutex_);
+      passing_ = false;
+      if (!passed && failure_) failure_ = passed;
+    }
+    delivered_.notify_all();
+    if (!passed) return;  // the job is over; abandon() drops the rest
+  }
+}
+
 base::Status ParallelStages::submit(std::unique_ptr<BlockTask> task) {
   if (workers_.empty()) {
     RowSet block;
@@ -159,45 +192,40 @@ base::Status ParallelStages::submit(std::unique_ptr<BlockTask> task) {
   auto flight = std::make_unique<Flight>();
   flight->task = std::move(task);
   {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    delivered_.wait(lock, [&] { return !failure_ || flights_.size() < 2 * workers_.size(); });
+    if (!failure_) return failure_;
     queue_.push_back(flight.get());
+    flights_.push_back(std::move(flight));
   }
-  flights_.push_back(std::move(flight));
   wake_.notify_one();
-  while (flights_.size() >= 2 * workers_.size())
-    if (auto s = deliver(); !s) return s;
   return {};
 }
 
-base::Status ParallelStages::deliver() {
-  std::unique_ptr<Flight> flight = std::move(flights_.front());
-  flights_.pop_front();
-  {
-    std::unique_lock lock(mutex_);
-    finished_.wait(lock, [&] { return flight->done; });
-  }
-  std::uint64_t first = flight->task->first();
-  if (!flight->status || !flight->libraryError.empty()) {
-    if (!flight->task->remade())
-      return flight->status ? base::fail(flight->libraryError) : flight->status;
+base::Status ParallelStages::deliver(Flight& flight) {
+  std::uint64_t first = flight.task->first();
+  if (!flight.status || !flight.libraryError.empty()) {
+    if (!flight.task->remade())
+      return flight.status ? base::fail(flight.libraryError) : flight.status;
     // Once more on this thread, through the stages themselves.
     RowSet block;
-    flight->task->make(block);
+    flight.task->make(block);
     block.first = first;
     if (auto s = front_->push(block); !s) return s;
-    return flight->task->done();
+    return flight.task->done();
   }
-  for (RowSet& block : flight->out) {
+  for (RowSet& block : flight.out) {
     block.first = first;
     if (auto s = rest_->push(block); !s) return s;
   }
-  return flight->task->done();
+  return flight.task->done();
 }
 
 base::Status ParallelStages::drain() {
-  while (!flights_.empty())
-    if (auto s = deliver(); !s) return s;
-  return {};
+  if (workers_.empty()) return {};
+  std::unique_lock lock(mutex_);
+  delivered_.wait(lock, [&] { return !failure_ || (flights_.empty() && !passing_); });
+  return failure_;
 }
 
 base::Status ParallelStages::push(RowSet& block) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 #include "companions/ferrant/Parallel.h"
 #include "companions/ferrant/Rows.h"
@@ -39,7 +40,8 @@ struct TextFile {
   const RowSet& header;
   char separator;
   bool backslashes;
-  std::uint64_t records = 0;
+  std::uint64_t records = 0;  // counted in order as blocks go on
+  std::mutex lock;            // guards `spare`, which chunks return their buffers to
   std::vector<Bytes> spare;
 };
 
@@ -48,6 +50,7 @@ class Chunk : public BlockTask {
   Chunk(TextFile& text, Bytes bytes) : text_(text), bytes_(std::move(bytes)) {}
   ~Chunk() override {
     bytes_.size = 0;
+    std::lock_guard held(text_.lock);
     text_.spare.push_back(std::move(bytes_));
   }
   void make(RowSet& out) override {
@@ -114,7 +117,7 @@ base::Status streamTextRows(DvTextInput& input, const std::string& file, const R
   std::FILE* stream = input.stream();
   if (std::fseek(stream, 0, SEEK_SET) != 0)
     return base::fail(fmt::format("{}: {}", file, dvErrorString(DV_FILE_ERROR)));
-  TextFile text{file, header, separator, backslashes, 0, {}};
+  TextFile text{file, header, separator, backslashes, 0, {}, {}};
   // The chunks in flight refer to `text`: they are dropped before it goes.
   auto failed = [&](base::Status s) {
     out.abandon();
@@ -124,9 +127,12 @@ base::Status streamTextRows(DvTextInput& input, const std::string& file, const R
   bool atEnd = false;
   while (!atEnd) {
     Bytes bytes;
-    if (!text.spare.empty()) {
-      bytes = std::move(text.spare.back());
-      text.spare.pop_back();
+    {
+      std::lock_guard held(text.lock);
+      if (!text.spare.empty()) {
+        bytes = std::move(text.spare.back());
+        text.spare.pop_back();
+      }
     }
     bytes.reserve(carry.size() + kChunkBytes);
     if (!carry.empty()) std::memcpy(bytes.data.get(), carry.data(), carry.size());

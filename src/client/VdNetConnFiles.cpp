@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "base/Files.h"
 #include "client/VdNetConn.h"
@@ -25,11 +26,6 @@ mode_t newFileMode() {
     return 0666 & ~mask;
   }();
   return mode;
-}
-
-Message makeChunk(std::int32_t dataOffset, FileTransmitType type, std::int32_t position,
-                  std::span<const std::uint8_t> bytes) {
-  return makeMessage(kFileChunk, {dataOffset, static_cast<std::int32_t>(type), position}, bytes);
 }
 
 }  // namespace
@@ -184,48 +180,46 @@ std::int32_t NetConn::send_file(const std::string& path, FileTransmitType type,
   if (area > kChunkData) return kMsgReadError;
 
   // Read in large blocks, cut them into chunks and write many chunks at once. A chunk that
-  // holds less than it could is the file's last.
-  std::vector<std::uint8_t> block;
-  std::size_t used = 0;
+  // holds less than it could is the file's last. The block's bytes [used, filled) are unsent.
+  constexpr std::size_t kBlock = kChunkData * kChunksPerWrite;
+  auto block = std::make_unique_for_overwrite<std::uint8_t[]>(kBlock + kChunkData);
+  std::size_t used = 0, filled = 0;
   bool atEnd = false;
   auto fill = [&](std::size_t want) -> bool {
-    while (block.size() - used < want && !atEnd) {
+    while (filled - used < want && !atEnd) {
       if (used > 0) {
-        block.erase(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(used));
+        std::memmove(block.get(), block.get() + used, filled - used);
+        filled -= used;
         used = 0;
       }
-      std::size_t at = block.size();
-      block.resize(at + kChunkData * kChunksPerWrite);
-      ssize_t n = ::read(in.get(), block.data() + at, kChunkData * kChunksPerWrite);
+      ssize_t n = ::read(in.get(), block.get() + filled, kBlock + kChunkData - filled);
       if (n < 0) {
-        block.resize(at);
         if (errno == EINTR) continue;
         return false;
       }
-      block.resize(at + static_cast<std::size_t>(n));
+      filled += static_cast<std::size_t>(n);
       if (n == 0) atEnd = true;
     }
     return true;
   };
+  auto unsent = [&](std::size_t n) { return std::span<const std::uint8_t>(block.get() + used, n); };
 
   std::vector<std::uint8_t> first(area, 0);
   std::memcpy(first.data(), name.data(), name.size());
   if (!fill(kChunkData - area)) return unreadable(false);
-  std::size_t take = std::min(block.size() - used, kChunkData - area);
-  first.insert(first.end(), block.begin() + static_cast<std::ptrdiff_t>(used),
-               block.begin() + static_cast<std::ptrdiff_t>(used + take));
+  std::size_t take = std::min(filled - used, kChunkData - area);
+  std::span<const std::uint8_t> start = unsent(take);
+  first.insert(first.end(), start.begin(), start.end());
   used += take;
   bool last = take < kChunkData - area;
-  queueFrame(
-      makeChunk(static_cast<std::int32_t>(area), type, last ? kChunkOnly : kChunkFirst, first));
+  queueChunk(static_cast<std::int32_t>(area), type, last ? kChunkOnly : kChunkFirst, first);
   std::size_t queued = 1;
   bool flushed = false;
   while (!last) {
     if (!fill(kChunkData)) return unreadable(flushed);
-    take = std::min(block.size() - used, kChunkData);
+    take = std::min(filled - used, kChunkData);
     last = take < kChunkData;
-    queueFrame(
-        makeChunk(0, type, last ? kChunkLast : kChunkMiddle, std::span(block).subspan(used, take)));
+    queueChunk(0, type, last ? kChunkLast : kChunkMiddle, unsent(take));
     used += take;
     if (++queued >= kChunksPerWrite && (status_ = flushQueue()) != kMsgOk) return status_;
     if (queued >= kChunksPerWrite) {

@@ -118,6 +118,11 @@ TEST_F(FerrantThreads, EveryStatementGivesTheSameBytesOnOneThreadAndOnMany) {
   const Case cases[] = {
       {"    select if units > 2 && price < 200;\n", all},
       {"    eval double`rev` = units * price;\n", all + " double rev;"},
+      // Texts made by expressions, each thread's in its own buffers.
+      {"    eval dataString`tag` = region + product;\n    eval dataString`us` = "
+       "(dataString)units;\n"
+       "    eval dataString`ps` = (dataString)price;\n",
+       all + " dataString tag; dataString us; dataString ps;"},
       {"    drop column `product`, `bucket`, `id`;\n", "int units; double price; string region;"},
       {"    rename column `price` to be `cost`;\n",
        "int units; double cost; string region; dataString product; int bucket; int id;"},

@@ -61,7 +61,8 @@ unsigned ParallelStages::defaultThreads() {
     auto [end, error] = std::from_chars(set, set + std::strlen(set), n);
     if (error == std::errc() && *end == '\0' && n >= 1) return std::min(n, 256u);
   }
-  return std::clamp(std::thread::hardware_concurrency(), 1u, 64u);
+  // Beyond a few dozen the blocks in flight would cost more memory than the threads gain.
+  return std::clamp(std::thread::hardware_concurrency(), 1u, 32u);
 }
 
 ParallelStages::ParallelStages(std::vector<std::unique_ptr<Stage>> stages, Stage& sink,
@@ -81,7 +82,6 @@ ParallelStages::ParallelStages(std::vector<std::unique_ptr<Stage>> stages, Stage
     }
     copied_ = whole;
   }
-  if (!copies.empty() && copies[0].empty()) copies.clear();  // nothing to share: one thread
   std::vector<std::unique_ptr<Stage>> front(std::make_move_iterator(stages.begin()),
                                             std::make_move_iterator(stages.begin() + copied_));
   std::vector<std::unique_ptr<Stage>> rest(std::make_move_iterator(stages.begin() + copied_),

@@ -183,28 +183,34 @@ TEST_F(FerrantThreads, EveryStatementGivesTheSameBytesOnOneThreadAndOnMany) {
   }
 }
 
-TEST_F(FerrantThreads, AMalformedRecordFarIntoTheFileIsToldAsOnOneThread) {
-  std::string rows = manyRows();
-  std::size_t at = rows.find('\n', rows.size() * 3 / 4);
-  rows.insert(at + 1, "12\tnot a number\teast\titem001\t1\t0\n");
-  auto line =
-      std::count(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(at) + 1, '\n') + 1;
-  local.write("bad.data", rows);
-  local.write("bad.schema",
-              std::string(kSchema).replace(std::string(kSchema).find("sales"), 5, "bad"));
-  std::string told;
-  for (Server* server : {&one, &many}) {
-    ASSERT_EQ(server->conn.send_data_file_to_server(local.file("bad.schema"), ""), 1);
-    ASSERT_EQ(server->conn.send_data_file_to_server(local.file("bad.data"), ""), 1);
-    std::string result = run(*server, "bad.schema", "    select if units > 2;\n",
-                             "int units; double price; string region; dataString product; "
-                             "int bucket; int id;",
-                             "ascii file \"out.data\";");
-    EXPECT_TRUE(result.starts_with("failed: ")) << result.substr(0, 200);
-    if (server == &one) told = result;
-    EXPECT_EQ(result, told);
+// A malformed record, and a line too long to be one (whose number once left out the records of
+// the pieces still being parsed), far into the file.
+TEST_F(FerrantThreads, AFaultFarIntoTheFileIsToldAsOnOneThreadWithItsLine) {
+  const std::string faults[] = {"12\tnot a number\teast\titem001\t1\t0\n",
+                                "12\t" + std::string(1100000, '7') + "\n"};
+  for (const std::string& fault : faults) {
+    std::string rows = manyRows();
+    std::size_t at = rows.find('\n', rows.size() * 3 / 4);
+    rows.insert(at + 1, fault);
+    auto line =
+        std::count(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(at) + 1, '\n') + 1;
+    local.write("bad.data", rows);
+    local.write("bad.schema",
+                std::string(kSchema).replace(std::string(kSchema).find("sales"), 5, "bad"));
+    std::string told;
+    for (Server* server : {&one, &many}) {
+      ASSERT_EQ(server->conn.send_data_file_to_server(local.file("bad.schema"), ""), 1);
+      ASSERT_EQ(server->conn.send_data_file_to_server(local.file("bad.data"), ""), 1);
+      std::string result = run(*server, "bad.schema", "    select if units > 2;\n",
+                               "int units; double price; string region; dataString product; "
+                               "int bucket; int id;",
+                               "ascii file \"out.data\";");
+      EXPECT_TRUE(result.starts_with("failed: ")) << result.substr(0, 200);
+      if (server == &one) told = result;
+      EXPECT_EQ(result, told);
+    }
+    EXPECT_NE(told.find(fmt::format("line {} ", line)), std::string::npos) << told;
   }
-  EXPECT_NE(told.find(fmt::format("line {} ", line)), std::string::npos) << told;
 }
 
 }  // namespace

@@ -6,9 +6,11 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 
 #include "companions/ferrant/Parallel.h"
 #include "datalib/core/DvError.h"
+#include "fmt/format.h"
 
 namespace ferrant {
 
@@ -119,8 +121,14 @@ base::Status ParallelStages::start(RowSet& header) {
     if (auto s = w->chain->start(copy); !s) return s;
   }
   if (workers_.empty()) return {};
-  for (auto& w : workers_) w->thread = std::thread([this, worker = w.get()] { work(*worker); });
-  ordered_ = std::thread([this] { passOn(); });
+  try {
+    for (auto& w : workers_) w->thread = std::thread([this, worker = w.get()] { work(*worker); });
+    ordered_ = std::thread([this] { passOn(); });
+  } catch (const std::system_error& e) {
+    abandon();
+    return base::fail(fmt::format("The job's {} threads could not be started: {}",
+                                  workers_.size() + 1, e.what()));
+  }
   return {};
 }
 

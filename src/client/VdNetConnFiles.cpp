@@ -7,9 +7,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "base/Files.h"
 #include "client/VdNetConn.h"
@@ -31,7 +36,13 @@ mode_t newFileMode() {
 }  // namespace
 
 /// A file being received: written under a temporary name and renamed into place when whole.
+/// Once more than a piece has come, the bytes are written on a thread of the file's own, so that
+/// the next chunks are read from the connection while the last ones go to the disk; at most a
+/// few pieces wait for it.
 struct NetConn::Reception {
+  static constexpr std::size_t kPiece = 1 << 20;
+  static constexpr std::size_t kPiecesWaiting = 4;
+
   std::string temporary;
   std::string target;
   std::string shownName;
@@ -45,13 +56,22 @@ struct NetConn::Reception {
   Reception() = default;
   Reception(Reception&&) = delete;
   ~Reception() {
+    stopWriter();
     if (!done && !temporary.empty()) ::unlink(temporary.c_str());
   }
   void write(std::span<const std::uint8_t> bytes) {
-    out.write({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+    if (piece_.capacity() < kPiece) piece_.reserve(kPiece + kChunkData);
+    piece_.insert(piece_.end(), bytes.begin(), bytes.end());
+    if (piece_.size() >= kPiece) handOver();
   }
   /// Puts the file in place when everything was written; removes it otherwise.
   void finish() {
+    if (writer_.joinable()) {
+      if (!piece_.empty()) handOver();
+      stopWriter();
+    } else {
+      writeOut(piece_);  // a file of less than a piece is written here
+    }
     if (base::Status s = out.flush(); !s) {
       writeError = true;
       why = s.message();
@@ -65,6 +85,75 @@ struct NetConn::Reception {
       why = "cannot write \"" + target + "\": " + base::errnoText();
     }
   }
+
+ private:
+  void writeOut(const std::vector<std::uint8_t>& bytes) {
+    out.write({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+  }
+  void handOver() {
+    if (!writer_.joinable() && !synchronous_) {
+      try {
+        writer_ = std::thread([this] { writing(); });
+      } catch (const std::system_error&) {
+        synchronous_ = true;  // no thread to be had: the bytes are written here
+      }
+    }
+    if (synchronous_) {
+      writeOut(piece_);
+      piece_.clear();
+      return;
+    }
+    std::vector<std::uint8_t> next;
+    {
+      std::unique_lock lock(lock_);
+      changed_.wait(lock, [&] { return waiting_.size() < kPiecesWaiting; });
+      waiting_.push_back(std::move(piece_));
+      if (!spare_.empty()) {
+        next = std::move(spare_.back());
+        spare_.pop_back();
+      }
+    }
+    changed_.notify_all();
+    piece_ = std::move(next);
+    piece_.clear();
+  }
+  void writing() {
+    for (;;) {
+      std::vector<std::uint8_t> bytes;
+      {
+        std::unique_lock lock(lock_);
+        changed_.wait(lock, [&] { return closing_ || !waiting_.empty(); });
+        if (waiting_.empty()) return;
+        bytes = std::move(waiting_.front());
+        waiting_.pop_front();
+      }
+      writeOut(bytes);
+      {
+        std::lock_guard lock(lock_);
+        spare_.push_back(std::move(bytes));
+      }
+      changed_.notify_all();
+    }
+  }
+  /// Waits until every piece handed over is written.
+  void stopWriter() {
+    if (!writer_.joinable()) return;
+    {
+      std::lock_guard lock(lock_);
+      closing_ = true;
+    }
+    changed_.notify_all();
+    writer_.join();
+  }
+
+  std::vector<std::uint8_t> piece_;  // bytes not yet handed over
+  std::thread writer_;
+  bool synchronous_ = false;
+  std::mutex lock_;  // guards what follows
+  std::condition_variable changed_;
+  std::deque<std::vector<std::uint8_t>> waiting_;
+  std::vector<std::vector<std::uint8_t>> spare_;
+  bool closing_ = false;
 };
 
 std::int32_t NetConn::startReception(const Message& chunk, std::optional<Reception>& file) {

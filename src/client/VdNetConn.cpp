@@ -288,6 +288,23 @@ void NetConn::queueFrame(const Message& message) {
   out_.insert(out_.end(), body.begin(), body.end());
 }
 
+void NetConn::queueChunk(std::int32_t dataOffset, FileTransmitType type, std::int32_t position,
+                         std::span<const std::uint8_t> bytes) {
+  base::BeWriter head;
+  head.i32(kFileChunk);
+  head.i32(static_cast<std::int32_t>(kMessageHead + 12));
+  head.i32(0);
+  head.i32(static_cast<std::int32_t>(bytes.size()));
+  head.i32(dataOffset);
+  head.i32(static_cast<std::int32_t>(type));
+  head.i32(position);
+  std::vector<std::uint8_t> fixed = head.take();
+  std::vector<std::uint8_t> header = frameHeader(fixed.size() + bytes.size());
+  out_.insert(out_.end(), header.begin(), header.end());
+  out_.insert(out_.end(), fixed.begin(), fixed.end());
+  out_.insert(out_.end(), bytes.begin(), bytes.end());
+}
+
 std::int32_t NetConn::flushQueue() {
   std::int32_t result = writeAll(out_.data(), out_.size());
   out_.clear();

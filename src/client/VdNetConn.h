@@ -127,6 +127,9 @@ class NetConn {
   std::int32_t readFrame(Message& out);
   std::int32_t writeAll(const std::uint8_t* bytes, std::size_t count);
   void queueFrame(const Message& message);
+  /// Queues the frame of a file chunk made of `bytes`, as queueFrame(makeChunk(...)) would.
+  void queueChunk(std::int32_t dataOffset, FileTransmitType type, std::int32_t position,
+                  std::span<const std::uint8_t> bytes);
   std::int32_t flushQueue();
   std::int32_t readGreeting();
   std::int32_t startReception(const Message& chunk, std::optional<Reception>& file);

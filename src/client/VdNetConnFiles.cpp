@@ -7,8 +7,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "base/Files.h"
 #include "client/VdNetConn.h"
@@ -27,15 +33,16 @@ mode_t newFileMode() {
   return mode;
 }
 
-Message makeChunk(std::int32_t dataOffset, FileTransmitType type, std::int32_t position,
-                  std::span<const std::uint8_t> bytes) {
-  return makeMessage(kFileChunk, {dataOffset, static_cast<std::int32_t>(type), position}, bytes);
-}
-
 }  // namespace
 
 /// A file being received: written under a temporary name and renamed into place when whole.
+/// Once more than a piece has come, the bytes are written on a thread of the file's own, so that
+/// the next chunks are read from the connection while the last ones go to the disk; at most a
+/// few pieces wait for it.
 struct NetConn::Reception {
+  static constexpr std::size_t kPiece = 1 << 20;
+  static constexpr std::size_t kPiecesWaiting = 4;
+
   std::string temporary;
   std::string target;
   std::string shownName;
@@ -49,13 +56,22 @@ struct NetConn::Reception {
   Reception() = default;
   Reception(Reception&&) = delete;
   ~Reception() {
+    stopWriter();
     if (!done && !temporary.empty()) ::unlink(temporary.c_str());
   }
   void write(std::span<const std::uint8_t> bytes) {
-    out.write({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+    if (piece_.capacity() < kPiece) piece_.reserve(kPiece + kChunkData);
+    piece_.insert(piece_.end(), bytes.begin(), bytes.end());
+    if (piece_.size() >= kPiece) handOver();
   }
   /// Puts the file in place when everything was written; removes it otherwise.
   void finish() {
+    if (writer_.joinable()) {
+      if (!piece_.empty()) handOver();
+      stopWriter();
+    } else {
+      writeOut(piece_);  // a file of less than a piece is written here
+    }
     if (base::Status s = out.flush(); !s) {
       writeError = true;
       why = s.message();
@@ -69,6 +85,75 @@ struct NetConn::Reception {
       why = "cannot write \"" + target + "\": " + base::errnoText();
     }
   }
+
+ private:
+  void writeOut(const std::vector<std::uint8_t>& bytes) {
+    out.write({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+  }
+  void handOver() {
+    if (!writer_.joinable() && !synchronous_) {
+      try {
+        writer_ = std::thread([this] { writing(); });
+      } catch (const std::system_error&) {
+        synchronous_ = true;  // no thread to be had: the bytes are written here
+      }
+    }
+    if (synchronous_) {
+      writeOut(piece_);
+      piece_.clear();
+      return;
+    }
+    std::vector<std::uint8_t> next;
+    {
+      std::unique_lock lock(lock_);
+      changed_.wait(lock, [&] { return waiting_.size() < kPiecesWaiting; });
+      waiting_.push_back(std::move(piece_));
+      if (!spare_.empty()) {
+        next = std::move(spare_.back());
+        spare_.pop_back();
+      }
+    }
+    changed_.notify_all();
+    piece_ = std::move(next);
+    piece_.clear();
+  }
+  void writing() {
+    for (;;) {
+      std::vector<std::uint8_t> bytes;
+      {
+        std::unique_lock lock(lock_);
+        changed_.wait(lock, [&] { return closing_ || !waiting_.empty(); });
+        if (waiting_.empty()) return;
+        bytes = std::move(waiting_.front());
+        waiting_.pop_front();
+      }
+      writeOut(bytes);
+      {
+        std::lock_guard lock(lock_);
+        spare_.push_back(std::move(bytes));
+      }
+      changed_.notify_all();
+    }
+  }
+  /// Waits until every piece handed over is written.
+  void stopWriter() {
+    if (!writer_.joinable()) return;
+    {
+      std::lock_guard lock(lock_);
+      closing_ = true;
+    }
+    changed_.notify_all();
+    writer_.join();
+  }
+
+  std::vector<std::uint8_t> piece_;  // bytes not yet handed over
+  std::thread writer_;
+  bool synchronous_ = false;
+  std::mutex lock_;  // guards what follows
+  std::condition_variable changed_;
+  std::deque<std::vector<std::uint8_t>> waiting_;
+  std::vector<std::vector<std::uint8_t>> spare_;
+  bool closing_ = false;
 };
 
 std::int32_t NetConn::startReception(const Message& chunk, std::optional<Reception>& file) {
@@ -184,48 +269,46 @@ std::int32_t NetConn::send_file(const std::string& path, FileTransmitType type,
   if (area > kChunkData) return kMsgReadError;
 
   // Read in large blocks, cut them into chunks and write many chunks at once. A chunk that
-  // holds less than it could is the file's last.
-  std::vector<std::uint8_t> block;
-  std::size_t used = 0;
+  // holds less than it could is the file's last. The block's bytes [used, filled) are unsent.
+  constexpr std::size_t kBlock = kChunkData * kChunksPerWrite;
+  auto block = std::make_unique_for_overwrite<std::uint8_t[]>(kBlock + kChunkData);
+  std::size_t used = 0, filled = 0;
   bool atEnd = false;
   auto fill = [&](std::size_t want) -> bool {
-    while (block.size() - used < want && !atEnd) {
+    while (filled - used < want && !atEnd) {
       if (used > 0) {
-        block.erase(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(used));
+        std::memmove(block.get(), block.get() + used, filled - used);
+        filled -= used;
         used = 0;
       }
-      std::size_t at = block.size();
-      block.resize(at + kChunkData * kChunksPerWrite);
-      ssize_t n = ::read(in.get(), block.data() + at, kChunkData * kChunksPerWrite);
+      ssize_t n = ::read(in.get(), block.get() + filled, kBlock + kChunkData - filled);
       if (n < 0) {
-        block.resize(at);
         if (errno == EINTR) continue;
         return false;
       }
-      block.resize(at + static_cast<std::size_t>(n));
+      filled += static_cast<std::size_t>(n);
       if (n == 0) atEnd = true;
     }
     return true;
   };
+  auto unsent = [&](std::size_t n) { return std::span<const std::uint8_t>(block.get() + used, n); };
 
   std::vector<std::uint8_t> first(area, 0);
   std::memcpy(first.data(), name.data(), name.size());
   if (!fill(kChunkData - area)) return unreadable(false);
-  std::size_t take = std::min(block.size() - used, kChunkData - area);
-  first.insert(first.end(), block.begin() + static_cast<std::ptrdiff_t>(used),
-               block.begin() + static_cast<std::ptrdiff_t>(used + take));
+  std::size_t take = std::min(filled - used, kChunkData - area);
+  std::span<const std::uint8_t> start = unsent(take);
+  first.insert(first.end(), start.begin(), start.end());
   used += take;
   bool last = take < kChunkData - area;
-  queueFrame(
-      makeChunk(static_cast<std::int32_t>(area), type, last ? kChunkOnly : kChunkFirst, first));
+  queueChunk(static_cast<std::int32_t>(area), type, last ? kChunkOnly : kChunkFirst, first);
   std::size_t queued = 1;
   bool flushed = false;
   while (!last) {
     if (!fill(kChunkData)) return unreadable(flushed);
-    take = std::min(block.size() - used, kChunkData);
+    take = std::min(filled - used, kChunkData);
     last = take < kChunkData;
-    queueFrame(
-        makeChunk(0, type, last ? kChunkLast : kChunkMiddle, std::span(block).subspan(used, take)));
+    queueChunk(0, type, last ? kChunkLast : kChunkMiddle, unsent(take));
     used += take;
     if (++queued >= kChunksPerWrite && (status_ = flushQueue()) != kMsgOk) return status_;
     if (queued >= kChunksPerWrite) {

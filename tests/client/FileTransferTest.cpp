@@ -101,6 +101,34 @@ TEST(FileReception, BrokenTransfersLeaveNoFileThatLooksWhole) {
   }
 }
 
+// Megabytes in, the received part is written on a thread of its own; a hang-up then still
+// leaves nothing behind, and a whole run still arrives whole.
+TEST(FileReception, ALargeFileCutShortLeavesNothingAndAWholeOneArrivesWhole) {
+  for (bool whole : {false, true}) {
+    SCOPED_TRACE(whole ? "whole" : "cut short");
+    Receiver r;
+    std::string piece(kChunkData, 'x');
+    std::thread peerSide([&] {
+      r.sendFrame(peer::chunk(8, kChunkFirst, peer::named("f.txt", "part")));
+      for (int i = 0; i < 700; ++i) r.sendFrame(peer::chunk(0, kChunkMiddle, piece));
+      if (whole) r.sendFrame(peer::chunk(0, kChunkLast, "end"));
+      r.hangUp();
+    });
+    std::optional<Message> m;
+    EXPECT_EQ(r.receive(m), whole ? kMsgOk : kMsgReadError);
+    peerSide.join();
+    if (!whole) {
+      EXPECT_TRUE(entries(r.dir.path()).empty());
+      continue;
+    }
+    EXPECT_EQ(entries(r.dir.path()), std::vector<std::string>{"f.txt"});
+    std::string got = testing_support::slurp(r.dir.file("f.txt"));
+    std::string expected = "part";
+    for (int i = 0; i < 700; ++i) expected += piece;
+    EXPECT_TRUE(got == expected + "end") << got.size();
+  }
+}
+
 TEST(FileReception, AFileThatCannotBeCreatedIsDrainedSoTheStreamStaysInStep) {
   Receiver r;
   r.sendFrame(peer::chunk(8, kChunkFirst, peer::named("..", "x")));

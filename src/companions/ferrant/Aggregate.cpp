@@ -53,10 +53,13 @@ void appendKey(std::string& key, const DvDataType& type, bool text, const void* 
 /// kept one after another in one text, so a look-up compares a stored hash before any byte.
 class GroupIndex {
  public:
-  /// The group of `key`, or `next` after adding it as that group.
-  std::uint32_t find(std::string_view key, std::uint32_t next, bool& added) {
+  /// The hash that find() takes, never 0.
+  static std::uint64_t hashOf(std::string_view key) {
+    return std::hash<std::string_view>()(key) | 1;
+  }
+  /// The group of `key` (whose hashOf is `hash`), or `next` after adding it as that group.
+  std::uint32_t find(std::string_view key, std::uint64_t hash, std::uint32_t next, bool& added) {
     if ((count_ + 1) * 2 > slots_.size()) grow();
-    std::uint64_t hash = std::hash<std::string_view>()(key) | 1;
     for (std::size_t i = hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
       Slot& slot = slots_[i];
       if (slot.hash == 0) {
@@ -108,9 +111,62 @@ struct Place {
   }
 };
 
+/// What the group look-up ahead of an aggregate found in one block, on worker `worker`: each
+/// row's key as a number of that worker's own (numbered in the order the worker first met
+/// them), the keys new to the worker in this block with the row each first appears in, each
+/// row's cell, and the numbers of the sources.
+struct GroupNote : RowNote {
+  const void* owner = nullptr;
+  unsigned worker = 0;
+  std::vector<std::uint32_t> ids;
+  std::vector<std::int64_t> slots;  // the cell within an output's cells, or -1 for none
+  struct Fresh {
+    std::uint32_t row;
+    std::uint64_t hash;
+    std::size_t offset, length;  // in `keys`
+  };
+  std::vector<Fresh> fresh;
+  std::string keys;
+  std::vector<std::vector<double>> values;
+};
+
 class AggregateStage : public Stage {
  public:
   explicit AggregateStage(const Aggregate& aggregate) : statement_(aggregate) {}
+  std::unique_ptr<Stage> ahead(unsigned worker) const override;
+
+  /// The bytes of the key of row `r`.
+  void keyOf(const RowSet& block, std::uint32_t r, std::string& key) const {
+    key.clear();
+    for (std::size_t k = 0; k < keys_.size(); ++k) {
+      const RowColumn& c = block.columns[static_cast<std::size_t>(keys_[k])];
+      appendKey(key, *c.type, texts_[k], c.at(r));
+    }
+  }
+  /// The cell of row `r` within an output's cells, or -1 when the row fills none.
+  [[nodiscard]] std::int64_t slotOf(const RowSet& block, std::uint32_t r) const {
+    std::int64_t spread = 0;
+    if (columns_.column >= 0) {
+      const RowColumn& d = block.columns[static_cast<std::size_t>(columns_.column)];
+      spread = columns_.of(*d.type, d.at(r));
+      if (spread < 0) return -1;
+    }
+    std::int64_t cell = 0;
+    bool placed = true;
+    for (const Place& p : index_) {
+      const RowColumn& i = block.columns[static_cast<std::size_t>(p.column)];
+      std::int64_t at = p.of(*i.type, i.at(r));
+      if (at < 0) placed = false;
+      cell = cell * p.size + at;
+    }
+    return placed ? spread * cells_ + cell : -1;
+  }
+  /// The block's numbers of every source.
+  void numbers(const RowSet& block, std::vector<std::vector<double>>& values) const {
+    values.resize(sources_.size());
+    for (std::size_t o = 0; o < sources_.size(); ++o)
+      numbersOf(block.columns[static_cast<std::size_t>(sources_[o])], block.rows, values[o]);
+  }
 
   base::Status start(RowSet& header) override {
     for (const std::string& k : statement_.keys) {
@@ -158,42 +214,17 @@ class AggregateStage : public Stage {
   }
 
   base::Status push(RowSet& block) override {
-    for (std::size_t o = 0; o < sources_.size(); ++o)
-      numbersOf(block.columns[static_cast<std::size_t>(sources_[o])], block.rows, values_[o]);
+    if (const auto* note = dynamic_cast<const GroupNote*>(block.note.get());
+        note && note->owner == this && note->ids.size() == block.rows) {
+      merge(block, *note);
+      return {};
+    }
+    numbers(block, values_);
     std::string key;
     for (std::uint32_t r = 0; r < block.rows; ++r) {
-      key.clear();
-      for (std::size_t k = 0; k < keys_.size(); ++k) {
-        const RowColumn& c = block.columns[static_cast<std::size_t>(keys_[k])];
-        appendKey(key, *c.type, texts_[k], c.at(r));
-      }
-      std::uint32_t group = groupOf(key, block, r);
-      std::int64_t spread = 0;
-      if (columns_.column >= 0) {
-        const RowColumn& d = block.columns[static_cast<std::size_t>(columns_.column)];
-        spread = columns_.of(*d.type, d.at(r));
-        if (spread < 0) continue;
-      }
-      std::int64_t cell = 0;
-      bool placed = true;
-      for (const Place& p : index_) {
-        const RowColumn& i = block.columns[static_cast<std::size_t>(p.column)];
-        std::int64_t at = p.of(*i.type, i.at(r));
-        if (at < 0) placed = false;
-        cell = cell * p.size + at;
-      }
-      if (!placed) continue;
-      Cell* cells = &cells_of_[group * width_];
-      for (std::size_t o = 0; o < sources_.size(); ++o) {
-        double d = values_[o][r];
-        if (std::isnan(d)) continue;
-        Cell& into = cells[offsets_[o] + static_cast<std::size_t>(spread * cells_ + cell)];
-        if (into.count == 0) into.min = into.max = d;
-        into.sum += d;
-        into.min = std::min(into.min, d);
-        into.max = std::max(into.max, d);
-        ++into.count;
-      }
+      keyOf(block, r, key);
+      std::uint32_t group = groupOf(key, GroupIndex::hashOf(key), block, r);
+      if (std::int64_t slot = slotOf(block, r); slot >= 0) add(group, slot, values_, r);
     }
     return {};
   }
@@ -283,9 +314,39 @@ class AggregateStage : public Stage {
     }
   }
 
-  std::uint32_t groupOf(const std::string& key, const RowSet& block, std::uint32_t r) {
+  /// Adds the values of row `r` to the cell `slot` of each output of `group`.
+  void add(std::uint32_t group, std::int64_t slot, const std::vector<std::vector<double>>& values,
+           std::uint32_t r) {
+    Cell* cells = &cells_of_[group * width_];
+    for (std::size_t o = 0; o < sources_.size(); ++o) {
+      double d = values[o][r];
+      if (std::isnan(d)) continue;
+      Cell& into = cells[offsets_[o] + static_cast<std::size_t>(slot)];
+      if (into.count == 0) into.min = into.max = d;
+      into.sum += d;
+      into.min = std::min(into.min, d);
+      into.max = std::max(into.max, d);
+      ++into.count;
+    }
+  }
+
+  /// A block whose groups were looked up ahead: the keys new to its worker are found here in
+  /// the order of their rows (which, the blocks coming in order, is the order in which they
+  /// first appear in the stream), and then each row goes to its group as it would above.
+  void merge(const RowSet& block, const GroupNote& note) {
+    if (toGroup_.size() <= note.worker) toGroup_.resize(note.worker + 1);
+    std::vector<std::uint32_t>& toGroup = toGroup_[note.worker];
+    for (const GroupNote::Fresh& f : note.fresh)
+      toGroup.push_back(
+          groupOf(std::string_view(note.keys).substr(f.offset, f.length), f.hash, block, f.row));
+    for (std::uint32_t r = 0; r < block.rows; ++r)
+      if (note.slots[r] >= 0) add(toGroup[note.ids[r]], note.slots[r], note.values, r);
+  }
+
+  std::uint32_t groupOf(std::string_view key, std::uint64_t hash, const RowSet& block,
+                        std::uint32_t r) {
     bool added = false;
-    std::uint32_t group = groups.find(key, groups_, added);
+    std::uint32_t group = groups.find(key, hash, groups_, added);
     if (!added) return group;
     ++groups_;
     for (std::size_t k = 0; k < keys_.size(); ++k) {
@@ -382,8 +443,48 @@ class AggregateStage : public Stage {
   std::vector<std::vector<double>> values_;  // per source: the block's values
   GroupIndex groups;
   std::uint32_t groups_ = 0;
-  std::vector<Cell> cells_of_;  // group-major
+  std::vector<std::vector<std::uint32_t>> toGroup_;  // per worker: its key numbers' groups
+  std::vector<Cell> cells_of_;                       // group-major
 };
+
+/// The group look-up of an aggregate on the blocks of one worker, ahead of the aggregate.
+class AggregateKeys : public Stage {
+ public:
+  AggregateKeys(const AggregateStage& owner, unsigned worker) : owner_(owner), worker_(worker) {}
+  base::Status push(RowSet& block) override {
+    auto note = std::make_shared<GroupNote>();
+    note->owner = &owner_;
+    note->worker = worker_;
+    owner_.numbers(block, note->values);
+    note->ids.resize(block.rows);
+    note->slots.resize(block.rows);
+    std::string key;
+    for (std::uint32_t r = 0; r < block.rows; ++r) {
+      owner_.keyOf(block, r, key);
+      std::uint64_t hash = GroupIndex::hashOf(key);
+      bool added = false;
+      note->ids[r] = known_.find(key, hash, count_, added);
+      if (added) {
+        ++count_;
+        note->fresh.push_back({r, hash, note->keys.size(), key.size()});
+        note->keys.append(key);
+      }
+      note->slots[r] = owner_.slotOf(block, r);
+    }
+    block.note = std::move(note);
+    return pass(block);
+  }
+
+ private:
+  const AggregateStage& owner_;
+  const unsigned worker_;
+  GroupIndex known_;  // the keys this worker has met, numbered in that order
+  std::uint32_t count_ = 0;
+};
+
+std::unique_ptr<Stage> AggregateStage::ahead(unsigned worker) const {
+  return std::make_unique<AggregateKeys>(*this, worker);
+}
 
 }  // namespace
 

@@ -51,6 +51,9 @@ class ClassifierStage : public Stage {
  public:
   ClassifierStage(const ApplyClassifier& apply, std::string path)
       : apply_(apply), path_(std::move(path)) {}
+  std::unique_ptr<Stage> replicate() const override {
+    return std::make_unique<ClassifierStage>(apply_, path_);
+  }
 
   base::Status start(RowSet& header) override {
     const char* statement = apply_.labelValue ? "score" : "classify";

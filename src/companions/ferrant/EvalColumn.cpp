@@ -42,6 +42,7 @@ bool storable(const DvDataType& to, const DvDataType& from) {
 class EvalStage : public Stage {
  public:
   explicit EvalStage(const EvalColumn& eval) : eval_(eval) {}
+  std::unique_ptr<Stage> replicate() const override { return std::make_unique<EvalStage>(eval_); }
 
   base::Status start(RowSet& header) override {
     to_ = typeOfWord(eval_.typeWord);

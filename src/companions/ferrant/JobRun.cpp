@@ -9,6 +9,7 @@
 #include "companions/ferrant/Home.h"
 #include "companions/ferrant/Job.h"
 #include "companions/ferrant/Output.h"
+#include "companions/ferrant/Parallel.h"
 #include "companions/ferrant/RunFlat.h"
 #include "companions/ferrant/RunInducer.h"
 #include "companions/ferrant/Statements.h"
@@ -107,7 +108,7 @@ base::Result<JobOutcome> JobRun::runJob(const std::string& jobPath) {
     if (!stage) return base::fail(stage.message());
     stages.push_back(std::move(*stage));
   }
-  StageChain first(std::move(stages), *sink);
+  ParallelStages first(std::move(stages), *sink, ParallelStages::defaultThreads());
 
   base::Status streamed;
   if (job->query) {

@@ -13,19 +13,40 @@
 
 namespace ferrant {
 
-void keepRows(RowSet& rows, const std::vector<bool>& keep) {
+namespace {
+
+/// Moves the kept values of one column of `size`-byte values (`width` when 0) to the front.
+template <std::size_t size>
+std::uint32_t compact(char* base, std::size_t width, const std::vector<bool>& keep,
+                      std::uint32_t rows) {
+  const std::size_t step = size ? size : width;
   std::uint32_t to = 0;
-  for (std::uint32_t r = 0; r < rows.rows; ++r) {
+  for (std::uint32_t r = 0; r < rows; ++r) {
     if (!keep[r]) continue;
-    if (to != r)
-      // Within a block every value of a column belongs to one type object: moving its bytes
-      // moves the value.
-      for (RowColumn& column : rows.columns)
-        std::memcpy(column.at(to), column.at(r), column.type->size());
+    if (to != r) std::memcpy(base + to * step, base + r * step, size ? size : width);
     ++to;
   }
-  for (RowColumn& column : rows.columns) column.values->setCount(to);
-  rows.rows = to;
+  return to;
+}
+
+}  // namespace
+
+void keepRows(RowSet& rows, const std::vector<bool>& keep) {
+  // Within a block every value of a column belongs to one type object: moving its bytes moves
+  // the value.
+  auto kept = static_cast<std::uint32_t>(std::count(keep.begin(), keep.begin() + rows.rows, true));
+  for (RowColumn& column : rows.columns) {
+    auto* base = static_cast<char*>(column.values->base());
+    std::size_t width = column.type->size();
+    if (width == 4)
+      compact<4>(base, width, keep, rows.rows);
+    else if (width == 8)
+      compact<8>(base, width, keep, rows.rows);
+    else
+      compact<0>(base, width, keep, rows.rows);
+    column.values->setCount(kept);
+  }
+  rows.rows = kept;
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "companions/ferrant/Home.h"
+#include "companions/ferrant/Parallel.h"
 #include "config/ExpressionParser.h"
 #include "config/SchemaParser.h"
 #include "datalib/core/DvError.h"
@@ -171,7 +172,7 @@ base::Status streamBinary(std::FILE* stream, const std::string& file, const RowS
 }  // namespace
 
 base::Status streamFileRows(const std::string& directory, const config::SchemaParser& schema,
-                            Stage& out) {
+                            ParallelStages& out) {
   if (!schema.dataFileName) return base::fail("the schema names no data file");
   const std::string& file = *schema.dataFileName;
   if (!scratchName(file))

@@ -41,10 +41,16 @@ struct RowColumn {
   [[nodiscard]] void* at(std::uint32_t row) const { return values->datap(row); }
 };
 
+/// What a stage run on another thread worked out about a block for the stage after it.
+struct RowNote {
+  virtual ~RowNote() = default;
+};
+
 struct RowSet {
   std::vector<RowColumn> columns;
   std::uint32_t rows = 0;
-  std::uint64_t first = 0;  // the stream position of the first row, for messages
+  std::uint64_t first = 0;              // the stream position of the first row, for messages
+  std::shared_ptr<const RowNote> note;  // left by the stage ahead for the next one, or null
   /// The index of the column called `name`, or -1.
   [[nodiscard]] int find(std::string_view name) const;
 };
@@ -79,9 +85,18 @@ void copyKept(const DvDataType& from, const void* in, const DvDataType& to, void
 /// and turns it into the header of the blocks the stage passes on; push() takes each block in
 /// order (the stage may rewrite it in place); finish() follows the last block. The base passes
 /// everything on unchanged. The last stage of a chain (the output) has no next stage.
+///
+/// A stage whose blocks need not come in order to one object can be copied for other threads
+/// (see ParallelStages): replicate() gives a fresh stage of the same statement, which is started
+/// with the same header and then does all of this one's work on the blocks of one thread. A
+/// stage that must see its blocks in order may still have part of its work done ahead: ahead()
+/// gives the stage that does it on the blocks of worker `worker`, leaving a note on each block
+/// for this one, and is started after this one. Both are null when nothing can be shared.
 class Stage {
  public:
   virtual ~Stage() = default;
+  [[nodiscard]] virtual std::unique_ptr<Stage> replicate() const { return nullptr; }
+  [[nodiscard]] virtual std::unique_ptr<Stage> ahead(unsigned /*worker*/) const { return nullptr; }
   void then(Stage* next) { next_ = next; }
   [[nodiscard]] virtual base::Status start(RowSet& header) { return next_->start(header); }
   [[nodiscard]] virtual base::Status push(RowSet& block) { return pass(block); }
@@ -132,17 +147,19 @@ class StageChain : public Stage {
   const RowSet* callers_ = nullptr;  // the set the caller handed in, which stays the caller's
 };
 
+class ParallelStages;
+
 /// Streams the data file of a parsed schema from `directory` into `out`: a delimited text file
 /// (each line one row, fields separated by the schema's separator, a tab unless it names
 /// another) or a binary data file, told apart by its first bytes. A malformed line fails with
 /// the file, the line and the library's text for the fault. Calls start, push and finish.
 [[nodiscard]] base::Status streamFileRows(const std::string& directory,
-                                          const config::SchemaParser& schema, Stage& out);
+                                          const config::SchemaParser& schema, ParallelStages& out);
 
 /// The text half of streamFileRows: the records of `input`, with the columns of `header`.
-/// Records are parsed on a few threads, a block each, and passed on in their order.
+/// Records are parsed on the threads of `out`, a block each, and passed on in their order.
 [[nodiscard]] base::Status streamTextRows(DvTextInput& input, const std::string& file,
                                           const RowSet& header, char separator, bool backslashes,
-                                          Stage& out);
+                                          ParallelStages& out);
 
 }  // namespace ferrant

@@ -10,6 +10,9 @@ namespace {
 class SelectStage : public Stage {
  public:
   explicit SelectStage(const SelectIf& select) : text_(select.expression) {}
+  std::unique_ptr<Stage> replicate() const override {
+    return std::make_unique<SelectStage>(SelectIf{text_});
+  }
   base::Status start(RowSet& header) override {
     auto tree = parseExpression(header, text_);
     if (!tree) return base::fail(tree.message());

@@ -15,6 +15,9 @@ template <class S>
 class StatementStage : public Stage {
  public:
   explicit StatementStage(const S& statement) : statement_(statement) {}
+  std::unique_ptr<Stage> replicate() const override {
+    return std::make_unique<StatementStage<S>>(statement_);
+  }
   base::Status start(RowSet& header) override {
     if (auto s = applyStatement(statement_, header); !s) return s;
     return next_->start(header);

@@ -54,7 +54,7 @@ struct ErrorState {
 };
 
 ErrorState& state() {
-  static ErrorState s;
+  thread_local ErrorState s;
   return s;
 }
 

@@ -6,7 +6,8 @@
 // as a text through dvReportError. With no handler installed a report writes the text and a line
 // feed to the error stream and ends the process with status 1; with a handler installed the
 // report returns and the caller goes on by its own logic. The readers of this library stop and
-// return failure after reporting, so a handler never needs to jump out of them.
+// return failure after reporting, so a handler never needs to jump out of them. The handler is
+// the calling thread's own: a thread that computes with the library installs its own.
 
 #include <fmt/format.h>
 

@@ -1,24 +1,24 @@
 #pragma once
 // DvName: a one-word handle to a text interned in the process-wide name table. Two names are
 // equal when their handles are; the handle is the name's text. Interned texts live until the
-// process ends, so copying and destroying names costs nothing.
+// process ends, so copying and destroying names costs nothing. Names may be made on any thread.
 
 #include <string_view>
 
 #include "datalib/core/DvQuarkTable.h"
 
-/// The process-wide table behind DvName.
-DvQuarkTable& dvNameTable();
+/// Interns `text` in the process-wide table behind DvName, under a lock.
+const char* dvInternName(std::string_view text);
 
 class DvName {
  public:
   DvName() = default;
   DvName(const char* text) : text_(getUniqueString(text)) {}
-  DvName(std::string_view text) : text_(dvNameTable().add(text)) {}
+  DvName(std::string_view text) : text_(dvInternName(text)) {}
 
   /// The interned address of `text`; null for null.
   static const char* getUniqueString(const char* text) {
-    return text ? dvNameTable().add(text) : nullptr;
+    return text ? dvInternName(text) : nullptr;
   }
 
   [[nodiscard]] const char* text() const { return text_; }

@@ -3,13 +3,16 @@
 //
 // An object starts with count 0. A holder that keeps a pointer calls ref() and, when it lets go,
 // unref(); the unref() that brings the count to 0 deletes the object. DvPtr<T> does this for a
-// holder. The library is single-threaded: counts are plain integers.
+// holder. Counts are atomic, so objects may be shared by threads that each hold their own
+// references (a value type that the blocks of several threads use); anything else about an
+// object is for one thread at a time.
 //
 // Class identity: every class derived from DvBase has a static type record `_typeInfo` whose
 // value is the address of its base's record (DvBase's holds null). getTypeId() answers the
 // record of the object's class, isSubClass() walks the links. Code branches on kinds of objects
 // (is this value type a string type?) through these records, not through the language's RTTI.
 
+#include <atomic>
 #include <cstdint>
 #include <utility>
 
@@ -20,14 +23,14 @@ class DvRef {
   DvRef& operator=(const DvRef&) = delete;
   virtual ~DvRef() = default;
 
-  void ref() { ++refCount_; }
+  void ref() { refCount_.fetch_add(1, std::memory_order_relaxed); }
   void unref() {
-    if (--refCount_ == 0) delete this;
+    if (refCount_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
   }
-  [[nodiscard]] std::int32_t refCount() const { return refCount_; }
+  [[nodiscard]] std::int32_t refCount() const { return refCount_.load(std::memory_order_acquire); }
 
  private:
-  std::int32_t refCount_ = 0;
+  std::atomic<std::int32_t> refCount_ = 0;
 };
 
 /// Holds one reference to a DvRef object; null is allowed.

@@ -90,8 +90,9 @@ class DvExp : public DvBase {
   /// The printed form. A node class without a printed form gives "***ERROR***".
   [[nodiscard]] virtual std::string getString() const { return "***ERROR***"; }
 
-  /// Counts the evaluations entered from the top of a tree (evaluate, evaluateBlock). Values
-  /// that live until the next evaluation live until it changes.
+  /// Counts the evaluations entered from the top of a tree (evaluate, evaluateBlock) on the
+  /// calling thread. Values that live until the next evaluation live until it changes, so trees
+  /// evaluated on other threads at the same time leave them alone.
   [[nodiscard]] static std::uint64_t generation() { return generation_; }
 
   [[nodiscard]] DvDataType* resultType() const { return type_.get(); }
@@ -123,7 +124,7 @@ class DvExp : public DvBase {
   DvPtr<DvDataType> type_;
 
  private:
-  static inline std::uint64_t generation_ = 0;
+  static inline thread_local std::uint64_t generation_ = 0;
   int error_ = 0;
   std::vector<std::max_align_t> buffer_;
 };

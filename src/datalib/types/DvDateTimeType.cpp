@@ -47,7 +47,7 @@ void setMonthDay(dtm& t, int doy) {
 }
 
 std::string& buffer() {
-  static std::string b;
+  thread_local std::string b;
   return b;
 }
 

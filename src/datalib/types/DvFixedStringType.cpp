@@ -7,7 +7,7 @@
 namespace {
 
 std::string& fixedBuffer() {
-  static std::string b;
+  thread_local std::string b;
   return b;
 }
 

@@ -17,7 +17,7 @@ namespace {
 constexpr I kNull = DvIntType::kNull;
 
 std::string& buffer() {
-  static std::string b;
+  thread_local std::string b;
   return b;
 }
 

@@ -12,7 +12,7 @@ using dvnum::store;
 
 namespace {
 std::string& keyBuffer() {
-  static std::string b;
+  thread_local std::string b;
   return b;
 }
 }  // namespace

@@ -20,7 +20,7 @@ constexpr int kPrecision = sizeof(T) == 4 ? 6 : 15;
 
 template <class T>
 std::string& buffer() {
-  static std::string b;
+  thread_local std::string b;
   return b;
 }
 

@@ -11,7 +11,7 @@ const char* const kEmptyText = "";
 const char* const kNullText = "?";
 
 std::string& stringBuffer() {
-  static std::string b;
+  thread_local std::string b;
   return b;
 }
 

@@ -9,7 +9,7 @@
 namespace {
 
 std::string& vectorBuffer() {
-  static std::string b;
+  thread_local std::string b;
   return b;
 }
 

@@ -1,0 +1,216 @@
+// A job gives the same bytes on one thread and on many: every statement kind, each output
+// kind, from a text file the client sends and from a binary table kept on the server, over
+// rows enough for many blocks in flight at once; and a job that fails, fails with the same text.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "client/VdConnection.h"
+#include "fmt/format.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using namespace client;
+namespace fs = std::filesystem;
+using testing_support::slurp;
+
+std::vector<std::string> errors;
+void onError(std::string_view t) { errors.emplace_back(t); }
+void onWarning(std::string_view) {}
+
+const char* kSchema =
+    "Veldrun 2.0\ninput { file \"sales.data\"; int units; double price; string region; "
+    "dataString product; int bucket; int id; };\n";
+
+// units <= 4.5 is mostly lo; above it the region decides.
+const char* kClassifier =
+    "delvix classifier 1\nkind tree\nlabel note\nclasses 2 lo hi\nattributes 2\n"
+    "numeric units 0\nnominal region 3 east west north\nnodes 6\nsplit 0 4.5 10 10\n"
+    "leaf 8 2\nsplit 1 2 8\nleaf 0 5\nleaf 1 2\nleaf 1 1\nend\n";
+
+/// Rows of every kind of value, nulls in each column, about 40 blocks of text.
+std::string manyRows() {
+  const char* regions[] = {"east", "west", "north", "south", "hills"};
+  std::string rows;
+  for (int i = 0; i < 150000; ++i) {
+    std::string units = i % 97 == 0 ? "?" : fmt::format("{}", (i * 37) % 11);
+    std::string price = i % 89 == 0 ? "?" : fmt::format("{}", (i % 1000) * 0.37);
+    std::string region = i % 101 == 0 ? "?" : regions[(i * 7) % 5];
+    rows += fmt::format("{}\t{}\t{}\titem{:03}\t{}\t{}\n", units, price, region, (i * 13) % 400,
+                        i % 7 == 0 ? std::string("?") : fmt::format("{}", i % 4), i);
+  }
+  return rows;
+}
+
+struct Server {
+  testing_support::Scratch home, receipt;
+  VdConnection conn;
+};
+
+class FerrantThreads : public ::testing::Test {
+ protected:
+  testing_support::Scratch local;
+  Server one, many;
+
+  void SetUp() override {
+    ::setenv("FERRANT_PATH", fs::path(testing_support::program("ferrant")).parent_path().c_str(),
+             1);
+    local.write("sales.schema", kSchema);
+    local.write("sales.data", manyRows());
+    for (auto [server, threads] : {std::pair{&one, "1"}, std::pair{&many, "7"}}) {
+      ::setenv("FERRANT_HOME", server->home.path().c_str(), 1);
+      ::setenv("FERRANT_THREADS", threads, 1);
+      server->home.write("tree.class", kClassifier);
+      server->conn.errorHook = onError;
+      server->conn.warningHook = onWarning;
+      server->conn.setFileReceiptDirectory(server->receipt.path());
+      ASSERT_EQ(server->conn.ConnectToServer("localhost", "", ""), 1);
+      ASSERT_EQ(server->conn.send_data_file_to_server(local.file("sales.schema"), ""), 1);
+      ASSERT_EQ(server->conn.send_data_file_to_server(local.file("sales.data"), ""), 1);
+    }
+    ::unsetenv("FERRANT_THREADS");
+    // The same rows as a binary table kept by each server.
+    for (Server* server : {&one, &many})
+      ASSERT_EQ(
+          run(*server, "sales.schema", "",
+              "int units; double price; string region; dataString product; int bucket; int id;",
+              "binary file \"kept.data\";\n keep_no_return file;"),
+          "");
+  }
+  void TearDown() override {
+    ::unsetenv("FERRANT_PATH");
+    ::unsetenv("FERRANT_HOME");
+  }
+
+  /// The result's bytes of `processing` over `input`, or "failed: " and the error.
+  std::string run(Server& server, const std::string& input, const std::string& processing,
+                  const std::string& columns, const std::string& output) {
+    errors.clear();
+    std::string name = output.starts_with("Summary") ? "s.tmptallyview" : "kept.data";
+    if (output.find("kept.data") == std::string::npos) name = "out.data";
+    if (name != "s.tmptallyview") {
+      std::string stem = name.substr(0, name.size() - 5);
+      std::string schema = "Veldrun 2.0\ninput { file \"" + name + "\"; " + columns + " };\n";
+      if (server.conn.send_data_file_to_server(local.write(stem + ".schema", schema), "") != 1)
+        return "failed: no schema sent";
+    }
+    std::string job =
+        "Veldrun 2.0\ninput {\n\tVeldrun_schema_file \"" + input + "\";\n}\n" +
+        (processing.empty() ? ""
+                            : "processing {\n    date format = \"%V1\";\n" + processing + "}\n") +
+        "output {\n\t" + output + "\n}\n";
+    fs::remove(server.receipt.file(name));
+    if (server.conn.send_config_file_to_server(local.write("out.server-query", job)) != 1)
+      return "failed: " + (errors.empty() ? std::string() : errors[0]);
+    return fs::exists(server.receipt.file(name)) ? slurp(server.receipt.file(name)) : "";
+  }
+};
+
+TEST_F(FerrantThreads, EveryStatementGivesTheSameBytesOnOneThreadAndOnMany) {
+  const std::string all =
+      "int units; double price; string region; dataString product; int bucket; int id;";
+  struct Case {
+    std::string processing, columns;
+    bool fails = false;
+  };
+  const Case cases[] = {
+      {"    select if units > 2 && price < 200;\n", all},
+      {"    eval double`rev` = units * price;\n", all + " double rev;"},
+      // Texts made by expressions, each thread's in its own buffers.
+      {"    eval dataString`tag` = region + product;\n    eval dataString`us` = "
+       "(dataString)units;\n"
+       "    eval dataString`ps` = (dataString)price;\n",
+       all + " dataString tag; dataString us; dataString ps;"},
+      {"    drop column `product`, `bucket`, `id`;\n", "int units; double price; string region;"},
+      {"    rename column `price` to be `cost`;\n",
+       "int units; double cost; string region; dataString product; int bucket; int id;"},
+      {"\tcast `units` to double;\n",
+       "double units; double price; string region; dataString product; int bucket; int id;"},
+      {"    key string `units_b` {\"lo\", \"hi\"};\n"
+       "    key `units_b` `u` = bin `units` thresholds ( 3 );\n"
+       "    key `pb` = bin `price` start 0 end 300 binsize 100 labels { \"- 0\", \"0-100\", "
+       "\"100-200\", \"200-300\", \"300+\"};\n",
+       all + " int u; int pb;"},
+      {"    random select percent 30 seed 5;\n", all},
+      {"    random select 700 seed 3;\n", all},
+      {"    `c` = classify(\"tree.class\");\n    `s` = score(\"tree.class\") label_val \"hi\";\n",
+       all + " dataString c; double s;"},
+      {"    {\n    ( `total`) = aggregate `price`sum\n    ( `n`) = aggregate `units`count\n"
+       "    ( `least`) = aggregate `units`min\n    ( `most`) = aggregate `price`max\n"
+       "    ( `mean`) = aggregate `price`average\n    distribute\n\t}\n"
+       "\tgroup by (`region`, `product`);\n",
+       "string region; dataString product; double total; int n; int least; double most; "
+       "double mean;"},
+      {"    {\n    ( `b0`, `b1`, `b2`, `b3`) = aggregate `price`sum\n    distribute\n"
+       "\tcolumns by `bucket`, \n\t}\n\tgroup by (`product`);\n",
+       "dataString product; double b0; double b1; double b2; double b3;"},
+      {"    key string `units_b` {\"lo\", \"hi\"};\n"
+       "    key `units_b` `u` = bin `units` thresholds ( 3 );\n"
+       "    {\n    ( `a`) = aggregate `price`sum\n    distribute\n\tindex by null `u`,\n"
+       "\t}\n\tgroup by (`region`);\n",
+       "string region; double a[3];"},
+      {"    {\n    ( `t`) = aggregate `price`sum\n    distribute\n\t}\n\tgroup by TRUE;\n",
+       "double t;"},
+      // The job of the benchmark, and a select after an order-keeping stage.
+      {"    select if units > 2;\n    eval double`revenue` = units * price;\n"
+       "    {\n    ( `s`) = aggregate `revenue`sum\n    ( `n`) = aggregate `revenue`count\n"
+       "    distribute\n\t}\n\tgroup by (`region`, `product`);\n",
+       "string region; dataString product; double s; int n;"},
+      {"    random select percent 50 seed 9;\n    select if bucket == 2;\n"
+       "    eval int`twice` = units * 2;\n",
+       all + " int twice;"},
+      // Failures far into the file: an overflow, and a division by zero after a select.
+      {"    eval int`big` = id * 20000;\n", all + " int big;", true},
+      {"    select if units > 2;\n    select if units > 100 / (id - 120000);\n", all, true},
+  };
+  const std::string outputs[] = {"ascii file \"out.data\";", "binary file \"out.data\";"};
+  for (const std::string input : {"sales.schema", "kept.schema"}) {
+    for (const Case& c : cases) {
+      for (const std::string& output : outputs) {
+        std::string alone = run(one, input, c.processing, c.columns, output);
+        EXPECT_EQ(alone.starts_with("failed: "), c.fails) << c.processing << alone.substr(0, 200);
+        EXPECT_GT(alone.size(), 10u) << c.processing;
+        EXPECT_EQ(run(many, input, c.processing, c.columns, output), alone)
+            << input << " " << output << "\n"
+            << c.processing;
+      }
+      std::string summary = "Summary ValueLimit=20 file \"s.tmptallyview\";";
+      std::string alone = run(one, input, c.processing, c.columns, summary);
+      EXPECT_EQ(run(many, input, c.processing, c.columns, summary), alone) << c.processing;
+    }
+  }
+}
+
+// A malformed record, and a line too long to be one (whose number once left out the records of
+// the pieces still being parsed), far into the file.
+TEST_F(FerrantThreads, AFaultFarIntoTheFileIsToldAsOnOneThreadWithItsLine) {
+  const std::string faults[] = {"12\tnot a number\teast\titem001\t1\t0\n",
+                                "12\t" + std::string(1100000, '7') + "\n"};
+  for (const std::string& fault : faults) {
+    std::string rows = manyRows();
+    std::size_t at = rows.find('\n', rows.size() * 3 / 4);
+    rows.insert(at + 1, fault);
+    auto line =
+        std::count(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(at) + 1, '\n') + 1;
+    local.write("bad.data", rows);
+    local.write("bad.schema",
+                std::string(kSchema).replace(std::string(kSchema).find("sales"), 5, "bad"));
+    std::string told;
+    for (Server* server : {&one, &many}) {
+      ASSERT_EQ(server->conn.send_data_file_to_server(local.file("bad.schema"), ""), 1);
+      ASSERT_EQ(server->conn.send_data_file_to_server(local.file("bad.data"), ""), 1);
+      std::string result = run(*server, "bad.schema", "    select if units > 2;\n",
+                               "int units; double price; string region; dataString product; "
+                               "int bucket; int id;",
+                               "ascii file \"out.data\";");
+      EXPECT_TRUE(result.starts_with("failed: ")) << result.substr(0, 200);
+      if (server == &one) told = result;
+      EXPECT_EQ(result, told);
+    }
+    EXPECT_NE(told.find(fmt::format("line {} ", line)), std::string::npos) << told;
+  }
+}
+
+}  // namespace

@@ -41,7 +41,7 @@ std::optional<std::string> filtered(std::string_view inserted, Passes passes) {
   return std::string(rest);
 }
 
-int integerOf(const FieldValues& f, const char* name) { return std::atoi(f.text(name).c_str()); }
+int integerOf(const FieldValues& f, const char* name) { return storedInteger(f.text(name)); }
 float realOf(const FieldValues& f, const char* name) {
   return static_cast<float>(std::atof(f.text(name).c_str()));
 }

@@ -163,6 +163,24 @@ TEST_F(Classifier, OkStoresEveryKindOfFieldAndTheSplitMenuOrder) {
   EXPECT_EQ(optiondialogs::splitItem(1), 0);
 }
 
+TEST_F(Classifier, NumbersBeyondTheIntegerRangeAreHeldAtItsEnd) {
+  // Read as they wrap, 4294967300 would be a seed of 4 and 2147483648 a negative one.
+  r.mode = 0;
+  (void)optiondialogs::fillClassifier(f, r, true);
+  f.setText("to_holdout_seed_textfield", "4294967300");
+  f.setState("dec_tree_limitTreeLevel", true, true);
+  f.setText("to_decision_tree_num_levels_textfield", "2147483648");
+  f.setText("lc_min_records_textfield", "99999999999999999999");
+  ASSERT_TRUE(store());
+  EXPECT_EQ(r.random_seed, INT32_MAX);
+  EXPECT_EQ(r.dt_max_num_levels, INT32_MAX);
+  EXPECT_EQ(r.learn_curve_min_records, INT32_MAX);
+  EXPECT_TRUE(warnings.empty());
+  EXPECT_EQ(optiondialogs::storedInteger("-99999999999"), INT32_MIN);
+  EXPECT_EQ(optiondialogs::storedInteger("12x"), 12);
+  EXPECT_EQ(optiondialogs::storedInteger(""), 0);
+}
+
 TEST_F(Classifier, OkRefusesAnImpossibleCurveAndCorrectsBadValues) {
   r.mode = 3;
   (void)optiondialogs::fillClassifier(f, r, true);

@@ -184,7 +184,12 @@ bool storeClassifier(FieldValues& f, R& r, const std::optional<std::string>& wei
   if (r.algorithm >= 0 && r.algorithm <= 2) runCheckGroup(kInducerChecks[r.algorithm], f, r, warn);
   if (r.mode == 0) runCheckGroup(CheckGroup::holdout, f, r, warn);
   if (r.mode == 2) runCheckGroup(CheckGroup::crossValidation, f, r, warn);
-  if (r.mode == 3 && !checkLearningCurveValues(f, warn)) return false;
+  if (r.mode == 3) {
+    // As the other estimators' groups: a field left by Return, which activates OK without
+    // losing the focus, is corrected before it is stored.
+    runCheckGroup(CheckGroup::curve, f, r, warn);
+    if (!checkLearningCurveValues(f, warn)) return false;
+  }
 
   storeFields<R>(f, r, kCommon);
   if (weight) r.weight = *weight;

@@ -212,6 +212,20 @@ TEST_F(Classifier, OkRefusesAnImpossibleCurveAndCorrectsBadValues) {
   EXPECT_EQ(r.label, "returned");
 }
 
+TEST_F(Classifier, OkCorrectsTheLearningCurveFieldsBeforeStoring) {
+  // Return in a field takes OK without the field losing the focus, so its own check has not run.
+  r.mode = 3;
+  (void)optiondialogs::fillClassifier(f, r, true);
+  f.setText("lc_runs_per_point_textfield", "");
+  f.setText("lc_num_points_textfield", "0");
+  ASSERT_TRUE(store());
+  EXPECT_EQ(r.learn_curve_runs_per_point, 1);
+  EXPECT_EQ(r.learn_curve_num_points, 1);
+  EXPECT_EQ(warnings,
+            (std::vector<std::string>{"Sorry, there must be at least 1 run per point.",
+                                      "Sorry, value for number of points must be 1 or above."}));
+}
+
 TEST(LossMatrix, LoadsKeepsOrReplacesTheStoredMatrix) {
   ClassifyOptions r;
   r.Init();

@@ -313,6 +313,12 @@ TEST_F(Settings, ResetStaysAfterCancelAndCancelAloneChangesNothing) {
                       "classifier-settings-cross-validation.png");
                 typeInto(dialogWidget("to_cv_folds_textfield"), "7");
                 typeInto(dialogWidget("to_pruning_textfield"), "0.5");
+                // A paste over the whole text: its point replaces the one selected.
+                Widget pruning = dialogWidget("to_pruning_textfield");
+                XmTextFieldReplace(pruning, 0, 3, const_cast<char*>("0.45"));
+                EXPECT_EQ(settings().fields().text("to_pruning_textfield"), "0.45");
+                XmTextFieldReplace(pruning, 0, 1, const_cast<char*>("1."));  // a second point
+                EXPECT_EQ(settings().fields().text("to_pruning_textfield"), "0.45");
                 driver.click(dialogButton("ClassifyMiningDialog", XmDIALOG_CANCEL_BUTTON));
               });
   driver.click(panel().form()["classifier_options_button"]);

@@ -133,21 +133,20 @@ int lossWidthFactor() {
 
 LossMatrixForm::LossMatrixForm(const char* name, Widget parent) : OptionForm(name) {
   using namespace qw::form;
+  // The heading of the columns stands over the matrix, the heading of the rows left of it.
+  Node matrix = custom("frame", [this](Widget p, const char* n) {
+    Widget frame = qw::make(xmFrameWidgetClass, n, p, {}, false);
+    matrix_ = std::make_unique<VdwXbaeMatrix>("xBaeLossMatrix", frame);
+    matrix_->show();
+    return frame;
+  });
   build(parent,
-        column(name, {label("predictedLabel", "Predicted Values").min(0, 20),
-                      row("matrixRow",
-                          {column("actualColumn", {label("actualLabel1", "Actual").min(56, 20),
-                                                   label("actualLabel2", "Values").min(56, 20)}),
-                           custom("frame",
-                                  [this](Widget p, const char* n) {
-                                    Widget frame = qw::make(xmFrameWidgetClass, n, p, {}, false);
-                                    matrix_ =
-                                        std::make_unique<VdwXbaeMatrix>("xBaeLossMatrix", frame);
-                                    matrix_->show();
-                                    return frame;
-                                  })
-                               .growing()})
-                          .growing()}));
+        row(name, {column("actualColumn", {label("actualSpace", "").min(56, 20),
+                                           label("actualLabel1", "Actual").min(56, 20),
+                                           label("actualLabel2", "Values").min(56, 20)}),
+                   column("matrixColumn", {label("predictedLabel", "Predicted Values").min(0, 20),
+                                           std::move(matrix.growing())})
+                       .growing()}));
   Widget m = matrix_->baseWidget();
   qw::set(m, {{XmNallowColumnResize, False},
               {XmNgridType, static_cast<unsigned char>(XmGRID_CELL_SHADOW)},

@@ -198,9 +198,9 @@ bool LossMatrixForm::set_options(Record* record, const std::vector<std::string>&
     return false;
   }
   const bool large = load.grid->labels.size() > kLargeMatrix;
-  if (large) theApplication->busy("Initializing large loss matrix.  Please be patient...");
+  if (large) reportBusy("Initializing large loss matrix.  Please be patient...");
   init(*load.grid);
-  if (large) theApplication->notBusy();
+  if (large) reportNotBusy();
   return true;
 }
 

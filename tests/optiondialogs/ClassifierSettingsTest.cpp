@@ -426,4 +426,37 @@ TEST_F(Settings, ALossMatrixSetInItsGridReachesTheRun) {
   EXPECT_NE(loss.find("2.5"), std::string::npos) << loss;
 }
 
+TEST_F(Settings, AMatrixOfMoreThan200ValuesIsBuiltUnderABusyText) {
+  Scratch user;
+  const std::string oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+  (void)user.write(".veldrun-classopt", "MAX_LABEL_VALS=300\n");
+  ::setenv("HOME", user.path().c_str(), 1);
+  tooloptions::ClassifyOptions record;
+  record.Init();
+  record.label = "id";
+  const std::string text = "Initializing large loss matrix.  Please be patient...";
+  for (int n : {200, 201}) {
+    SCOPED_TRACE(n);
+    std::vector<std::string> values;
+    for (int i = 0; i < n; ++i) values.push_back("v" + std::to_string(i));
+    messages.busyTexts.clear();
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(optiondialogs::lossMatrixForm().set_options(&record, values));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::seconds(10));
+    const bool shown = std::find(messages.busyTexts.begin(), messages.busyTexts.end(), text) !=
+                       messages.busyTexts.end();
+    EXPECT_EQ(shown, n > 200);
+    EXPECT_EQ(messages.busyDepth, 0);
+    const optiondialogs::LossGrid grid = optiondialogs::lossMatrixForm().shown();
+    ASSERT_EQ(grid.labels.size(), static_cast<std::size_t>(n));
+    EXPECT_EQ(grid.labels.back(), values.back());
+    EXPECT_EQ(grid.cells.back().back(), "0");  // the last diagonal cell
+    EXPECT_EQ(grid.cells.back().front(), "1");
+  }
+  ::setenv("HOME", oldHome.c_str(), 1);
+  EXPECT_EQ(messages.warnings.size(), 2u);  // above the recommended 25
+  EXPECT_TRUE(messages.errors.empty()) << messages.allErrors();
+}
+
 }  // namespace

@@ -188,7 +188,7 @@ bool storeClassifier(FieldValues& f, R& r, const std::optional<std::string>& wei
     // As the other estimators' groups: a field left by Return, which activates OK without
     // losing the focus, is corrected before it is stored.
     runCheckGroup(CheckGroup::curve, f, r, warn);
-    if (!checkLearningCurveValues(f, warn)) return false;
+    if (!check_lc_values(f, warn)) return false;
   }
 
   storeFields<R>(f, r, kCommon);
@@ -404,11 +404,11 @@ ClassifyMiningForm::ClassifyMiningForm(const char* name, Widget parent) : Option
       const bool real = std::find(std::begin(reals), std::end(reals), name) != std::end(reals);
       if (real)
         filterKeys(name, [](const std::string& current, std::size_t, std::string_view inserted) {
-          return filterReal(current, inserted);
+          return check_for_real(current, inserted);
         });
       else
         filterKeys(name, [](const std::string&, std::size_t, std::string_view inserted) {
-          return filterDigits(inserted);
+          return check_for_digits(inserted);
         });
       qw::on(widget(name), XmNlosingFocusCallback, [this, &f, group = g.group](XtPointer) {
         if (options_)

@@ -87,7 +87,7 @@ LossLoad loadLossMatrix(tooloptions::ClassifyOptions& record,
   return out;
 }
 
-void storeLossMatrix(tooloptions::ClassifyOptions& record, const LossGrid& grid) {
+void copy_matrix_to_classify_options(tooloptions::ClassifyOptions& record, const LossGrid& grid) {
   std::vector<std::vector<double>> rows;
   for (const std::vector<std::string>& texts : grid.cells) {
     std::vector<double>& row = rows.emplace_back();
@@ -300,7 +300,7 @@ void LossMatrixForm::apply() {
 void LossMatrixForm::ok() {
   accepted = true;
   XbaeMatrixCommitEdit(matrix_->baseWidget(), False);
-  if (options_) storeLossMatrix(*options_, shown());
+  if (options_) copy_matrix_to_classify_options(*options_, shown());
 }
 
 LossMatrixDialog::LossMatrixDialog()

@@ -249,7 +249,8 @@ TEST(LossMatrix, LoadsKeepsOrReplacesTheStoredMatrix) {
   EXPECT_EQ(r.loss_labels, (std::vector<std::string>{"b", "a"}));
 
   // What the editor stores: each cell's leading number.
-  optiondialogs::storeLossMatrix(r, {{"x", "y"}, {{"0.5", "", "7z"}, {"1", "2", "-3"}}});
+  optiondialogs::copy_matrix_to_classify_options(
+      r, {{"x", "y"}, {{"0.5", "", "7z"}, {"1", "2", "-3"}}});
   EXPECT_EQ(r.loss_labels, (std::vector<std::string>{"x", "y"}));
   EXPECT_EQ(r.loss_rows, (std::vector<std::vector<double>>{{0.5, 0, 7}, {1, 2, -3}}));
 }

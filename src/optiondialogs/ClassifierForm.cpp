@@ -212,6 +212,7 @@ std::optional<std::size_t> shownWeight(const std::vector<std::string>& weights,
   auto at = std::find(weights.begin(), weights.end(), weight);
   if (at != weights.end()) return static_cast<std::size_t>(at - weights.begin());
   if (index < weights.size()) return index;
+  if (!weights.empty()) return 0;  // the menu keeps the first item it selects
   return std::nullopt;
 }
 

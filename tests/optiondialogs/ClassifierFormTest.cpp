@@ -121,6 +121,7 @@ TEST_F(Classifier, WeightingAndLevelsFollowTheRecordAndTheirToggles) {
 
   EXPECT_EQ(optiondialogs::shownWeight({"units", "price"}, "price", 0), 1u);
   EXPECT_EQ(optiondialogs::shownWeight({"units", "price"}, "gone", 1), 1u);
+  EXPECT_EQ(optiondialogs::shownWeight({"units", "price"}, "gone", 5), 0u);
   EXPECT_EQ(optiondialogs::shownWeight({}, "price", 0), std::nullopt);
   const auto lift = optiondialogs::liftCurveItems({"a", "?", "b"}, "b");
   EXPECT_EQ(lift.items, (std::vector<std::string>{"a", "b"}));

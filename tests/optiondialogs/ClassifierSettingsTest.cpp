@@ -408,13 +408,30 @@ TEST_F(Settings, ALossMatrixSetInItsGridReachesTheRun) {
               driver.click(dialogButton("LossMatrixDialog", XmDIALOG_OK_BUTTON));
             });
         driver.click(dialogWidget("editMatrix_cmd"));
-        // Once the editor's OK stored the matrix.
-        driver.when([&] { return !driver.shown("LossMatrixDialog*xBaeLossMatrix"); },
-                    [&] {
-                      EXPECT_EQ(form.classify.loss_rows,
-                                (std::vector<std::vector<double>>{{1, 0, 2.5}, {1, 1, 0}}));
-                      driver.click(dialogButton("ClassifyMiningDialog", XmDIALOG_OK_BUTTON));
-                    });
+        // Once the editor's OK stored the matrix: Reset puts the default losses into the cells
+        // only, so a Cancel after it keeps the stored matrix.
+        driver.when(
+            [&] { return !driver.shown("LossMatrixDialog*xBaeLossMatrix"); },
+            [&] {
+              EXPECT_EQ(form.classify.loss_rows,
+                        (std::vector<std::vector<double>>{{1, 0, 2.5}, {1, 1, 0}}));
+              driver.when([&] { return driver.shown("LossMatrixDialog*xBaeLossMatrix"); },
+                          [&] {
+                            Widget m = optiondialogs::lossMatrixForm().matrix().baseWidget();
+                            EXPECT_EQ(std::string(XbaeMatrixGetCell(m, 1, 3)), "2.5");
+                            press(XtNameToWidget(driver.find("LossMatrixDialog"), "apply"));
+                            EXPECT_EQ(std::string(XbaeMatrixGetCell(m, 1, 3)), "1");
+                            EXPECT_TRUE(driver.shown("LossMatrixDialog*xBaeLossMatrix"));
+                            driver.click(dialogButton("LossMatrixDialog", XmDIALOG_CANCEL_BUTTON));
+                          });
+              driver.when([&] { return !driver.shown("LossMatrixDialog*xBaeLossMatrix"); },
+                          [&] {
+                            EXPECT_EQ(form.classify.loss_rows,
+                                      (std::vector<std::vector<double>>{{1, 0, 2.5}, {1, 1, 0}}));
+                            driver.click(dialogButton("ClassifyMiningDialog", XmDIALOG_OK_BUTTON));
+                          });
+              driver.click(dialogWidget("editMatrix_cmd"));
+            });
       });
   driver.click(panel().form()["classifier_options_button"]);
   driver.finish();

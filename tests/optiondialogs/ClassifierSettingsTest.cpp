@@ -443,6 +443,35 @@ TEST_F(Settings, ALossMatrixSetInItsGridReachesTheRun) {
   EXPECT_NE(loss.find("2.5"), std::string::npos) << loss;
 }
 
+TEST_F(Settings, AMatrixThatEditMatrixCannotLoadIsNoLongerUsed) {
+  chooseMenuItem(panel().modeMenu(), 1);
+  chooseMenuItem(panel().inducerMenu(), 0);
+  form.classify.use_loss_matrix = 1;  // loaded when the settings open
+  driver.when([&] { return driver.shown("ClassifyMiningDialog*useLossMatrix_cmd"); },
+              [&] {
+                EXPECT_TRUE(XtIsSensitive(dialogWidget("editMatrix_cmd")));
+                EXPECT_EQ(form.classify.loss_labels, (std::vector<std::string>{"no", "yes"}));
+                // The limit falls below the label's two values before Edit Matrix is pressed.
+                Scratch user;
+                const std::string oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+                (void)user.write(".veldrun-classopt", "MAX_LABEL_VALS=1\n");
+                ::setenv("HOME", user.path().c_str(), 1);
+                press(dialogWidget("editMatrix_cmd"));
+                ::setenv("HOME", oldHome.c_str(), 1);
+                ASSERT_EQ(messages.errors.size(), 2u) << messages.allErrors();
+                EXPECT_NE(messages.errors[0].find("current limit of 1"), std::string::npos);
+                EXPECT_EQ(messages.errors[1], "Error initializing loss matrix");
+                EXPECT_FALSE(settings().fields().state("useLossMatrix_cmd"));
+                EXPECT_FALSE(XtIsSensitive(dialogWidget("editMatrix_cmd")));
+                EXPECT_EQ(form.classify.use_loss_matrix, 0);
+                EXPECT_FALSE(driver.shown("LossMatrixDialog*xBaeLossMatrix"));
+                driver.click(dialogButton("ClassifyMiningDialog", XmDIALOG_OK_BUTTON));
+              });
+  driver.click(panel().form()["classifier_options_button"]);
+  driver.finish();
+  EXPECT_EQ(form.classify.use_loss_matrix, 0);
+}
+
 TEST_F(Settings, AMatrixOfMoreThan200ValuesIsBuiltUnderABusyText) {
   Scratch user;
   const std::string oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";

@@ -41,7 +41,7 @@ std::optional<std::string> filtered(std::string_view inserted, Passes passes) {
   return std::string(rest);
 }
 
-int integerOf(const FieldValues& f, const char* name) { return std::atoi(f.text(name).c_str()); }
+int integerOf(const FieldValues& f, const char* name) { return storedInteger(f.text(name)); }
 float realOf(const FieldValues& f, const char* name) {
   return static_cast<float>(std::atof(f.text(name).c_str()));
 }
@@ -54,12 +54,12 @@ void showReal(FieldValues& f, const char* name, double value) {
 
 }  // namespace
 
-std::optional<std::string> filterDigits(std::string_view inserted) {
+std::optional<std::string> check_for_digits(std::string_view inserted) {
   if (inserted.empty()) return std::string();
   return filtered(inserted, allDigits);
 }
 
-std::optional<std::string> filterReal(std::string_view current, std::string_view inserted) {
+std::optional<std::string> check_for_real(std::string_view current, std::string_view inserted) {
   if (inserted.empty()) return std::string();
   return filtered(inserted, [current](std::string_view s) { return realPasses(current, s); });
 }
@@ -223,7 +223,7 @@ void checkLearningCurve(FieldValues& f, tooloptions::ClassifyOptions& o, const W
   }
 }
 
-bool checkLearningCurveValues(const FieldValues& f, const Warn& warn) {
+bool check_lc_values(const FieldValues& f, const Warn& warn) {
   const char* start = kLearningCurveFields[2];
   const char* end = kLearningCurveFields[3];
   if (f.text(start).empty() || f.text(end).empty()) return true;

@@ -24,10 +24,10 @@ using Warn = std::function<void(const std::string&)>;
 
 /// The text an integer field may insert: `inserted`, its tail without the first character, or
 /// nullopt to refuse. An empty insertion (a deletion) passes.
-[[nodiscard]] std::optional<std::string> filterDigits(std::string_view inserted);
+[[nodiscard]] std::optional<std::string> check_for_digits(std::string_view inserted);
 /// The same for a real field whose text is `current`: digits and at most one "." in the field.
-[[nodiscard]] std::optional<std::string> filterReal(std::string_view current,
-                                                    std::string_view inserted);
+[[nodiscard]] std::optional<std::string> check_for_real(std::string_view current,
+                                                        std::string_view inserted);
 
 /// The text field names of each check group, in checking order.
 inline constexpr const char* kDecisionTreeFields[] = {"to_decision_tree_num_levels_textfield",
@@ -59,7 +59,7 @@ void checkCrossValidation(FieldValues& f, tooloptions::ClassifyOptions& o, const
 void checkLearningCurve(FieldValues& f, tooloptions::ClassifyOptions& o, const Warn& warn);
 /// Whether the learning-curve start, end and number of points can give the points; false after
 /// warning (the caller then puts the focus on the end field and keeps the dialog up).
-[[nodiscard]] bool checkLearningCurveValues(const FieldValues& f, const Warn& warn);
+[[nodiscard]] bool check_lc_values(const FieldValues& f, const Warn& warn);
 
 /// A real as the form shows it: six decimals, trailing zeros and point removed, any magnitude.
 [[nodiscard]] std::string showClassifierReal(double value);

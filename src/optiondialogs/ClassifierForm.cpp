@@ -184,7 +184,12 @@ bool storeClassifier(FieldValues& f, R& r, const std::optional<std::string>& wei
   if (r.algorithm >= 0 && r.algorithm <= 2) runCheckGroup(kInducerChecks[r.algorithm], f, r, warn);
   if (r.mode == 0) runCheckGroup(CheckGroup::holdout, f, r, warn);
   if (r.mode == 2) runCheckGroup(CheckGroup::crossValidation, f, r, warn);
-  if (r.mode == 3 && !checkLearningCurveValues(f, warn)) return false;
+  if (r.mode == 3) {
+    // As the other estimators' groups: a field left by Return, which activates OK without
+    // losing the focus, is corrected before it is stored.
+    runCheckGroup(CheckGroup::curve, f, r, warn);
+    if (!check_lc_values(f, warn)) return false;
+  }
 
   storeFields<R>(f, r, kCommon);
   if (weight) r.weight = *weight;
@@ -207,6 +212,7 @@ std::optional<std::size_t> shownWeight(const std::vector<std::string>& weights,
   auto at = std::find(weights.begin(), weights.end(), weight);
   if (at != weights.end()) return static_cast<std::size_t>(at - weights.begin());
   if (index < weights.size()) return index;
+  if (!weights.empty()) return 0;  // the menu keeps the first item it selects
   return std::nullopt;
 }
 
@@ -339,7 +345,8 @@ ClassifyMiningForm::ClassifyMiningForm(const char* name, Widget parent) : Option
            separator("to_separator6"),
            row("lossRow", {toggle("useLossMatrix_cmd", "Use Loss Matrix:").min(kCaption, 0),
                            button("editMatrix_cmd", "Edit Matrix...", this,
-                                  &ClassifyMiningForm::doEditMatrix_cmd)}),
+                                  &ClassifyMiningForm::doEditMatrix_cmd),
+                           label("lossRowEnd", "").growing()}),
            row("weightRow", {toggle("useWeightToggle_cmd", "Use Weight:").min(kCaption, 0),
                              custom("weightMenu_cmd", cascadeNode(weightMenu_, "No Weight")),
                              toggle("dupWeightToggle_cmd", "Weight is attribute?")}),
@@ -399,11 +406,11 @@ ClassifyMiningForm::ClassifyMiningForm(const char* name, Widget parent) : Option
       const bool real = std::find(std::begin(reals), std::end(reals), name) != std::end(reals);
       if (real)
         filterKeys(name, [](const std::string& current, std::size_t, std::string_view inserted) {
-          return filterReal(current, inserted);
+          return check_for_real(current, inserted);
         });
       else
         filterKeys(name, [](const std::string&, std::size_t, std::string_view inserted) {
-          return filterDigits(inserted);
+          return check_for_digits(inserted);
         });
       qw::on(widget(name), XmNlosingFocusCallback, [this, &f, group = g.group](XtPointer) {
         if (options_)

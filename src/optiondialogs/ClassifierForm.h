@@ -61,7 +61,8 @@ void levelsTextChanged(FieldValues& f, std::string_view field);
                                    const std::optional<std::string>& weight,
                                    const std::optional<std::string>& liftValue, const Warn& warn);
 
-/// The weight column to show: the record's weight where the list holds it, else `index`.
+/// The weight column to show: the record's weight where the list holds it, else `index` when
+/// it is a position in the list, else the first; none for an empty list.
 [[nodiscard]] std::optional<std::size_t> shownWeight(const std::vector<std::string>& weights,
                                                      const std::string& weight, std::size_t index);
 /// The lift-curve menu: the label's values without "?", and the one to choose (`wanted`).

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "datalib/core/DvTextUtil.h"
@@ -69,8 +71,11 @@ double storedReal(std::string_view text, double stored, Shown shown) {
 }
 
 std::int32_t storedInteger(std::string_view text) {
+  // As atoi reads it, except that a number beyond the range is held at its end instead of
+  // wrapping round to some other value.
   const std::string s(text);
-  return std::atoi(s.c_str());
+  const long long value = std::strtoll(s.c_str(), nullptr, 10);
+  return static_cast<std::int32_t>(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
 }
 
 namespace detail {

@@ -90,7 +90,8 @@ struct Binding {
 /// number the text begins with.
 [[nodiscard]] float storedReal(std::string_view text, float stored, Shown shown);
 [[nodiscard]] double storedReal(std::string_view text, double stored, Shown shown);
-/// The number an integer field's text begins with, 0 when none.
+/// The number an integer field's text begins with, 0 when none; one beyond the 32-bit range
+/// reads as the range's end.
 [[nodiscard]] std::int32_t storedInteger(std::string_view text);
 
 namespace detail {

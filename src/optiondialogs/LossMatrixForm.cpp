@@ -87,7 +87,7 @@ LossLoad loadLossMatrix(tooloptions::ClassifyOptions& record,
   return out;
 }
 
-void storeLossMatrix(tooloptions::ClassifyOptions& record, const LossGrid& grid) {
+void copy_matrix_to_classify_options(tooloptions::ClassifyOptions& record, const LossGrid& grid) {
   std::vector<std::vector<double>> rows;
   for (const std::vector<std::string>& texts : grid.cells) {
     std::vector<double>& row = rows.emplace_back();
@@ -133,21 +133,20 @@ int lossWidthFactor() {
 
 LossMatrixForm::LossMatrixForm(const char* name, Widget parent) : OptionForm(name) {
   using namespace qw::form;
+  // The heading of the columns stands over the matrix, the heading of the rows left of it.
+  Node matrix = custom("frame", [this](Widget p, const char* n) {
+    Widget frame = qw::make(xmFrameWidgetClass, n, p, {}, false);
+    matrix_ = std::make_unique<VdwXbaeMatrix>("xBaeLossMatrix", frame);
+    matrix_->show();
+    return frame;
+  });
   build(parent,
-        column(name, {label("predictedLabel", "Predicted Values").min(0, 20),
-                      row("matrixRow",
-                          {column("actualColumn", {label("actualLabel1", "Actual").min(56, 20),
-                                                   label("actualLabel2", "Values").min(56, 20)}),
-                           custom("frame",
-                                  [this](Widget p, const char* n) {
-                                    Widget frame = qw::make(xmFrameWidgetClass, n, p, {}, false);
-                                    matrix_ =
-                                        std::make_unique<VdwXbaeMatrix>("xBaeLossMatrix", frame);
-                                    matrix_->show();
-                                    return frame;
-                                  })
-                               .growing()})
-                          .growing()}));
+        row(name, {column("actualColumn", {label("actualSpace", "").min(56, 20),
+                                           label("actualLabel1", "Actual").min(56, 20),
+                                           label("actualLabel2", "Values").min(56, 20)}),
+                   column("matrixColumn", {label("predictedLabel", "Predicted Values").min(0, 20),
+                                           std::move(matrix.growing())})
+                       .growing()}));
   Widget m = matrix_->baseWidget();
   qw::set(m, {{XmNallowColumnResize, False},
               {XmNgridType, static_cast<unsigned char>(XmGRID_CELL_SHADOW)},
@@ -199,9 +198,9 @@ bool LossMatrixForm::set_options(Record* record, const std::vector<std::string>&
     return false;
   }
   const bool large = load.grid->labels.size() > kLargeMatrix;
-  if (large) theApplication->busy("Initializing large loss matrix.  Please be patient...");
+  if (large) reportBusy("Initializing large loss matrix.  Please be patient...");
   init(*load.grid);
-  if (large) theApplication->notBusy();
+  if (large) reportNotBusy();
   return true;
 }
 
@@ -301,7 +300,7 @@ void LossMatrixForm::apply() {
 void LossMatrixForm::ok() {
   accepted = true;
   XbaeMatrixCommitEdit(matrix_->baseWidget(), False);
-  if (options_) storeLossMatrix(*options_, shown());
+  if (options_) copy_matrix_to_classify_options(*options_, shown());
 }
 
 LossMatrixDialog::LossMatrixDialog()

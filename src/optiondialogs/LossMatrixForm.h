@@ -45,7 +45,7 @@ struct LossLoad {
 /// The default cells of `n` label values: "0" where the prediction is the actual value.
 [[nodiscard]] std::vector<std::vector<std::string>> defaultLossCells(std::size_t n);
 /// Stores the grid into the record; each cell is read as its leading number (0 when none).
-void storeLossMatrix(tooloptions::ClassifyOptions& record, const LossGrid& grid);
+void copy_matrix_to_classify_options(tooloptions::ClassifyOptions& record, const LossGrid& grid);
 /// What a cell whose text is `current` (a selection being replaced already taken out) may take
 /// at `position`: digits, one ".", a "-" only in front and nothing before it. A paste passes
 /// when each character would pass typed in turn; otherwise it is refused whole.

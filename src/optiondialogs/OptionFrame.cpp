@@ -167,10 +167,16 @@ void OptionForm::filterKeys(
           std::string_view(change->text->ptr, static_cast<std::size_t>(change->text->length));
     if (inserted.empty()) return;  // a deletion always passes
     char* now = XmTextFieldGetString(w);
-    const std::string current = now ? now : "";
+    std::string current = now ? now : "";
     XtFree(now);
-    std::optional<std::string> taken = fn(
-        current, static_cast<std::size_t>(std::max<XmTextPosition>(change->startPos, 0)), inserted);
+    // What the field keeps: a selection that the insertion replaces is already gone.
+    const auto start = std::min(
+        static_cast<std::size_t>(std::max<XmTextPosition>(change->startPos, 0)), current.size());
+    const auto end =
+        std::clamp(static_cast<std::size_t>(std::max<XmTextPosition>(change->endPos, 0)), start,
+                   current.size());
+    current.erase(start, end - start);
+    std::optional<std::string> taken = fn(current, start, inserted);
     if (!taken || taken->empty()) {
       // Refused as a change of nothing: the field keeps its text and the toolkit frees its copy.
       change->endPos = change->startPos;

@@ -74,8 +74,9 @@ class OptionForm : public QwComponent {
   /// True while the form itself sets a field's text (filling it or correcting a value), so a
   /// key filter lets the form's own texts through.
   [[nodiscard]] bool settingText() const { return settingText_ > 0; }
-  /// Runs `filter` on every change of the text field `name` that the user makes; it returns the
-  /// text to insert in place of the one given, or nothing to refuse the change.
+  /// Runs `filter` on every change of the text field `name` that the user makes, with the text
+  /// that the field keeps (a replaced selection taken out) and the insertion's place; it returns
+  /// the text to insert in place of the one given, or nothing to refuse the change.
   void filterKeys(std::string_view name,
                   std::function<std::optional<std::string>(
                       const std::string& current, std::size_t position, std::string_view inserted)>

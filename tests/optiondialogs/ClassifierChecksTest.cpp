@@ -31,8 +31,8 @@ TEST(ClassifierChecks, KeyFiltersRefuseOrTrimWhatFails) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.real ? "real " : "digits ") + c.current + " + " + c.inserted);
-    auto got = c.real ? optiondialogs::filterReal(c.current, c.inserted)
-                      : optiondialogs::filterDigits(c.inserted);
+    auto got = c.real ? optiondialogs::check_for_real(c.current, c.inserted)
+                      : optiondialogs::check_for_digits(c.inserted);
     ASSERT_EQ(got.has_value(), c.result != nullptr);
     if (got) {
       EXPECT_EQ(*got, c.result);
@@ -273,8 +273,8 @@ TEST(ClassifierChecks, LearningCurveRefusesPointsItCannotGive) {
     f.setText("lc_min_records_textfield", c.start);
     f.setText("lc_max_records_textfield", c.end);
     std::vector<std::string> warnings;
-    bool ok = optiondialogs::checkLearningCurveValues(
-        f, [&](const std::string& w) { warnings.push_back(w); });
+    bool ok =
+        optiondialogs::check_lc_values(f, [&](const std::string& w) { warnings.push_back(w); });
     EXPECT_EQ(ok, c.warning == nullptr);
     if (c.warning) {
       EXPECT_EQ(warnings, std::vector<std::string>{c.warning});

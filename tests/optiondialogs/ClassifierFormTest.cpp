@@ -121,6 +121,7 @@ TEST_F(Classifier, WeightingAndLevelsFollowTheRecordAndTheirToggles) {
 
   EXPECT_EQ(optiondialogs::shownWeight({"units", "price"}, "price", 0), 1u);
   EXPECT_EQ(optiondialogs::shownWeight({"units", "price"}, "gone", 1), 1u);
+  EXPECT_EQ(optiondialogs::shownWeight({"units", "price"}, "gone", 5), 0u);
   EXPECT_EQ(optiondialogs::shownWeight({}, "price", 0), std::nullopt);
   const auto lift = optiondialogs::liftCurveItems({"a", "?", "b"}, "b");
   EXPECT_EQ(lift.items, (std::vector<std::string>{"a", "b"}));
@@ -163,6 +164,24 @@ TEST_F(Classifier, OkStoresEveryKindOfFieldAndTheSplitMenuOrder) {
   EXPECT_EQ(optiondialogs::splitItem(1), 0);
 }
 
+TEST_F(Classifier, NumbersBeyondTheIntegerRangeAreHeldAtItsEnd) {
+  // Read as they wrap, 4294967300 would be a seed of 4 and 2147483648 a negative one.
+  r.mode = 0;
+  (void)optiondialogs::fillClassifier(f, r, true);
+  f.setText("to_holdout_seed_textfield", "4294967300");
+  f.setState("dec_tree_limitTreeLevel", true, true);
+  f.setText("to_decision_tree_num_levels_textfield", "2147483648");
+  f.setText("lc_min_records_textfield", "99999999999999999999");
+  ASSERT_TRUE(store());
+  EXPECT_EQ(r.random_seed, INT32_MAX);
+  EXPECT_EQ(r.dt_max_num_levels, INT32_MAX);
+  EXPECT_EQ(r.learn_curve_min_records, INT32_MAX);
+  EXPECT_TRUE(warnings.empty());
+  EXPECT_EQ(optiondialogs::storedInteger("-99999999999"), INT32_MIN);
+  EXPECT_EQ(optiondialogs::storedInteger("12x"), 12);
+  EXPECT_EQ(optiondialogs::storedInteger(""), 0);
+}
+
 TEST_F(Classifier, OkRefusesAnImpossibleCurveAndCorrectsBadValues) {
   r.mode = 3;
   (void)optiondialogs::fillClassifier(f, r, true);
@@ -194,6 +213,20 @@ TEST_F(Classifier, OkRefusesAnImpossibleCurveAndCorrectsBadValues) {
   EXPECT_EQ(r.label, "returned");
 }
 
+TEST_F(Classifier, OkCorrectsTheLearningCurveFieldsBeforeStoring) {
+  // Return in a field takes OK without the field losing the focus, so its own check has not run.
+  r.mode = 3;
+  (void)optiondialogs::fillClassifier(f, r, true);
+  f.setText("lc_runs_per_point_textfield", "");
+  f.setText("lc_num_points_textfield", "0");
+  ASSERT_TRUE(store());
+  EXPECT_EQ(r.learn_curve_runs_per_point, 1);
+  EXPECT_EQ(r.learn_curve_num_points, 1);
+  EXPECT_EQ(warnings,
+            (std::vector<std::string>{"Sorry, there must be at least 1 run per point.",
+                                      "Sorry, value for number of points must be 1 or above."}));
+}
+
 TEST(LossMatrix, LoadsKeepsOrReplacesTheStoredMatrix) {
   ClassifyOptions r;
   r.Init();
@@ -217,7 +250,8 @@ TEST(LossMatrix, LoadsKeepsOrReplacesTheStoredMatrix) {
   EXPECT_EQ(r.loss_labels, (std::vector<std::string>{"b", "a"}));
 
   // What the editor stores: each cell's leading number.
-  optiondialogs::storeLossMatrix(r, {{"x", "y"}, {{"0.5", "", "7z"}, {"1", "2", "-3"}}});
+  optiondialogs::copy_matrix_to_classify_options(
+      r, {{"x", "y"}, {{"0.5", "", "7z"}, {"1", "2", "-3"}}});
   EXPECT_EQ(r.loss_labels, (std::vector<std::string>{"x", "y"}));
   EXPECT_EQ(r.loss_rows, (std::vector<std::vector<double>>{{0.5, 0, 7}, {1, 2, -3}}));
 }

@@ -313,6 +313,12 @@ TEST_F(Settings, ResetStaysAfterCancelAndCancelAloneChangesNothing) {
                       "classifier-settings-cross-validation.png");
                 typeInto(dialogWidget("to_cv_folds_textfield"), "7");
                 typeInto(dialogWidget("to_pruning_textfield"), "0.5");
+                // A paste over the whole text: its point replaces the one selected.
+                Widget pruning = dialogWidget("to_pruning_textfield");
+                XmTextFieldReplace(pruning, 0, 3, const_cast<char*>("0.45"));
+                EXPECT_EQ(settings().fields().text("to_pruning_textfield"), "0.45");
+                XmTextFieldReplace(pruning, 0, 1, const_cast<char*>("1."));  // a second point
+                EXPECT_EQ(settings().fields().text("to_pruning_textfield"), "0.45");
                 driver.click(dialogButton("ClassifyMiningDialog", XmDIALOG_CANCEL_BUTTON));
               });
   driver.click(panel().form()["classifier_options_button"]);
@@ -402,13 +408,30 @@ TEST_F(Settings, ALossMatrixSetInItsGridReachesTheRun) {
               driver.click(dialogButton("LossMatrixDialog", XmDIALOG_OK_BUTTON));
             });
         driver.click(dialogWidget("editMatrix_cmd"));
-        // Once the editor's OK stored the matrix.
-        driver.when([&] { return !driver.shown("LossMatrixDialog*xBaeLossMatrix"); },
-                    [&] {
-                      EXPECT_EQ(form.classify.loss_rows,
-                                (std::vector<std::vector<double>>{{1, 0, 2.5}, {1, 1, 0}}));
-                      driver.click(dialogButton("ClassifyMiningDialog", XmDIALOG_OK_BUTTON));
-                    });
+        // Once the editor's OK stored the matrix: Reset puts the default losses into the cells
+        // only, so a Cancel after it keeps the stored matrix.
+        driver.when(
+            [&] { return !driver.shown("LossMatrixDialog*xBaeLossMatrix"); },
+            [&] {
+              EXPECT_EQ(form.classify.loss_rows,
+                        (std::vector<std::vector<double>>{{1, 0, 2.5}, {1, 1, 0}}));
+              driver.when([&] { return driver.shown("LossMatrixDialog*xBaeLossMatrix"); },
+                          [&] {
+                            Widget m = optiondialogs::lossMatrixForm().matrix().baseWidget();
+                            EXPECT_EQ(std::string(XbaeMatrixGetCell(m, 1, 3)), "2.5");
+                            press(XtNameToWidget(driver.find("LossMatrixDialog"), "apply"));
+                            EXPECT_EQ(std::string(XbaeMatrixGetCell(m, 1, 3)), "1");
+                            EXPECT_TRUE(driver.shown("LossMatrixDialog*xBaeLossMatrix"));
+                            driver.click(dialogButton("LossMatrixDialog", XmDIALOG_CANCEL_BUTTON));
+                          });
+              driver.when([&] { return !driver.shown("LossMatrixDialog*xBaeLossMatrix"); },
+                          [&] {
+                            EXPECT_EQ(form.classify.loss_rows,
+                                      (std::vector<std::vector<double>>{{1, 0, 2.5}, {1, 1, 0}}));
+                            driver.click(dialogButton("ClassifyMiningDialog", XmDIALOG_OK_BUTTON));
+                          });
+              driver.click(dialogWidget("editMatrix_cmd"));
+            });
       });
   driver.click(panel().form()["classifier_options_button"]);
   driver.finish();
@@ -418,6 +441,68 @@ TEST_F(Settings, ALossMatrixSetInItsGridReachesTheRun) {
   EXPECT_NE(keptFile("options", 0).find("LOSS_FILE="), std::string::npos) << keptFile("options", 0);
   const std::string loss = keptFile("loss", 0);
   EXPECT_NE(loss.find("2.5"), std::string::npos) << loss;
+}
+
+TEST_F(Settings, AMatrixThatEditMatrixCannotLoadIsNoLongerUsed) {
+  chooseMenuItem(panel().modeMenu(), 1);
+  chooseMenuItem(panel().inducerMenu(), 0);
+  form.classify.use_loss_matrix = 1;  // loaded when the settings open
+  driver.when([&] { return driver.shown("ClassifyMiningDialog*useLossMatrix_cmd"); },
+              [&] {
+                EXPECT_TRUE(XtIsSensitive(dialogWidget("editMatrix_cmd")));
+                EXPECT_EQ(form.classify.loss_labels, (std::vector<std::string>{"no", "yes"}));
+                // The limit falls below the label's two values before Edit Matrix is pressed.
+                Scratch user;
+                const std::string oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+                (void)user.write(".veldrun-classopt", "MAX_LABEL_VALS=1\n");
+                ::setenv("HOME", user.path().c_str(), 1);
+                press(dialogWidget("editMatrix_cmd"));
+                ::setenv("HOME", oldHome.c_str(), 1);
+                ASSERT_EQ(messages.errors.size(), 2u) << messages.allErrors();
+                EXPECT_NE(messages.errors[0].find("current limit of 1"), std::string::npos);
+                EXPECT_EQ(messages.errors[1], "Error initializing loss matrix");
+                EXPECT_FALSE(settings().fields().state("useLossMatrix_cmd"));
+                EXPECT_FALSE(XtIsSensitive(dialogWidget("editMatrix_cmd")));
+                EXPECT_EQ(form.classify.use_loss_matrix, 0);
+                EXPECT_FALSE(driver.shown("LossMatrixDialog*xBaeLossMatrix"));
+                driver.click(dialogButton("ClassifyMiningDialog", XmDIALOG_OK_BUTTON));
+              });
+  driver.click(panel().form()["classifier_options_button"]);
+  driver.finish();
+  EXPECT_EQ(form.classify.use_loss_matrix, 0);
+}
+
+TEST_F(Settings, AMatrixOfMoreThan200ValuesIsBuiltUnderABusyText) {
+  Scratch user;
+  const std::string oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+  (void)user.write(".veldrun-classopt", "MAX_LABEL_VALS=300\n");
+  ::setenv("HOME", user.path().c_str(), 1);
+  tooloptions::ClassifyOptions record;
+  record.Init();
+  record.label = "id";
+  const std::string text = "Initializing large loss matrix.  Please be patient...";
+  for (int n : {200, 201}) {
+    SCOPED_TRACE(n);
+    std::vector<std::string> values;
+    for (int i = 0; i < n; ++i) values.push_back("v" + std::to_string(i));
+    messages.busyTexts.clear();
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(optiondialogs::lossMatrixForm().set_options(&record, values));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::seconds(10));
+    const bool shown = std::find(messages.busyTexts.begin(), messages.busyTexts.end(), text) !=
+                       messages.busyTexts.end();
+    EXPECT_EQ(shown, n > 200);
+    EXPECT_EQ(messages.busyDepth, 0);
+    const optiondialogs::LossGrid grid = optiondialogs::lossMatrixForm().shown();
+    ASSERT_EQ(grid.labels.size(), static_cast<std::size_t>(n));
+    EXPECT_EQ(grid.labels.back(), values.back());
+    EXPECT_EQ(grid.cells.back().back(), "0");  // the last diagonal cell
+    EXPECT_EQ(grid.cells.back().front(), "1");
+  }
+  ::setenv("HOME", oldHome.c_str(), 1);
+  EXPECT_EQ(messages.warnings.size(), 2u);  // above the recommended 25
+  EXPECT_TRUE(messages.errors.empty()) << messages.allErrors();
 }
 
 }  // namespace

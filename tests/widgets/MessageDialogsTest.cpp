@@ -368,6 +368,49 @@ TEST_F(MessageDialogs, AModalBoxIsTransientForItsWindowAndStaysAboveIt) {
   }
 }
 
+TEST_F(MessageDialogs, ABoxPostedFromAModalDialogStaysAboveThatDialog) {
+  ASSERT_TRUE(testing_support::startWindowManager());
+  QwSimpleWindow main("mainWindow");
+  Widget press = qw::make(xmPushButtonWidgetClass, "press", main.workArea(), {}, false);
+  main.addView(press);
+  main.show();
+  ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(press); }));
+  Display* display = XtDisplay(press);
+  QwGenericDialog outer("outerDialog");
+  Window owner = 0;
+  Widget outerShell = nullptr;
+  int boxPlace = -1, outerPlace = -1;
+  driver.when([&] { return outer.messageBox() && qw::isViewable(outer.messageBox()); },
+              [&] {
+                Widget outerBox = outer.messageBox();
+                outerShell = XtParent(outerBox);
+                // A warning of the dialog's own, posted for no widget, as a form's check gives it.
+                driver.when(
+                    [&] {
+                      return getTheWarningDialog()->messageBox() &&
+                             qw::isViewable(getTheWarningDialog()->messageBox());
+                    },
+                    [&] {
+                      Widget box = getTheWarningDialog()->messageBox();
+                      driver.click(XmMessageBoxGetChild(outerBox, XmDIALOG_MESSAGE_LABEL));
+                      driver.waitFor([] { return false; }, std::chrono::milliseconds(300));
+                      owner = transientFor(box);
+                      boxPlace = stackingPlace(display, XtWindow(XtParent(box)));
+                      outerPlace = stackingPlace(display, XtWindow(outerShell));
+                      driver.click(XmMessageBoxGetChild(box, XmDIALOG_OK_BUTTON));
+                    });
+                (void)getTheWarningDialog()->postAndWait("Inner", -1, -1, -1, nullptr, nullptr,
+                                                         nullptr);
+                driver.click(XmMessageBoxGetChild(outerBox, XmDIALOG_OK_BUTTON));
+              });
+  EXPECT_EQ(outer.postAndWait("Outer", 1, 1, -1, nullptr, nullptr, nullptr), 1);
+  driver.finish();
+  ASSERT_NE(outerShell, nullptr);
+  EXPECT_EQ(owner, XtWindow(outerShell));
+  EXPECT_GE(outerPlace, 0);
+  EXPECT_GT(boxPlace, outerPlace);
+}
+
 // Every warning the toolkit gives while the handlers are installed.
 std::vector<std::string> toolkitWarnings;
 void keepWarning(String message) { toolkitWarnings.emplace_back(message ? message : ""); }

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <vector>
 
 #include "platform/qwframe/App.h"
 #include "platform/qwframe/Resources.h"
@@ -41,12 +43,25 @@ bool isOnScreen(Widget shell) {
          attributes.map_state == IsViewable;
 }
 
+// The boxes of the modal posts under way, innermost last.
+std::vector<Widget>& modalBoxes() {
+  static std::vector<Widget> boxes;
+  return boxes;
+}
+
 // The window a box belongs to: the shell of the widget or window it is posted for, else the
-// program's first window on the screen, else the hidden top shell. The window manager keeps the
-// box above it; a box transient for the never-shown top shell falls behind a clicked window.
+// innermost modal dialog on the screen (the one the user works in), else the program's first
+// window on the screen, else the hidden top shell. The window manager keeps the box above it, so
+// a click on that dialog cannot hide the box; a box transient for the never-shown top shell falls
+// behind a clicked window.
 Widget ownerShell(Widget near, QwSimpleWindow* window, Widget boxShell) {
   for (Widget shell : {shellOf(near), window ? window->shell() : nullptr})
     if (shell && shell != boxShell && XtIsRealized(shell)) return shell;
+  const std::vector<Widget>& modal = modalBoxes();
+  for (auto it = modal.rbegin(); it != modal.rend(); ++it) {
+    Widget shell = XtParent(*it);
+    if (shell != boxShell && isOnScreen(shell)) return shell;
+  }
   for (Widget shell : theApplication->shells())
     if (!XmIsDialogShell(shell) && isOnScreen(shell)) return shell;
   return theApplication->topShell();
@@ -236,7 +251,11 @@ int QwDialogManager::postAndWait(std::string_view text, int ok, int cancel, int 
   Posting& posting = begin(text, ok, cancel, apply, help, widget, window);
   posting.modal = true;
   qw::set(posting.box, {{XmNdialogStyle, XmDIALOG_PRIMARY_APPLICATION_MODAL}});
+  modalBoxes().push_back(posting.box);
   while (!posting.done) theApplication->processOneEvent();
+  std::vector<Widget>& modal = modalBoxes();
+  if (auto it = std::find(modal.rbegin(), modal.rend(), posting.box); it != modal.rend())
+    modal.erase(std::next(it).base());
   int reason = posting.reason;
   postings_.remove_if([&posting](const Posting& p) { return &p == &posting; });
   return reason;

@@ -254,6 +254,9 @@ Node ScoringDialog::layout() {
 void ScoringDialog::filled() {
   for (const char* t : {"predictedDiscreteLabelValuesToggle", "estimateProbabilityToggle"})
     qw::set((*apply_)[t], {{XmNindicatorType, XmONE_OF_MANY}});
+  // The two lists keep half the width each: a list follows its widest item, so a new list of
+  // classifiers would otherwise narrow its own and clip the names.
+  qw::set(form()["availColumn"], {{XmNrightAttachment, XmATTACH_POSITION}, {XmNrightPosition, 50}});
   // The menus pop up over the whole form, not inside a tab.
   for (auto& m : menus_) m->buildPopup(form().root());
   Widget classifiers = form()["classifiers_scrolledList"];

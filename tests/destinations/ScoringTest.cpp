@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "destinations/DestinationRecord.h"
@@ -236,6 +237,11 @@ TEST_F(ScoringWindow, AClassifierOfTheMiningDeckIsFittedTestedAndApplied) {
               [&] {
                 EXPECT_EQ(started(1), Strings{"arborlook " + r + "/sales-dt_1.arborlook exists"});
                 EXPECT_EQ(selectedPositions(list()), std::vector<int>{1});  // still the old one
+                // The new list leaves the two lists their halves of the width (the gap aside).
+                const int left = qw::get<Dimension>(XtParent(list()), XmNwidth);
+                const int right =
+                    qw::get<Dimension>(XtParent(main("classifier_needs_scrolledList")), XmNwidth);
+                EXPECT_LE(std::abs(left - right), 8) << left << " " << right;
                 EXPECT_EQ(dialog.page(3).text("newClassifierNameTextfield"), "sales-dt_2");
                 EXPECT_NE(textOf(dialog.page(3)["applyClassifierDribbleText1"])
                               .find("stored in sales-dt_1.class"),

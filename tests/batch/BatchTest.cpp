@@ -8,10 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -320,6 +322,63 @@ TEST_F(Batch, AMissingServerPasswordIsAskedForOnTheStandardInput) {
       << run.out;
   EXPECT_NE(run.err.find("Error executing history"), std::string::npos) << run.err;
   EXPECT_EQ((run.out + run.err).find("typed"), std::string::npos);
+}
+
+TEST_F(Batch, AScoredColumnReplaysIntoBinaryFilesInEachMode) {
+  // The example's classifier, kept on the server as returns-dt.class, reads product, customer,
+  // units and price.
+  std::string examples = testing_support::sourceDir() + "/examples/sales";
+  for (const char* file : {"sales.schema", "sales.data", "returns.veldrun"})
+    fs::copy_file(examples + "/" + file, work.file(file), fs::copy_options::overwrite_existing);
+  ProgramRun made = batch({"returns.veldrun"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  auto replay = [&](const std::string& name, const std::string& source, const std::string& step,
+                    bool binary) {
+    work.write(name + ".veldrun", "Veldrun 2.0\npreferences { dont_include_nulls" +
+                                      std::string(binary ? "" : ", dont_use_binary_files") +
+                                      " }\ndatafile {\n\tserver { \"localhost\" \"\" }\n\t\"" +
+                                      source + "\"\n}\ntransformations {\n" + step +
+                                      "}\ndatafile client \"" + work.file(name) + "\"\n");
+    return batch({"-s", "", name + ".veldrun"});
+  };
+  struct Mode {
+    const char* name;
+    const char* step;
+    const char* declared;  // in the produced schema
+  } modes[] = {
+      {"predicted", "\tscore { dataString \"returned_1\" \"returns-dt.class\" };\n",
+       "string`returned_1`;"},
+      {"probability", "\tscore { double \"returned_1\" \"returns-dt.class\" \"yes\" };\n",
+       "double`returned_1`;"},
+  };
+  for (const Mode& m : modes) {
+    SCOPED_TRACE(m.name);
+    const std::string text = std::string(m.name) + "-text", binary = std::string(m.name) + "-bin";
+    ProgramRun run = replay(text, work.file("sales.schema"), m.step, false);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    run = replay(binary, work.file("sales.schema"), m.step, true);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(testing_support::slurp(work.file(binary + ".data")).rfind("$Veldrun", 0), 0u);
+    EXPECT_NE(testing_support::slurp(work.file(binary + ".schema")).find(m.declared),
+              std::string::npos);
+    // Read back against its schema (whose reader refuses a column of another type), the binary
+    // file holds the rows of the text one.
+    run = replay(binary + "-read", work.file(binary + ".schema"), "", false);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const std::string rows = testing_support::slurp(work.file(text + ".data"));
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 522);
+    EXPECT_EQ(testing_support::slurp(work.file(binary + "-read.data")), rows);
+  }
+  // Each row ends in the predicted label or in the probability of "yes".
+  std::ifstream predicted(work.file("predicted-text.data")),
+      probability(work.file("probability-text.data"));
+  std::set<std::string> labels;
+  for (std::string a, b; std::getline(predicted, a) && std::getline(probability, b);) {
+    labels.insert(a.substr(a.rfind('\t') + 1));
+    const double p = std::stod(b.substr(b.rfind('\t') + 1));
+    EXPECT_TRUE(p >= 0 && p <= 1) << b;
+  }
+  EXPECT_EQ(labels, (std::set<std::string>{"no", "yes"}));
 }
 
 TEST_F(Batch, TheExampleSessionsRunAndTheReportGivesTheRowsItsCommentShows) {

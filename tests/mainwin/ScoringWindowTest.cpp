@@ -1,6 +1,7 @@
 // veldrun's window with the scoring dialog installed as the program installs it: a classifier
 // that an earlier run stored is applied through the form's button, edited through Edit
-// Operation, and the saved session replayed by veldrun_batch gives the same rows.
+// Operation, and the saved session replayed by veldrun_batch with binary files gives the same
+// rows.
 
 #include <gtest/gtest.h>
 
@@ -154,25 +155,27 @@ TEST_F(ScoringWindow, AStoredClassifierIsAppliedEditedAndReplayedInBatch) {
   const std::size_t at = session.rfind(unnamed);
   ASSERT_NE(at, std::string::npos) << session;
   session.replace(at, unnamed.size(), "datafile client \"batch\"");
-  // Text files: the server refuses a binary file of a classified column (its type differs
-  // from the one the produced schema declares).
-  const std::size_t prefs = session.find("preferences {");
-  ASSERT_NE(prefs, std::string::npos);
-  session.replace(prefs, session.find('}', prefs) + 1 - prefs,
-                  "preferences { dont_include_nulls, dont_use_binary_files }");
+  // The window's preference, binary files, stays in the session.
+  ASSERT_TRUE(form().useBinaryFiles());
+  ASSERT_NE(session.find("preferences { dont_include_nulls, use_binary_files}"), std::string::npos)
+      << session;
   work.write("scored.veldrun", session);
-  // The rows of the same history, written by the window's own road.
-  std::optional<std::string> name =
-      jobs::get_data(false, form().history(), form().connection(), std::nullopt,
-                     std::string("window"), nullptr, false, false);
-  ASSERT_EQ(name, "window");
+  // The same history by the window's own road: a binary file, and a text one to read.
+  for (const bool binary : {true, false}) {
+    const std::string output = binary ? "window" : "window-text";
+    EXPECT_EQ(jobs::get_data(false, form().history(), form().connection(), std::nullopt, output,
+                             nullptr, binary, false),
+              output);
+  }
   form().set_conn(std::make_unique<client::VdConnection>());  // the server's lock goes
   testing_support::ProgramRun run = testing_support::runProgram(
       {testing_support::program("veldrun_batch"), work.file("scored.veldrun")});
   ASSERT_EQ(run.status, 0) << run.out << run.err << "\n" << session;
-  const std::vector<std::string> rows = rowsOf(work.file("batch.data"));
+  const std::string replayed = testing_support::slurp(work.file("batch.data"));
+  EXPECT_EQ(replayed.rfind("$Veldrun", 0), 0u);  // a binary data file
+  EXPECT_EQ(replayed, testing_support::slurp(receipt.file("window.data")));
+  const std::vector<std::string> rows = rowsOf(receipt.file("window-text.data"));
   EXPECT_EQ(rows.size(), 522u);
-  EXPECT_EQ(rows, rowsOf(receipt.file("window.data")));
   // Each row ends in the predicted label.
   for (const std::string& row : rows) {
     const std::string last = row.substr(row.rfind('\t') + 1);

@@ -1,6 +1,8 @@
 // c = classify("x.class");  and  c = score("x.class") label_val "v";  Apply a classifier that
-// delvix stored on the server to every row: classify adds the predicted class as a text (null
-// for no prediction), score the probability of the class "v". The classifier's input columns
+// delvix stored on the server to every row: classify adds the predicted class as an interned
+// text (null for no prediction), score the probability of the class "v" as a double. These are
+// the types that the client's schema of the job's result declares for the two ("string" and
+// "double"), which a binary result file must carry as they stand. The classifier's input columns
 // are looked up by name once per block; each row costs one classification. The classifier
 // is read once, when the stage starts. Also the description of a stored classifier that the
 // client asks for before it applies, tests or refits one.
@@ -89,8 +91,9 @@ class ClassifierStage : public Stage {
     std::vector<const RowColumn*> inputs;
     for (const auto& a : classifier_.attributes)
       inputs.push_back(&rows.columns[static_cast<std::size_t>(rows.find(a.name))]);
+    // The block's own type for its texts, as every text column of a block has (Rows.h).
     DvPtr<DvDataType> to = apply_.labelValue ? DvPtr<DvDataType>(dvMake<DvDoubleType>())
-                                             : DvPtr<DvDataType>(dvMake<DvStringType>());
+                                             : DvPtr<DvDataType>(dvMake<DvUniqueStringType>());
     auto values = dvMake<DvDataColumnStorage>(to.get(), rows.rows + 1);
     values->setCount(rows.rows);
     std::vector<double> row(inputs.size());

@@ -136,7 +136,7 @@ TEST_F(FerrantThreads, EveryStatementGivesTheSameBytesOnOneThreadAndOnMany) {
       {"    random select percent 30 seed 5;\n", all},
       {"    random select 700 seed 3;\n", all},
       {"    `c` = classify(\"tree.class\");\n    `s` = score(\"tree.class\") label_val \"hi\";\n",
-       all + " dataString c; double s;"},
+       all + " string c; double s;"},
       {"    {\n    ( `total`) = aggregate `price`sum\n    ( `n`) = aggregate `units`count\n"
        "    ( `least`) = aggregate `units`min\n    ( `most`) = aggregate `price`max\n"
        "    ( `mean`) = aggregate `price`average\n    distribute\n\t}\n"

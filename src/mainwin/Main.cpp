@@ -125,11 +125,12 @@ int main(int argc, char** argv) {
   app.form = &window.form();
   jobs::SummaryInfo::instance().setContext([&window]() -> std::optional<jobs::SummaryContext> {
     mainwin::TopLevelFormClass& form = window.form();
-    return jobs::SummaryContext{&form.history(),
-                                static_cast<std::size_t>(form.historyPosition()),
-                                &form.currentTable(),
-                                &form.connection(),
-                                {}};
+    std::optional<jobs::SummaryContext> context(std::in_place);
+    context->history = &form.history();
+    context->position = static_cast<std::size_t>(form.historyPosition());
+    context->table = &form.currentTable();
+    context->connection = &form.connection();
+    return context;
   });
   app.serving = window.baseWidget();
   window.form().showWindows = [&window] {

@@ -31,14 +31,23 @@ function(veldrun_wrap_allocator target)
   endif()
 endfunction()
 
-# veldrun_test(NAME SOURCES... [DEPS libs...])
-# A GoogleTest program whose cases CTest lists one by one.
+# veldrun_test(NAME [FULL_UNWIND] SOURCES... [DEPS libs...])
+# A GoogleTest program whose cases CTest lists one by one. FULL_UNWIND: under the sanitizers the
+# stack of every allocation is unwound in full (slower), for programs that reach a system library
+# leaking through a toolkit allocator, whose frames a fast unwind loses before the suppression
+# can name the library (tests/support/lsan.supp).
 function(veldrun_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "FULL_UNWIND" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} test_support GTest::gtest_main GTest::gmock)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
+  if(ARG_FULL_UNWIND AND VELDRUN_SANITIZE)
+    # The sanitize test preset's options, with the full unwind added.
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES ENVIRONMENT
+      "ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
+  endif()
 endfunction()
 
 # veldrun_fuzzer(NAME SOURCES... [DEPS libs...])

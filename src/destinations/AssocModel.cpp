@@ -70,6 +70,7 @@ MappingSetup AssocModel::itemMapping(const client::VdTable& table) {
   s.new_target_prefix = "Item ";
   s.next_target_number = static_cast<int>(m) + 1;
   s.allow_repeated_sources = false;
+  s.help = kItemMappingHelp;
   return s;
 }
 
@@ -100,6 +101,7 @@ MappingSetup antecedoMapping(const tooloptions::AntecedoOptions& record) {
   }
   s.show_map_all = s.multiple_sources = s.add_targets = false;
   s.allow_repeated_sources = true;
+  s.help = kAntecedoMappingHelp;
   return s;
 }
 

@@ -27,6 +27,8 @@ struct MappingSetup {
   std::string new_target_prefix;
   int next_target_number = 0;
   bool allow_repeated_sources = false;
+  /// What Help shows; empty: no Help button.
+  std::string help;
 };
 
 inline constexpr const char* kRepeatedSources =

@@ -14,18 +14,14 @@
 
 namespace vd {
 
-namespace {
-
 // The Help button shows an application resource; the dialog's own text is installed under a
-// key of its form's name unless the user's resources already give one.
-std::string helpKey(const std::string& formName) {
+// key of its form's name (or its help name) unless the user's resources already give one.
+std::string ParamDialog::helpKey() const {
   std::string key;
-  for (char c : formName)
+  for (char c : helpName_.empty() ? look_.formName : helpName_)
     if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') key += c;
   return key + "Help";
 }
-
-}  // namespace
 
 ParamDialog::ParamDialog(std::string name, ParamDialogLook look)
     : QwGenericDialog(std::move(name)), look_(std::move(look)) {}
@@ -60,7 +56,7 @@ Widget ParamDialog::createDialog(Widget parent) {
   qw::set(XtParent(box), {{XmNminWidth, look_.minWidth},
                           {XmNminHeight, look_.minHeight},
                           {XmNallowShellResize, false}});
-  if (!look_.help.empty()) vdwInstallHelpText(box, helpKey(look_.formName), look_.help);
+  if (!look_.help.empty()) vdwInstallHelpText(box, helpKey(), look_.help);
   filled();
   return box;
 }
@@ -70,7 +66,7 @@ bool ParamDialog::run(Widget parent) {
   closedByUser_ = false;
   okAccepted_ = false;
   const bool applyMode = look_.ending == DialogEnding::applyAndClose;
-  std::string help = look_.help.empty() ? std::string() : helpKey(look_.formName);
+  std::string help = look_.help.empty() ? std::string() : helpKey();
   reason_ = postDialog(this, DT_GENERIC, nullptr, 0, nullptr, applyMode ? 0 : 1, 1,
                        applyMode ? 1 : 0, help.empty() ? nullptr : help.c_str());
   if (applyMode) return reason_ == 0 && closedByUser_ && applied_;

@@ -77,11 +77,17 @@ class ParamDialog : public QwGenericDialog {
   void setOkSensitive(bool on);
   /// Whether Return in the form presses OK (the message box's default button).
   void setReturnPressesOk(bool on);
+  /// The name the Help text is kept under (the form's by default). A form that serves several
+  /// uses, each with a text of its own, gives each use a name of its own before the first post.
+  void setHelpName(std::string name) { helpName_ = std::move(name); }
 
  private:
   Widget createDialog(Widget parent) override;
 
+  [[nodiscard]] std::string helpKey() const;
+
   ParamDialogLook look_;
+  std::string helpName_;
   Widget box_ = nullptr;
   std::unique_ptr<qw::form::Form> form_;
   int reason_ = 0;

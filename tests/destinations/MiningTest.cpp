@@ -496,6 +496,29 @@ TEST_F(Mining, TheRuleSearchAndViewerOptions) {
   EXPECT_EQ(messages.errors, (std::vector<std::string>{destinations::kNeedBarHeight}));
   EXPECT_EQ(form.antecedo.mappings, slots);
   EXPECT_EQ(form.sessionChanges, changes + 2);
+
+  // Both mapping dialogs share one form, yet each one's Help tells of its own use.
+  auto mappingHelp = [&](const std::string& name, void (destinations::AssocDestPanel::*post)()) {
+    std::string text;
+    driver.when(
+        [&] { return driver.shown(name + "*mapping_right_scrolledList"); },
+        [&] { driver.click(XmMessageBoxGetChild(driver.find(name), XmDIALOG_HELP_BUTTON)); });
+    helpShown(text);
+    driver.when(
+        [&] { return !text.empty(); },
+        [&] { driver.click(XmMessageBoxGetChild(driver.find(name), XmDIALOG_CANCEL_BUTTON)); });
+    (panel.*post)();
+    driver.finish();
+    return text;
+  };
+  EXPECT_EQ(mappingHelp("ItemMappingDialog",
+                        &destinations::AssocDestPanel::assoc_convert_options_callback),
+            destinations::kItemMappingHelp);
+  EXPECT_EQ(mappingHelp("AntecedoMappingDialog",
+                        &destinations::AssocDestPanel::antecedo_mappings_callback),
+            destinations::kAntecedoMappingHelp);
+  EXPECT_EQ(form.antecedo.mappings, slots);
+  EXPECT_EQ(form.sessionChanges, changes + 2);
 }
 
 TEST_F(Mining, TheImportanceDialogRatesEveryColumnAndPicksMore) {

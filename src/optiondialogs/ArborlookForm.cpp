@@ -248,8 +248,8 @@ void ArborlookOptions_form::apply() {
 const char* ArborlookOptions_form::helpText() {
   return "Arbor Look Options\n"
          "\n"
-         "These options steer how the tree view draws a hierarchy: each node stands on a\n"
-         "base, with bars on it and disks for its children.\n"
+         "These options steer how the tree view draws a hierarchy with its bars, node\n"
+         "bases and disks.\n"
          "\n"
          "Bars, Node Bases and Disks: one column for each of the three. Normalize makes\n"
          "heights comparable across each level of the tree or across all levels; the\n"

@@ -224,8 +224,8 @@ void MDOptions_form::apply() {
 const char* MDOptions_form::helpText() {
   return "Point Field Options\n"
          "\n"
-         "These options steer how the point field draws the table: one entity for each\n"
-         "row, placed along up to three axes.\n"
+         "These options steer how the point field draws the table: as entities placed\n"
+         "along up to three axes.\n"
          "\n"
          "Entities: the shape of each entity (cube, bar or diamond) and the colour and\n"
          "size of its label. Color list and Color mapping give the colours and the\n"

@@ -18,6 +18,9 @@ void arborlookToggled(FieldValues& fields, const char* toggle);
 
 class ArborlookOptions_form : public OptionForm {
  public:
+  /// What Help shows.
+  [[nodiscard]] static const char* helpText();
+
   using Record = tooloptions::ArborlookOptions;
   ArborlookOptions_form(const char* name, Widget parent);
   const char* className() const override { return "ArborlookOptions_form"; }

@@ -82,6 +82,9 @@ class LossMatrixForm;
 
 class ClassifyMiningForm : public OptionForm {
  public:
+  /// What Help shows.
+  [[nodiscard]] static const char* helpText();
+
   using Record = tooloptions::ClassifyOptions;
   ClassifyMiningForm(const char* name, Widget parent);
   ~ClassifyMiningForm() override;

@@ -16,6 +16,9 @@ void storeDensecloud(const FieldValues& fields, tooloptions::DensecloudOptions& 
 
 class DensecloudOptions_form : public OptionForm {
  public:
+  /// What Help shows.
+  [[nodiscard]] static const char* helpText();
+
   using Record = tooloptions::DensecloudOptions;
   DensecloudOptions_form(const char* name, Widget parent);
   const char* className() const override { return "DensecloudOptions_form"; }

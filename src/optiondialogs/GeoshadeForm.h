@@ -25,6 +25,9 @@ void storeGeoshade(const FieldValues& fields, tooloptions::GeoshadeOptions& reco
 
 class GeoshadeOptions_form : public OptionForm {
  public:
+  /// What Help shows.
+  [[nodiscard]] static const char* helpText();
+
   using Record = tooloptions::GeoshadeOptions;
   GeoshadeOptions_form(const char* name, Widget parent);
   const char* className() const override { return "GeoshadeOptions_form"; }

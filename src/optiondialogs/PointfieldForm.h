@@ -30,6 +30,9 @@ void pointfieldMenuChosen(FieldValues& fields, const PointfieldMemory& memory, i
 
 class MDOptions_form : public OptionForm {
  public:
+  /// What Help shows.
+  [[nodiscard]] static const char* helpText();
+
   using Record = tooloptions::PointfieldOptions;
   MDOptions_form(const char* name, Widget parent);
   const char* className() const override { return "MDOptions_form"; }

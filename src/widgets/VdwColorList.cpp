@@ -13,6 +13,7 @@
 #include "platform/qwframe/Resources.h"
 #include "platform/qwframe/Xt.h"
 #include "widgets/OpenDialogs.h"
+#include "widgets/WindowUtils.h"
 
 // clang-format off
 #include <Xm/ArrowB.h>
@@ -420,6 +421,22 @@ Widget VdwColorList::swatch(int index) const {
   return index >= 0 && index < count() ? entries_[static_cast<std::size_t>(index)].swatch : nullptr;
 }
 
+const char* VdwColorList::chooserHelpText() {
+  return "Color Chooser\n"
+         "\n"
+         "This window changes the colour chosen in a colour list: the swatch with the dark\n"
+         "border. Moving the red, green and blue sliders changes that swatch at once.\n"
+         "Clicking another swatch of a list in the same window moves the chooser to it.\n"
+         "\n"
+         "Beside the swatches, the plus button adds a white colour at the end, the minus\n"
+         "button removes the chosen one, and the two buttons with a square move it one\n"
+         "place to the left or right. The arrows scroll a row that holds more swatches\n"
+         "than it shows.\n"
+         "\n"
+         "OK closes the chooser and keeps the colours. The dialog that holds the list\n"
+         "stores them when its own OK is pressed; its Cancel leaves them as they were.";
+}
+
 void VdwColorList::select(int index, bool post) {
   Pixel plain = qw::get<Pixel>(row_, XmNbackground);
   Pixel marked = BlackPixelOfScreen(XtScreen(row_));
@@ -437,6 +454,9 @@ void VdwColorList::select(int index, bool post) {
     if (post && last && XtIsManaged(last) && XtIsRealized(last)) {
       XMapRaised(XtDisplay(last), XtWindow(XtParent(last)));
     } else if (post) {
+      static const bool helpInstalled =
+          (vdwInstallHelpText(baseWidget(), "vdwColorBrowserHelp", chooserHelpText()), true);
+      (void)helpInstalled;
       chooser.post("", nullptr, nullptr, nullptr, nullptr, "vdwColorBrowserHelp", nullptr,
                    baseWidget());
       // The row's swatch shows the colour; the chooser needs only its sliders.

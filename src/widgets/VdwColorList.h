@@ -35,6 +35,8 @@ class VdwColorList : public QwComponent {
   static std::unique_ptr<VdwColorList> CreateVdwColorList(const char* name, Widget parent);
   static VdwBuilderInterface RegisterVdwColorListInterface();
   const char* className() const override { return "VdwColorList"; }
+  /// What the chooser's Help shows, unless the user's resources give another text.
+  [[nodiscard]] static const char* chooserHelpText();
 
   void setValue(const std::string& text);
   [[nodiscard]] std::string getValue() const;

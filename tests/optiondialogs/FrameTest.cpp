@@ -1,5 +1,5 @@
 // The option dialog frame: the binding rules, the dense-cloud form as its plain logic, and a
-// real post under Xvfb with Reset, OK and Cancel.
+// real post under Xvfb with Reset, OK and Cancel, and the Help of every option dialog.
 
 // clang-format off
 #include <gtest/gtest.h>  // before X, whose macros (None, Bool) break it
@@ -8,7 +8,15 @@
 #include <Xm/ToggleB.h>
 // clang-format on
 
+#include <algorithm>
+#include <functional>
+
+#include "optiondialogs/AntecedoForm.h"
+#include "optiondialogs/ArborlookForm.h"
+#include "optiondialogs/AssocForm.h"
+#include "optiondialogs/ClassifierForm.h"
 #include "optiondialogs/DensecloudForm.h"
+#include "optiondialogs/GeoshadeForm.h"
 #include "optiondialogs/PointfieldForm.h"
 #include "widgets/WidgetsFixture.h"
 
@@ -186,6 +194,110 @@ TEST_F(OptionDialogs, SliderTogglesActOnRealWidgets) {
   EXPECT_EQ(record.bin_n_distinct_values_on, 1);
   EXPECT_EQ(record.bin_automatic_on, 0);
   EXPECT_EQ(record.bin_num_distinct_values, 7);
+}
+
+}  // namespace
+
+namespace {
+
+// Help on each option dialog shows the dialog's own text, in plain words.
+TEST_F(OptionDialogs, HelpOnEveryOptionDialogExplainsIt) {
+  open(200, 100);
+  tooloptions::ArborlookOptions tree;
+  tooloptions::GeoshadeOptions map;
+  tooloptions::PointfieldOptions scatter;
+  tooloptions::DensecloudOptions splat;
+  tooloptions::AssocOptions rules;
+  tooloptions::AntecedoOptions viewer;
+  tooloptions::ClassifyOptions classify;
+  for (tooloptions::ToolOptions* r : std::initializer_list<tooloptions::ToolOptions*>{
+           &tree, &map, &scatter, &splat, &rules, &viewer, &classify})
+    r->Init();
+  classify.label = "region";
+  const std::vector<std::string> noIndexNames;
+  auto& treeDialog = optiondialogs::getTheArborlookOptionsDialog();
+  auto& mapDialog = optiondialogs::getTheGeoshadeOptionsDialog();
+  auto& scatterDialog = optiondialogs::getTheMDTrailOptionsDialog();
+  auto& splatDialog = optiondialogs::getTheDensecloudOptionsDialog();
+  auto& rulesDialog = optiondialogs::getTheAssocOptionsDialog();
+  auto& viewerDialog = optiondialogs::getTheAntecedoOptionsDialog();
+  treeDialog.options = &tree;
+  mapDialog.options = &map;
+  mapDialog.arrayedColumns = &noIndexNames;
+  scatterDialog.options = &scatter;
+  scatterDialog.arrayedColumns = &noIndexNames;
+  splatDialog.options = &splat;
+  rulesDialog.options = &rules;
+  viewerDialog.options = &viewer;
+  struct Case {
+    const char* name;
+    QwDialogManager& dialog;
+    std::function<bool()> post;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"arbor look", treeDialog,
+       [&] { return optiondialogs::postOptionDialog(treeDialog, "arborlookOptionsHelp"); },
+       optiondialogs::ArborlookOptions_form::helpText()},
+      {"geo shade", mapDialog,
+       [&] { return optiondialogs::postOptionDialog(mapDialog, "geoshadeOptionsHelp"); },
+       optiondialogs::GeoshadeOptions_form::helpText()},
+      {"point field", scatterDialog,
+       [&] { return optiondialogs::postOptionDialog(scatterDialog, "pointfieldOptionsHelp"); },
+       optiondialogs::MDOptions_form::helpText()},
+      {"dense cloud", splatDialog,
+       [&] { return optiondialogs::postOptionDialog(splatDialog, "densecloudOptionsHelp"); },
+       optiondialogs::DensecloudOptions_form::helpText()},
+      {"rule search", rulesDialog,
+       [&] { return optiondialogs::postOptionDialog(rulesDialog, "assocOptionsHelp"); },
+       optiondialogs::AssocOptions_form::helpText()},
+      {"rule viewer", viewerDialog,
+       [&] { return optiondialogs::postOptionDialog(viewerDialog, "antecedoOptionsHelp"); },
+       optiondialogs::AntecedoOptions_form::helpText()},
+      {"classifier", optiondialogs::getTheClassifyMiningDialog(),
+       [&] {
+         return optiondialogs::postClassifierSettings(
+             classify,
+             [](const std::string&, std::vector<std::string>& values) {
+               values = {"east", "west"};
+               return 1;
+             },
+             {}, 0, false);
+       },
+       optiondialogs::ClassifyMiningForm::helpText()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string shown;
+    auto help = [&] { return XmMessageBoxGetChild(c.dialog.messageBox(), XmDIALOG_HELP_BUTTON); };
+    driver.when([&] { return c.dialog.showing() > 0 && qw::isViewable(help()); },
+                [&] {
+                  // A new dialog settles its layout after it maps: click where Help ends up.
+                  driver.waitFor([] { return false; }, std::chrono::milliseconds(150));
+                  driver.click(help());
+                });
+    driver.when([&] { return getTheInfoDialog()->showing() > 0; },
+                [&] {
+                  shown = qw::getLabel(XmMessageBoxGetChild(getTheInfoDialog()->lastPosted(),
+                                                            XmDIALOG_MESSAGE_LABEL));
+                  std::string file = std::string("help-") + c.name + ".png";
+                  std::replace(file.begin(), file.end(), ' ', '-');
+                  shoot(getTheInfoDialog()->lastPosted(), file);
+                  getTheInfoDialog()->unpost();
+                  driver.click(c.dialog.cancelButton());
+                });
+    EXPECT_FALSE(c.post());
+    driver.finish();
+    EXPECT_EQ(shown, c.text);
+    EXPECT_NE(shown, "No help is available for this item.");
+    // Plain words for the user: no widget or record names.
+    EXPECT_EQ(shown.find('_'), std::string::npos);
+    EXPECT_NE(shown.find("OK "), std::string::npos);
+    EXPECT_NE(shown.find("Cancel "), std::string::npos);
+    EXPECT_NE(shown.find("Reset "), std::string::npos);
+  }
+  mapDialog.arrayedColumns = nullptr;
+  scatterDialog.arrayedColumns = nullptr;
 }
 
 }  // namespace

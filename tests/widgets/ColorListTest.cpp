@@ -1,6 +1,9 @@
 // The colour list editor: its value text, and editing swatches under Xvfb.
 
-#include <gtest/gtest.h>
+// clang-format off
+#include <gtest/gtest.h>  // before X, whose macros (None, Bool) break it
+#include <Xm/MessageB.h>
+// clang-format on
 
 #include "platform/kz/Kz.h"
 #include "platform/qwframe/Dialogs.h"
@@ -63,6 +66,15 @@ TEST_F(ColorList, EditsSwatchesAndKeepsTheValueText) {
   EXPECT_EQ(qw::getLabel(list.chooser()->okButton()), "OK");
   shoot(list.baseWidget(), "colorlist.png");
   shoot(list.chooser()->messageBox(), "colorchooser.png");
+  // Help explains the chooser in plain words.
+  Widget help = XmMessageBoxGetChild(list.chooser()->messageBox(), XmDIALOG_HELP_BUTTON);
+  ASSERT_TRUE(XtIsManaged(help));
+  driver.click(help);
+  ASSERT_TRUE(driver.waitFor([] { return getTheInfoDialog()->showing() > 0; }));
+  EXPECT_EQ(
+      qw::getLabel(XmMessageBoxGetChild(getTheInfoDialog()->lastPosted(), XmDIALOG_MESSAGE_LABEL)),
+      VdwColorList::chooserHelpText());
+  getTheInfoDialog()->unpostAll();
   list.chooser()->unpostAll();
 
   list.changeColor(1, 255, 128, 0);

@@ -33,6 +33,14 @@ struct DoneBits {
   explicit DoneBits(std::uint64_t n) : words(n / 64 + 1, 0) {}
   [[nodiscard]] bool test(std::uint64_t i) const { return (words[i >> 6] >> (i & 63)) & 1u; }
   void set(std::uint64_t i) { words[i >> 6] |= std::uint64_t{1} << (i & 63); }
+  /// The bits of the `count` (1 to 64) occurrences from i on, the bit of i lowest. Reads no word
+  /// beyond the last of them, which another thread may be writing.
+  [[nodiscard]] std::uint64_t from(std::uint64_t i, std::uint64_t count) const {
+    const std::uint64_t w = i >> 6, r = i & 63;
+    std::uint64_t bits = words[w] >> r;
+    if (r != 0 && r + count > 64) bits |= words[w + 1] << (64 - r);
+    return count == 64 ? bits : bits & ((std::uint64_t{1} << count) - 1);
+  }
 };
 
 /// The start of a round: counts the occurrences not yet done from `from` on, in order, until
@@ -43,28 +51,42 @@ base::Result<std::uint64_t> fillTable(const PatternFile& file, std::size_t capac
   PatternReader reader(file, capacity);
   reader.seek(from);
   std::uint64_t index = from;
+  constexpr std::size_t kStretch = 4096, kAhead = 64;
+  std::array<std::uint32_t, kStretch> live;
   for (;;) {
     auto block = reader.nextBlock();
     if (!block) return block.error();
     if (block->empty()) return index;
-    // Slots are fetched a few occurrences ahead, for the occurrences still to count.
-    constexpr std::size_t kAhead = 64;
+    // The occurrences still to count, found 64 done bits at a time (late rounds find most of
+    // them done), a stretch of the block at a time; their slots are fetched a few ahead.
     const std::size_t n = block->size();
     const std::uint64_t* p = block->data();
-    auto ahead = [&](std::size_t b) {
-      if (b < n && !done.test(index + b))
-        table.prefetch(patternFirst(p[b], file.narrow), patternSecond(p[b], file.narrow));
-    };
-    for (std::size_t a = 0; a < kAhead; ++a) ahead(a);
-    for (std::size_t b = 0; b < n; ++b) {
-      ahead(b + kAhead);
-      const std::uint64_t i = index + b;
-      if (done.test(i)) continue;
-      const std::uint32_t x = patternFirst(p[b], file.narrow);
-      const std::uint32_t y = patternSecond(p[b], file.narrow);
-      if (table.add(x, y) == PairTable::Count::noSlot) return table.noSlot(x, y);
-      done.set(i);  // the table is not full yet, so it counted the occurrence
-      if (table.full()) return i + 1;
+    for (std::size_t c = 0; c < n; c += kStretch) {
+      const std::size_t cEnd = std::min(n, c + kStretch);
+      std::size_t m = 0;
+      for (std::size_t g = c; g < cEnd; g += 64) {
+        const std::uint64_t span = std::min<std::uint64_t>(64, cEnd - g);
+        const std::uint64_t all = span == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << span) - 1;
+        for (std::uint64_t w = ~done.from(index + g, span) & all; w != 0; w &= w - 1)
+          live[m++] =
+              static_cast<std::uint32_t>(g) + static_cast<std::uint32_t>(std::countr_zero(w));
+      }
+      auto ahead = [&](std::size_t j) {
+        if (j < m)
+          table.prefetch(patternFirst(p[live[j]], file.narrow),
+                         patternSecond(p[live[j]], file.narrow));
+      };
+      for (std::size_t j = 0; j < kAhead; ++j) ahead(j);
+      for (std::size_t j = 0; j < m; ++j) {
+        ahead(j + kAhead);
+        const std::size_t b = live[j];
+        const std::uint64_t i = index + b;
+        const std::uint32_t x = patternFirst(p[b], file.narrow);
+        const std::uint32_t y = patternSecond(p[b], file.narrow);
+        if (table.add(x, y) == PairTable::Count::noSlot) return table.noSlot(x, y);
+        done.set(i);  // the table is not full yet, so it counted the occurrence
+        if (table.full()) return i + 1;
+      }
     }
     index += n;
   }
@@ -116,19 +138,22 @@ base::Result<std::uint64_t> countInFullTable(const PatternFile& file, std::size_
     // may hold are gathered.
     for (std::size_t g = 0; g < n; g += 64) {
       const std::size_t end = std::min(n, g + 64);
-      std::uint64_t want = 0, refuse = 0;
+      // Late rounds find most occurrences done: a group of done ones costs no sketch lookup.
+      const std::uint64_t span = end - g;
+      const std::uint64_t all = span == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << span) - 1;
+      const std::uint64_t live = ~done.from(index + g, span) & all;
+      wanted[g / 64] = 0;
+      if (live == 0) continue;
+      std::uint64_t may = 0;
       std::array<std::uint64_t, 64> keys;
       for (std::size_t b = g; b < end; ++b) {
         keys[b - g] =
             PairTable::sketchKey(patternFirst(p[b], file.narrow), patternSecond(p[b], file.narrow));
         table.prefetchSketch(keys[b - g]);
       }
-      for (std::size_t b = g; b < end; ++b) {
-        const std::uint64_t live = done.test(index + b) ? 0 : 1;
-        const std::uint64_t may = table.mayHold(keys[b - g]) ? 1 : 0;
-        want |= (live & may) << (b - g);
-        refuse |= (live & ~may & 1) << (b - g);
-      }
+      for (std::size_t b = g; b < end; ++b)
+        may |= std::uint64_t{table.mayHold(keys[b - g])} << (b - g);
+      const std::uint64_t want = live & may, refuse = live & ~may;
       if (refuse != 0)
         refused = std::min<std::uint64_t>(refused, index + g + std::countr_zero(refuse));
       wanted[g / 64] = want;

@@ -401,6 +401,7 @@ TEST_F(MessageDialogs, ABoxPostedFromAModalDialogStaysAboveThatDialog) {
                     });
                 (void)getTheWarningDialog()->postAndWait("Inner", -1, -1, -1, nullptr, nullptr,
                                                          nullptr);
+                driver.waitFor([] { return false; }, std::chrono::milliseconds(300));
                 driver.click(XmMessageBoxGetChild(outerBox, XmDIALOG_OK_BUTTON));
               });
   EXPECT_EQ(outer.postAndWait("Outer", 1, 1, -1, nullptr, nullptr, nullptr), 1);
@@ -409,6 +410,60 @@ TEST_F(MessageDialogs, ABoxPostedFromAModalDialogStaysAboveThatDialog) {
   EXPECT_EQ(owner, XtWindow(outerShell));
   EXPECT_GE(outerPlace, 0);
   EXPECT_GT(boxPlace, outerPlace);
+}
+
+TEST_F(MessageDialogs, AWarningBlocksTheModalDialogBeneathItUntilAnswered) {
+  // As a form's field check does: a modal dialog posts a warning for no widget. While the
+  // warning is up, a click on the dialog's OK button and a Return typed into the dialog do
+  // nothing; once the warning has its OK, the dialog answers again. Both rounds matter: the
+  // first posting makes the warning's box, the second reuses it.
+  ASSERT_TRUE(testing_support::startWindowManager());
+  QwSimpleWindow main("mainWindow");
+  Widget press = qw::make(xmPushButtonWidgetClass, "press", main.workArea(), {}, false);
+  main.addView(press);
+  main.show();
+  ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(press); }));
+  QwGenericDialog outer("settingsDialog");
+  QwDialogManager* warning = getTheWarningDialog();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "first posting" : "second posting");
+    bool upAfterClick = false, upAfterReturn = false, warningUp = false;
+    int warningReason = -1;
+    driver.when(
+        [&] { return outer.messageBox() && qw::isViewable(outer.messageBox()); },
+        [&] {
+          Widget outerBox = outer.messageBox();
+          driver.when(
+              [&] { return warning->messageBox() && qw::isViewable(warning->messageBox()); },
+              [&, outerBox] {
+                auto settle = [&] {
+                  driver.waitFor([] { return false; }, std::chrono::milliseconds(300));
+                };
+                driver.click(XmMessageBoxGetChild(outerBox, XmDIALOG_OK_BUTTON));
+                settle();
+                upAfterClick = qw::isViewable(outerBox);
+                // Return typed into the dialog: its window has the keyboard.
+                Display* display = XtDisplay(outerBox);
+                XSetInputFocus(display, XtWindow(XtParent(outerBox)), RevertToParent, CurrentTime);
+                XSync(display, False);
+                driver.key("Return");
+                settle();
+                upAfterReturn = qw::isViewable(outerBox);
+                warningUp = qw::isViewable(warning->messageBox());
+                driver.click(XmMessageBoxGetChild(warning->messageBox(), XmDIALOG_OK_BUTTON));
+              });
+          warningReason = warning->postAndWait("The number of records must be positive.");
+          // The dialog works again: its OK button answers.
+          driver.clickWhenShown("settingsDialog*OK");
+        });
+    EXPECT_EQ(outer.postAndWait("Settings", 1, 1, -1), 1);
+    driver.finish();
+    EXPECT_TRUE(upAfterClick);
+    EXPECT_TRUE(upAfterReturn);
+    EXPECT_TRUE(warningUp);
+    EXPECT_EQ(warningReason, 1);
+    EXPECT_EQ(warning->showing(), 0);
+  }
 }
 
 // Every warning the toolkit gives while the handlers are installed.

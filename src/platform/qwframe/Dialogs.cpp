@@ -5,6 +5,7 @@
 #include <Xm/DialogS.h>
 #include <Xm/FileSB.h>
 #include <Xm/List.h>
+#include <Xm/MenuShell.h>
 #include <Xm/MessageB.h>
 #include <Xm/Protocols.h>
 #include <Xm/PushB.h>
@@ -132,14 +133,21 @@ Widget QwDialogManager::createDialog(Widget parent) {
   return box;
 }
 
-Widget QwDialogManager::takeBox() {
+Widget QwDialogManager::takeBox(Widget owner) {
+  // A box made per window lies inside the window it is posted over: a modal box blocks the
+  // windows it lies in, so the user answers it before that window takes a click or a key.
+  Widget parent = parent_ ? parent_ : theApplication->topShell();
+  if (perWindow_ && !parent_ && owner && !XmIsMenuShell(owner)) parent = owner;
   for (Widget box : boxes_) {
+    if (!pooled_) return box;
     bool used = std::any_of(postings_.begin(), postings_.end(),
                             [box](const Posting& p) { return p.box == box && !p.done; });
-    if (!used || !pooled_) return box;
+    if (!used && (!perWindow_ || XtParent(XtParent(box)) == parent)) return box;
   }
-  Widget box = createDialog(parent_ ? parent_ : theApplication->topShell());
+  Widget box = createDialog(parent);
   boxes_.push_back(box);
+  // A shared box dies with the window it was made in.
+  if (perWindow_) qw::on(box, XmNdestroyCallback, [this, box](XtPointer) { forget(box); });
   for (Button which : {kOk, kCancel, kApply}) {
     Widget b = button(box, which);
     if (b == nullptr) continue;
@@ -177,8 +185,28 @@ Widget QwDialogManager::takeBox() {
 }
 
 Widget QwDialogManager::prepost() {
-  current_ = takeBox();
+  current_ = takeBox(owner_);
   return current_;
+}
+
+void QwDialogManager::forget(Widget box) {
+  std::erase(boxes_, box);
+  if (current_ == box) current_ = nullptr;
+  if (lastPosted_ == box) lastPosted_ = nullptr;
+  for (auto it = postings_.begin(); it != postings_.end();) {
+    if (it->box != box) {
+      ++it;
+      continue;
+    }
+    if (it->modal) {
+      // The waiting loop ends with Cancel and removes the posting.
+      it->done = true;
+      it->reason = 0;
+      ++it;
+    } else {
+      it = postings_.erase(it);
+    }
+  }
 }
 
 Widget QwDialogManager::button(Widget box, Button which) const {
@@ -199,8 +227,12 @@ void QwDialogManager::setMessage(Widget box, const std::string& text) {
 
 QwDialogManager::Posting& QwDialogManager::begin(std::string_view text, int ok, int cancel,
                                                  int apply, const char* help, Widget near,
-                                                 QwSimpleWindow* window) {
+                                                 QwSimpleWindow* window, bool modal) {
+  // The window the box is posted over; the box of a dialog's own is never its own owner.
+  Widget own = boxes_.empty() || pooled_ ? nullptr : XtParent(boxes_.front());
+  owner_ = ownerShell(near, window, own);
   Widget box = prepost();
+  owner_ = nullptr;
   std::string message(text);
   if (isResourceName(message)) {
     // A resource of the widget that the dialog is posted for (a component's table of defaults
@@ -239,7 +271,12 @@ QwDialogManager::Posting& QwDialogManager::begin(std::string_view text, int ok, 
   }
   Widget shell = XtParent(box);
   qw::set(shell, {{XmNtransientFor, ownerShell(near, window, shell)}});
+  // The style counts only when set before the box is managed. Primary application modal blocks
+  // the windows the box lies in (see takeBox), and leaves other windows, a busy dialog with its
+  // Cancel and boxes posted later working.
+  qw::set(box, {{XmNdialogStyle, modal ? XmDIALOG_PRIMARY_APPLICATION_MODAL : XmDIALOG_MODELESS}});
   postings_.push_back(Posting{box});
+  postings_.back().modal = modal;
   lastPosted_ = box;
   XtManageChild(box);
   XMapRaised(XtDisplay(box), XtWindow(XtParent(box)));
@@ -248,9 +285,7 @@ QwDialogManager::Posting& QwDialogManager::begin(std::string_view text, int ok, 
 
 int QwDialogManager::postAndWait(std::string_view text, int ok, int cancel, int apply,
                                  const char* help, QwSimpleWindow* window, Widget widget) {
-  Posting& posting = begin(text, ok, cancel, apply, help, widget, window);
-  posting.modal = true;
-  qw::set(posting.box, {{XmNdialogStyle, XmDIALOG_PRIMARY_APPLICATION_MODAL}});
+  Posting& posting = begin(text, ok, cancel, apply, help, widget, window, true);
   modalBoxes().push_back(posting.box);
   while (!posting.done) theApplication->processOneEvent();
   std::vector<Widget>& modal = modalBoxes();
@@ -264,8 +299,7 @@ int QwDialogManager::postAndWait(std::string_view text, int ok, int cancel, int 
 Widget QwDialogManager::post(std::string_view text, XtCallbackProc okCb, XtCallbackProc cancelCb,
                              XtCallbackProc applyCb, XtPointer client, const char* help,
                              QwSimpleWindow* window, Widget widget) {
-  Posting& posting = begin(text, -1, -1, applyCb ? 1 : -1, help, widget, window);
-  qw::set(posting.box, {{XmNdialogStyle, XmDIALOG_MODELESS}});
+  Posting& posting = begin(text, -1, -1, applyCb ? 1 : -1, help, widget, window, false);
   posting.callbacks = {okCb, cancelCb, applyCb};
   posting.client = client;
   return posting.box;
@@ -554,18 +588,26 @@ void QwShowHelp(const std::string& key) {
 
 QwDialogManager* getTheErrorDialog() {
   static QwDialogManager dialog("errorDialog", QwDialogKind::Error);
+  static const bool perWindow = (dialog.setBoxPerWindow(), true);
+  (void)perWindow;
   return &dialog;
 }
 QwDialogManager* getTheWarningDialog() {
   static QwDialogManager dialog("warningDialog", QwDialogKind::Warning);
+  static const bool perWindow = (dialog.setBoxPerWindow(), true);
+  (void)perWindow;
   return &dialog;
 }
 QwDialogManager* getTheInfoDialog() {
   static QwDialogManager dialog("infoDialog", QwDialogKind::Information);
+  static const bool perWindow = (dialog.setBoxPerWindow(), true);
+  (void)perWindow;
   return &dialog;
 }
 QwDialogManager* getTheQuestionDialog() {
   static QwDialogManager dialog("questionDialog", QwDialogKind::Question);
+  static const bool perWindow = (dialog.setBoxPerWindow(), true);
+  (void)perWindow;
   return &dialog;
 }
 QwBusyDialog* getTheBusyDialog() {

@@ -37,6 +37,10 @@ class QwDialogManager {
   /// Boxes made from now on belong to `parent` (by default the hidden application shell) and
   /// die with it.
   void setParentWidget(Widget parent) { parent_ = parent; }
+  /// For a shared message dialog without a form of its own: each box is made inside the window
+  /// it is posted over (unless a parent widget is set), so a modal posting blocks that window
+  /// and the windows beneath it until answered. A box dies with its window.
+  void setBoxPerWindow() { perWindow_ = true; }
 
   /// Builds the dialog's widgets under `parent` and returns the message box.
   virtual Widget createDialog(Widget parent);
@@ -102,9 +106,12 @@ class QwDialogManager {
     XtPointer client = nullptr;
   };
 
-  Widget takeBox();
+  /// A free box made inside `owner` (a shared dialog's), else the dialog's one box.
+  Widget takeBox(Widget owner);
+  /// Drops a box that is being destroyed with its window.
+  void forget(Widget box);
   Posting& begin(std::string_view text, int ok, int cancel, int apply, const char* help,
-                 Widget near, QwSimpleWindow* window);
+                 Widget near, QwSimpleWindow* window, bool modal);
   void pressed(Widget box, Button which);
   void finish(Posting& posting, int reason);
   void hideBox(Widget box);
@@ -113,6 +120,8 @@ class QwDialogManager {
 
   std::string name_;
   Widget parent_ = nullptr;
+  Widget owner_ = nullptr;
+  bool perWindow_ = false;  // the window of the posting under way, for prepost
   std::vector<Widget> boxes_;
   std::list<Posting> postings_;
   Posting* active_ = nullptr;

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 
 #include "AssocTestSupport.h"
@@ -289,6 +290,16 @@ TEST(ItemtallyParts, PairTableRefusesNewKeysOnlyWhenFull) {
   const auto m = itemtally::HashModulus::make(1024, 1000, 1000);
   EXPECT_EQ(m.h1(3, 100), (3u ^ (100u << 5) ^ (100u >> 5)) & 1023u);
   EXPECT_EQ(m.h2(3, 100) % 2, 1u);
+}
+
+TEST(ItemtallyParts, PairTableSizeComesFromItsBudgetAlone) {
+  // The table's size once followed a stray environment variable that halved it, leaving a
+  // table of a power-of-two budget without an empty slot to end a probe.
+  ::setenv("HALF", "1", 1);
+  auto t = itemtally::PairTable::make(1024, 0.5f);
+  ::unsetenv("HALF");
+  ASSERT_TRUE(t.ok());
+  EXPECT_EQ(t->slotCount(), 2048u);
 }
 
 TEST(ItemtallyParts, TemporaryFilesVanishAndAreCounted) {

@@ -48,7 +48,6 @@ base::Result<PairTable> PairTable::make(std::uint64_t maxEntries, float loadFact
   PairTable t;
   auto requested = static_cast<std::uint64_t>(static_cast<float>(maxEntries) / loadFactor);
   t.n_ = powerOfTwoAtLeast(std::max<std::uint64_t>(requested, 3));
-  if (getenv("HALF")) t.n_ /= 2;
   t.shift_ = static_cast<std::uint32_t>(64 - std::countr_zero(t.n_));
   t.load_ = loadFactor;
   t.maxEntries_ = t.allowed_ = maxEntries;

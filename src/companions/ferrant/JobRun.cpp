@@ -131,7 +131,12 @@ base::Result<JobOutcome> JobRun::runJob(const std::string& jobPath) {
                                     *input.dataFileName, *schemaName));
     streamed = streamFileRows(inputDir, input, first);
   }
-  if (!streamed) return base::fail(streamed.message());
+  if (!streamed) {
+    // A fault of the reading thread (a cut-short binary file, a failed fetch) comes after the
+    // blocks it handed in; one of those failing in the stages failed first.
+    if (auto earlier = first.drain(); !earlier) streamed = earlier;
+    return base::fail(streamed.message());
+  }
   if (job->runFlat) return outcome;
   if (sink->rowsWritten() == 0) outcome.warnings.push_back("The result has no rows.");
   if (job->runInducer) {  // the data file stays here for delvix and is not sent back

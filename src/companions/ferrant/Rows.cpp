@@ -136,9 +136,10 @@ class BlockSink : public DvDataSink {
   int send() {
     if (block_.rows == 0) return DV_OK;
     for (RowColumn& c : block_.columns) c.values->setCount(block_.rows);
+    const std::uint32_t rows = block_.rows;  // push() may take the block over
     failure = out_.push(block_);
     if (!failure) return DV_FILE_ERROR;
-    first_ += block_.rows;
+    first_ += rows;
     reset();
     return DV_OK;
   }

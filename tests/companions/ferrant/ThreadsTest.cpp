@@ -214,3 +214,35 @@ TEST_F(FerrantThreads, AFaultFarIntoTheFileIsToldAsOnOneThreadWithItsLine) {
 }
 
 }  // namespace
+
+// A kept binary table whose row is damaged a few rows after a block that fails in the stages:
+// one thread meets the failure first, and so must many, although the reading thread reaches
+// the damage while the failing block is still being worked on; and the failure gives its row
+// in the file, not in its block.
+TEST_F(FerrantThreads, AStageFailureBeforeDamageInABinaryFileIsTheOneTold) {
+  std::string told;
+  for (Server* server : {&one, &many}) {
+    std::string bytes = slurp(server->home.file("kept.data"));
+    // Rows are 32 bytes (units, a gap, price, region, product, bucket, id); find row 41000 by
+    // its id and the id before it, and give its region a number past every interned text.
+    auto be = [](std::uint32_t v) {
+      return std::string{char(v >> 24), char(v >> 16 & 255), char(v >> 8 & 255), char(v & 255)};
+    };
+    std::size_t at = bytes.find(be(41000));
+    for (; at != std::string::npos; at = bytes.find(be(41000), at + 1))
+      if (at >= 32 && bytes.compare(at - 32, 4, be(40999)) == 0) break;
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at - 12, 4, be(0x7fffffff));
+    server->home.write("kept.data", bytes);
+    std::string result = run(*server, "kept.schema", "    eval int`q` = 100 / (id - 38000);\n",
+                             "int units; double price; string region; dataString product; "
+                             "int bucket; int id; int q;",
+                             "ascii file \"out.data\";");
+    EXPECT_TRUE(result.starts_with("failed: ")) << result.substr(0, 200);
+    if (server == &one) told = result;
+    EXPECT_EQ(result, told);
+  }
+  EXPECT_EQ(told.find("binary file"), std::string::npos) << told;
+  // Row 38001 lies in the block of rows 36865 to 40960, in its second piece of 1024 rows.
+  EXPECT_NE(told.find("row 37889 or after"), std::string::npos) << told;
+}

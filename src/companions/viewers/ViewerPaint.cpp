@@ -104,9 +104,18 @@ void ViewerWindow::paint() {
       // The three measures of each rule in view, as bars to the right.
       int x0 = tableWidth + 8;
       const int span = std::max(30, (width_ - x0 - 10) / 3);
-      for (int m = 0; m < 3; ++m)
-        text(x0 + m * span, kRowHeight - 3,
-             std::vector<std::string>{"prevalence", "predict.", "expected"}[m]);
+      // Each heading is cut, by its measured width, to the room of its own bar column.
+      headingBoxes_.clear();
+      for (int m = 0; m < 3; ++m) {
+        std::string h = std::vector<std::string>{"prevalence", "predict.", "expected"}[m];
+        auto measure = [&](const std::string& t) {
+          return font_ ? XTextWidth(font_, t.data(), static_cast<int>(t.size()))
+                       : 6 * static_cast<int>(t.size());
+        };
+        while (!h.empty() && measure(h) > span - 6) h.pop_back();
+        text(x0 + m * span, kRowHeight - 3, h);
+        headingBoxes_.push_back({x0 + m * span, measure(h)});
+      }
       for (std::size_t r = first; r < scene_.cells.size() && r < first + rows; ++r)
         for (int m = 0; m < 3; ++m) {
           const Item& bar = scene_.items[r * 3 + static_cast<std::size_t>(m)];

@@ -38,6 +38,10 @@ class ViewerWindow : public QwSimpleWindow {
   /// Where item `i` is drawn in the picture, for a click on it.
   [[nodiscard]] std::pair<int, int> itemCentre(std::size_t i) const;
   [[nodiscard]] Widget picture() const { return area_; }
+  /// Left edge and width of each bar heading as last painted (the rule table's).
+  [[nodiscard]] const std::vector<std::pair<int, int>>& headingBoxes() const {
+    return headingBoxes_;
+  }
   /// Sends the chosen items back; `dataOnly` asks for the original data.
   void drill(bool dataOnly);
   void setSlider(std::size_t slider, int position);
@@ -66,6 +70,7 @@ class ViewerWindow : public QwSimpleWindow {
   Scene scene_;
   std::vector<int> sliders_;
   std::vector<std::size_t> chosen_;
+  std::vector<std::pair<int, int>> headingBoxes_;
   std::unique_ptr<qw::form::Form> form_;
   Widget area_ = nullptr;
   Widget scroll_ = nullptr;

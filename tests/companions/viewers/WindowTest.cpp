@@ -170,6 +170,27 @@ TEST_F(Examples, EachToolDrawsTheFileItsRunMade) {
   screenshot(*w, "map-large");
 }
 
+TEST_F(Examples, TheRuleBarHeadingsKeepApartAtEachWidth) {
+  auto w = open(Tool::antecedo, "rules.antecedo");
+  ASSERT_TRUE(w);
+  auto apart = [&](const char* when) {
+    const auto& boxes = w->headingBoxes();
+    ASSERT_EQ(boxes.size(), 3u) << when;
+    for (std::size_t i = 0; i + 1 < boxes.size(); ++i)
+      EXPECT_LT(boxes[i].first + boxes[i].second, boxes[i + 1].first)
+          << when << ": heading " << i << " runs into the next";
+  };
+  apart("default size");
+  screenshot(*w, "rules-headings");
+  const Dimension before = qw::get<Dimension>(w->picture(), XmNwidth);
+  qw::set(w->shell(), {{XmNwidth, Dimension(600)}});
+  driver.waitFor([&] { return qw::get<Dimension>(w->picture(), XmNwidth) < before; });
+  driver.waitFor([] { return false; }, std::chrono::milliseconds(300));  // painted
+  ASSERT_LT(qw::get<Dimension>(w->picture(), XmNwidth), before);
+  apart("narrowed");
+  screenshot(*w, "rules-narrow");
+}
+
 TEST_F(Examples, SelectionsGoBackToTheCentralForm) {
   Quiet quiet;
   mainwin_test::FakeScreen screen;

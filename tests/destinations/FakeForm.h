@@ -3,12 +3,14 @@
 // connection of the test's own, counting what the panels ask of it, and a frontend that
 // records messages and answers questions as the test says.
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "destinations/DeckHost.h"
 #include "jobs/Recorder.h"
+#include "support/TestSupport.h"
 #include "widgets/FormHost.h"
 
 namespace destinations_test {
@@ -78,5 +80,19 @@ struct FakeForm : vd::FormHost, destinations::DeckHost {
       if (h.current_table.columns[i].name == name) selected.push_back(static_cast<int>(i) + 1);
   }
 };
+
+/// Copies the sales example into `dir` and makes it the form's table over the form's
+/// connection, under the session name "sales", with the classifier options at their defaults.
+/// False when the connection cannot describe the file (its error hook says why).
+inline bool openSalesExample(FakeForm& form, const testing_support::Scratch& dir) {
+  for (const char* f : {"sales.data", "sales.schema"})
+    std::filesystem::copy_file(testing_support::sourceDir() + "/examples/sales/" + f, dir.file(f));
+  client::VdTableInfo info = form.conn.GetClientFileInfo(dir.file("sales.schema"));
+  if (!info.schema) return false;
+  (void)form.h.set_data_source(&info, {}, false);
+  form.session = "sales";
+  form.classify.Init();
+  return true;
+}
 
 }  // namespace destinations_test

@@ -68,15 +68,7 @@ class Mining : public ::testing::Test {
     form.conn.warningHook = reportWarning;
     form.conn.setFileReceiptDirectory(receipt.path());
     ASSERT_EQ(form.conn.ConnectToServer("localhost", "", ""), 1) << messages.allErrors();
-    fs::copy_file(testing_support::sourceDir() + "/examples/sales/sales.data",
-                  local.file("sales.data"));
-    fs::copy_file(testing_support::sourceDir() + "/examples/sales/sales.schema",
-                  local.file("sales.schema"));
-    client::VdTableInfo info = form.conn.GetClientFileInfo(local.file("sales.schema"));
-    ASSERT_TRUE(info.schema) << messages.allErrors();
-    (void)form.h.set_data_source(&info, {}, false);
-    form.session = "sales";
-    form.classify.Init();
+    ASSERT_TRUE(destinations_test::openSalesExample(form, local)) << messages.allErrors();
     form.antecedo.Init();
     form.assoc.Init();
 

@@ -69,13 +69,7 @@ class ScoringWindow : public ::testing::Test {
     form.conn.warningHook = reportWarning;
     form.conn.setFileReceiptDirectory(receipt.path());
     ASSERT_EQ(form.conn.ConnectToServer("localhost", "", ""), 1) << messages.allErrors();
-    for (const char* f : {"sales.data", "sales.schema"})
-      fs::copy_file(testing_support::sourceDir() + "/examples/sales/" + f, local.file(f));
-    client::VdTableInfo info = form.conn.GetClientFileInfo(local.file("sales.schema"));
-    ASSERT_TRUE(info.schema) << messages.allErrors();
-    (void)form.h.set_data_source(&info, {}, false);
-    form.session = "sales";
-    form.classify.Init();
+    ASSERT_TRUE(destinations_test::openSalesExample(form, local)) << messages.allErrors();
 
     window = std::make_unique<QwSimpleWindow>("miningWindow");
     frame = std::make_unique<destinations::MiningFrame>(window->workArea(), "mining_frame");

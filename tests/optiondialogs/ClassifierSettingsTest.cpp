@@ -79,13 +79,7 @@ class Settings : public ::testing::Test {
     form.conn.warningHook = reportWarning;
     form.conn.setFileReceiptDirectory(receipt.path());
     ASSERT_EQ(form.conn.ConnectToServer("localhost", "", ""), 1) << messages.allErrors();
-    for (const char* f : {"sales.data", "sales.schema"})
-      fs::copy_file(testing_support::sourceDir() + "/examples/sales/" + f, local.file(f));
-    client::VdTableInfo info = form.conn.GetClientFileInfo(local.file("sales.schema"));
-    ASSERT_TRUE(info.schema) << messages.allErrors();
-    (void)form.h.set_data_source(&info, {}, false);
-    form.session = "sales";
-    form.classify.Init();
+    ASSERT_TRUE(destinations_test::openSalesExample(form, local)) << messages.allErrors();
     jobs::SummaryInfo::instance().setContext([this]() -> std::optional<jobs::SummaryContext> {
       return jobs::SummaryContext{
           &form.h, form.h.ops.size() + 1, &form.h.current_table, &form.conn, {}};

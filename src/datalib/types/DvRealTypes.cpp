@@ -7,6 +7,7 @@
 #include "datalib/types/DvFormat.h"
 #include "datalib/types/DvNumberOps.h"
 #include "datalib/types/DvNumberTypes.h"
+#include "datalib/types/DvPlainNumbers.h"
 #include "datalib/types/DvStringTypes.h"
 
 using dvnum::load;
@@ -200,6 +201,9 @@ const char* realString(const DvDataType* self, const void* v, StringValueFlag fl
 template <class T>
 int setReal(const DvDataType* self, void* out, std::string_view text) {
   double value;
+  const char* end = text.data() + text.size();
+  if (!text.empty() && dvplain::readReal(text.data(), end, ' ', value) == end)
+    return self->setFromDouble(out, value);
   bool isNull;
   int status = parseReal(text, value, isNull);
   if (status != DV_OK) return status;

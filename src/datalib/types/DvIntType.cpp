@@ -185,11 +185,15 @@ int DvIntType::setFromDouble(void* out, double d) const {
 }
 
 int DvIntType::setFromString(void* out, std::string_view text, bool) const {
-  const char* last = text.data() + text.size();
-  if (I plain; !text.empty() && dvplain::readInt(text.data(), last, ' ', plain) == last) {
+  const char* end = text.data() + text.size();
+  if (I plain; !text.empty() && dvplain::readInt(text.data(), end, ' ', plain) == end) {
     store<I>(out, plain);
     return DV_OK;
   }
+  return setFromAnyText(out, text);
+}
+
+int DvIntType::setFromAnyText(void* out, std::string_view text) const {
   std::string_view s = dvnum::trimLeft(text);
   bool negative = false;
   std::string_view digits = s;

@@ -201,9 +201,6 @@ const char* realString(const DvDataType* self, const void* v, StringValueFlag fl
 template <class T>
 int setReal(const DvDataType* self, void* out, std::string_view text) {
   double value;
-  const char* end = text.data() + text.size();
-  if (!text.empty() && dvplain::readReal(text.data(), end, ' ', value) == end)
-    return self->setFromDouble(out, value);
   bool isNull;
   int status = parseReal(text, value, isNull);
   if (status != DV_OK) return status;
@@ -212,6 +209,16 @@ int setReal(const DvDataType* self, void* out, std::string_view text) {
     return DV_OK;
   }
   return self->setFromDouble(out, value);
+}
+
+/// The plain forms first (see DvPlainNumbers.h), then setReal for any other text.
+template <class Type>
+int setPlainReal(const Type* self, void* out, std::string_view text) {
+  double value;
+  const char* end = text.data() + text.size();
+  if (!text.empty() && dvplain::readReal(text.data(), end, ' ', value) == end)
+    return self->setFromDouble(out, value);
+  return self->setFromAnyText(out, text);
 }
 
 template <class T>
@@ -274,6 +281,9 @@ int DvFloatType::setFromDouble(void* out, double d) const {
   return isOverflow(out) ? DV_FLOAT_OVERFLOW : DV_OK;
 }
 int DvFloatType::setFromString(void* out, std::string_view text, bool) const {
+  return setPlainReal(this, out, text);
+}
+int DvFloatType::setFromAnyText(void* out, std::string_view text) const {
   return setReal<float>(this, out, text);
 }
 DvUnaryFunc DvFloatType::negateFunc() const { return &negate<float>; }
@@ -330,6 +340,9 @@ int DvDoubleType::setFromDouble(void* out, double d) const {
   return DV_OK;
 }
 int DvDoubleType::setFromString(void* out, std::string_view text, bool) const {
+  return setPlainReal(this, out, text);
+}
+int DvDoubleType::setFromAnyText(void* out, std::string_view text) const {
   return setReal<double>(this, out, text);
 }
 DvUnaryFunc DvDoubleType::negateFunc() const { return &negate<double>; }

@@ -129,14 +129,33 @@ void DvQuarkTable::link(char* entry, std::uint32_t entryQuark, std::uint32_t has
   head = entryQuark;
 }
 
+namespace {
+/// memcmp of n bytes for equality, done in place for short texts: two words that may overlap.
+bool sameBytes(const char* a, const char* b, std::size_t n) {
+  auto two = [&](auto word) {
+    using W = decltype(word);
+    W a0, a1, b0, b1;
+    std::memcpy(&a0, a, sizeof(W));
+    std::memcpy(&b0, b, sizeof(W));
+    std::memcpy(&a1, a + n - sizeof(W), sizeof(W));
+    std::memcpy(&b1, b + n - sizeof(W), sizeof(W));
+    return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+  };
+  if (n >= 8) return n <= 16 ? two(std::uint64_t{}) : std::memcmp(a, b, n) == 0;
+  if (n >= 4) return two(std::uint32_t{});
+  for (std::size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+}  // namespace
+
 const char* DvQuarkTable::lookup(std::string_view text, std::uint32_t hash) const {
   if (index_.empty()) return nullptr;
   std::size_t mask = index_.size() - 1;
   for (std::size_t i = (hash * 0x9E3779B1u) >> indexShift_;; i = (i + 1) & mask) {
     const Indexed& e = index_[i];
     if (!e.text) return nullptr;
-    if (e.hash == hash && e.length == text.size() &&
-        std::memcmp(e.text, text.data(), text.size()) == 0)
+    if (e.hash == hash && e.length == text.size() && sameBytes(e.text, text.data(), text.size()))
       return e.text;
   }
 }
@@ -158,7 +177,7 @@ void DvQuarkTable::index(const char* text, std::uint32_t hash, std::uint32_t len
       ++indexed_;
       return;
     }
-    if (e.hash == hash && e.length == length && std::memcmp(e.text, text, length) == 0) {
+    if (e.hash == hash && e.length == length && sameBytes(e.text, text, length)) {
       e.text = text;  // the later of two equal texts, as a chain finds it first
       return;
     }

@@ -51,7 +51,7 @@ class DvRecordParser {
 
   /// Reads the field at the front of `rest` in place and advances `rest` to its end; false
   /// (with `rest` untouched) when the field is not in a plain form.
-  bool readPlain(const Column& c, void* out, std::string_view& rest) const;
+  [[gnu::always_inline]] bool readPlain(const Column& c, void* out, std::string_view& rest) const;
 
   std::vector<Column> columns_;
   char separator_;
@@ -61,12 +61,12 @@ class DvRecordParser {
 template <class Slot>
 int DvRecordParser::parse(std::string_view line, Slot slot, DvFieldError& error) const {
   std::string_view rest = line;
-  std::size_t last = columns_.size() - 1;
+  std::size_t count = columns_.size(), last = count - 1;
   auto fail = [&](int code, int column) {
     error = {code, column, line.size() - rest.size()};
     return code;
   };
-  for (std::size_t i = 0; i < columns_.size(); ++i) {
+  for (std::size_t i = 0; i < count; ++i) {
     if (rest.empty() && i != last) return fail(DV_INSUFFICIENT_DATA, static_cast<int>(i));
     const Column& c = columns_[i];
     void* out = slot(i);
@@ -109,8 +109,14 @@ inline bool DvRecordParser::readPlain(const Column& c, void* out, std::string_vi
       break;
     }
     case Kind::UniqueString: {
-      const void* at = rest.empty() ? nullptr : std::memchr(p, separator_, rest.size());
-      stop = at ? static_cast<const char*>(at) : end;
+      // Most texts are short: a few bytes are looked at in place before memchr is called.
+      stop = p;
+      for (const char* near = end - p > 16 ? p + 16 : end; stop != near && *stop != separator_;)
+        ++stop;
+      if (stop != end && *stop != separator_) {
+        const void* at = std::memchr(stop, separator_, static_cast<std::size_t>(end - stop));
+        stop = at ? static_cast<const char*>(at) : end;
+      }
       std::string_view text(p, static_cast<std::size_t>(stop - p));
       if (backslashes_ && text.find('\\') != std::string_view::npos) return false;
       DvStringType::setText(out, c.table->add(text));

@@ -5,6 +5,7 @@
 // to the reading thread for the next chunk once its block has gone on.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 
@@ -34,6 +35,22 @@ struct Bytes {
   [[nodiscard]] std::string_view view() const { return {data.get(), size}; }
 };
 
+/// The line feeds in `bytes`, eight bytes at a time: a byte of `x` is zero exactly where the high
+/// bit of `zero` is set, and the multiplication sums those bits into the top byte.
+std::size_t countLineFeeds(std::string_view bytes) {
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kFeeds = 0x0A0A0A0A0A0A0A0Aull;
+  std::size_t n = 0, i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t x;
+    std::memcpy(&x, bytes.data() + i, 8);
+    x ^= kFeeds;
+    std::uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
+    n += static_cast<std::size_t>(((zero >> 7) * 0x0101010101010101ull) >> 56);
+  }
+  for (; i < bytes.size(); ++i) n += bytes[i] == '\n';
+  return n;
+}
+
 /// What the chunks of one file share: the reading thread's count of records and spare buffers.
 struct TextFile {
   const std::string& file;
@@ -55,11 +72,18 @@ class Chunk : public BlockTask {
   }
   void make(RowSet& out) override {
     RowSet block = emptyBlock(text_.header, 1);
-    std::vector<DvDataType*> types;
-    for (const RowColumn& c : block.columns) types.push_back(c.type.get());
     std::string_view bytes = bytes_.view();
-    auto lines = static_cast<std::uint32_t>(std::count(bytes.begin(), bytes.end(), '\n') + 1);
-    for (RowColumn& c : block.columns) c.values->reserve(lines);
+    auto lines = static_cast<std::uint32_t>(countLineFeeds(bytes) + 1);
+    std::vector<DvDataType*> types;
+    std::vector<char*> bases;
+    std::vector<std::size_t> sizes;
+    for (RowColumn& c : block.columns) {
+      c.values->reserve(lines);
+      types.push_back(c.type.get());
+      bases.push_back(static_cast<char*>(c.values->base()));
+      sizes.push_back(c.type->size());
+    }
+    DvRecordParser parser(types, text_.separator, text_.backslashes);
     std::uint32_t row = 0;
     error_ = {};
     for (std::string_view rest = bytes; !rest.empty();) {
@@ -71,13 +95,8 @@ class Chunk : public BlockTask {
         error_ = {DV_OUT_OF_MEMORY, -2, 0};
         break;
       }
-      auto slot = [&](std::size_t i) {
-        RowColumn& c = block.columns[i];
-        return c.type->index(c.values->base(), row);
-      };
-      if (dvParseRecord(line, std::span<DvDataType* const>(types), text_.separator,
-                        text_.backslashes, slot, error_) != DV_OK)
-        break;
+      auto slot = [&](std::size_t i) { return bases[i] + row * sizes[i]; };
+      if (parser.parse(line, slot, error_) != DV_OK) break;
       ++row;
     }
     for (RowColumn& c : block.columns) c.values->setCount(row);

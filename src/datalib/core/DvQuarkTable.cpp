@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <functional>
 
@@ -122,10 +123,74 @@ bool DvQuarkTable::isTextQuark(std::uint32_t quark) const {
   return byte < textStarts_.size() && (textStarts_[byte] >> (quark % 8) & 1u);
 }
 
-void DvQuarkTable::link(std::uint32_t entryQuark, std::string_view text) {
-  std::uint32_t& head = buckets_[hash(text) % static_cast<std::uint32_t>(bucketCount_)];
-  std::memcpy(const_cast<char*>(quark2string(entryQuark)), &head, 4);
+void DvQuarkTable::link(char* entry, std::uint32_t entryQuark, std::uint32_t hash) {
+  std::uint32_t& head = buckets_[hash % static_cast<std::uint32_t>(bucketCount_)];
+  std::memcpy(entry, &head, 4);
   head = entryQuark;
+}
+
+namespace {
+/// memcmp of n bytes for equality, done in place for short texts: two words that may overlap.
+bool sameBytes(const char* a, const char* b, std::size_t n) {
+  auto two = [&](auto word) {
+    using W = decltype(word);
+    W a0, a1, b0, b1;
+    std::memcpy(&a0, a, sizeof(W));
+    std::memcpy(&b0, b, sizeof(W));
+    std::memcpy(&a1, a + n - sizeof(W), sizeof(W));
+    std::memcpy(&b1, b + n - sizeof(W), sizeof(W));
+    return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+  };
+  if (n >= 8) return n <= 16 ? two(std::uint64_t{}) : std::memcmp(a, b, n) == 0;
+  if (n >= 4) return two(std::uint32_t{});
+  for (std::size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+}  // namespace
+
+const char* DvQuarkTable::lookup(std::string_view text, std::uint32_t hash) const {
+  if (index_.empty()) return nullptr;
+  std::size_t mask = index_.size() - 1;
+  for (std::size_t i = (hash * 0x9E3779B1u) >> indexShift_;; i = (i + 1) & mask) {
+    const Indexed& e = index_[i];
+    if (!e.text) return nullptr;
+    if (e.hash == hash && e.length == text.size() && sameBytes(e.text, text.data(), text.size()))
+      return e.text;
+  }
+}
+
+void DvQuarkTable::index(const char* text, std::uint32_t hash, std::uint32_t length) {
+  if ((indexed_ + 1) * 4 > index_.size() * 3) {
+    std::vector<Indexed> old = std::move(index_);
+    index_.assign(std::max<std::size_t>(old.size() * 2, 16), Indexed{});
+    indexShift_ = 32 - std::countr_zero(index_.size());
+    indexed_ = 0;
+    for (const Indexed& e : old)
+      if (e.text) index(e.text, e.hash, e.length);
+  }
+  std::size_t mask = index_.size() - 1;
+  for (std::size_t i = (hash * 0x9E3779B1u) >> indexShift_;; i = (i + 1) & mask) {
+    Indexed& e = index_[i];
+    if (!e.text) {
+      e = {text, hash, length};
+      ++indexed_;
+      return;
+    }
+    if (e.hash == hash && e.length == length && sameBytes(e.text, text, length)) {
+      e.text = text;  // the later of two equal texts, as a chain finds it first
+      return;
+    }
+  }
+}
+
+void DvQuarkTable::reindex() {
+  index_.clear();
+  indexed_ = 0;
+  indexShift_ = 32;
+  forEachEntry([&](std::uint32_t, const char* t, std::size_t n) {
+    index(t, hash({t, n}), static_cast<std::uint32_t>(n));
+  });
 }
 
 namespace {
@@ -146,27 +211,34 @@ const char* DvQuarkTable::find(std::string_view text) const {
     });
     return found;
   }
-  std::uint32_t e = buckets_[hash(text) % static_cast<std::uint32_t>(bucketCount_)];
-  while (e != 0) {
-    const char* entry = quark2string(e);
-    if (sameText(entry + 4, text)) return entry + 4;
-    std::memcpy(&e, entry, 4);
-  }
-  return nullptr;
+  return lookup(text, hash(text));
 }
 
 const char* DvQuarkTable::add(std::string_view text) {
+  if (text.empty()) return pools_[0].data.get() + 3;
+  if (!buckets_.empty()) {
+    // A stored text holds no NUL, so a text found as it stands needs no cutting.
+    std::uint32_t h = hash(text);
+    if (const char* stored = lookup(text, h)) return stored;
+    if (text.find('\0') == std::string_view::npos) return insert(text, h);
+  }
   text = cText(text);
   if (text.empty()) return pools_[0].data.get() + 3;
   if (buckets_.empty()) constructTable();
   if (const char* stored = find(text)) return stored;
+  return insert(text, hash(text));
+}
+
+const char* DvQuarkTable::insert(std::string_view text, std::uint32_t hash) {
   char* entry = newEntry(text.size());
   std::memset(entry + 4 + text.size(), 0, entrySize(text.size()) - 4 - text.size());
   std::memcpy(entry + 4, text.data(), text.size());
-  std::uint32_t quark = string2quark(entry);
-  link(quark, text);
+  const Pool& pool = pools_.back();
+  std::uint32_t quark = pool.base + static_cast<std::uint32_t>(entry - pool.data.get());
+  link(entry, quark, hash);
   markText(quark + 4);
   ++entries_;
+  index(entry + 4, hash, static_cast<std::uint32_t>(text.size()));
   if (static_cast<double>(bucketCount_) < entries_) redouble();
   return entry + 4;
 }
@@ -187,11 +259,9 @@ void DvQuarkTable::forEachEntry(Visit visit) const {
 
 void DvQuarkTable::constructTable() {
   buckets_.assign(static_cast<std::size_t>(bucketCount_), 0);
-  std::vector<std::pair<std::uint32_t, std::string_view>> all;
   forEachEntry([&](std::uint32_t q, const char* t, std::size_t n) {
-    all.emplace_back(q, std::string_view(t, n));
+    link(const_cast<char*>(t) - 4, q, hash({t, n}));
   });
-  for (auto& [q, t] : all) link(q, t);
 }
 
 void DvQuarkTable::redouble() {
@@ -362,5 +432,6 @@ int DvQuarkTable::load(std::span<const std::uint8_t> section, bool withHashTable
   entries_ = static_cast<int>(count);
   buckets_.clear();
   if (withHashTable) constructTable();
+  reindex();
   return DV_OK;
 }

@@ -12,8 +12,11 @@
 // end), the text, its NUL and padding to a multiple of 4. Texts are packed into pools that start
 // at 256 bytes and double up to 16 MiB, so interning allocates rarely.
 //
-// Costs: add is one hash and, on average, about one string comparison; string2quark and
-// isValidString a binary search over the pools (one pool after a load).
+// Beside the chains, which the file format fixes, an open-addressed index of the texts by hash,
+// length and address serves the look-ups: it costs 16 bytes a slot, at most 3/4 of them used.
+//
+// Costs: add and find are one hash, a probe or two of the index and one comparison of a text
+// found; string2quark and isValidString a binary search over the pools (one pool after a load).
 
 #include <cstdint>
 #include <memory>
@@ -72,11 +75,22 @@ class DvQuarkTable {
     std::unique_ptr<char[]> data;
   };
 
+  /// One text of the index; a null text marks a free slot.
+  struct Indexed {
+    const char* text = nullptr;
+    std::uint32_t hash = 0;
+    std::uint32_t length = 0;
+  };
+
+  [[nodiscard]] const char* lookup(std::string_view text, std::uint32_t hash) const;
+  const char* insert(std::string_view text, std::uint32_t hash);
+  void index(const char* text, std::uint32_t hash, std::uint32_t length);
+  void reindex();
   char* newEntry(std::size_t length);
   void addPool(std::uint32_t capacity);
   void redouble();
   void constructTable();
-  void link(std::uint32_t entryQuark, std::string_view text);
+  void link(char* entry, std::uint32_t entryQuark, std::uint32_t hash);
   [[nodiscard]] const Pool* poolOfQuark(std::uint32_t quark) const;
   [[nodiscard]] const Pool* poolOfAddress(const char* address) const;
   void markText(std::uint32_t textQuark);
@@ -92,4 +106,9 @@ class DvQuarkTable {
   std::vector<std::uint32_t> order_;              // pool indices by ascending address
   std::vector<std::uint8_t> textStarts_;          // one bit per quark: a stored text starts here
   std::vector<std::unique_ptr<char[]>> retired_;  // pools replaced by a load, kept for their texts
+  // Every stored text by hash (of equal texts, which only a load brings, the last stored, as the
+  // chains have it); a power of two in size, and `indexShift_` is 32 less its exponent.
+  std::vector<Indexed> index_;
+  std::size_t indexed_ = 0;
+  int indexShift_ = 32;
 };

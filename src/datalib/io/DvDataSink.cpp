@@ -209,6 +209,7 @@ int DvFileStreamReader::read(std::uint32_t limit) {
     if (type->isExactly<DvStringType>()) type = rowText.get();
   layout->allocValues();
   void* const* values = layout->values();
+  DvRecordParser parser(types, input.separator, false);
   std::string_view line;
   std::uint32_t records = 0;
   int got = 0;
@@ -216,9 +217,8 @@ int DvFileStreamReader::read(std::uint32_t limit) {
   while (records < limit && (got = input.next(line)) > 0) {
     rowText->rewind();
     DvFieldError error;
-    if (!types.empty() && dvParseRecord(
-                              line, types, input.separator, false,
-                              [&](std::size_t i) { return values[i]; }, error) != DV_OK) {
+    if (!types.empty() && parser.parse(
+                              line, [&](std::size_t i) { return values[i]; }, error) != DV_OK) {
       const char* column = error.column >= 0
                                ? layout->attribute(static_cast<unsigned>(error.column))->name.text()
                                : nullptr;

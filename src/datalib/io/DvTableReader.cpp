@@ -52,6 +52,7 @@ int DvFileTableReader::readText(DvTable* table) {
   }
   std::uint32_t row = 0;
   std::uint32_t capacity = n ? storages[0]->capacity() : 0xFFFFFFFFu;
+  DvRecordParser parser(types, input.separator, input.backslashes);
   std::string_view line;
   int got;
   while ((got = input.next(line)) > 0) {
@@ -66,9 +67,8 @@ int DvFileTableReader::readText(DvTable* table) {
       for (unsigned i = 1; i < n; ++i) capacity = std::min(capacity, storages[i]->capacity());
     }
     DvFieldError error;
-    int status = dvParseRecord(
-        line, types, input.separator, input.backslashes,
-        [&](std::size_t i) { return bases[i] + std::size_t{row} * sizes[i]; }, error);
+    int status = parser.parse(
+        line, [&](std::size_t i) { return bases[i] + std::size_t{row} * sizes[i]; }, error);
     if (status != DV_OK) {
       std::string copy(line);  // the report may outlive the buffer
       for (unsigned i = 0; i < n; ++i) storages[i]->setCount(row);

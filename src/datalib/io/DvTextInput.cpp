@@ -4,8 +4,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <typeinfo>
 
 #include "datalib/io/DvBinaryFile.h"
+#include "datalib/types/DvNumberTypes.h"
 #include "fmt/format.h"
 
 namespace {
@@ -24,6 +26,26 @@ std::FILE* openToRead(const std::string& path) {
   return f;
 }
 }  // namespace
+
+DvRecordParser::DvRecordParser(std::span<DvDataType* const> types, char separator, bool backslashes)
+    : separator_(separator), backslashes_(backslashes) {
+  // A separator that could continue a number would end the field sooner for readFromString.
+  bool numbers = dvplain::canStop(separator);
+  columns_.reserve(types.size());
+  for (DvDataType* type : types) {
+    // By the exact class: a subclass may parse in its own way, even one without a type record.
+    const std::type_info& id = typeid(*type);
+    Column c{Kind::General, type, nullptr};
+    if (numbers && id == typeid(DvIntType)) c.kind = Kind::Int;
+    if (numbers && id == typeid(DvFloatType)) c.kind = Kind::Float;
+    if (numbers && id == typeid(DvDoubleType)) c.kind = Kind::Double;
+    if (id == typeid(DvUniqueStringType)) {
+      c.kind = Kind::UniqueString;
+      c.table = &static_cast<DvUniqueStringType*>(type)->table();
+    }
+    columns_.push_back(c);
+  }
+}
 
 DvTextInput::~DvTextInput() { finish(); }
 

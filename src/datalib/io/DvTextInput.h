@@ -8,12 +8,15 @@
 // not counted, so record numbers are the row numbers + 1.
 
 #include <cstdio>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "datalib/types/DvDataType.h"
+#include "datalib/types/DvPlainNumbers.h"
+#include "datalib/types/DvStringTypes.h"
 
 inline constexpr std::size_t kDvMaxLine = 1048576;
 
@@ -24,22 +27,55 @@ struct DvFieldError {
   std::size_t position = 0;
 };
 
-/// Parses the fields of one record into slots (slot(i) gives the address for column i).
+/// Parses the fields of records into value slots, for one set of column types. The plain text of
+/// the usual types (see DvPlainNumbers.h; a `string` text without backslashes) is read in place;
+/// any other text, and any other type, goes through the type's readFromString, so a record gives
+/// the same values, status and error position either way. Which columns may be read in place is
+/// settled once, when the parser is made. The types must outlive the parser.
+class DvRecordParser {
+ public:
+  DvRecordParser(std::span<DvDataType* const> types, char separator, bool backslashes);
+
+  /// Parses `line` into the slots (slot(i) gives the address for column i); a failure is also
+  /// described in `error`.
+  template <class Slot>
+  int parse(std::string_view line, Slot slot, DvFieldError& error) const;
+
+ private:
+  enum class Kind : unsigned char { General, Int, Float, Double, UniqueString };
+  struct Column {
+    Kind kind;
+    DvDataType* type;
+    DvQuarkTable* table;  // the interning table of a UniqueString column
+  };
+
+  /// Reads the field at the front of `rest` in place and advances `rest` to its end; false
+  /// (with `rest` untouched) when the field is not in a plain form.
+  [[gnu::always_inline]] bool readPlain(const Column& c, void* out, std::string_view& rest) const;
+
+  std::vector<Column> columns_;
+  char separator_;
+  bool backslashes_;
+};
+
 template <class Slot>
-int dvParseRecord(std::string_view line, std::span<DvDataType* const> types, char separator,
-                  bool backslashes, Slot slot, DvFieldError& error) {
+int DvRecordParser::parse(std::string_view line, Slot slot, DvFieldError& error) const {
   std::string_view rest = line;
-  std::size_t last = types.size() - 1;
+  std::size_t count = columns_.size(), last = count - 1;
   auto fail = [&](int code, int column) {
     error = {code, column, line.size() - rest.size()};
     return code;
   };
-  for (std::size_t i = 0; i < types.size(); ++i) {
+  for (std::size_t i = 0; i < count; ++i) {
     if (rest.empty() && i != last) return fail(DV_INSUFFICIENT_DATA, static_cast<int>(i));
-    int status = types[i]->readFromString(slot(i), rest, separator, backslashes);
-    if (status != DV_OK) return fail(status, static_cast<int>(i));
+    const Column& c = columns_[i];
+    void* out = slot(i);
+    if (c.kind == Kind::General || !readPlain(c, out, rest)) {
+      int status = c.type->readFromString(out, rest, separator_, backslashes_);
+      if (status != DV_OK) return fail(status, static_cast<int>(i));
+    }
     if (!rest.empty()) {
-      if (rest.front() != separator) return fail(DV_BAD_FORMAT, static_cast<int>(i));
+      if (rest.front() != separator_) return fail(DV_BAD_FORMAT, static_cast<int>(i));
       rest.remove_prefix(1);
     } else if (i != last) {
       return fail(DV_INSUFFICIENT_DATA, static_cast<int>(i + 1));
@@ -47,6 +83,50 @@ int dvParseRecord(std::string_view line, std::span<DvDataType* const> types, cha
   }
   if (!rest.empty()) return fail(DV_TOO_MUCH_DATA, -1);
   return DV_OK;
+}
+
+inline bool DvRecordParser::readPlain(const Column& c, void* out, std::string_view& rest) const {
+  const char* p = rest.data();
+  const char* end = p + rest.size();
+  const char* stop = nullptr;
+  switch (c.kind) {
+    case Kind::Int: {
+      std::int32_t v;
+      if (!(stop = dvplain::readInt(p, end, separator_, v))) return false;
+      std::memcpy(out, &v, sizeof v);
+      break;
+    }
+    case Kind::Float:
+    case Kind::Double: {
+      double v;
+      if (!(stop = dvplain::readReal(p, end, separator_, v))) return false;
+      if (c.kind == Kind::Double) {
+        std::memcpy(out, &v, sizeof v);
+      } else {
+        auto f = static_cast<float>(v);
+        std::memcpy(out, &f, sizeof f);
+      }
+      break;
+    }
+    case Kind::UniqueString: {
+      // Most texts are short: a few bytes are looked at in place before memchr is called.
+      stop = p;
+      for (const char* near = end - p > 16 ? p + 16 : end; stop != near && *stop != separator_;)
+        ++stop;
+      if (stop != end && *stop != separator_) {
+        const void* at = std::memchr(stop, separator_, static_cast<std::size_t>(end - stop));
+        stop = at ? static_cast<const char*>(at) : end;
+      }
+      std::string_view text(p, static_cast<std::size_t>(stop - p));
+      if (backslashes_ && text.find('\\') != std::string_view::npos) return false;
+      DvStringType::setText(out, c.table->add(text));
+      break;
+    }
+    case Kind::General:
+      return false;
+  }
+  rest.remove_prefix(static_cast<std::size_t>(stop - p));
+  return true;
 }
 
 /// "NAME: line N Out of memory", then that the line is too long and how long one may be (no line

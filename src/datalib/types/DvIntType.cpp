@@ -5,6 +5,7 @@
 #include "datalib/types/DvFormat.h"
 #include "datalib/types/DvNumberOps.h"
 #include "datalib/types/DvNumberTypes.h"
+#include "datalib/types/DvPlainNumbers.h"
 #include "datalib/types/DvStringTypes.h"
 #include "datalib/types/DvVectorTypes.h"
 
@@ -184,6 +185,15 @@ int DvIntType::setFromDouble(void* out, double d) const {
 }
 
 int DvIntType::setFromString(void* out, std::string_view text, bool) const {
+  const char* end = text.data() + text.size();
+  if (I plain; !text.empty() && dvplain::readInt(text.data(), end, ' ', plain) == end) {
+    store<I>(out, plain);
+    return DV_OK;
+  }
+  return setFromAnyText(out, text);
+}
+
+int DvIntType::setFromAnyText(void* out, std::string_view text) const {
   std::string_view s = dvnum::trimLeft(text);
   bool negative = false;
   std::string_view digits = s;

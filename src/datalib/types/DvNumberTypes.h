@@ -54,6 +54,9 @@ class DvIntType : public DvNumberType {
   [[nodiscard]] int supportsSetFromString() const override { return 1; }
   [[nodiscard]] int setFromString(void* out, std::string_view text,
                                   bool backslashes) const override;
+  /// The parser for any text that setFromString hands on when the text is not in a plain form
+  /// (DvPlainNumbers.h); both give the same status and value for a plain text.
+  [[nodiscard]] int setFromAnyText(void* out, std::string_view text) const;
   [[nodiscard]] DvUnaryFunc negateFunc() const override;
   [[nodiscard]] DvBinaryFunc addFunc() const override;
   [[nodiscard]] DvBinaryFunc subtractFunc() const override;
@@ -107,6 +110,9 @@ class DvFloatType : public DvNumberType {
   [[nodiscard]] int supportsSetFromString() const override { return 1; }
   [[nodiscard]] int setFromString(void* out, std::string_view text,
                                   bool backslashes) const override;
+  /// The parser for any text that setFromString hands on when the text is not in a plain form
+  /// (DvPlainNumbers.h); both give the same status and value for a plain text.
+  [[nodiscard]] int setFromAnyText(void* out, std::string_view text) const;
   [[nodiscard]] DvUnaryFunc negateFunc() const override;
   [[nodiscard]] DvBinaryFunc addFunc() const override;
   [[nodiscard]] DvBinaryFunc subtractFunc() const override;
@@ -152,6 +158,9 @@ class DvDoubleType : public DvNumberType {
   [[nodiscard]] int supportsSetFromString() const override { return 1; }
   [[nodiscard]] int setFromString(void* out, std::string_view text,
                                   bool backslashes) const override;
+  /// The parser for any text that setFromString hands on when the text is not in a plain form
+  /// (DvPlainNumbers.h); both give the same status and value for a plain text.
+  [[nodiscard]] int setFromAnyText(void* out, std::string_view text) const;
   [[nodiscard]] DvUnaryFunc negateFunc() const override;
   [[nodiscard]] DvBinaryFunc addFunc() const override;
   [[nodiscard]] DvBinaryFunc subtractFunc() const override;

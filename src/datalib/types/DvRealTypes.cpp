@@ -7,6 +7,7 @@
 #include "datalib/types/DvFormat.h"
 #include "datalib/types/DvNumberOps.h"
 #include "datalib/types/DvNumberTypes.h"
+#include "datalib/types/DvPlainNumbers.h"
 #include "datalib/types/DvStringTypes.h"
 
 using dvnum::load;
@@ -210,6 +211,16 @@ int setReal(const DvDataType* self, void* out, std::string_view text) {
   return self->setFromDouble(out, value);
 }
 
+/// The plain forms first (see DvPlainNumbers.h), then setReal for any other text.
+template <class Type>
+int setPlainReal(const Type* self, void* out, std::string_view text) {
+  double value;
+  const char* end = text.data() + text.size();
+  if (!text.empty() && dvplain::readReal(text.data(), end, ' ', value) == end)
+    return self->setFromDouble(out, value);
+  return self->setFromAnyText(out, text);
+}
+
 template <class T>
 int intOf(const void* v) {
   T a = load<T>(v);
@@ -270,6 +281,9 @@ int DvFloatType::setFromDouble(void* out, double d) const {
   return isOverflow(out) ? DV_FLOAT_OVERFLOW : DV_OK;
 }
 int DvFloatType::setFromString(void* out, std::string_view text, bool) const {
+  return setPlainReal(this, out, text);
+}
+int DvFloatType::setFromAnyText(void* out, std::string_view text) const {
   return setReal<float>(this, out, text);
 }
 DvUnaryFunc DvFloatType::negateFunc() const { return &negate<float>; }
@@ -326,6 +340,9 @@ int DvDoubleType::setFromDouble(void* out, double d) const {
   return DV_OK;
 }
 int DvDoubleType::setFromString(void* out, std::string_view text, bool) const {
+  return setPlainReal(this, out, text);
+}
+int DvDoubleType::setFromAnyText(void* out, std::string_view text) const {
   return setReal<double>(this, out, text);
 }
 DvUnaryFunc DvDoubleType::negateFunc() const { return &negate<double>; }

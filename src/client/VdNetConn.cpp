@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -61,12 +62,17 @@ const char* statusText(std::int32_t status) {
 }
 
 std::vector<std::uint8_t> frameHeader(std::size_t length) {
-  base::BeWriter w;
-  w.text(kMagic);
-  w.i32(kProtocolVersion);
-  w.u32(static_cast<std::uint32_t>(length));
-  w.zeros(20);
-  return w.take();
+  std::vector<std::uint8_t> header(kFrameHeaderSize);
+  layFrameHeader(std::span<std::uint8_t, kFrameHeaderSize>(header.data(), kFrameHeaderSize),
+                 length);
+  return header;
+}
+
+void layFrameHeader(std::span<std::uint8_t, kFrameHeaderSize> at, std::size_t length) {
+  std::fill(at.begin(), at.end(), 0);
+  std::copy(kMagic.begin(), kMagic.end(), at.begin());
+  base::storeBig(at.data() + 4, static_cast<std::uint32_t>(kProtocolVersion));
+  base::storeBig(at.data() + 8, static_cast<std::uint32_t>(length));
 }
 
 std::size_t nameAreaSize(std::size_t nameLength) { return (nameLength + 8) / 8 * 8; }

@@ -65,6 +65,8 @@ inline constexpr std::size_t kChunksPerWrite = 64;
 
 /// The 32-byte frame header for a body of `length` bytes.
 [[nodiscard]] std::vector<std::uint8_t> frameHeader(std::size_t length);
+/// The same laid out in place.
+void layFrameHeader(std::span<std::uint8_t, kFrameHeaderSize> at, std::size_t length);
 /// The size of the name area that opens a first chunk: the name, its terminator and zeros up to
 /// a multiple of 8.
 [[nodiscard]] std::size_t nameAreaSize(std::size_t nameLength);

@@ -35,26 +35,24 @@ mode_t newFileMode() {
 }
 
 /// Lays out the frame header and fixed part in front of a chunk's `body` bytes (its name area,
-/// if any, and its file bytes), as encodeBody(makeMessage(kFileChunk, ...)) would.
+/// if any, and its file bytes), as frameHeader and encodeBody(makeMessage(kFileChunk, ...))
+/// would.
 void layChunkHead(std::uint8_t* at, std::int32_t dataOffset, FileTransmitType type,
                   std::int32_t position, std::size_t body) {
   constexpr std::size_t kFixed = kMessageHead + 12;
-  std::memset(at, 0, kFrameHeaderSize);
-  std::memcpy(at, "_frn", 4);
-  auto field = [&](std::size_t offset, std::int64_t value) {
-    base::storeBig(at + offset, static_cast<std::uint32_t>(value));
-  };
-  field(4, kProtocolVersion);
-  field(8, static_cast<std::int64_t>(kFixed + body));
+  layFrameHeader(std::span<std::uint8_t, kFrameHeaderSize>(at, kFrameHeaderSize), kFixed + body);
   std::uint8_t* fixed = at + kFrameHeaderSize;
-  at = fixed;
-  field(0, kFileChunk);
-  field(4, kFixed);
-  field(8, 0);
-  field(12, static_cast<std::int64_t>(body));
-  field(16, dataOffset);
-  field(20, static_cast<std::int32_t>(type));
-  field(24, position);
+  const std::uint32_t fields[] = {kFileChunk,
+                                  kFixed,
+                                  0,
+                                  static_cast<std::uint32_t>(body),
+                                  static_cast<std::uint32_t>(dataOffset),
+                                  static_cast<std::uint32_t>(type),
+                                  static_cast<std::uint32_t>(position)};
+  for (std::uint32_t field : fields) {
+    base::storeBig(fixed, field);
+    fixed += 4;
+  }
 }
 
 }  // namespace

@@ -57,21 +57,21 @@ FileWriter::~FileWriter() {
 
 void FileWriter::write(std::string_view bytes) {
   if (buffer_.size() + bytes.size() > kBufferSize) flushBuffer();
-  if (bytes.size() >= kBufferSize) {
-    buffer_.assign(bytes);
-    flushBuffer();
-  } else {
+  if (bytes.size() >= kBufferSize)
+    writeOut(bytes);  // a large piece goes out as it stands, not through the buffer
+  else
     buffer_.append(bytes);
-  }
 }
 
 void FileWriter::flushBuffer() {
-  if (!error_.empty() || !fd_) {
-    buffer_.clear();
-    return;
-  }
-  const char* p = buffer_.data();
-  std::size_t left = buffer_.size();
+  writeOut(buffer_);
+  buffer_.clear();
+}
+
+void FileWriter::writeOut(std::string_view bytes) {
+  if (!error_.empty() || !fd_) return;
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
   while (left > 0) {
     ssize_t n = ::write(fd_.get(), p, left);
     if (n < 0) {
@@ -82,7 +82,6 @@ void FileWriter::flushBuffer() {
     p += n;
     left -= static_cast<std::size_t>(n);
   }
-  buffer_.clear();
 }
 
 Status FileWriter::flush() {

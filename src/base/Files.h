@@ -55,6 +55,7 @@ class FileWriter {
  private:
   static constexpr std::size_t kBufferSize = 1 << 16;
   void flushBuffer();
+  void writeOut(std::string_view bytes);
 
   UniqueFd fd_;
   std::string path_;

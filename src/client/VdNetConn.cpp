@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -25,7 +26,7 @@ namespace client {
 namespace {
 
 constexpr std::string_view kMagic = "_frn";
-constexpr std::size_t kReadBuffer = 1 << 16;
+constexpr std::size_t kReadBuffer = 1 << 18;
 /// Largest body accepted; a longer announced length is a corrupt header, not an allocation.
 constexpr std::size_t kMaxBody = std::size_t{1} << 28;
 
@@ -61,12 +62,17 @@ const char* statusText(std::int32_t status) {
 }
 
 std::vector<std::uint8_t> frameHeader(std::size_t length) {
-  base::BeWriter w;
-  w.text(kMagic);
-  w.i32(kProtocolVersion);
-  w.u32(static_cast<std::uint32_t>(length));
-  w.zeros(20);
-  return w.take();
+  std::vector<std::uint8_t> header(kFrameHeaderSize);
+  layFrameHeader(std::span<std::uint8_t, kFrameHeaderSize>(header.data(), kFrameHeaderSize),
+                 length);
+  return header;
+}
+
+void layFrameHeader(std::span<std::uint8_t, kFrameHeaderSize> at, std::size_t length) {
+  std::fill(at.begin(), at.end(), 0);
+  std::copy(kMagic.begin(), kMagic.end(), at.begin());
+  base::storeBig(at.data() + 4, static_cast<std::uint32_t>(kProtocolVersion));
+  base::storeBig(at.data() + 8, static_cast<std::uint32_t>(length));
 }
 
 std::size_t nameAreaSize(std::size_t nameLength) { return (nameLength + 8) / 8 * 8; }
@@ -108,8 +114,7 @@ void NetConn::forgetLastStart() { lastStart().reset(); }
 
 void NetConn::closeChannels() {
   process_.close();
-  in_.clear();
-  inPos_ = 0;
+  inPos_ = inEnd_ = 0;
   out_.clear();
 }
 
@@ -187,10 +192,10 @@ int NetConn::ReopenConnection() {
 
 std::int32_t NetConn::readExact(std::uint8_t* to, std::size_t count) {
   while (count > 0) {
-    std::size_t have = in_.size() - inPos_;
+    std::size_t have = inEnd_ - inPos_;
     if (have > 0) {
       std::size_t take = std::min(have, count);
-      std::memcpy(to, in_.data() + inPos_, take);
+      std::memcpy(to, in_.get() + inPos_, take);
       inPos_ += take;
       to += take;
       count -= take;
@@ -200,26 +205,37 @@ std::int32_t NetConn::readExact(std::uint8_t* to, std::size_t count) {
     if (fd < 0) return kMsgReadError;
     // A large remainder goes straight to its place; small reads go through the buffer.
     bool direct = count >= kReadBuffer;
-    in_.resize(kReadBuffer);
-    inPos_ = 0;
-    ssize_t n = ::read(fd, direct ? to : in_.data(), direct ? count : kReadBuffer);
-    if (n < 0 && errno == EINTR) {
-      in_.clear();
-      continue;
-    }
-    if (n <= 0) {
-      in_.clear();
-      return kMsgReadError;
-    }
+    if (!in_) in_ = std::make_unique_for_overwrite<std::uint8_t[]>(kReadBuffer);
+    inPos_ = inEnd_ = 0;
+    ssize_t n = ::read(fd, direct ? to : in_.get(), direct ? count : kReadBuffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return kMsgReadError;
     if (direct) {
-      in_.clear();
       to += n;
       count -= static_cast<std::size_t>(n);
     } else {
-      in_.resize(static_cast<std::size_t>(n));
+      inEnd_ = static_cast<std::size_t>(n);
     }
   }
   return kMsgOk;
+}
+
+bool NetConn::buffer(std::size_t count) {
+  while (inEnd_ - inPos_ < count) {
+    int fd = process_.dataFd();
+    if (fd < 0) return false;
+    if (!in_) in_ = std::make_unique_for_overwrite<std::uint8_t[]>(kReadBuffer);
+    if (inPos_ > 0) {
+      std::memmove(in_.get(), in_.get() + inPos_, inEnd_ - inPos_);
+      inEnd_ -= inPos_;
+      inPos_ = 0;
+    }
+    ssize_t n = ::read(fd, in_.get() + inEnd_, kReadBuffer - inEnd_);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    inEnd_ += static_cast<std::size_t>(n);
+  }
+  return true;
 }
 
 std::int32_t NetConn::readFrame(Message& out) {
@@ -267,6 +283,32 @@ std::int32_t NetConn::readFrame(Message& out) {
   return readPart(out.data, static_cast<std::size_t>(varLength));
 }
 
+std::optional<NetConn::ChunkHead> NetConn::nextChunkHead() {
+  // The stages follow readFrame's reads: the frame header, the common head, the fixed fields.
+  if (!buffer(kFrameHeaderSize)) return std::nullopt;
+  base::BeReader h(std::span<const std::uint8_t>(in_.get() + inPos_, kFrameHeaderSize));
+  if (h.text(4) != kMagic || h.i32() < kProtocolVersion) return std::nullopt;
+  std::int32_t length = h.i32();
+  constexpr std::int32_t kFixed = kMessageHead + 12;
+  if (length < kFixed || length > kFixed + static_cast<std::int32_t>(kChunkBody))
+    return std::nullopt;
+  if (!buffer(kFrameHeaderSize + kMessageHead)) return std::nullopt;
+  base::BeReader r(
+      std::span<const std::uint8_t>(in_.get() + inPos_ + kFrameHeaderSize, kMessageHead));
+  std::int32_t tag = r.i32();
+  std::int32_t fixedSize = r.i32();
+  r.skip(4);
+  std::int32_t varLength = r.i32();
+  if (tag != kFileChunk || fixedSize != kFixed || varLength != length - kFixed) return std::nullopt;
+  std::size_t head = kFrameHeaderSize + static_cast<std::size_t>(kFixed);
+  if (!buffer(head)) return std::nullopt;
+  base::BeReader f(std::span<const std::uint8_t>(in_.get() + inPos_ + head - 4, 4));
+  std::int32_t position = f.i32();
+  if (position != kChunkMiddle && position != kChunkLast) return std::nullopt;
+  inPos_ += head;
+  return ChunkHead{position, static_cast<std::size_t>(varLength)};
+}
+
 std::int32_t NetConn::writeAll(const std::uint8_t* bytes, std::size_t count) {
   int fd = process_.dataFd();
   while (count > 0) {
@@ -281,28 +323,36 @@ std::int32_t NetConn::writeAll(const std::uint8_t* bytes, std::size_t count) {
   return kMsgOk;
 }
 
+std::int32_t NetConn::writeAll(std::span<iovec> parts) {
+  int fd = process_.dataFd();
+  std::size_t at = 0;
+  for (;;) {
+    while (at < parts.size() && parts[at].iov_len == 0) ++at;
+    if (at == parts.size()) return kMsgOk;
+    if (fd < 0) return kMsgWriteError;
+    msghdr message{};
+    message.msg_iov = parts.data() + at;
+    message.msg_iovlen = std::min<std::size_t>(parts.size() - at, IOV_MAX);
+    ssize_t n = ::sendmsg(fd, &message, MSG_NOSIGNAL);
+    if (n < 0 && errno == ENOTSOCK)
+      n = ::writev(fd, message.msg_iov, static_cast<int>(message.msg_iovlen));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return kMsgWriteError;
+    for (auto left = static_cast<std::size_t>(n); left > 0;) {
+      std::size_t step = std::min(left, parts[at].iov_len);
+      parts[at].iov_base = static_cast<std::uint8_t*>(parts[at].iov_base) + step;
+      parts[at].iov_len -= step;
+      left -= step;
+      if (parts[at].iov_len == 0) ++at;
+    }
+  }
+}
+
 void NetConn::queueFrame(const Message& message) {
   std::vector<std::uint8_t> body = encodeBody(message);
   std::vector<std::uint8_t> header = frameHeader(body.size());
   out_.insert(out_.end(), header.begin(), header.end());
   out_.insert(out_.end(), body.begin(), body.end());
-}
-
-void NetConn::queueChunk(std::int32_t dataOffset, FileTransmitType type, std::int32_t position,
-                         std::span<const std::uint8_t> bytes) {
-  base::BeWriter head;
-  head.i32(kFileChunk);
-  head.i32(static_cast<std::int32_t>(kMessageHead + 12));
-  head.i32(0);
-  head.i32(static_cast<std::int32_t>(bytes.size()));
-  head.i32(dataOffset);
-  head.i32(static_cast<std::int32_t>(type));
-  head.i32(position);
-  std::vector<std::uint8_t> fixed = head.take();
-  std::vector<std::uint8_t> header = frameHeader(fixed.size() + bytes.size());
-  out_.insert(out_.end(), header.begin(), header.end());
-  out_.insert(out_.end(), fixed.begin(), fixed.end());
-  out_.insert(out_.end(), bytes.begin(), bytes.end());
 }
 
 std::int32_t NetConn::flushQueue() {
@@ -320,7 +370,7 @@ std::int32_t NetConn::send_message(const Message& message) {
 std::int32_t NetConn::receive_message_no_wait(std::optional<Message>& out) {
   out.reset();
   if (status_ != kMsgOk) return status_;
-  if (inPos_ >= in_.size()) {
+  if (inPos_ >= inEnd_) {
     pollfd p{process_.dataFd(), POLLIN, 0};
     int n = ::poll(&p, 1, 500);
     // A signal during the wait is no data yet; the caller polls again.

@@ -13,12 +13,18 @@
 // Results of a failed wait, an out-of-order chunk and a received file that cannot be created or
 // written are returned but not stored.
 //
-// Costs: frames are read through a 64 KiB buffer and chunks of a sent file are written many to a
-// system call; each chunk keeps its size (at most 4096 body bytes) on the wire.
+// Costs: frames are read through a 256 KiB buffer. A sent file is read in blocks and its chunks
+// are written many to a system call, each chunk's header laid beside the file's bytes rather than
+// copied with them; each chunk keeps its size (at most 4096 body bytes) on the wire. A received
+// run's chunks after the first go from the read buffer into the file's pieces in one copy, with
+// no message made for them.
+
+#include <sys/uio.h>
 
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +65,8 @@ inline constexpr std::size_t kChunksPerWrite = 64;
 
 /// The 32-byte frame header for a body of `length` bytes.
 [[nodiscard]] std::vector<std::uint8_t> frameHeader(std::size_t length);
+/// The same laid out in place.
+void layFrameHeader(std::span<std::uint8_t, kFrameHeaderSize> at, std::size_t length);
 /// The size of the name area that opens a first chunk: the name, its terminator and zeros up to
 /// a multiple of 8.
 [[nodiscard]] std::size_t nameAreaSize(std::size_t nameLength);
@@ -124,15 +132,32 @@ class NetConn {
  private:
   struct Reception;
   std::int32_t readExact(std::uint8_t* to, std::size_t count);
+  /// Tries to have `count` bytes buffered, reading more when needed; false when the channel
+  /// ends or fails first, with what was buffered kept for readFrame to meet the same end.
+  bool buffer(std::size_t count);
   std::int32_t readFrame(Message& out);
   std::int32_t writeAll(const std::uint8_t* bytes, std::size_t count);
+  /// Writes all the bytes of `parts`, which it advances as they go.
+  std::int32_t writeAll(std::span<iovec> parts);
   void queueFrame(const Message& message);
-  /// Queues the frame of a file chunk made of `bytes`, as queueFrame(makeChunk(...)) would.
-  void queueChunk(std::int32_t dataOffset, FileTransmitType type, std::int32_t position,
-                  std::span<const std::uint8_t> bytes);
   std::int32_t flushQueue();
   std::int32_t readGreeting();
   std::int32_t startReception(const Message& chunk, std::optional<Reception>& file);
+  struct ChunkHead {
+    std::int32_t position;
+    std::size_t size;  // of the file's bytes that follow
+  };
+  /// When the next frame is a middle or last chunk that readFrame and receive_message_wait would
+  /// take, with the plain 28-byte fixed part and at most a chunk body of data, consumes its
+  /// header and fixed part and says what follows. Otherwise consumes nothing. It waits only for
+  /// bytes that readFrame would wait for too.
+  std::optional<ChunkHead> nextChunkHead();
+  /// Takes the middle and last chunks that follow in the stream straight into `file`. Stops in
+  /// front of the first frame that is anything else, or anything that readFrame and
+  /// receive_message_wait would not take as such a chunk, and leaves that frame unread; sets
+  /// `ended` when it took the last chunk. A read error within a frame it took is returned.
+  std::int32_t takeChunkRun(Reception& file, bool& ended);
+  std::int32_t finishReception(Reception& file, std::optional<Message>& out);
   void drainFileTransfer();
 
   host::RemoteProcess process_;
@@ -140,8 +165,9 @@ class NetConn {
   std::optional<std::string> unknownResponse_;
   std::string fileFailure_;
   std::string receiptDirectory_ = ".";
-  std::vector<std::uint8_t> in_;  // bytes read but not yet used: in_[inPos_, in_.size())
+  std::unique_ptr<std::uint8_t[]> in_;  // bytes read but not yet used: in_[inPos_, inEnd_)
   std::size_t inPos_ = 0;
+  std::size_t inEnd_ = 0;
   std::vector<std::uint8_t> out_;  // frames queued for one write
 };
 

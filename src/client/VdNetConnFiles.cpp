@@ -16,6 +16,7 @@
 #include <system_error>
 #include <thread>
 
+#include "base/BigEndian.h"
 #include "base/Files.h"
 #include "client/VdNetConn.h"
 
@@ -31,6 +32,27 @@ mode_t newFileMode() {
     return 0666 & ~mask;
   }();
   return mode;
+}
+
+/// Lays out the frame header and fixed part in front of a chunk's `body` bytes (its name area,
+/// if any, and its file bytes), as frameHeader and encodeBody(makeMessage(kFileChunk, ...))
+/// would.
+void layChunkHead(std::uint8_t* at, std::int32_t dataOffset, FileTransmitType type,
+                  std::int32_t position, std::size_t body) {
+  constexpr std::size_t kFixed = kMessageHead + 12;
+  layFrameHeader(std::span<std::uint8_t, kFrameHeaderSize>(at, kFrameHeaderSize), kFixed + body);
+  std::uint8_t* fixed = at + kFrameHeaderSize;
+  const std::uint32_t fields[] = {kFileChunk,
+                                  kFixed,
+                                  0,
+                                  static_cast<std::uint32_t>(body),
+                                  static_cast<std::uint32_t>(dataOffset),
+                                  static_cast<std::uint32_t>(type),
+                                  static_cast<std::uint32_t>(position)};
+  for (std::uint32_t field : fields) {
+    base::storeBig(fixed, field);
+    fixed += 4;
+  }
 }
 
 }  // namespace
@@ -207,12 +229,44 @@ void NetConn::drainFileTransfer() {
   }
 }
 
+std::int32_t NetConn::takeChunkRun(Reception& file, bool& ended) {
+  while (std::optional<ChunkHead> chunk = nextChunkHead()) {
+    for (std::size_t left = chunk->size; left > 0;) {
+      if (inPos_ == inEnd_ && !buffer(1)) return kMsgReadError;
+      std::size_t take = std::min(left, inEnd_ - inPos_);
+      file.write({in_.get() + inPos_, take});
+      inPos_ += take;
+      left -= take;
+    }
+    if (chunk->position == kChunkLast) {
+      ended = true;
+      return kMsgOk;
+    }
+  }
+  return kMsgOk;
+}
+
+std::int32_t NetConn::finishReception(Reception& file, std::optional<Message>& out) {
+  file.finish();
+  out = makeFileReceived(file.shownName, file.type);
+  if (!file.writeError) return kMsgOk;
+  fileFailure_ = file.why;
+  return kMsgFileWriteError;
+}
+
 std::int32_t NetConn::receive_message_wait(std::optional<Message>& out) {
   out.reset();
   fileFailure_.clear();
   std::optional<Reception> file;
   for (;;) {
     if (status_ != kMsgOk) return status_;
+    if (file) {
+      // The run's plain chunks are taken here; anything else is left to the checks below.
+      bool ended = false;
+      status_ = takeChunkRun(*file, ended);
+      if (status_ != kMsgOk) return status_;
+      if (ended) return finishReception(*file, out);
+    }
     Message m;
     status_ = readFrame(m);
     if (status_ != kMsgOk) return status_;
@@ -240,13 +294,7 @@ std::int32_t NetConn::receive_message_wait(std::optional<Message>& out) {
     } else {
       file->write(m.data);
     }
-    if (position == kChunkLast || position == kChunkOnly) {
-      file->finish();
-      out = makeFileReceived(file->shownName, file->type);
-      if (!file->writeError) return kMsgOk;
-      fileFailure_ = file->why;
-      return kMsgFileWriteError;
-    }
+    if (position == kChunkLast || position == kChunkOnly) return finishReception(*file, out);
   }
 }
 
@@ -268,55 +316,50 @@ std::int32_t NetConn::send_file(const std::string& path, FileTransmitType type,
   std::size_t area = nameAreaSize(name.size());
   if (area > kChunkData) return kMsgReadError;
 
-  // Read in large blocks, cut them into chunks and write many chunks at once. A chunk that
-  // holds less than it could is the file's last. The block's bytes [used, filled) are unsent.
+  // Read in blocks of a write's worth of chunks and cut them into chunks, whose headers are laid
+  // out beside the block and written with its bytes in one call. A chunk that holds less than it
+  // could is the file's last.
   constexpr std::size_t kBlock = kChunkData * kChunksPerWrite;
-  auto block = std::make_unique_for_overwrite<std::uint8_t[]>(kBlock + kChunkData);
-  std::size_t used = 0, filled = 0;
-  bool atEnd = false;
-  auto fill = [&](std::size_t want) -> bool {
-    while (filled - used < want && !atEnd) {
-      if (used > 0) {
-        std::memmove(block.get(), block.get() + used, filled - used);
-        filled -= used;
-        used = 0;
-      }
-      ssize_t n = ::read(in.get(), block.get() + filled, kBlock + kChunkData - filled);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return false;
-      }
-      filled += static_cast<std::size_t>(n);
-      if (n == 0) atEnd = true;
-    }
-    return true;
-  };
-  auto unsent = [&](std::size_t n) { return std::span<const std::uint8_t>(block.get() + used, n); };
-
-  std::vector<std::uint8_t> first(area, 0);
-  std::memcpy(first.data(), name.data(), name.size());
-  if (!fill(kChunkData - area)) return unreadable(false);
-  std::size_t take = std::min(filled - used, kChunkData - area);
-  std::span<const std::uint8_t> start = unsent(take);
-  first.insert(first.end(), start.begin(), start.end());
-  used += take;
-  bool last = take < kChunkData - area;
-  queueChunk(static_cast<std::int32_t>(area), type, last ? kChunkOnly : kChunkFirst, first);
-  std::size_t queued = 1;
-  bool flushed = false;
+  constexpr std::size_t kHead = kFrameHeaderSize + kMessageHead + 12;
+  auto block = std::make_unique_for_overwrite<std::uint8_t[]>(kBlock);
+  std::vector<std::uint8_t> heads(kHead * kChunksPerWrite);
+  std::vector<std::uint8_t> nameArea(area, 0);
+  std::memcpy(nameArea.data(), name.data(), name.size());
+  std::vector<iovec> parts;
+  parts.reserve(2 * kChunksPerWrite + 1);
+  bool first = true, last = false, sentSome = false;
   while (!last) {
-    if (!fill(kChunkData)) return unreadable(flushed);
-    take = std::min(filled - used, kChunkData);
-    last = take < kChunkData;
-    queueChunk(0, type, last ? kChunkLast : kChunkMiddle, unsent(take));
-    used += take;
-    if (++queued >= kChunksPerWrite && (status_ = flushQueue()) != kMsgOk) return status_;
-    if (queued >= kChunksPerWrite) {
-      queued = 0;
-      flushed = true;
+    std::size_t wanted = first ? kBlock - area : kBlock;
+    std::size_t filled = 0;
+    while (filled < wanted) {
+      ssize_t n = ::read(in.get(), block.get() + filled, wanted - filled);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return unreadable(sentSome);
+      if (n == 0) break;
+      filled += static_cast<std::size_t>(n);
     }
+    parts.clear();
+    std::size_t used = 0;
+    for (std::size_t i = 0; i < kChunksPerWrite && !last; ++i) {
+      bool opening = first && i == 0;
+      std::size_t room = opening ? kChunkData - area : kChunkData;
+      std::size_t take = std::min(filled - used, room);
+      last = take < room;
+      std::int32_t position =
+          opening ? (last ? kChunkOnly : kChunkFirst) : (last ? kChunkLast : kChunkMiddle);
+      std::size_t body = opening ? area + take : take;
+      std::uint8_t* head = heads.data() + i * kHead;
+      layChunkHead(head, opening ? static_cast<std::int32_t>(area) : 0, type, position, body);
+      parts.push_back({head, kHead});
+      if (opening) parts.push_back({nameArea.data(), area});
+      parts.push_back({block.get() + used, take});
+      used += take;
+    }
+    first = false;
+    if ((status_ = writeAll(parts)) != kMsgOk) return status_;
+    sentSome = true;
   }
-  return status_ = flushQueue();
+  return status_;
 }
 
 }  // namespace client

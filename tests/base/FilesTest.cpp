@@ -81,6 +81,26 @@ TEST(ReplacingFile, LongNamesFitTheHiddenNameBesideThem) {
   EXPECT_EQ(slurp(target), "long");
 }
 
+// Pieces of a buffer's size or more go out past the buffer: in their place among the small ones.
+TEST(FileWriter, SmallAndLargePiecesKeepTheirOrder) {
+  Scratch dir;
+  std::string path = dir.file("out");
+  std::string expected;
+  {
+    base::FileWriter w(base::UniqueFd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600)),
+                       path);
+    for (std::size_t size : {3, 1 << 16, 5, 70000, 1 << 16, 1}) {
+      std::string piece(size, static_cast<char>('a' + expected.size() % 26));
+      expected += piece;
+      w.write(piece);
+      w.put('!');
+      expected += '!';
+    }
+    ASSERT_TRUE(w.finish().ok());
+  }
+  EXPECT_TRUE(slurp(path) == expected);
+}
+
 TEST(FileWriter, AFullDiskIsAFailureNotASilentLoss) {
   base::UniqueFd fd(::open("/dev/full", O_WRONLY | O_CLOEXEC));
   ASSERT_TRUE(fd.valid());

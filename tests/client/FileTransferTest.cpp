@@ -1,5 +1,9 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/time.h>
 
+#include <atomic>
 #include <filesystem>
 #include <random>
 #include <thread>
@@ -129,6 +133,138 @@ TEST(FileReception, ALargeFileCutShortLeavesNothingAndAWholeOneArrivesWhole) {
   }
 }
 
+/// A frame of a chunk laid out by hand: a fixed part of `fixed` bytes (28 for a plain chunk,
+/// more with zero fields after the position) and the given protocol version.
+std::vector<std::uint8_t> chunkFrame(std::int32_t position, const std::string& data,
+                                     std::int32_t fixed = 28, std::int32_t version = 8) {
+  base::BeWriter body;
+  for (std::int32_t field : {static_cast<std::int32_t>(kFileChunk), fixed, 0,
+                             static_cast<std::int32_t>(data.size()), 0, 1, position})
+    body.i32(field);
+  body.zeros(static_cast<std::size_t>(fixed) - 28);
+  body.text(data);
+  return peer::frame(body.take(), version);
+}
+
+std::vector<std::uint8_t> joined(std::initializer_list<std::vector<std::uint8_t>> parts) {
+  std::vector<std::uint8_t> out;
+  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+// The chunks after the first are taken straight from the read buffer; a frame may be cut by the
+// reads anywhere: in its header, its fixed part, its data or between frames. Chunks of a newer
+// version, with a longer fixed part or with more data than a chunk body belong to the run too.
+TEST(FileReception, ARunCutAcrossReadsAtAnyByteArrivesWhole) {
+  const std::vector<std::uint8_t> run = joined({
+      peer::frame(peer::chunk(8, kChunkFirst, peer::named("f.txt", "ab"))),
+      chunkFrame(kChunkMiddle, "cde"),
+      chunkFrame(kChunkMiddle, ""),
+      chunkFrame(kChunkMiddle, "fg", 36),
+      chunkFrame(kChunkMiddle, "hi", 28, 9),
+      chunkFrame(kChunkMiddle, std::string(kChunkBody + 1, 'j')),
+      chunkFrame(kChunkLast, "k"),
+      peer::frame(encodeBody(makeMessage(kAck))),
+  });
+  const std::string expected = "abcdefghi" + std::string(kChunkBody + 1, 'j') + "k";
+  const std::span<const std::uint8_t> bytes(run);
+  for (std::size_t cut = 1; cut < run.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    Receiver r;
+    std::optional<Message> m;
+    std::int32_t status = -1;
+    std::atomic<bool> done = false;
+    std::thread receiving([&] {
+      status = r.receive(m);
+      done = true;
+    });
+    r.sendAndLetRead(bytes.first(cut), done);
+    r.send({bytes.begin() + static_cast<std::ptrdiff_t>(cut), bytes.end()});
+    receiving.join();
+    ASSERT_EQ(status, kMsgOk);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->tag, kFileReceived);
+    ASSERT_EQ(entries(r.dir.path()), std::vector<std::string>{"f.txt"});
+    ASSERT_TRUE(testing_support::slurp(r.dir.file("f.txt")) == expected);
+    ASSERT_EQ(r.receive(m), kMsgOk);
+    EXPECT_EQ(m->tag, kAck);
+  }
+}
+
+// A bad frame met within a run gives what it gives anywhere, whole or cut across reads, and the
+// file is never left behind. A short message that is not a chunk is not waited past.
+TEST(FileReception, ABadFrameWithinARunIsTakenAsEverywhereAndLeavesNoFile) {
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> frame;
+    bool hangUp;
+    std::int32_t status;
+    bool stored;
+  };
+  auto body = [](std::initializer_list<std::int32_t> fields) {
+    base::BeWriter w;
+    for (std::int32_t f : fields) w.i32(f);
+    return w.take();
+  };
+  auto cutTo = [](std::vector<std::uint8_t> bytes, std::size_t size) {
+    bytes.resize(size);
+    return bytes;
+  };
+  const auto middle = chunkFrame(kChunkMiddle, "abcdef");
+  const Case cases[] = {
+      {"bad magic", peer::frame(peer::chunk(0, kChunkMiddle, "x"), 8, "_frm"), false,
+       kMsgCorruptHeader, true},
+      {"bad magic, then hang-up before a whole head",
+       cutTo(peer::frame(peer::chunk(0, kChunkMiddle, "x"), 8, "_frm"), 40), true,
+       kMsgCorruptHeader, true},
+      {"hang-up within the frame header", cutTo(middle, 20), true, kMsgReadError, true},
+      {"older version", chunkFrame(kChunkMiddle, "x", 28, 7), false, kMsgVersionMismatch, true},
+      {"body length beyond its parts",
+       peer::frame(peer::chunk(0, kChunkMiddle, "x"), 8, "_frn", 30), false, kMsgCorruptHeader,
+       true},
+      {"negative variable length",
+       peer::frame(body({kFileChunk, 28, 0, -1, 0, 1, 0}), 8, "_frn", 27), false, kMsgCorruptHeader,
+       true},
+      {"fixed part too short for a position", peer::frame(body({kFileChunk, 24, 0, 0, 0, 1})),
+       false, kMsgCorruptHeader, true},
+      {"unknown position", chunkFrame(7, "x"), false, kMsgCorruptHeader, true},
+      {"a second first chunk", peer::frame(peer::chunk(8, kChunkFirst, peer::named("g", "x"))),
+       false, kMsgReadError, false},
+      {"hang-up within the data", cutTo(middle, middle.size() - 3), true, kMsgReadError, true},
+      {"hang-up within the fixed part", cutTo(middle, 50), true, kMsgReadError, true},
+      {"another message", peer::frame(encodeBody(makeMessage(kAck))), false, kMsgOk, false},
+  };
+  const auto opening = joined({peer::frame(peer::chunk(8, kChunkFirst, peer::named("f.txt", "a"))),
+                               chunkFrame(kChunkMiddle, "b")});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto stream = joined({opening, c.frame});
+    const std::span<const std::uint8_t> bytes(stream);
+    // 0: all at once; else the bad frame's first `cut` bytes reach the reader on their own.
+    for (std::size_t cut = 0; cut < std::min<std::size_t>(c.frame.size(), 64); ++cut) {
+      SCOPED_TRACE(cut);
+      Receiver r;
+      std::optional<Message> m;
+      std::int32_t status = -1;
+      std::atomic<bool> done = false;
+      std::thread receiving([&] {
+        status = r.receive(m);
+        done = true;
+      });
+      std::size_t first = cut == 0 ? stream.size() : opening.size() + cut;
+      r.sendAndLetRead(bytes.first(first), done);
+      r.send({bytes.begin() + static_cast<std::ptrdiff_t>(first), bytes.end()});
+      if (c.hangUp) r.hangUp();
+      receiving.join();
+      EXPECT_EQ(status, c.status);
+      EXPECT_EQ(m && m->tag == kAck, c.status == kMsgOk);
+      EXPECT_TRUE(entries(r.dir.path()).empty());
+      EXPECT_EQ(r.conn->get_status(), c.stored ? c.status : kMsgOk);
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+}
+
 TEST(FileReception, AFileThatCannotBeCreatedIsDrainedSoTheStreamStaysInStep) {
   Receiver r;
   r.sendFrame(peer::chunk(8, kChunkFirst, peer::named("..", "x")));
@@ -177,6 +313,65 @@ TEST(FileSending, ChunkBoundariesAndNameAreas) {
   EXPECT_EQ(p.conn->send_file("/nonexistent/file", FileTransmitType::data), kMsgReadError);
 }
 
+/// Every byte that send_file writes for `contents` under `name`, over a socket or a pipe.
+std::vector<std::uint8_t> wireOf(const std::string& contents, const std::string& name,
+                                 bool socket) {
+  testing_support::Scratch dir;
+  std::string path = dir.write("in", contents);
+  int fds[2];
+  EXPECT_EQ(
+      socket ? ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) : ::pipe2(fds, O_CLOEXEC),
+      0);
+  int readEnd = fds[0];
+  std::vector<std::uint8_t> got;
+  std::thread reader([&] {
+    std::vector<std::uint8_t> buffer(1 << 16);
+    for (ssize_t n; (n = ::read(readEnd, buffer.data(), buffer.size())) > 0;)
+      got.insert(got.end(), buffer.begin(), buffer.begin() + n);
+  });
+  {
+    NetConn sender{base::UniqueFd(fds[1]), base::UniqueFd()};
+    EXPECT_EQ(sender.send_file(path, FileTransmitType::data, name), kMsgOk);
+  }  // closing the channel ends the reader
+  reader.join();
+  ::close(readEnd);
+  return got;
+}
+
+// The frames that the message encoder would make, byte for byte, over a socket and over a pipe:
+// across writes of many chunks, and with the file ending exactly where a write does.
+TEST(FileSending, TheWireHoldsTheEncodersFramesByTheByte) {
+  const std::string name = "/x/seven7";
+  const std::size_t area = nameAreaSize(name.size());
+  const std::size_t firstRoom = kChunkData - area;
+  const std::size_t perWrite = kChunksPerWrite * kChunkData;
+  std::mt19937 random(11);
+  for (std::size_t size :
+       {std::size_t{0}, perWrite - area, 2 * perWrite - area, 2 * perWrite + 1234}) {
+    std::string contents(size, '\0');
+    for (char& c : contents) c = static_cast<char>(random());
+    std::vector<std::uint8_t> expected;
+    std::size_t at = std::min(size, firstRoom);
+    bool last = at < firstRoom;
+    auto add = [&](const std::vector<std::uint8_t>& body) {
+      auto f = peer::frame(body);
+      expected.insert(expected.end(), f.begin(), f.end());
+    };
+    add(peer::chunk(static_cast<std::int32_t>(area), last ? kChunkOnly : kChunkFirst,
+                    peer::named(name, contents.substr(0, at))));
+    while (!last) {
+      std::size_t take = std::min(size - at, kChunkData);
+      last = take < kChunkData;
+      add(peer::chunk(0, last ? kChunkLast : kChunkMiddle, contents.substr(at, take)));
+      at += take;
+    }
+    for (bool socket : {true, false}) {
+      SCOPED_TRACE(testing::Message() << size << (socket ? " over a socket" : " over a pipe"));
+      EXPECT_TRUE(wireOf(contents, name, socket) == expected);
+    }
+  }
+}
+
 TEST(FileSending, AFileCrossesToAReceiverIntact) {
   testing_support::Scratch dir;
   std::string contents(3 * 1000 * 1000 + 17, '\0');
@@ -198,6 +393,41 @@ TEST(FileSending, AFileCrossesToAReceiverIntact) {
   ASSERT_TRUE(m);
   EXPECT_EQ(m->text(), "/copy.bin");
   EXPECT_TRUE(testing_support::slurp(out.file("copy.bin")) == contents);
+}
+
+// Signals that cut writes and reads short, part way through a write of many chunks, lose and
+// repeat nothing.
+TEST(FileSending, WritesAndReadsCutShortBySignalsGoOnWhereTheyStopped) {
+  struct sigaction onAlarm {};
+  onAlarm.sa_handler = [](int) {};  // no SA_RESTART
+  struct sigaction previous {};
+  ::sigaction(SIGALRM, &onAlarm, &previous);
+  itimerval timer{};
+  timer.it_interval.tv_usec = 200;
+  timer.it_value.tv_usec = 200;
+  ::setitimer(ITIMER_REAL, &timer, nullptr);
+  testing_support::Scratch dir;
+  std::string contents(8 * 1000 * 1000 + 5, '\0');
+  std::mt19937 random(3);
+  for (char& c : contents) c = static_cast<char>(random());
+  std::string path = dir.write("data.bin", contents);
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+  int small = 16 * 1024;
+  ::setsockopt(fds[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  NetConn sender{base::UniqueFd(fds[0]), base::UniqueFd()};
+  NetConn receiver{base::UniqueFd(fds[1]), base::UniqueFd()};
+  receiver.setReceiptDirectory(dir.path());
+  std::int32_t sent = -1;
+  std::thread send([&] { sent = sender.send_file(path, FileTransmitType::data, "copy.bin"); });
+  std::optional<Message> m;
+  EXPECT_EQ(receiver.receive_message_wait(m), kMsgOk);
+  send.join();
+  timer = {};
+  ::setitimer(ITIMER_REAL, &timer, nullptr);
+  ::sigaction(SIGALRM, &previous, nullptr);
+  EXPECT_EQ(sent, kMsgOk);
+  EXPECT_TRUE(testing_support::slurp(dir.file("copy.bin")) == contents);
 }
 
 }  // namespace

@@ -2,12 +2,16 @@
 // The other end of a connection inside a test: a socket pair whose far side the test writes and
 // reads byte by byte, with frames laid out by hand.
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/BigEndian.h"
@@ -61,6 +65,13 @@ struct Pair {
     }
   }
   void sendFrame(const std::vector<std::uint8_t>& body) const { send(frame(body)); }
+  /// Sends `bytes` and returns once the connection's side has read all of them, so that the
+  /// next bytes sent reach it in a read of their own, or once `done` (the reading has ended).
+  void sendAndLetRead(std::span<const std::uint8_t> bytes, const std::atomic<bool>& done) const {
+    send({bytes.begin(), bytes.end()});
+    int unread = 1;
+    while (!done && ::ioctl(far, SIOCOUTQ, &unread) == 0 && unread > 0) std::this_thread::yield();
+  }
   /// Reads exactly `count` bytes from the connection's side.
   std::vector<std::uint8_t> read(std::size_t count) const {
     std::vector<std::uint8_t> out(count);

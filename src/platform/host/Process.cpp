@@ -4,9 +4,12 @@
 #include "platform/host/Process.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -121,13 +124,30 @@ std::optional<ExitStatus> Child::poll() {
 }
 
 std::optional<ExitStatus> Child::waitFor(std::chrono::milliseconds timeout) {
+  if (auto s = poll()) return s;
   auto deadline = std::chrono::steady_clock::now() + timeout;
+  // The child's descriptor becomes readable the moment it ends, so the wait returns then.
+  base::UniqueFd exited(static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0)));
   auto pause = std::chrono::milliseconds(1);
   for (;;) {
-    if (auto s = poll()) return s;
-    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-    std::this_thread::sleep_for(pause);
+    auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return poll();
+    if (exited) {
+      pollfd p{exited.get(), POLLIN, 0};
+      int n = ::poll(&p, 1, static_cast<int>(std::min<std::int64_t>(left.count(), INT_MAX)));
+      if (n > 0) {
+        if (auto s = poll()) return s;
+        exited.reset();
+      } else if (n < 0 && errno != EINTR) {
+        exited.reset();  // left to the looking below
+      }
+      continue;
+    }
+    // Without such a descriptor, it looks at growing intervals.
+    std::this_thread::sleep_for(std::min(pause, left));
     pause = std::min(pause * 2, std::chrono::milliseconds(50));
+    if (auto s = poll()) return s;
   }
 }
 

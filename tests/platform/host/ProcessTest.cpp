@@ -1,8 +1,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <thread>
 
 #include "platform/host/Process.h"
 #include "support/TestSupport.h"
@@ -144,6 +147,42 @@ TEST(Spawn, WaitingWithATimeoutAndADroppedChildLeaveNoZombie) {
   }  // the destructor reaps it
   EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
   EXPECT_EQ(errno, ECHILD);
+}
+
+// The wait ends with the child, however far off its limit, and signals do not end it early; a
+// child that outlasts the limit is still there to be waited for.
+TEST(Spawn, WaitingWithATimeoutEndsWithTheChildAndOutlastsSignals) {
+  int gate[2];
+  ASSERT_EQ(::pipe2(gate, O_CLOEXEC), 0);
+  host::SpawnOptions o = shell("read line; exit 7");
+  o.fds = {{gate[0], 0}};
+  auto child = host::spawn(o);
+  ASSERT_TRUE(child.ok());
+  ::close(gate[0]);
+  EXPECT_FALSE(child->waitFor(std::chrono::milliseconds(30)).has_value());
+  EXPECT_TRUE(child->running());
+
+  struct sigaction onAlarm {};
+  onAlarm.sa_handler = [](int) {};  // no SA_RESTART: each signal cuts the wait short
+  struct sigaction previous {};
+  ::sigaction(SIGALRM, &onAlarm, &previous);
+  itimerval timer{};
+  timer.it_interval.tv_usec = 2000;
+  timer.it_value.tv_usec = 2000;
+  ::setitimer(ITIMER_REAL, &timer, nullptr);
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ::close(gate[1]);  // the child's read ends and it exits
+  });
+  std::optional<host::ExitStatus> ended = child->waitFor(std::chrono::hours(24 * 365));
+  release.join();
+  timer = {};
+  ::setitimer(ITIMER_REAL, &timer, nullptr);
+  ::sigaction(SIGALRM, &previous, nullptr);
+  ASSERT_TRUE(ended.has_value());
+  EXPECT_EQ(ended->code, 7);
+  EXPECT_FALSE(child->running());
+  EXPECT_EQ(child->waitFor(std::chrono::milliseconds(0))->code, 7);
 }
 
 TEST(StartDetached, LeavesNoChildOfOursAndReportsAFailedStart) {

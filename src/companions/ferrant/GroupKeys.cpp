@@ -197,7 +197,8 @@ void KeyNumbers::number(const RowSet& block, std::vector<std::uint32_t>& ids,
     const std::size_t size = type.size();
     unsigned char* out = codes + c.offset;
     if (!c.text) {
-      for (std::uint32_t r = 0; r < rows; ++r) std::memcpy(out + r * stride, values + r * size, c.width);
+      for (std::uint32_t r = 0; r < rows; ++r)
+        std::memcpy(out + r * stride, values + r * size, c.width);
       continue;
     }
     if (!type.is<DvUniqueStringType>()) {
@@ -216,12 +217,19 @@ void KeyNumbers::number(const RowSet& block, std::vector<std::uint32_t>& ids,
       std::memcpy(out + r * stride, code, sizeof *code);
     }
   }
+  // The slots of rows a little ahead are fetched while a row waits for its own.
+  hashes_.resize(rows);
+  for (std::uint32_t r = 0; r < rows; ++r)
+    hashes_[r] = hashOfCodes(codes_.data() + std::size_t{r} * words_);
+  constexpr std::uint32_t kAhead = 8;
   ids.resize(rows);
   std::string key;
   for (std::uint32_t r = 0; r < rows; ++r) {
+    if (r + kAhead < rows && !slots_.empty())
+      __builtin_prefetch(&slots_[home(hashes_[r + kAhead], shift_)]);
     const std::uint64_t* row = codes_.data() + std::size_t{r} * words_;
     bool added = false;
-    ids[r] = numberOf(row, hashOfCodes(row), added);
+    ids[r] = numberOf(row, hashes_[r], added);
     if (!added) continue;
     keyOf(block, r, key);
     fresh.push_back({r, GroupIndex::hashOf(key), bytes.size(), key.size()});

@@ -60,8 +60,7 @@ class KeyNumbers {
 
   /// `columns`: where the key columns are in the blocks of `header`; `texts`: for each, whether
   /// its values are texts (pointers to them). A block's columns have the header's widths.
-  KeyNumbers(const RowSet& header, const std::vector<int>& columns,
-             const std::vector<bool>& texts);
+  KeyNumbers(const RowSet& header, const std::vector<int>& columns, const std::vector<bool>& texts);
 
   /// Sets ids[r] to the number of the key of row r of `block`, and appends the keys met first
   /// in this block to `fresh` in the order of their rows, their bytes to `bytes`.
@@ -106,9 +105,10 @@ class KeyNumbers {
   void grow();
 
   std::vector<Column> columns_;
-  std::size_t words_ = 0;         // of a row's codes
-  std::vector<std::uint64_t> codes_;  // the codes of a block's rows, row-major
-  std::string piece_;                 // scratch: one text's bytes
+  std::size_t words_ = 0;              // of a row's codes
+  std::vector<std::uint64_t> codes_;   // the codes of a block's rows, row-major
+  std::vector<std::uint64_t> hashes_;  // of each row's codes
+  std::string piece_;                  // scratch: one text's bytes
   // The keys met: slots of (a check from the hash, number + 1; 0 is empty), and the codes by
   // number.
   struct Slot {

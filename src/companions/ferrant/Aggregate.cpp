@@ -91,7 +91,14 @@ struct Additions {
 /// may be one) adds nothing; without kSpread every row has one cell in its group.
 template <bool kSum, bool kBounds, bool kMissing, bool kSpread>
 void addRows(const Additions& in, Totals* totals, Bounds* bounds, std::size_t cells) {
+  // The cells of a row a little ahead are fetched while a row waits for its own.
+  constexpr std::uint32_t kAhead = 8;
   for (std::uint32_t r = 0; r < in.rows; ++r) {
+    if (r + kAhead < in.rows) {
+      std::size_t ahead = std::size_t{in.groups[in.ids[r + kAhead]]} * cells;
+      __builtin_prefetch(totals + ahead, 1);
+      if constexpr (kBounds) __builtin_prefetch(bounds + ahead, 1);
+    }
     std::size_t at = std::size_t{in.groups[in.ids[r]]} * cells;
     if constexpr (kSpread) {
       if (in.slots[r] < 0) continue;

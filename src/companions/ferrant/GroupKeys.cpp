@@ -134,11 +134,14 @@ void KeyNumbers::keyOf(const RowSet& block, std::uint32_t r, std::string& key) c
 }
 
 std::uint32_t KeyNumbers::textCode(Column& column, const DvDataType& type, const void* value) {
-  piece_.clear();
-  appendKey(piece_, type, true, value);
+  if (type.isNull(value)) {
+    if (!column.null) column.null = column.texts++;
+    return *column.null;
+  }
+  const char* t = DvStringType::textOf(value);
+  std::string_view text(t, std::strlen(t));
   bool added = false;
-  std::uint32_t code =
-      column.dictionary.find(piece_, GroupIndex::hashOf(piece_), column.texts, added);
+  std::uint32_t code = column.dictionary.find(text, GroupIndex::hashOf(text), column.texts, added);
   if (added) ++column.texts;
   return code;
 }

@@ -7,6 +7,7 @@
 // codes of its own and hands the aggregate the bytes only of keys new to it, once each.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -92,8 +93,9 @@ class KeyNumbers {
   struct Column {
     int at;
     bool text;
-    std::size_t offset, width;  // of its code in a row's codes
-    GroupIndex dictionary;
+    std::size_t offset, width;          // of its code in a row's codes
+    GroupIndex dictionary;              // the codes of the texts met, by their bytes
+    std::optional<std::uint32_t> null;  // the code of the null, once met
     std::uint32_t texts = 0;
     AddressMemo memo;
   };
@@ -108,7 +110,6 @@ class KeyNumbers {
   std::size_t words_ = 0;              // of a row's codes
   std::vector<std::uint64_t> codes_;   // the codes of a block's rows, row-major
   std::vector<std::uint64_t> hashes_;  // of each row's codes
-  std::string piece_;                  // scratch: one text's bytes
   // The keys met: slots of (a check from the hash, number + 1; 0 is empty), and the codes by
   // number.
   struct Slot {

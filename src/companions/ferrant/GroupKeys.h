@@ -48,8 +48,8 @@ class GroupIndex {
 /// bytes. Within one block, equal addresses hold equal texts, and the texts of an interned type
 /// (each block has text types of its own, see blockType) have one address each; so a memo by
 /// address, kept for one block, spares measuring and hashing a text met before in the block.
-/// Two codes may give one key (two null patterns of a real, say): each gets a number of its
-/// own, and the aggregate, which finds groups by the bytes of keys, gives both one group.
+/// Two codes may give one key (nulls of one type held in bytes that differ): each gets a number
+/// of its own, and the aggregate, which finds groups by the bytes of keys, gives both one group.
 class KeyNumbers {
  public:
   /// A key first met in a block: its first row, and its bytes in the block's `bytes`.

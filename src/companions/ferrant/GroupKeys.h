@@ -87,7 +87,7 @@ class KeyNumbers {
     };
     void grow();
     std::vector<Slot> slots_;
-    std::uint32_t round_ = 0, count_ = 0;
+    std::uint32_t round_ = 1, count_ = 0;  // round 0 marks a slot never used
     int shift_ = 64;
   };
   struct Column {

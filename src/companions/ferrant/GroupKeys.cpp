@@ -220,23 +220,36 @@ void KeyNumbers::number(const RowSet& block, std::vector<std::uint32_t>& ids,
       std::memcpy(out + r * stride, code, sizeof *code);
     }
   }
+  ids.resize(rows);
+  std::string key;
+  auto met = [&](std::uint32_t r) {
+    keyOf(block, r, key);
+    fresh.push_back({r, GroupIndex::hashOf(key), bytes.size(), key.size()});
+    bytes.append(key);
+  };
+  if (columns_.size() == 1 && columns_[0].text) {
+    // The codes of one text column number its keys as they are first met: a code new in this
+    // block is the next number at the first row that has it.
+    for (std::uint32_t r = 0; r < rows; ++r) {
+      std::memcpy(&ids[r], codes + r * stride, sizeof ids[r]);
+      if (ids[r] != count_) continue;
+      ++count_;
+      met(r);
+    }
+    return;
+  }
   // The slots of rows a little ahead are fetched while a row waits for its own.
   hashes_.resize(rows);
   for (std::uint32_t r = 0; r < rows; ++r)
     hashes_[r] = hashOfCodes(codes_.data() + std::size_t{r} * words_);
   constexpr std::uint32_t kAhead = 8;
-  ids.resize(rows);
-  std::string key;
   for (std::uint32_t r = 0; r < rows; ++r) {
     if (r + kAhead < rows && !slots_.empty())
       __builtin_prefetch(&slots_[home(hashes_[r + kAhead], shift_)]);
     const std::uint64_t* row = codes_.data() + std::size_t{r} * words_;
     bool added = false;
     ids[r] = numberOf(row, hashes_[r], added);
-    if (!added) continue;
-    keyOf(block, r, key);
-    fresh.push_back({r, GroupIndex::hashOf(key), bytes.size(), key.size()});
-    bytes.append(key);
+    if (added) met(r);
   }
 }
 

@@ -111,13 +111,13 @@ class KeyNumbers {
   std::vector<std::uint64_t> codes_;   // the codes of a block's rows, row-major
   std::vector<std::uint64_t> hashes_;  // of each row's codes
   // The keys met: slots of (a check from the hash, number + 1; 0 is empty), and the codes by
-  // number.
+  // number. A key of one text column needs neither: its code is its number.
   struct Slot {
     std::uint32_t check = 0, number = 0;
   };
   std::vector<Slot> slots_;
   std::vector<std::uint64_t> known_;
-  std::uint32_t count_ = 0;
+  std::uint32_t count_ = 0;  // the numbers given
   int shift_ = 64;
 };
 

@@ -35,27 +35,33 @@ RowSet block(const std::vector<const char*>& texts, const std::vector<std::int32
   return b;
 }
 
+// By the text and the number, and by the text alone (whose codes are the numbers).
 TEST(GroupKeys, KeysAreNumberedAsFirstMetAndTextsByTheirBytesWhateverTheirAddress) {
   const std::int32_t null = DvIntType::kNull;
   std::string east = "east", west = "west", north = "north", otherEast = "east", unknown = "?";
-  RowSet header = block({}, {});
-  KeyNumbers numbers(header, {0, 1}, {true, false});
   struct Step {
     std::vector<const char*> texts;
     std::vector<std::int32_t> ints;
-    std::vector<std::uint32_t> ids, freshRows;
+    // By both columns, then by the text alone.
+    std::vector<std::uint32_t> ids, freshRows, textIds, textFreshRows;
   };
   std::vector<Step> steps = {
       {{east.data(), west.data(), east.data(), unknown.data(), west.data()},
        {1, 1, 1, 1, 2},
        {0, 1, 0, 2, 3},
-       {0, 1, 3, 4}},
+       {0, 1, 3, 4},
+       {0, 1, 0, 2, 1},
+       {0, 1, 3}},
       // Where "east" was, "west" now; "east" at another address; a null number.
       {{nullptr, otherEast.data(), north.data(), otherEast.data()},
        {1, 1, 1, null},
        {1, 0, 4, 5},
-       {2, 3}},
+       {2, 3},
+       {1, 0, 3, 0},
+       {2}},
   };
+  RowSet header = block({}, {});
+  KeyNumbers both(header, {0, 1}, {true, false}), text(header, {0}, {true});
   for (std::size_t s = 0; s < steps.size(); ++s) {
     if (s == 1) {
       east.replace(0, 4, "west");
@@ -63,19 +69,23 @@ TEST(GroupKeys, KeysAreNumberedAsFirstMetAndTextsByTheirBytesWhateverTheirAddres
     }
     const Step& step = steps[s];
     RowSet b = block(step.texts, step.ints);
-    std::vector<std::uint32_t> ids;
-    std::vector<KeyNumbers::Fresh> fresh;
-    std::string bytes;
-    numbers.number(b, ids, fresh, bytes);
-    EXPECT_EQ(ids, step.ids) << "block " << s;
-    ASSERT_EQ(fresh.size(), step.freshRows.size()) << "block " << s;
-    for (std::size_t f = 0; f < fresh.size(); ++f) {
-      EXPECT_EQ(fresh[f].row, step.freshRows[f]);
-      std::string key;
-      numbers.keyOf(b, fresh[f].row, key);
-      std::string_view told = std::string_view(bytes).substr(fresh[f].offset, fresh[f].length);
-      EXPECT_EQ(told, key);
-      EXPECT_EQ(fresh[f].hash, ferrant::GroupIndex::hashOf(key));
+    for (KeyNumbers* numbers : {&both, &text}) {
+      std::vector<std::uint32_t> ids;
+      std::vector<KeyNumbers::Fresh> fresh;
+      std::string bytes;
+      numbers->number(b, ids, fresh, bytes);
+      const auto& wantIds = numbers == &both ? step.ids : step.textIds;
+      const auto& wantRows = numbers == &both ? step.freshRows : step.textFreshRows;
+      EXPECT_EQ(ids, wantIds) << "block " << s;
+      ASSERT_EQ(fresh.size(), wantRows.size()) << "block " << s;
+      for (std::size_t f = 0; f < fresh.size(); ++f) {
+        EXPECT_EQ(fresh[f].row, wantRows[f]);
+        std::string key;
+        numbers->keyOf(b, fresh[f].row, key);
+        std::string_view told = std::string_view(bytes).substr(fresh[f].offset, fresh[f].length);
+        EXPECT_EQ(told, key);
+        EXPECT_EQ(fresh[f].hash, ferrant::GroupIndex::hashOf(key));
+      }
     }
   }
 }

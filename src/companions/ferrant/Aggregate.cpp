@@ -14,11 +14,13 @@
 // Memory grows with the groups, not the rows: a group's key values are copied once, when it
 // first appears, into storages of the stage's own.
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <string_view>
 
+#include "companions/ferrant/GroupKeys.h"
 #include "companions/ferrant/Statements.h"
 #include "datalib/core/DvError.h"
 #include "datalib/types/DvNumberTypes.h"
@@ -29,73 +31,21 @@ namespace ferrant {
 
 namespace {
 
-struct Cell {
-  double sum = 0, min = 0, max = 0;
+/// What the outputs of one source column add up in one cell. Every output of the column shares
+/// it: the count is of the values that are not missing.
+struct Totals {
+  double sum = 0;
   std::int64_t count = 0;
 };
+struct Bounds {
+  double min = 0, max = 0;
+};
 
-/// The bytes that identify a key value: a null marker, or the value's text or raw bytes.
-void appendKey(std::string& key, const DvDataType& type, bool text, const void* value) {
-  if (type.isNull(value)) {
-    key.push_back('\0');
-    return;
-  }
-  key.push_back('\1');
-  if (text) {
-    const char* t = DvStringType::textOf(value);
-    key.append(t, std::strlen(t) + 1);
-  } else {
-    key.append(static_cast<const char*>(value), type.size());
-  }
-}
-
-/// Group numbers by the bytes of their keys: open addressing over one array of slots, the keys
-/// kept one after another in one text, so a look-up compares a stored hash before any byte.
-class GroupIndex {
- public:
-  /// The hash that find() takes, never 0.
-  static std::uint64_t hashOf(std::string_view key) {
-    return std::hash<std::string_view>()(key) | 1;
-  }
-  /// The group of `key` (whose hashOf is `hash`), or `next` after adding it as that group.
-  std::uint32_t find(std::string_view key, std::uint64_t hash, std::uint32_t next, bool& added) {
-    if ((count_ + 1) * 2 > slots_.size()) grow();
-    for (std::size_t i = hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
-      Slot& slot = slots_[i];
-      if (slot.hash == 0) {
-        slot = {hash, keys_.size(), static_cast<std::uint32_t>(key.size()), next};
-        keys_.append(key);
-        ++count_;
-        added = true;
-        return next;
-      }
-      if (slot.hash == hash && slot.length == key.size() &&
-          std::string_view(keys_).substr(slot.offset, slot.length) == key) {
-        added = false;
-        return slot.group;
-      }
-    }
-  }
-
- private:
-  struct Slot {
-    std::uint64_t hash = 0;  // 0: empty
-    std::size_t offset = 0;
-    std::uint32_t length = 0, group = 0;
-  };
-  void grow() {
-    std::vector<Slot> old = std::move(slots_);
-    slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
-    for (const Slot& s : old) {
-      if (s.hash == 0) continue;
-      std::size_t i = s.hash & (slots_.size() - 1);
-      while (slots_[i].hash != 0) i = (i + 1) & (slots_.size() - 1);
-      slots_[i] = s;
-    }
-  }
-  std::vector<Slot> slots_;
-  std::string keys_;
-  std::size_t count_ = 0;
+/// A column that outputs aggregate, and what they need of it.
+struct Source {
+  int column = -1;
+  bool sum = false;     // a sum or an average
+  bool bounds = false;  // a min or a max
 };
 
 /// Where the values of one spreading column lead.
@@ -119,53 +69,93 @@ struct GroupNote : RowNote {
   const void* owner = nullptr;
   unsigned worker = 0;
   std::vector<std::uint32_t> ids;
-  std::vector<std::int64_t> slots;  // the cell within an output's cells, or -1 for none
-  struct Fresh {
-    std::uint32_t row;
-    std::uint64_t hash;
-    std::size_t offset, length;  // in `keys`
-  };
-  std::vector<Fresh> fresh;
+  std::vector<std::int64_t> slots;  // the cell within a source's cells, or -1 for none; empty
+                                    // when nothing spreads the outputs (every row fills cell 0)
+  std::vector<KeyNumbers::Fresh> fresh;
   std::string keys;
-  std::vector<std::vector<double>> values;
+  std::vector<std::vector<double>> values;  // per source; empty for reals, read in the block
+  std::vector<bool> missing;                // per source: some row's value is missing (NaN)
 };
+
+/// The rows of one block that add to one source's cells.
+struct Additions {
+  std::uint32_t rows;
+  const std::uint32_t* ids;     // per row: its key's number
+  const std::uint32_t* groups;  // per key number: its group
+  const std::int64_t* slots;    // per row: its cell in the group's, or -1 (with kSpread)
+  const double* values;         // per row
+};
+
+/// Adds each row's value to its cell, in the order of the rows. Only what the outputs need is
+/// kept up: the sum (kSum), the least and greatest (kBounds); a missing value (kMissing: there
+/// may be one) adds nothing; without kSpread every row has one cell in its group.
+template <bool kSum, bool kBounds, bool kMissing, bool kSpread>
+void addRows(const Additions& in, Totals* totals, Bounds* bounds, std::size_t cells) {
+  // The cells of a row a little ahead are fetched while a row waits for its own.
+  constexpr std::uint32_t kAhead = 8;
+  for (std::uint32_t r = 0; r < in.rows; ++r) {
+    if (r + kAhead < in.rows) {
+      std::size_t ahead = std::size_t{in.groups[in.ids[r + kAhead]]} * cells;
+      __builtin_prefetch(totals + ahead, 1);
+      if constexpr (kBounds) __builtin_prefetch(bounds + ahead, 1);
+    }
+    std::size_t at = std::size_t{in.groups[in.ids[r]]} * cells;
+    if constexpr (kSpread) {
+      if (in.slots[r] < 0) continue;
+      at += static_cast<std::size_t>(in.slots[r]);
+    }
+    const double d = in.values[r];
+    if constexpr (kMissing) {
+      if (std::isnan(d)) continue;
+    }
+    Totals& t = totals[at];
+    if constexpr (kBounds) {
+      Bounds& b = bounds[at];
+      if (t.count == 0) {
+        b = {d, d};
+      } else {
+        b.min = std::min(b.min, d);
+        b.max = std::max(b.max, d);
+      }
+    }
+    if constexpr (kSum) t.sum += d;
+    ++t.count;
+  }
+}
+
+using AddRows = void (*)(const Additions&, Totals*, Bounds*, std::size_t);
+template <std::size_t... I>
+constexpr std::array<AddRows, sizeof...(I)> adders(std::index_sequence<I...>) {
+  return {&addRows<(I & 1) != 0, (I & 2) != 0, (I & 4) != 0, (I & 8) != 0>...};
+}
+/// addRows by its flags as bits: kSum 1, kBounds 2, kMissing 4, kSpread 8.
+constexpr std::array<AddRows, 16> kAdders = adders(std::make_index_sequence<16>());
 
 class AggregateStage : public Stage {
  public:
   explicit AggregateStage(const Aggregate& aggregate) : statement_(aggregate) {}
   std::unique_ptr<Stage> ahead(unsigned worker) const override;
 
-  /// The bytes of the key of row `r`.
-  void keyOf(const RowSet& block, std::uint32_t r, std::string& key) const {
-    key.clear();
-    for (std::size_t k = 0; k < keys_.size(); ++k) {
-      const RowColumn& c = block.columns[static_cast<std::size_t>(keys_[k])];
-      appendKey(key, *c.type, texts_[k], c.at(r));
+  /// Fills `note` for `block`, whose keys `numbers` numbers.
+  void look(const RowSet& block, KeyNumbers& numbers, GroupNote& note) const {
+    note.ids.clear();
+    note.fresh.clear();
+    note.keys.clear();
+    numbers.number(block, note.ids, note.fresh, note.keys);
+    note.slots.clear();
+    if (columns_.column >= 0 || !index_.empty()) {
+      note.slots.resize(block.rows);
+      for (std::uint32_t r = 0; r < block.rows; ++r) note.slots[r] = slotOf(block, r);
     }
+    note.values.resize(sources_.size());
+    note.missing.resize(sources_.size());
+    for (std::size_t a = 0; a < sources_.size(); ++a)
+      note.missing[a] = numbersOf(block.columns[static_cast<std::size_t>(sources_[a].column)],
+                                  block.rows, note.values[a]);
   }
-  /// The cell of row `r` within an output's cells, or -1 when the row fills none.
-  [[nodiscard]] std::int64_t slotOf(const RowSet& block, std::uint32_t r) const {
-    std::int64_t spread = 0;
-    if (columns_.column >= 0) {
-      const RowColumn& d = block.columns[static_cast<std::size_t>(columns_.column)];
-      spread = columns_.of(*d.type, d.at(r));
-      if (spread < 0) return -1;
-    }
-    std::int64_t cell = 0;
-    bool placed = true;
-    for (const Place& p : index_) {
-      const RowColumn& i = block.columns[static_cast<std::size_t>(p.column)];
-      std::int64_t at = p.of(*i.type, i.at(r));
-      if (at < 0) placed = false;
-      cell = cell * p.size + at;
-    }
-    return placed ? spread * cells_ + cell : -1;
-  }
-  /// The block's numbers of every source.
-  void numbers(const RowSet& block, std::vector<std::vector<double>>& values) const {
-    values.resize(sources_.size());
-    for (std::size_t o = 0; o < sources_.size(); ++o)
-      numbersOf(block.columns[static_cast<std::size_t>(sources_[o])], block.rows, values[o]);
+  /// A key numbering for the blocks of this stage's stream, once started.
+  [[nodiscard]] std::unique_ptr<KeyNumbers> keyNumbers(const RowSet& header) const {
+    return std::make_unique<KeyNumbers>(header, keys_, texts_);
   }
 
   base::Status start(RowSet& header) override {
@@ -181,17 +171,20 @@ class AggregateStage : public Stage {
       const DvDataType& type = *header.columns[static_cast<std::size_t>(at)].type;
       if (o.kind != Aggregate::Kind::count && !type.supportsDoubleValue())
         return base::fail(fmt::format("aggregate: \"{}\" is not a number", o.source));
-      sources_.push_back(at);
+      std::size_t a = 0;
+      while (a < sources_.size() && sources_[a].column != at) ++a;
+      if (a == sources_.size()) sources_.push_back({at});
+      Source& source = sources_[a];
+      source.sum |= o.kind == Aggregate::Kind::sum || o.kind == Aggregate::Kind::average;
+      source.bounds |= o.kind == Aggregate::Kind::min || o.kind == Aggregate::Kind::max;
+      of_.push_back(a);
     }
-    values_.resize(sources_.size());
+    totals_.resize(sources_.size());
+    bounds_.resize(sources_.size());
     if (auto s = spreads(header); !s) return s;
-    // Each output has names.size() columns of `cells_` cells.
-    std::size_t at = 0;
-    for (const Aggregate::Output& o : statement_.outputs) {
-      offsets_.push_back(at);
-      at += o.names.size() * static_cast<std::size_t>(cells_);
-    }
-    width_ = at;
+    // Each source has the cells of one output: names.size() columns of `cells_` cells.
+    std::size_t names = statement_.outputs.empty() ? 1 : statement_.outputs.front().names.size();
+    width_ = names * static_cast<std::size_t>(cells_);
     for (int k : keys_) {
       const RowColumn& c = header.columns[static_cast<std::size_t>(k)];
       DvPtr<DvDataType> own = c.type->isStringArray() ? c.type->cloneType() : c.type;
@@ -201,7 +194,7 @@ class AggregateStage : public Stage {
     }
     for (std::size_t o = 0; o < statement_.outputs.size(); ++o) {
       const Aggregate::Output& out = statement_.outputs[o];
-      const RowColumn& source = header.columns[static_cast<std::size_t>(sources_[o])];
+      const RowColumn& source = header.columns[static_cast<std::size_t>(sources_[of_[o]].column)];
       DvPtr<DvDataType> element =
           out.kind == Aggregate::Kind::count ? typeOfWord("int") : source.type->cloneType();
       elements_.push_back(element);
@@ -209,6 +202,7 @@ class AggregateStage : public Stage {
       if (!index_.empty()) type = dvMake<DvFixedVectorType>(element.get(), cells_);
       types_.push_back(type);
     }
+    own_ = keyNumbers(header);
     RowSet described = outputBlock(0);
     return next_->start(described);
   }
@@ -216,25 +210,19 @@ class AggregateStage : public Stage {
   base::Status push(RowSet& block) override {
     if (const auto* note = dynamic_cast<const GroupNote*>(block.note.get());
         note && note->owner == this && note->ids.size() == block.rows) {
-      merge(block, *note);
+      if (toGroup_.size() <= note->worker) toGroup_.resize(note->worker + 1);
+      merge(block, *note, toGroup_[note->worker]);
       return {};
     }
-    numbers(block, values_);
-    std::string key;
-    for (std::uint32_t r = 0; r < block.rows; ++r) {
-      keyOf(block, r, key);
-      std::uint32_t group = groupOf(key, GroupIndex::hashOf(key), block, r);
-      if (std::int64_t slot = slotOf(block, r); slot >= 0) add(group, slot, values_, r);
-    }
+    // A block that no worker looked at: the same look-up here, with numbers of its own.
+    look(block, *own_, ownNote_);
+    merge(block, ownNote_, ownToGroup_);
     return {};
   }
 
   base::Status finish() override {
     // Without keys there is one group, even over no rows.
-    if (keys_.empty() && groups_ == 0) {
-      groups_ = 1;
-      cells_of_.resize(width_);
-    }
+    if (keys_.empty() && groups_ == 0) addGroup();
     for (std::uint32_t first = 0; first < groups_; first += kBlockRows) {
       std::uint32_t n = std::min(kBlockRows, groups_ - first);
       RowSet block = outputBlock(n);
@@ -252,6 +240,25 @@ class AggregateStage : public Stage {
   }
 
  private:
+  /// The cell of row `r` within a source's cells, or -1 when the row fills none.
+  [[nodiscard]] std::int64_t slotOf(const RowSet& block, std::uint32_t r) const {
+    std::int64_t spread = 0;
+    if (columns_.column >= 0) {
+      const RowColumn& d = block.columns[static_cast<std::size_t>(columns_.column)];
+      spread = columns_.of(*d.type, d.at(r));
+      if (spread < 0) return -1;
+    }
+    std::int64_t cell = 0;
+    bool placed = true;
+    for (const Place& p : index_) {
+      const RowColumn& i = block.columns[static_cast<std::size_t>(p.column)];
+      std::int64_t at = p.of(*i.type, i.at(r));
+      if (at < 0) placed = false;
+      cell = cell * p.size + at;
+    }
+    return placed ? spread * cells_ + cell : -1;
+  }
+
   base::Status spreads(const RowSet& header) {
     auto place = [&](const Aggregate::Spread& s, bool needLabels) -> base::Result<Place> {
       int at = header.find(s.column);
@@ -290,57 +297,62 @@ class AggregateStage : public Stage {
     return {};
   }
 
-  /// The values of a source column as numbers, a NaN for each null (text data files and
-  /// expressions refuse a NaN of their own; one from a binary file counts as missing). Texts,
-  /// which are only counted, give 0.
-  static void numbersOf(const RowColumn& c, std::uint32_t rows, std::vector<double>& out) {
-    out.resize(rows);
+  /// The values of a source column as numbers, NaN for a null (text data files and expressions
+  /// refuse a NaN of their own; one from a binary file counts as missing), into `out`; the
+  /// values of a column of reals are read where they are, `out` left empty. Texts, which are
+  /// only counted, give 0. Returns whether some value is missing.
+  static bool numbersOf(const RowColumn& c, std::uint32_t rows, std::vector<double>& out) {
     const DvDataType& type = *c.type;
     const void* base = c.values->base();
     constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+    bool missing = false;
     if (type.isExactly<DvDoubleType>()) {
+      // The null is a NaN too.
+      out.clear();
       const auto* v = static_cast<const double*>(base);
-      for (std::uint32_t r = 0; r < rows; ++r) out[r] = type.isNull(&v[r]) ? kNone : v[r];
-    } else if (type.isExactly<DvIntType>()) {
+      for (std::uint32_t r = 0; r < rows; ++r) missing |= std::isnan(v[r]);
+      return missing;
+    }
+    out.resize(rows);
+    if (type.isExactly<DvIntType>()) {
       const auto* v = static_cast<const std::int32_t*>(base);
-      for (std::uint32_t r = 0; r < rows; ++r)
-        out[r] = v[r] == DvIntType::kNull ? kNone : static_cast<double>(v[r]);
-    } else {
-      bool numeric = type.supportsDoubleValue() != 0;
       for (std::uint32_t r = 0; r < rows; ++r) {
-        const void* v = type.index(base, r);
-        out[r] = type.isNull(v) ? kNone : numeric ? type.doubleValue(v) : 0.0;
+        missing |= v[r] == DvIntType::kNull;
+        out[r] = v[r] == DvIntType::kNull ? kNone : static_cast<double>(v[r]);
       }
+      return missing;
     }
+    bool numeric = type.supportsDoubleValue() != 0;
+    for (std::uint32_t r = 0; r < rows; ++r) {
+      const void* v = type.index(base, r);
+      out[r] = type.isNull(v) ? kNone : numeric ? type.doubleValue(v) : 0.0;
+      missing |= std::isnan(out[r]);
+    }
+    return missing;
   }
 
-  /// Adds the values of row `r` to the cell `slot` of each output of `group`.
-  void add(std::uint32_t group, std::int64_t slot, const std::vector<std::vector<double>>& values,
-           std::uint32_t r) {
-    Cell* cells = &cells_of_[group * width_];
-    for (std::size_t o = 0; o < sources_.size(); ++o) {
-      double d = values[o][r];
-      if (std::isnan(d)) continue;
-      Cell& into = cells[offsets_[o] + static_cast<std::size_t>(slot)];
-      if (into.count == 0) into.min = into.max = d;
-      into.sum += d;
-      into.min = std::min(into.min, d);
-      into.max = std::max(into.max, d);
-      ++into.count;
-    }
-  }
-
-  /// A block whose groups were looked up ahead: the keys new to its worker are found here in
-  /// the order of their rows (which, the blocks coming in order, is the order in which they
-  /// first appear in the stream), and then each row goes to its group as it would above.
-  void merge(const RowSet& block, const GroupNote& note) {
-    if (toGroup_.size() <= note.worker) toGroup_.resize(note.worker + 1);
-    std::vector<std::uint32_t>& toGroup = toGroup_[note.worker];
-    for (const GroupNote::Fresh& f : note.fresh)
+  /// A block whose groups were looked up (ahead, on a worker, or by look() here): the keys new
+  /// to its numbering are found here in the order of their rows (which, the blocks coming in
+  /// order, is the order in which they first appear in the stream), and then each row adds its
+  /// values to its group's cells. `toGroup` gives the group of each of the numbering's keys.
+  void merge(const RowSet& block, const GroupNote& note, std::vector<std::uint32_t>& toGroup) {
+    for (const KeyNumbers::Fresh& f : note.fresh)
       toGroup.push_back(
           groupOf(std::string_view(note.keys).substr(f.offset, f.length), f.hash, block, f.row));
-    for (std::uint32_t r = 0; r < block.rows; ++r)
-      if (note.slots[r] >= 0) add(toGroup[note.ids[r]], note.slots[r], note.values, r);
+    const bool spread = !note.slots.empty();
+    for (std::size_t a = 0; a < sources_.size(); ++a) {
+      const Source& source = sources_[a];
+      const double* values =
+          note.values[a].empty()
+              ? static_cast<const double*>(
+                    block.columns[static_cast<std::size_t>(source.column)].values->base())
+              : note.values[a].data();
+      Additions in{block.rows, note.ids.data(), toGroup.data(),
+                   spread ? note.slots.data() : nullptr, values};
+      std::size_t which = (source.sum ? 1 : 0) | (source.bounds ? 2 : 0) |
+                          (note.missing[a] ? 4 : 0) | (spread ? 8 : 0);
+      kAdders[which](in, totals_[a].data(), bounds_[a].data(), width_);
+    }
   }
 
   std::uint32_t groupOf(std::string_view key, std::uint64_t hash, const RowSet& block,
@@ -348,14 +360,21 @@ class AggregateStage : public Stage {
     bool added = false;
     std::uint32_t group = groups.find(key, hash, groups_, added);
     if (!added) return group;
-    ++groups_;
+    addGroup();
     for (std::size_t k = 0; k < keys_.size(); ++k) {
       const RowColumn& from = block.columns[static_cast<std::size_t>(keys_[k])];
       RowColumn& to = groupKeys_[k];
       copyKept(*from.type, from.at(r), *to.type, to.at(group));
     }
-    cells_of_.resize(cells_of_.size() + width_);
     return group;
+  }
+
+  void addGroup() {
+    ++groups_;
+    for (std::size_t a = 0; a < sources_.size(); ++a) {
+      totals_[a].resize(totals_[a].size() + width_);
+      if (sources_[a].bounds) bounds_[a].resize(bounds_[a].size() + width_);
+    }
   }
 
   RowSet outputBlock(std::uint32_t n) const {
@@ -382,16 +401,18 @@ class AggregateStage : public Stage {
       const Aggregate::Output& output = statement_.outputs[o];
       const DvDataType& element = *elements_[o];
       bool integral = element.prefersIntValue() != 0;
+      const std::vector<Totals>& totals = totals_[of_[o]];
+      const std::vector<Bounds>& bounds = bounds_[of_[o]];
       for (std::size_t name = 0; name < output.names.size(); ++name, ++column) {
         RowColumn& out = block.columns[column];
         for (std::uint32_t g = 0; g < block.rows; ++g) {
           void* value = out.type->index(out.values->base(), g);
           for (std::int64_t k = 0; k < cells_; ++k) {
-            const Cell& cell =
-                cells_of_[(first + g) * width_ + offsets_[o] +
-                          name * static_cast<std::size_t>(cells_) + static_cast<std::size_t>(k)];
+            std::size_t at = (first + g) * width_ + name * static_cast<std::size_t>(cells_) +
+                             static_cast<std::size_t>(k);
+            Bounds b = bounds.empty() ? Bounds{} : bounds[at];
             void* v = element.index(value, static_cast<std::size_t>(k));
-            if (auto s = store(output, element, integral, cell, v); !s) return s;
+            if (auto s = store(output, element, integral, totals[at], b, v); !s) return s;
           }
         }
       }
@@ -400,7 +421,7 @@ class AggregateStage : public Stage {
   }
 
   static base::Status store(const Aggregate::Output& output, const DvDataType& type, bool integral,
-                            const Cell& cell, void* v) {
+                            const Totals& cell, const Bounds& bounds, void* v) {
     auto overflow = [&] {
       return base::fail(
           fmt::format("aggregate {}: {}", output.names[0], dvErrorString(DV_INTEGER_OVERFLOW)));
@@ -417,8 +438,8 @@ class AggregateStage : public Stage {
     double d = output.kind == Aggregate::Kind::sum ? cell.sum
                : output.kind == Aggregate::Kind::average
                    ? cell.sum / static_cast<double>(cell.count)
-               : output.kind == Aggregate::Kind::min ? cell.min
-                                                     : cell.max;
+               : output.kind == Aggregate::Kind::min ? bounds.min
+                                                     : bounds.max;
     if (integral) {
       d = std::trunc(d);
       if (d > std::numeric_limits<std::int32_t>::max() ||
@@ -431,46 +452,40 @@ class AggregateStage : public Stage {
   }
 
   const Aggregate statement_;
-  std::vector<int> keys_, sources_;
+  std::vector<int> keys_;
+  std::vector<bool> texts_;  // per key: its values are texts
+  std::vector<Source> sources_;
+  std::vector<std::size_t> of_;  // per output: its source
   Place columns_;
   std::vector<Place> index_;
   std::int64_t cells_ = 1;  // cells of one output column: 1 unless it is an array
-  std::vector<std::size_t> offsets_;
-  std::size_t width_ = 0;  // cells of one group
+  std::size_t width_ = 0;   // cells of one source in one group
   std::vector<RowColumn> groupKeys_;
   std::vector<DvPtr<DvDataType>> elements_, types_;
-  std::vector<bool> texts_;                  // per key: its values are texts
-  std::vector<std::vector<double>> values_;  // per source: the block's values
   GroupIndex groups;
   std::uint32_t groups_ = 0;
   std::vector<std::vector<std::uint32_t>> toGroup_;  // per worker: its key numbers' groups
-  std::vector<Cell> cells_of_;                       // group-major
+  std::unique_ptr<KeyNumbers> own_;                  // for blocks no worker looked at
+  GroupNote ownNote_;
+  std::vector<std::uint32_t> ownToGroup_;
+  // Per source, group-major: a group's cells of the source one after another.
+  std::vector<std::vector<Totals>> totals_;
+  std::vector<std::vector<Bounds>> bounds_;  // empty unless a min or a max needs them
 };
 
 /// The group look-up of an aggregate on the blocks of one worker, ahead of the aggregate.
 class AggregateKeys : public Stage {
  public:
   AggregateKeys(const AggregateStage& owner, unsigned worker) : owner_(owner), worker_(worker) {}
+  base::Status start(RowSet& header) override {
+    numbers_ = owner_.keyNumbers(header);
+    return next_->start(header);
+  }
   base::Status push(RowSet& block) override {
     auto note = std::make_shared<GroupNote>();
     note->owner = &owner_;
     note->worker = worker_;
-    owner_.numbers(block, note->values);
-    note->ids.resize(block.rows);
-    note->slots.resize(block.rows);
-    std::string key;
-    for (std::uint32_t r = 0; r < block.rows; ++r) {
-      owner_.keyOf(block, r, key);
-      std::uint64_t hash = GroupIndex::hashOf(key);
-      bool added = false;
-      note->ids[r] = known_.find(key, hash, count_, added);
-      if (added) {
-        ++count_;
-        note->fresh.push_back({r, hash, note->keys.size(), key.size()});
-        note->keys.append(key);
-      }
-      note->slots[r] = owner_.slotOf(block, r);
-    }
+    owner_.look(block, *numbers_, *note);
     block.note = std::move(note);
     return pass(block);
   }
@@ -478,8 +493,7 @@ class AggregateKeys : public Stage {
  private:
   const AggregateStage& owner_;
   const unsigned worker_;
-  GroupIndex known_;  // the keys this worker has met, numbered in that order
-  std::uint32_t count_ = 0;
+  std::unique_ptr<KeyNumbers> numbers_;  // the keys this worker has met, numbered in that order
 };
 
 std::unique_ptr<Stage> AggregateStage::ahead(unsigned worker) const {

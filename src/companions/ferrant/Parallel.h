@@ -8,7 +8,8 @@
 // one thread of their own, while the job's thread reads on; finish() runs on the job's thread
 // once every block has gone through. So the rows that reach the output, their order and every
 // value are the same whatever the number of threads; one thread runs every stage on the calling
-// thread, as a plain StageChain would.
+// thread, as a plain StageChain would. A block that has gone through is freed by a worker, so
+// that the ordered thread does only the work of the stages.
 //
 // A block is made on a worker too: a task (the parsing of a piece of a text file, or the taking
 // of a block that push() was handed) fills it there. At most a few blocks per thread are in
@@ -86,6 +87,7 @@ class ParallelStages : public Stage {
   std::condition_variable wake_, finished_, delivered_;
   std::deque<std::unique_ptr<Flight>> flights_;  // in the order handed in
   std::deque<Flight*> queue_;                    // not yet taken by a worker
+  std::vector<RowSet> spent_;                    // passed on, for a worker to free
   bool passing_ = false;                         // the oldest flight is being passed on
   base::Status failure_;                         // the first failure of the ordered thread
   bool stopping_ = false;

@@ -138,6 +138,7 @@ void ParallelStages::work(Worker& worker) {
   DvErrorHandlerScope handler([&](const char* text) {
     if (current && current->libraryError.empty()) current->libraryError = text;
   });
+  std::vector<RowSet> spent;  // blocks the ordered thread is done with, freed here
   for (;;) {
     {
       std::unique_lock lock(mutex_);
@@ -154,8 +155,10 @@ void ParallelStages::work(Worker& worker) {
       std::lock_guard lock(mutex_);
       current->done = true;
       current = nullptr;
+      spent.swap(spent_);
     }
     finished_.notify_all();
+    spent.clear();
   }
 }
 
@@ -178,9 +181,12 @@ void ParallelStages::passOn() {
     }
     base::Status passed = deliver(*flight);
     if (passed && !libraryError.empty()) passed = base::fail(libraryError);
+    std::vector<RowSet> spent = std::move(flight->out);
     flight.reset();  // its task's buffers go back to their source first
     {
       std::lock_guard lock(mutex_);
+      // The blocks are freed by the next worker to take a task, off this thread.
+      for (RowSet& block : spent) spent_.push_back(std::move(block));
       passing_ = false;
       if (!passed && failure_) failure_ = passed;
     }
@@ -231,8 +237,10 @@ base::Status ParallelStages::deliver(Flight& flight) {
 
 base::Status ParallelStages::drain() {
   if (workers_.empty()) return {};
+  std::vector<RowSet> spent;  // freed once the lock is let go
   std::unique_lock lock(mutex_);
   delivered_.wait(lock, [&] { return !failure_ || (flights_.empty() && !passing_); });
+  spent.swap(spent_);
   return failure_;
 }
 

@@ -5,6 +5,7 @@
 // Memory grows with N. The same seed gives the same rows; without one the draw differs each run.
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <numeric>
 #include <random>
@@ -15,38 +16,48 @@ namespace ferrant {
 
 namespace {
 
-/// Moves the kept values of one column of `size`-byte values (`width` when 0) to the front.
+/// Moves the values of the rows `kept` (ascending) of one column of `size`-byte values (`width`
+/// when 0) to the front. A value never moves back past one still to be read.
 template <std::size_t size>
-std::uint32_t compact(char* base, std::size_t width, const std::vector<bool>& keep,
-                      std::uint32_t rows) {
+void gather(char* base, std::size_t width, const std::uint32_t* kept, std::uint32_t n) {
   const std::size_t step = size ? size : width;
-  std::uint32_t to = 0;
-  for (std::uint32_t r = 0; r < rows; ++r) {
-    if (!keep[r]) continue;
-    if (to != r) std::memcpy(base + to * step, base + r * step, size ? size : width);
-    ++to;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    if constexpr (size != 0) {
+      std::array<char, size> value;
+      std::memcpy(value.data(), base + std::size_t{kept[i]} * step, size);
+      std::memcpy(base + std::size_t{i} * step, value.data(), size);
+    } else {
+      std::memmove(base + std::size_t{i} * step, base + std::size_t{kept[i]} * step, step);
+    }
   }
-  return to;
 }
 
 }  // namespace
 
-void keepRows(RowSet& rows, const std::vector<bool>& keep) {
+void keepRows(RowSet& rows, const std::vector<std::uint8_t>& keep) {
   // Within a block every value of a column belongs to one type object: moving its bytes moves
-  // the value.
-  auto kept = static_cast<std::uint32_t>(std::count(keep.begin(), keep.begin() + rows.rows, true));
+  // the value. The kept rows are listed once for all columns, without a branch per row.
+  std::vector<std::uint32_t> kept(rows.rows);
+  std::uint32_t n = 0;
+  for (std::uint32_t r = 0; r < rows.rows; ++r) {
+    kept[n] = r;
+    n += keep[r] != 0 ? 1 : 0;
+  }
   for (RowColumn& column : rows.columns) {
     auto* base = static_cast<char*>(column.values->base());
     std::size_t width = column.type->size();
-    if (width == 4)
-      compact<4>(base, width, keep, rows.rows);
-    else if (width == 8)
-      compact<8>(base, width, keep, rows.rows);
-    else
-      compact<0>(base, width, keep, rows.rows);
-    column.values->setCount(kept);
+    if (n == rows.rows) {
+      // nothing moves
+    } else if (width == 4) {
+      gather<4>(base, width, kept.data(), n);
+    } else if (width == 8) {
+      gather<8>(base, width, kept.data(), n);
+    } else {
+      gather<0>(base, width, kept.data(), n);
+    }
+    column.values->setCount(n);
   }
-  rows.rows = kept;
+  rows.rows = n;
 }
 
 namespace {
@@ -61,7 +72,7 @@ class PercentStage : public Stage {
   explicit PercentStage(const RandomSelect& sample)
       : percent_(sample.amount), random_(generator(sample)) {}
   base::Status push(RowSet& block) override {
-    keep_.assign(block.rows, false);
+    keep_.resize(block.rows);
     for (std::uint32_t r = 0; r < block.rows; ++r) keep_[r] = unit_(random_) * 100.0 < percent_;
     keepRows(block, keep_);
     return pass(block);
@@ -71,7 +82,7 @@ class PercentStage : public Stage {
   double percent_;
   std::mt19937_64 random_;
   std::uniform_real_distribution<double> unit_{0.0, 1.0};
-  std::vector<bool> keep_;
+  std::vector<std::uint8_t> keep_;
 };
 
 class CountStage : public Stage {

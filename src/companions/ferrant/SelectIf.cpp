@@ -1,7 +1,10 @@
 // select if EXPR;  Keeps the rows on which the expression is true, in their order; a null
 // result drops the row. The expression is read once, against the header.
 
+#include <cstring>
+
 #include "companions/ferrant/Statements.h"
+#include "datalib/types/DvNumberTypes.h"
 
 namespace ferrant {
 
@@ -20,13 +23,23 @@ class SelectStage : public Stage {
     return next_->start(header);
   }
   base::Status push(RowSet& block) override {
-    DvDataType* type = tree_->resultType();
-    keep_.assign(block.rows, false);
+    const DvDataType* type = tree_->resultType();
+    const bool ints = type->isExactly<DvIntType>();  // what comparisons and logic give
+    keep_.resize(block.rows);
     auto done =
         evaluateRows(block, *tree_, [&](std::uint32_t first, const DvBlock& values, unsigned n) {
+          std::uint8_t* keep = keep_.data() + first;
+          if (ints) {
+            for (unsigned i = 0; i < n; ++i) {
+              std::int32_t v = 0;
+              std::memcpy(&v, values.at(i), sizeof v);
+              keep[i] = v != DvIntType::kNull && v != 0;
+            }
+            return base::Status();
+          }
           for (unsigned i = 0; i < n; ++i) {
             const void* v = values.at(i);
-            keep_[first + i] = !type->isNull(v) && type->isntZero(v);
+            keep[i] = !type->isNull(v) && type->isntZero(v);
           }
           return base::Status();
         });
@@ -38,7 +51,7 @@ class SelectStage : public Stage {
  private:
   std::string text_;
   DvPtr<DvExp> tree_;
-  std::vector<bool> keep_;
+  std::vector<std::uint8_t> keep_;
 };
 
 }  // namespace

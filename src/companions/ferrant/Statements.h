@@ -39,8 +39,8 @@ namespace ferrant {
 /// "date"), or null.
 [[nodiscard]] DvPtr<DvDataType> typeOfWord(std::string_view word);
 
-/// Keeps the rows whose flag is set, in their order.
-void keepRows(RowSet& rows, const std::vector<bool>& keep);
+/// Keeps the rows whose flag is set (not 0), in their order.
+void keepRows(RowSet& rows, const std::vector<std::uint8_t>& keep);
 
 /// Puts `column` in place of the column of its name, or after the last.
 void placeColumn(RowSet& rows, RowColumn column);

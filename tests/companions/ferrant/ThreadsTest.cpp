@@ -158,6 +158,39 @@ TEST_F(FerrantThreads, EveryStatementGivesTheSameBytesOnOneThreadAndOnMany) {
        "    {\n    ( `s`) = aggregate `revenue`sum\n    ( `n`) = aggregate `revenue`count\n"
        "    distribute\n\t}\n\tgroup by (`region`, `product`);\n",
        "string region; dataString product; double s; int n;"},
+      // Keys of numbers and texts with nulls in each, every kind of output, a text counted.
+      {"    {\n    ( `s`) = aggregate `price`sum\n    ( `n`) = aggregate `price`count\n"
+       "    ( `lo`) = aggregate `price`min\n    ( `hi`) = aggregate `units`max\n"
+       "    ( `m`) = aggregate `units`average\n    ( `c`) = aggregate `region`count\n"
+       "    distribute\n\t}\n\tgroup by (`units`, `region`, `bucket`);\n",
+       "int units; string region; int bucket; double s; int n; double lo; int hi; int m; int c;"},
+      // A real as the key: a thousand groups and the null.
+      {"    {\n    ( `s`) = aggregate `units`sum\n    ( `a`) = aggregate `units`average\n"
+       "    distribute\n\t}\n\tgroup by (`price`);\n",
+       "double price; int s; int a;"},
+      // Texts interned in each block's own type, and texts made of numbers.
+      {"\tcast `product` to string;\n\tcast `units` to dataString;\n"
+       "    {\n    ( `s`) = aggregate `price`sum\n    ( `lo`) = aggregate `price`min\n"
+       "    distribute\n\t}\n\tgroup by (`product`, `units`, `region`);\n",
+       "string product; dataString units; string region; double s; double lo;"},
+      // Blocks that no worker looked at: those a count sample passes on at its end.
+      {"    random select 3000 seed 4;\n    {\n    ( `s`) = aggregate `price`sum\n"
+       "    ( `hi`) = aggregate `price`max\n    distribute\n\t}\n"
+       "\tgroup by (`product`, `region`);\n",
+       "dataString product; string region; double s; double hi;"},
+      // Spread over columns and array cells at once, with every kind of output.
+      {"    key string `units_b` {\"lo\", \"hi\"};\n"
+       "    key `units_b` `u` = bin `units` thresholds ( 3 );\n"
+       "    {\n    ( `s0`, `s1`, `s2`, `s3`) = aggregate `price`sum\n"
+       "    ( `n0`, `n1`, `n2`, `n3`) = aggregate `units`count\n"
+       "    ( `l0`, `l1`, `l2`, `l3`) = aggregate `price`min\n"
+       "    ( `h0`, `h1`, `h2`, `h3`) = aggregate `units`max\n"
+       "    ( `a0`, `a1`, `a2`, `a3`) = aggregate `price`average\n    distribute\n"
+       "\tcolumns by `bucket`, \n\tindex by null `u`,\n\t}\n\tgroup by (`region`, `product`);\n",
+       "string region; dataString product; double s0[3]; double s1[3]; double s2[3]; "
+       "double s3[3]; int n0[3]; int n1[3]; int n2[3]; int n3[3]; double l0[3]; double l1[3]; "
+       "double l2[3]; double l3[3]; int h0[3]; int h1[3]; int h2[3]; int h3[3]; double a0[3]; "
+       "double a1[3]; double a2[3]; double a3[3];"},
       {"    random select percent 50 seed 9;\n    select if bucket == 2;\n"
        "    eval int`twice` = units * 2;\n",
        all + " int twice;"},

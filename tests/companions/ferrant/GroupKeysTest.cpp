@@ -1,0 +1,93 @@
+// The numbering of group keys ahead of an aggregate: keys are numbered in the order they are
+// first met, across blocks, a null being a value of its own; a key new to the numbering comes
+// with its first row and the bytes its group is found by; and a text is told by its bytes, not
+// by its address, once its block is gone, even when a later block has another text there.
+
+#include <gtest/gtest.h>
+
+#include "companions/ferrant/GroupKeys.h"
+#include "companions/ferrant/Statements.h"
+#include "datalib/types/DvNumberTypes.h"
+#include "datalib/types/DvStringTypes.h"
+
+namespace {
+
+using ferrant::KeyNumbers;
+using ferrant::RowSet;
+
+/// A block of a text column of an interned type of its own, as blocks have, whose values are
+/// the given addresses, and an int column.
+RowSet block(const std::vector<const char*>& texts, const std::vector<std::int32_t>& ints) {
+  RowSet b;
+  auto n = static_cast<std::uint32_t>(texts.size());
+  DvPtr<DvDataType> text = dvMake<DvUniqueStringType>();
+  DvPtr<DvDataType> number = ferrant::typeOfWord("int");
+  for (auto [name, type] : {std::pair{"region", text}, std::pair{"units", number}}) {
+    b.columns.push_back(
+        {DvName(std::string_view(name)), type, dvMake<DvDataColumnStorage>(type.get(), n + 1), {}});
+    b.columns.back().values->setCount(n);
+  }
+  for (std::uint32_t r = 0; r < n; ++r) {
+    DvStringType::setText(b.columns[0].at(r), texts[r]);
+    *static_cast<std::int32_t*>(b.columns[1].at(r)) = ints[r];
+  }
+  b.rows = n;
+  return b;
+}
+
+// By the text and the number, and by the text alone (whose codes are the numbers).
+TEST(GroupKeys, KeysAreNumberedAsFirstMetAndTextsByTheirBytesWhateverTheirAddress) {
+  const std::int32_t null = DvIntType::kNull;
+  std::string east = "east", west = "west", north = "north", otherEast = "east", unknown = "?";
+  struct Step {
+    std::vector<const char*> texts;
+    std::vector<std::int32_t> ints;
+    // By both columns, then by the text alone.
+    std::vector<std::uint32_t> ids, freshRows, textIds, textFreshRows;
+  };
+  std::vector<Step> steps = {
+      {{east.data(), west.data(), east.data(), unknown.data(), west.data()},
+       {1, 1, 1, 1, 2},
+       {0, 1, 0, 2, 3},
+       {0, 1, 3, 4},
+       {0, 1, 0, 2, 1},
+       {0, 1, 3}},
+      // Where "east" was, "west" now; "east" at another address; a null number.
+      {{nullptr, otherEast.data(), north.data(), otherEast.data()},
+       {1, 1, 1, null},
+       {1, 0, 4, 5},
+       {2, 3},
+       {1, 0, 3, 0},
+       {2}},
+  };
+  RowSet header = block({}, {});
+  KeyNumbers both(header, {0, 1}, {true, false}), text(header, {0}, {true});
+  for (std::size_t s = 0; s < steps.size(); ++s) {
+    if (s == 1) {
+      east.replace(0, 4, "west");
+      steps[1].texts[0] = east.data();
+    }
+    const Step& step = steps[s];
+    RowSet b = block(step.texts, step.ints);
+    for (KeyNumbers* numbers : {&both, &text}) {
+      std::vector<std::uint32_t> ids;
+      std::vector<KeyNumbers::Fresh> fresh;
+      std::string bytes;
+      numbers->number(b, ids, fresh, bytes);
+      const auto& wantIds = numbers == &both ? step.ids : step.textIds;
+      const auto& wantRows = numbers == &both ? step.freshRows : step.textFreshRows;
+      EXPECT_EQ(ids, wantIds) << "block " << s;
+      ASSERT_EQ(fresh.size(), wantRows.size()) << "block " << s;
+      for (std::size_t f = 0; f < fresh.size(); ++f) {
+        EXPECT_EQ(fresh[f].row, wantRows[f]);
+        std::string key;
+        numbers->keyOf(b, fresh[f].row, key);
+        std::string_view told = std::string_view(bytes).substr(fresh[f].offset, fresh[f].length);
+        EXPECT_EQ(told, key);
+        EXPECT_EQ(fresh[f].hash, ferrant::GroupIndex::hashOf(key));
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -1,10 +1,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 
 #include <atomic>
 #include <filesystem>
+#include <future>
 #include <random>
 #include <thread>
 
@@ -313,11 +315,24 @@ TEST(FileSending, ChunkBoundariesAndNameAreas) {
   EXPECT_EQ(p.conn->send_file("/nonexistent/file", FileTransmitType::data), kMsgReadError);
 }
 
-/// Every byte that send_file writes for `contents` under `name`, over a socket or a pipe.
-std::vector<std::uint8_t> wireOf(const std::string& contents, const std::string& name,
-                                 bool socket) {
+/// Every byte that send_file writes for `contents` under `name`, over a socket or a pipe, from a
+/// file or from a named pipe.
+std::vector<std::uint8_t> wireOf(const std::string& contents, const std::string& name, bool socket,
+                                 bool fromPipe = false) {
   testing_support::Scratch dir;
-  std::string path = dir.write("in", contents);
+  std::string path = fromPipe ? dir.file("in") : dir.write("in", contents);
+  std::thread feeder;
+  if (fromPipe) {
+    EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    feeder = std::thread([&] {
+      base::UniqueFd out(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+      for (std::size_t at = 0; at < contents.size();) {
+        ssize_t n = ::write(out.get(), contents.data() + at, contents.size() - at);
+        if (n <= 0) break;
+        at += static_cast<std::size_t>(n);
+      }
+    });
+  }
   int fds[2];
   EXPECT_EQ(
       socket ? ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) : ::pipe2(fds, O_CLOEXEC),
@@ -334,20 +349,22 @@ std::vector<std::uint8_t> wireOf(const std::string& contents, const std::string&
     EXPECT_EQ(sender.send_file(path, FileTransmitType::data, name), kMsgOk);
   }  // closing the channel ends the reader
   reader.join();
+  if (feeder.joinable()) feeder.join();
   ::close(readEnd);
   return got;
 }
 
 // The frames that the message encoder would make, byte for byte, over a socket and over a pipe:
-// across writes of many chunks, and with the file ending exactly where a write does.
+// across writes of many chunks and with the file ending exactly where a write does; and the same
+// from a named pipe, whose reads come in pieces of its own.
 TEST(FileSending, TheWireHoldsTheEncodersFramesByTheByte) {
   const std::string name = "/x/seven7";
   const std::size_t area = nameAreaSize(name.size());
   const std::size_t firstRoom = kChunkData - area;
   const std::size_t perWrite = kChunksPerWrite * kChunkData;
   std::mt19937 random(11);
-  for (std::size_t size :
-       {std::size_t{0}, perWrite - area, 2 * perWrite - area, 2 * perWrite + 1234}) {
+  for (std::size_t size : {std::size_t{0}, std::size_t{100}, perWrite - area, 2 * perWrite - area,
+                           2 * perWrite + 1234}) {
     std::string contents(size, '\0');
     for (char& c : contents) c = static_cast<char>(random());
     std::vector<std::uint8_t> expected;
@@ -369,6 +386,8 @@ TEST(FileSending, TheWireHoldsTheEncodersFramesByTheByte) {
       SCOPED_TRACE(testing::Message() << size << (socket ? " over a socket" : " over a pipe"));
       EXPECT_TRUE(wireOf(contents, name, socket) == expected);
     }
+    SCOPED_TRACE(testing::Message() << size << " from a named pipe");
+    EXPECT_TRUE(wireOf(contents, name, true, true) == expected);
   }
 }
 
@@ -428,6 +447,58 @@ TEST(FileSending, WritesAndReadsCutShortBySignalsGoOnWhereTheyStopped) {
   ::sigaction(SIGALRM, &previous, nullptr);
   EXPECT_EQ(sent, kMsgOk);
   EXPECT_TRUE(testing_support::slurp(dir.file("copy.bin")) == contents);
+}
+
+// A file that grows while it is sent, the transfer held after its first bytes, is read to its
+// new end: what was added arrives with the rest.
+TEST(FileSending, AFileThatGrowsWhileSentIsSentWithWhatWasAdded) {
+  const std::string name = "copy.bin";
+  std::string contents(3 * kChunksPerWrite * kChunkData + 10, '\0');
+  std::mt19937 random(5);
+  for (char& c : contents) c = static_cast<char>(random());
+  const std::string added(5000, 'a');
+  testing_support::Scratch dir;
+  std::string path = dir.write("data.bin", contents);
+  int toRelay[2], fromRelay[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, toRelay), 0);
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fromRelay), 0);
+  int small = 16 * 1024;
+  ::setsockopt(toRelay[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  std::promise<void> started, grown;
+  // Passes the bytes on, holding them after the first read until the file has grown.
+  std::thread relay([&, in = base::UniqueFd(toRelay[1]), out = base::UniqueFd(fromRelay[0])] {
+    std::vector<char> buffer(1 << 16);
+    bool holding = true;
+    for (ssize_t n; (n = ::read(in.get(), buffer.data(), buffer.size())) > 0;) {
+      for (ssize_t at = 0, w; at < n; at += w)
+        if ((w = ::write(out.get(), buffer.data() + at, static_cast<std::size_t>(n - at))) <= 0)
+          return;
+      if (std::exchange(holding, false)) {
+        started.set_value();
+        grown.get_future().wait();
+      }
+    }
+  });
+  std::int32_t sent = -1;
+  std::thread send([&, fd = toRelay[0]] {
+    NetConn sender{base::UniqueFd(fd), base::UniqueFd()};
+    sent = sender.send_file(path, FileTransmitType::data, name);
+  });  // the sender's end closes as it returns, which ends the relay
+  started.get_future().wait();
+  {
+    base::UniqueFd grow(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+    EXPECT_EQ(::write(grow.get(), added.data(), added.size()), ssize_t(added.size()));
+  }
+  grown.set_value();
+  NetConn receiver{base::UniqueFd(fromRelay[1]), base::UniqueFd()};
+  testing_support::Scratch out;
+  receiver.setReceiptDirectory(out.path());
+  std::optional<Message> m;
+  EXPECT_EQ(receiver.receive_message_wait(m), kMsgOk);
+  send.join();
+  relay.join();
+  EXPECT_EQ(sent, kMsgOk);
+  EXPECT_TRUE(testing_support::slurp(out.file(name)) == contents + added);
 }
 
 }  // namespace

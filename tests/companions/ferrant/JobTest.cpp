@@ -846,6 +846,11 @@ TEST_F(FerrantJob, RowsAcrossManyBlocksGiveTheSameResults) {
   const Case cases[] = {
       {"    select if units > 3;\n", "int units; string region; dataString note;",
        "SELECT units, region, note FROM t WHERE units > 3;", true},
+      // A column as the condition: a number other than 0, a text that is not null.
+      {"    select if price;\n    select if units;\n", "int units; double price;",
+       "SELECT units, price FROM t WHERE price <> 0 AND units <> 0;", true},
+      {"    select if region;\n    select if note;\n", "string region; dataString note;",
+       "SELECT region, note FROM t WHERE region IS NOT NULL AND note IS NOT NULL;", true},
       {"    {\n    ( `s`) = aggregate `price`sum\n    ( `n`) = aggregate `units`count\n"
        "    distribute\n\t}\n\tgroup by (`note`, `region`);\n",
        "dataString note; string region; double s; int n;",

@@ -185,7 +185,7 @@ void ParallelStages::passOn() {
     flight.reset();  // its task's buffers go back to their source first
     {
       std::lock_guard lock(mutex_);
-      // The blocks are freed by the next worker to take a task, off this thread.
+      // The blocks are freed off this thread: by the next worker to finish a task, or by drain().
       for (RowSet& block : spent) spent_.push_back(std::move(block));
       passing_ = false;
       if (!passed && failure_) failure_ = passed;

@@ -23,13 +23,14 @@ class SelectStage : public Stage {
     return next_->start(header);
   }
   base::Status push(RowSet& block) override {
-    const DvDataType* type = tree_->resultType();
-    const bool ints = type->isExactly<DvIntType>();  // what comparisons and logic give
     keep_.resize(block.rows);
     auto done =
         evaluateRows(block, *tree_, [&](std::uint32_t first, const DvBlock& values, unsigned n) {
+          // The tree's type is read after each evaluation: a column reference takes on the type
+          // object of the column it reads, letting go of the one it had.
+          const DvDataType* type = tree_->resultType();
           std::uint8_t* keep = keep_.data() + first;
-          if (ints) {
+          if (type->isExactly<DvIntType>()) {  // what comparisons and logic give
             for (unsigned i = 0; i < n; ++i) {
               std::int32_t v = 0;
               std::memcpy(&v, values.at(i), sizeof v);

@@ -846,10 +846,26 @@ TEST_F(FerrantJob, RowsAcrossManyBlocksGiveTheSameResults) {
   const Case cases[] = {
       {"    select if units > 3;\n", "int units; string region; dataString note;",
        "SELECT units, region, note FROM t WHERE units > 3;", true},
+      // A column as the condition: a number other than 0, a text that is not null.
+      {"    select if price;\n    select if units;\n", "int units; double price;",
+       "SELECT units, price FROM t WHERE price <> 0 AND units <> 0;", true},
+      {"    select if region;\n    select if note;\n", "string region; dataString note;",
+       "SELECT region, note FROM t WHERE region IS NOT NULL AND note IS NOT NULL;", true},
       {"    {\n    ( `s`) = aggregate `price`sum\n    ( `n`) = aggregate `units`count\n"
        "    distribute\n\t}\n\tgroup by (`note`, `region`);\n",
        "dataString note; string region; double s; int n;",
        "SELECT note, region, SUM(price), COUNT(units) FROM t GROUP BY note, region;", false},
+      // Keys of one text, whose codes number them, and of one number; outputs sharing a column.
+      {"    {\n    ( `s`) = aggregate `price`sum\n    ( `lo`) = aggregate `price`min\n"
+       "    ( `hi`) = aggregate `price`max\n    ( `n`) = aggregate `units`count\n"
+       "    distribute\n\t}\n\tgroup by (`region`);\n",
+       "string region; double s; double lo; double hi; int n;",
+       "SELECT region, SUM(price), MIN(price), MAX(price), COUNT(units) FROM t GROUP BY region;",
+       false},
+      {"    {\n    ( `s`) = aggregate `price`sum\n    ( `n`) = aggregate `note`count\n"
+       "    distribute\n\t}\n\tgroup by (`units`);\n",
+       "int units; double s; int n;",
+       "SELECT units, SUM(price), COUNT(note) FROM t GROUP BY units;", false},
   };
   for (const Case& c : cases) {
     errors.clear();

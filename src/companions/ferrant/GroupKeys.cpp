@@ -25,7 +25,8 @@ void appendKey(std::string& key, const DvDataType& type, bool text, const void* 
 // ---- GroupIndex
 
 std::uint64_t GroupIndex::hashOf(std::string_view key) {
-  return std::hash<std::string_view>()(key) | 1;
+  // The top bit keeps it from 0; the low bits, which place a key, stay as they are.
+  return std::hash<std::string_view>()(key) | (std::uint64_t{1} << 63);
 }
 
 std::uint32_t GroupIndex::find(std::string_view key, std::uint64_t hash, std::uint32_t next,

@@ -321,3 +321,35 @@ TEST(QuarkTable, FoundTextsAreTheStoredOnesThroughGrowth) {
   for (const auto& [text, address] : stored)
     ASSERT_EQ(t.quark2string(t.string2quark(address)), address);
 }
+
+TEST(QuarkTable, TextsOfOneHashAndLengthAreToldApartByEveryByte) {
+  // Texts that differ in two bytes yet share the hash of the file format: the index tells them
+  // apart by their bytes alone, whatever the length and wherever the two bytes lie.
+  for (std::size_t n = 1; n <= 40; ++n) {
+    DvQuarkTable t;
+    std::string base;
+    for (std::size_t i = 0; i < n; ++i) base += static_cast<char>('a' + i % 26);
+    std::uint32_t hash = DvQuarkTable::hash(base);
+    std::vector<std::pair<std::string, const char*>> stored = {{base, t.add(base)}};
+    for (std::size_t i = 0; i < n; ++i) {
+      for (std::size_t j = i + 1; j < n; ++j) {
+        for (int flip = 1; flip < 256; ++flip) {
+          std::string other = base;
+          other[i] = static_cast<char>(other[i] ^ 1);
+          other[j] = static_cast<char>(other[j] ^ flip);
+          if (other[j] == '\0' || DvQuarkTable::hash(other) != hash) continue;
+          const char* got = t.add(other);
+          for (const auto& [text, address] : stored) ASSERT_NE(got, address) << other << text;
+          stored.emplace_back(other, got);
+        }
+      }
+    }
+    // Up to four bytes a text's hash is its own; from five on, some other text shares it.
+    EXPECT_EQ(stored.size() > 1, n >= 5) << n;
+    for (const auto& [text, address] : stored) {
+      ASSERT_EQ(t.find(text), address) << text;
+      ASSERT_EQ(t.add(text), address) << text;
+      ASSERT_EQ(std::string_view(address), text);
+    }
+  }
+}

@@ -16,7 +16,8 @@
 // length and address serves the look-ups: it costs 16 bytes a slot, at most 3/4 of them used.
 //
 // Costs: add and find are one hash, a probe or two of the index and one comparison of a text
-// found; string2quark and isValidString a binary search over the pools (one pool after a load).
+// found, but after a load without chains find walks the entries until an add builds them;
+// string2quark and isValidString a binary search over the pools (one pool after a load).
 
 #include <cstdint>
 #include <memory>

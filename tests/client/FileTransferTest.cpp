@@ -194,7 +194,8 @@ TEST(FileReception, ARunCutAcrossReadsAtAnyByteArrivesWhole) {
 }
 
 // A bad frame met within a run gives what it gives anywhere, whole or cut across reads, and the
-// file is never left behind. A short message that is not a chunk is not waited past.
+// file is never left behind. A short message that is not a chunk is not waited past, one of a
+// chunk's size is not taken for one, and a length beyond any frame is not read as data.
 TEST(FileReception, ABadFrameWithinARunIsTakenAsEverywhereAndLeavesNoFile) {
   struct Case {
     const char* what;
@@ -235,6 +236,13 @@ TEST(FileReception, ABadFrameWithinARunIsTakenAsEverywhereAndLeavesNoFile) {
       {"hang-up within the data", cutTo(middle, middle.size() - 3), true, kMsgReadError, true},
       {"hang-up within the fixed part", cutTo(middle, 50), true, kMsgReadError, true},
       {"another message", peer::frame(encodeBody(makeMessage(kAck))), false, kMsgOk, false},
+      {"another message with a chunk's fields and size",
+       peer::frame(encodeBody(makeTextMessage(kAck, {0, 1, kChunkMiddle}, "abcdef"))), true, kMsgOk,
+       false},
+      {"a chunk longer than any frame",
+       peer::frame(body({kFileChunk, 28, 0, (1 << 28) - 27, 0, 1, kChunkMiddle}), 8, "_frn",
+                   (1 << 28) + 1),
+       true, kMsgCorruptHeader, true},
   };
   const auto opening = joined({peer::frame(peer::chunk(8, kChunkFirst, peer::named("f.txt", "a"))),
                                chunkFrame(kChunkMiddle, "b")});

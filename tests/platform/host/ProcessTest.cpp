@@ -1,11 +1,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <thread>
+#include <vector>
 
 #include "platform/host/Process.h"
 #include "support/TestSupport.h"
@@ -183,6 +186,50 @@ TEST(Spawn, WaitingWithATimeoutEndsWithTheChildAndOutlastsSignals) {
   EXPECT_EQ(ended->code, 7);
   EXPECT_FALSE(child->running());
   EXPECT_EQ(child->waitFor(std::chrono::milliseconds(0))->code, 7);
+}
+
+// With no descriptor to spare for watching the child, the wait looks at intervals instead: it
+// keeps its limit all the same and ends with the child.
+TEST(Spawn, WaitingWithNoDescriptorToSpareKeepsItsLimitAndEndsWithTheChild) {
+  int gate[2];
+  ASSERT_EQ(::pipe2(gate, O_CLOEXEC), 0);
+  host::SpawnOptions o = shell("read line; exit 7");
+  o.fds = {{gate[0], 0}};
+  auto child = host::spawn(o);
+  ASSERT_TRUE(child.ok());
+  ::close(gate[0]);
+  // The thread starts before the descriptors run out and ends after they are back, since starting
+  // or ending one may take a descriptor.
+  std::atomic<int> stage = 0;
+  std::thread release([&] {
+    stage = 1;
+    while (stage != 2) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ::close(gate[1]);  // the child's read ends and it exits
+    while (stage != 3) std::this_thread::yield();
+  });
+  while (stage != 1) std::this_thread::yield();
+
+  rlimit previous{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &previous), 0);
+  rlimit few = previous;
+  few.rlim_cur = 64;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
+  std::vector<int> taken{::open("/dev/null", O_RDONLY | O_CLOEXEC)};
+  for (int fd; (fd = ::fcntl(taken[0], F_DUPFD_CLOEXEC, 0)) >= 0;) taken.push_back(fd);
+  int why = errno;
+  std::optional<host::ExitStatus> early = child->waitFor(std::chrono::milliseconds(30));
+  stage = 2;
+  std::optional<host::ExitStatus> ended = child->waitFor(std::chrono::hours(24 * 365));
+  for (int fd : taken) ::close(fd);
+  ::setrlimit(RLIMIT_NOFILE, &previous);
+  stage = 3;
+  release.join();
+  EXPECT_EQ(why, EMFILE);
+  EXPECT_FALSE(early.has_value());
+  ASSERT_TRUE(ended.has_value());
+  EXPECT_EQ(ended->code, 7);
+  EXPECT_FALSE(child->running());
 }
 
 TEST(StartDetached, LeavesNoChildOfOursAndReportsAFailedStart) {

@@ -60,7 +60,7 @@ inline constexpr std::int32_t kProtocolVersion = 8;
 /// Largest chunk body, and the file bytes a chunk can hold after its 28-byte fixed part.
 inline constexpr std::size_t kChunkBody = 4096;
 inline constexpr std::size_t kChunkData = 4068;
-/// Chunks of a sent file queued before one write.
+/// Chunks of a sent file that go out in one write.
 inline constexpr std::size_t kChunksPerWrite = 64;
 
 /// The 32-byte frame header for a body of `length` bytes.

@@ -305,7 +305,6 @@ std::int32_t NetConn::send_file(const std::string& path, FileTransmitType type,
   // a transfer cut short leaves it broken.
   auto unreadable = [&](bool sentSome) {
     fileFailure_ = "cannot read \"" + path + "\": " + base::errnoText();
-    out_.clear();
     if (sentSome) status_ = kMsgReadError;
     return kMsgReadError;
   };

@@ -29,6 +29,22 @@ struct Receiver : peer::Pair {
   testing_support::Scratch dir;
   Receiver() { conn->setReceiptDirectory(dir.path()); }
   std::int32_t receive(std::optional<Message>& m) { return conn->receive_message_wait(m); }
+  /// Receives one message while `bytes` arrive in two reads, cut after `first` of them; then,
+  /// if asked, the far side hangs up.
+  std::int32_t receiveCut(std::span<const std::uint8_t> bytes, std::size_t first, bool hangUp,
+                          std::optional<Message>& m) {
+    std::int32_t status = -1;
+    std::atomic<bool> done = false;
+    std::thread receiving([&] {
+      status = receive(m);
+      done = true;
+    });
+    sendAndLetRead(bytes.first(first), done);
+    send({bytes.begin() + static_cast<std::ptrdiff_t>(first), bytes.end()});
+    if (hangUp) this->hangUp();
+    receiving.join();
+    return status;
+  }
 };
 
 TEST(FileReception, ARunOfChunksBecomesAFileInsideTheReceiptDirectory) {
@@ -174,16 +190,7 @@ TEST(FileReception, ARunCutAcrossReadsAtAnyByteArrivesWhole) {
     SCOPED_TRACE(cut);
     Receiver r;
     std::optional<Message> m;
-    std::int32_t status = -1;
-    std::atomic<bool> done = false;
-    std::thread receiving([&] {
-      status = r.receive(m);
-      done = true;
-    });
-    r.sendAndLetRead(bytes.first(cut), done);
-    r.send({bytes.begin() + static_cast<std::ptrdiff_t>(cut), bytes.end()});
-    receiving.join();
-    ASSERT_EQ(status, kMsgOk);
+    ASSERT_EQ(r.receiveCut(bytes, cut, false, m), kMsgOk);
     ASSERT_TRUE(m);
     EXPECT_EQ(m->tag, kFileReceived);
     ASSERT_EQ(entries(r.dir.path()), std::vector<std::string>{"f.txt"});
@@ -255,18 +262,8 @@ TEST(FileReception, ABadFrameWithinARunIsTakenAsEverywhereAndLeavesNoFile) {
       SCOPED_TRACE(cut);
       Receiver r;
       std::optional<Message> m;
-      std::int32_t status = -1;
-      std::atomic<bool> done = false;
-      std::thread receiving([&] {
-        status = r.receive(m);
-        done = true;
-      });
       std::size_t first = cut == 0 ? stream.size() : opening.size() + cut;
-      r.sendAndLetRead(bytes.first(first), done);
-      r.send({bytes.begin() + static_cast<std::ptrdiff_t>(first), bytes.end()});
-      if (c.hangUp) r.hangUp();
-      receiving.join();
-      EXPECT_EQ(status, c.status);
+      EXPECT_EQ(r.receiveCut(bytes, first, c.hangUp, m), c.status);
       EXPECT_EQ(m && m->tag == kAck, c.status == kMsgOk);
       EXPECT_TRUE(entries(r.dir.path()).empty());
       EXPECT_EQ(r.conn->get_status(), c.stored ? c.status : kMsgOk);

@@ -25,6 +25,22 @@ host::SpawnOptions shell(const std::string& script) {
   return o;
 }
 
+/// A child that exits with 7 once `gate` (the write end of its standard input) is closed.
+struct GatedChild {
+  host::Child child;
+  int gate = -1;
+};
+GatedChild gatedChild() {
+  int ends[2];
+  EXPECT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+  host::SpawnOptions o = shell("read line; exit 7");
+  o.fds = {{ends[0], 0}};
+  auto child = host::spawn(o);
+  EXPECT_TRUE(child.ok());
+  ::close(ends[0]);
+  return {child.ok() ? std::move(*child) : host::Child(), ends[1]};
+}
+
 TEST(Spawn, AFailedExecIsAnErrorWithItsReason) {
   host::SpawnOptions o;
   o.argv = {"/nonexistent/program"};
@@ -155,15 +171,10 @@ TEST(Spawn, WaitingWithATimeoutAndADroppedChildLeaveNoZombie) {
 // The wait ends with the child, however far off its limit, and signals do not end it early; a
 // child that outlasts the limit is still there to be waited for.
 TEST(Spawn, WaitingWithATimeoutEndsWithTheChildAndOutlastsSignals) {
-  int gate[2];
-  ASSERT_EQ(::pipe2(gate, O_CLOEXEC), 0);
-  host::SpawnOptions o = shell("read line; exit 7");
-  o.fds = {{gate[0], 0}};
-  auto child = host::spawn(o);
-  ASSERT_TRUE(child.ok());
-  ::close(gate[0]);
-  EXPECT_FALSE(child->waitFor(std::chrono::milliseconds(30)).has_value());
-  EXPECT_TRUE(child->running());
+  auto [child, gate] = gatedChild();
+  ASSERT_TRUE(child.running());
+  EXPECT_FALSE(child.waitFor(std::chrono::milliseconds(30)).has_value());
+  EXPECT_TRUE(child.running());
 
   struct sigaction onAlarm {};
   onAlarm.sa_handler = [](int) {};  // no SA_RESTART: each signal cuts the wait short
@@ -175,29 +186,24 @@ TEST(Spawn, WaitingWithATimeoutEndsWithTheChildAndOutlastsSignals) {
   ::setitimer(ITIMER_REAL, &timer, nullptr);
   std::thread release([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ::close(gate[1]);  // the child's read ends and it exits
+    ::close(gate);  // the child's read ends and it exits
   });
-  std::optional<host::ExitStatus> ended = child->waitFor(std::chrono::hours(24 * 365));
+  std::optional<host::ExitStatus> ended = child.waitFor(std::chrono::hours(24 * 365));
   release.join();
   timer = {};
   ::setitimer(ITIMER_REAL, &timer, nullptr);
   ::sigaction(SIGALRM, &previous, nullptr);
   ASSERT_TRUE(ended.has_value());
   EXPECT_EQ(ended->code, 7);
-  EXPECT_FALSE(child->running());
-  EXPECT_EQ(child->waitFor(std::chrono::milliseconds(0))->code, 7);
+  EXPECT_FALSE(child.running());
+  EXPECT_EQ(child.waitFor(std::chrono::milliseconds(0))->code, 7);
 }
 
 // With no descriptor to spare for watching the child, the wait looks at intervals instead: it
 // keeps its limit all the same and ends with the child.
 TEST(Spawn, WaitingWithNoDescriptorToSpareKeepsItsLimitAndEndsWithTheChild) {
-  int gate[2];
-  ASSERT_EQ(::pipe2(gate, O_CLOEXEC), 0);
-  host::SpawnOptions o = shell("read line; exit 7");
-  o.fds = {{gate[0], 0}};
-  auto child = host::spawn(o);
-  ASSERT_TRUE(child.ok());
-  ::close(gate[0]);
+  auto [child, gate] = gatedChild();
+  ASSERT_TRUE(child.running());
   // The thread starts before the descriptors run out and ends after they are back, since starting
   // or ending one may take a descriptor.
   std::atomic<int> stage = 0;
@@ -205,7 +211,7 @@ TEST(Spawn, WaitingWithNoDescriptorToSpareKeepsItsLimitAndEndsWithTheChild) {
     stage = 1;
     while (stage != 2) std::this_thread::yield();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ::close(gate[1]);  // the child's read ends and it exits
+    ::close(gate);  // the child's read ends and it exits
     while (stage != 3) std::this_thread::yield();
   });
   while (stage != 1) std::this_thread::yield();
@@ -218,9 +224,9 @@ TEST(Spawn, WaitingWithNoDescriptorToSpareKeepsItsLimitAndEndsWithTheChild) {
   std::vector<int> taken{::open("/dev/null", O_RDONLY | O_CLOEXEC)};
   for (int fd; (fd = ::fcntl(taken[0], F_DUPFD_CLOEXEC, 0)) >= 0;) taken.push_back(fd);
   int why = errno;
-  std::optional<host::ExitStatus> early = child->waitFor(std::chrono::milliseconds(30));
+  std::optional<host::ExitStatus> early = child.waitFor(std::chrono::milliseconds(30));
   stage = 2;
-  std::optional<host::ExitStatus> ended = child->waitFor(std::chrono::hours(24 * 365));
+  std::optional<host::ExitStatus> ended = child.waitFor(std::chrono::hours(24 * 365));
   for (int fd : taken) ::close(fd);
   ::setrlimit(RLIMIT_NOFILE, &previous);
   stage = 3;
@@ -229,7 +235,7 @@ TEST(Spawn, WaitingWithNoDescriptorToSpareKeepsItsLimitAndEndsWithTheChild) {
   EXPECT_FALSE(early.has_value());
   ASSERT_TRUE(ended.has_value());
   EXPECT_EQ(ended->code, 7);
-  EXPECT_FALSE(child->running());
+  EXPECT_FALSE(child.running());
 }
 
 TEST(StartDetached, LeavesNoChildOfOursAndReportsAFailedStart) {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "SalesWindow.h"
 #include "mainwin/FormFrontend.h"
 #include "mainwin/VeldrunMainWindow.h"
 #include "mainwin/sources/SourceDialogs.h"
@@ -36,8 +37,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using history::table_op;
-using testing_support::GuiDriver;
-using testing_support::Scratch;
 
 StringList used(std::initializer_list<const char*> names) {
   StringList list;
@@ -45,57 +44,25 @@ StringList used(std::initializer_list<const char*> names) {
   return list;
 }
 
-class HistoryEditorWindow : public ::testing::Test {
+class HistoryEditorWindow : public SalesWindow {
  protected:
-  Scratch home, work, server;
-  GuiDriver driver;
-  std::unique_ptr<mainwin::VeldrunMainWindow> window;
-  std::string startDir;
-
   void SetUp() override {
     ASSERT_TRUE(testing_support::startWindowManager());
-    testing_support::guiApp();
-    startDir = fs::current_path().string();
-    ::setenv("HOME", home.path().c_str(), 1);
-    for (const char* f : {"sales.schema", "sales.data"})
-      fs::copy_file(testing_support::sourceDir() + "/examples/sales/" + f, work.file(f));
-    fs::current_path(work.path());
-    mainwin::FormFrontend::install();
-    mainwin::FormParts parts;
-    parts.operations = [](vd::FormHost& host) -> std::unique_ptr<tabledialogs::OperationDialogs> {
-      return std::make_unique<tabledialogs::TableDialogs>(host);
-    };
+    enterSalesWork(false);
+    mainwin::FormParts parts = realOperations();
     parts.actions["edit_history_button"] = [](mainwin::TopLevelFormClass& f) {
       f.edit_history_callback();
     };
     mainwin::addSourceParts(parts);
-    window = std::make_unique<mainwin::VeldrunMainWindow>("veldrun", std::move(parts));
-    window->show();
-    ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(window->baseWidget()); }));
-    client::VdTableInfo info = form().connection().GetClientFileInfo(work.file("sales.schema"));
-    form().change_table(&info);
+    ASSERT_NO_FATAL_FAILURE(showWindow(std::move(parts)));
+    openSales();
   }
-  void TearDown() override {
-    driver.finish();
-    unpostAllDialogs();
-    window.reset();
-    fs::current_path(startDir);
-  }
-  mainwin::TopLevelFormClass& form() { return window->form(); }
-  Widget panel(const char* name) { return window->layout().operationPanel()[name]; }
-  bool up(const std::string& path) { return driver.shown(path); }
   void add(table_op op) {
     form().AddOpToHistory(op);
     form().update_manipulated_table(true);
   }
   table_op filterOnUnits() {
     return table_op::select(form().currentTable(), "units >= 2", used({"units"}));
-  }
-  void shoot(const std::string& path, const std::string& file) {
-    XmUpdateDisplay(driver.find(path));
-    fs::create_directories(testing_support::helper("screenshots"));
-    EXPECT_TRUE(
-        driver.screenshot(driver.find(path), testing_support::helper("screenshots/" + file)));
   }
 
   /// The graph's nodes as shown, top to bottom in the order made.

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "SalesWindow.h"
 #include "mainwin/FormFrontend.h"
 #include "mainwin/VeldrunMainWindow.h"
 #include "platform/qwframe/App.h"
@@ -33,55 +34,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using testing_support::GuiDriver;
-using testing_support::Scratch;
-
-class OperationsWindow : public ::testing::Test {
+class OperationsWindow : public SalesWindow {
  protected:
-  Scratch home, work, server;
-  GuiDriver driver;
-  std::unique_ptr<mainwin::VeldrunMainWindow> window;
-  std::string startDir;
-
   void SetUp() override {
-    testing_support::guiApp();
-    startDir = fs::current_path().string();
-    ::setenv("HOME", home.path().c_str(), 1);
-    ::setenv("FERRANT_PATH", fs::path(testing_support::program("ferrant")).parent_path().c_str(),
-             1);
-    ::setenv("FERRANT_HOME", server.path().c_str(), 1);
-    for (const char* f : {"sales.schema", "sales.data"})
-      fs::copy_file(testing_support::sourceDir() + "/examples/sales/" + f, work.file(f));
-    fs::current_path(work.path());
-    mainwin::FormFrontend::install();
-    mainwin::FormParts parts;
-    parts.operations = [](vd::FormHost& host) -> std::unique_ptr<tabledialogs::OperationDialogs> {
-      return std::make_unique<tabledialogs::TableDialogs>(host);
-    };
-    window = std::make_unique<mainwin::VeldrunMainWindow>("veldrun", std::move(parts));
-    window->show();
-    ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(window->baseWidget()); }));
+    enterSalesWork(true);
+    ASSERT_NO_FATAL_FAILURE(showWindow(realOperations()));
     ASSERT_EQ(form().connection().ConnectToServer("localhost", "", "unused"), 1);
-    client::VdTableInfo info = form().connection().GetClientFileInfo(work.file("sales.schema"));
-    form().change_table(&info);
-  }
-  void TearDown() override {
-    driver.finish();
-    unpostAllDialogs();
-    window.reset();
-    fs::current_path(startDir);
-    ::unsetenv("FERRANT_PATH");
-    ::unsetenv("FERRANT_HOME");
-  }
-  mainwin::TopLevelFormClass& form() { return window->form(); }
-  Widget panel(const char* name) { return window->layout().operationPanel()[name]; }
-  bool up(const std::string& path) { return driver.shown(path); }
-  void shoot(const std::string& path, const std::string& file) {
-    // The last changes painted first (without serving the queued steps).
-    XmUpdateDisplay(driver.find(path));
-    fs::create_directories(testing_support::helper("screenshots"));
-    EXPECT_TRUE(
-        driver.screenshot(driver.find(path), testing_support::helper("screenshots/" + file)));
+    openSales();
   }
   /// Queues: when `dialog` shows a message, note it and press its OK.
   void answer(QwDialogManager* dialog, std::string* text = nullptr) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "SalesWindow.h"
 #include "destinations/ScoringDialog.h"
 #include "mainwin/FormFrontend.h"
 #include "mainwin/VeldrunMainWindow.h"
@@ -30,27 +31,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using testing_support::GuiDriver;
 using testing_support::Scratch;
 
-class ScoringWindow : public ::testing::Test {
+class ScoringWindow : public SalesWindow {
  protected:
-  Scratch home, work, server, receipt;
-  GuiDriver driver;
-  std::unique_ptr<mainwin::VeldrunMainWindow> window;
-  std::string startDir;
+  Scratch receipt;
 
   void SetUp() override {
-    testing_support::guiApp();
-    startDir = fs::current_path().string();
-    ::setenv("HOME", home.path().c_str(), 1);
-    ::setenv("FERRANT_PATH", fs::path(testing_support::program("ferrant")).parent_path().c_str(),
-             1);
-    ::setenv("FERRANT_HOME", server.path().c_str(), 1);
-    for (const char* f : {"sales.schema", "sales.data"})
-      fs::copy_file(testing_support::sourceDir() + "/examples/sales/" + f, work.file(f));
-    fs::current_path(work.path());
-    mainwin::FormFrontend::install();
+    enterSalesWork(true);
     mainwin::FormParts parts;
     parts.operations = [](vd::FormHost& host) -> std::unique_ptr<tabledialogs::OperationDialogs> {
       auto dialogs = std::make_unique<tabledialogs::TableDialogs>(host);
@@ -60,31 +48,12 @@ class ScoringWindow : public ::testing::Test {
     parts.actions["edit_op_button"] = [](mainwin::TopLevelFormClass& f) {
       f.edit_prev_op_callback();
     };
-    window = std::make_unique<mainwin::VeldrunMainWindow>("veldrun", std::move(parts));
-    window->show();
-    ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(window->baseWidget()); }));
+    ASSERT_NO_FATAL_FAILURE(showWindow(std::move(parts)));
     ASSERT_EQ(form().connection().ConnectToServer("localhost", "", "unused"), 1);
     form().connection().setFileReceiptDirectory(receipt.path());
-    client::VdTableInfo info = form().connection().GetClientFileInfo(work.file("sales.schema"));
-    form().change_table(&info);
+    openSales();
   }
-  void TearDown() override {
-    driver.finish();
-    unpostAllDialogs();
-    window.reset();
-    fs::current_path(startDir);
-    ::unsetenv("FERRANT_PATH");
-    ::unsetenv("FERRANT_HOME");
-  }
-  mainwin::TopLevelFormClass& form() { return window->form(); }
-  Widget panel(const char* name) { return window->layout().operationPanel()[name]; }
   Widget find(const std::string& path) { return driver.find(path); }
-  bool up(const std::string& path) { return driver.shown(path); }
-  void shoot(const std::string& path, const std::string& file) {
-    XmUpdateDisplay(find(path));
-    fs::create_directories(testing_support::helper("screenshots"));
-    EXPECT_TRUE(driver.screenshot(find(path), testing_support::helper("screenshots/" + file)));
-  }
   static std::vector<std::string> rowsOf(const std::string& dataFile) {
     std::vector<std::string> rows;
     std::ifstream in(dataFile);

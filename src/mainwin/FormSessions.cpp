@@ -224,6 +224,8 @@ bool TopLevelFormClass::open_dig() {
     return false;
   }
   const std::string path = absolute(withSessionSuffix(*chosen));
+  // Asked before the receipt directory moves, so that Save writes where the session belongs.
+  if (!mayDropUnsaved()) return false;
   (void)set_file_receipt_directory(directoryOf(path));
   if (!LoadHistoryFromFile(path, false)) return false;
   saved = true;
@@ -241,6 +243,7 @@ bool TopLevelFormClass::reopen_dig() {
     reportError("The current .veldrun file could not be opened, or was not a regular file.");
     return false;
   }
+  if (!mayDropUnsaved()) return false;
   if (!LoadHistoryFromFile(path, false)) return false;
   session_name = sessionNameOf(path);
   own_file_ = path;
@@ -250,13 +253,15 @@ bool TopLevelFormClass::reopen_dig() {
   return true;
 }
 
-bool TopLevelFormClass::do_quit() {
+bool TopLevelFormClass::do_quit() { return mayDropUnsaved(); }
+
+bool TopLevelFormClass::mayDropUnsaved() {
   if (saved) return true;
   SaveAnswer answer =
       screen_ ? screen_->askToSave("Save previous table manipulation?") : SaveAnswer::cancel;
   switch (answer) {
     case SaveAnswer::save:
-      return save_dig();  // a failed or cancelled save keeps the program
+      return save_dig();  // a failed or cancelled save keeps the session
     case SaveAnswer::dontSave:
       return true;
     case SaveAnswer::cancel:

@@ -144,7 +144,8 @@ class TopLevelFormClass : public vd::FormHost {
                          const std::optional<std::string>& drillFile);
   /// Rewrites the auto-saved session, when there is one this run.
   void save_session_to_log();
-  /// Save, Save As, Open, Reopen; true when the session was written or loaded.
+  /// Save, Save As, Open, Reopen; true when the session was written or loaded. Open and Reopen
+  /// ask, as Quit does, before they replace a session with unsaved changes.
   bool save_dig();
   bool save_dig_as();
   bool open_dig();
@@ -279,6 +280,8 @@ class TopLevelFormClass : public vd::FormHost {
   [[nodiscard]] bool writeOrReport(const std::string& path);
   [[nodiscard]] bool isOwnFile(const std::string& path) const;
   [[nodiscard]] bool confirmReplace(const std::string& path);
+  /// Offers to save unsaved changes: true when they were saved or the user lets them go.
+  [[nodiscard]] bool mayDropUnsaved();
   void installDestination(const jobs::VdDataDest& destination,
                           std::vector<std::unique_ptr<tooloptions::ToolOptions>> records);
   void showSensitivity();

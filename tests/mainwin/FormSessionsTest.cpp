@@ -78,6 +78,7 @@ TEST_F(FormTest, ACommandLineSessionLoadsSavesAndReopens) {
   EXPECT_EQ(form->history(), replayed(file));
   form->ClearOpHistory();
   form->sessionChanged();
+  screen.saveAnswers = {SaveAnswer::dontSave};
   EXPECT_TRUE(form->reopen_dig());
   EXPECT_EQ(form->history().ops.size(), 2u);
   EXPECT_TRUE(form->saved);
@@ -325,6 +326,58 @@ TEST_F(FormTest, QuitAsksOnlyWithUnsavedChangesAndCancelKeepsTheProgram) {
   }
   EXPECT_TRUE(form->saved);
   EXPECT_TRUE(std::filesystem::exists(work.file("kept.veldrun")));
+}
+
+TEST_F(FormTest, OpenAndReopenAskBeforeTheyReplaceUnsavedChanges) {
+  const std::string two = work.write("two.veldrun", session(kTwoSteps));
+  testing_support::Scratch other;
+  const std::string one = other.write(
+      "one.veldrun",
+      session(" remove_col { \"price\" };\n", "dont_include_nulls", work.file("shop.schema")));
+  struct Case {
+    bool reopen;
+    SaveAnswer answer;
+    bool loads;
+  } cases[] = {
+      {false, SaveAnswer::cancel, false}, {false, SaveAnswer::dontSave, true},
+      {false, SaveAnswer::save, true},    {true, SaveAnswer::cancel, false},
+      {true, SaveAnswer::dontSave, true}, {true, SaveAnswer::save, true},
+  };
+  for (const Case& c : cases) {
+    const std::string trace =
+        std::string(c.reopen ? "Reopen, " : "Open, ") + std::to_string(static_cast<int>(c.answer));
+    makeForm();
+    form->init_session_file(two, std::nullopt);
+    ASSERT_EQ(form->history().ops.size(), 2u) << recorder.all();
+    // The unsaved change: a third step.
+    form->AddOpToHistory(history::table_op::sample(form->currentTable(), true, 1, -1));
+    ASSERT_FALSE(form->saved);
+    const std::string directory = form->receipt_directory;
+    if (!c.reopen) screen.files = {one};
+    screen.saveAnswers = {c.answer};
+    const int asked = screen.saveQuestions;
+    EXPECT_EQ(c.reopen ? form->reopen_dig() : form->open_dig(), c.loads) << trace;
+    EXPECT_EQ(screen.saveQuestions, asked + 1) << trace;
+    if (!c.loads) {
+      EXPECT_EQ(form->history().ops.size(), 3u) << trace;
+      EXPECT_FALSE(form->saved) << trace;
+      EXPECT_EQ(form->receipt_directory, directory) << trace;
+      continue;
+    }
+    EXPECT_TRUE(form->saved) << trace;
+    // Saved: the third step went to the session's own file before it was replaced.
+    EXPECT_EQ(slurp(two).find("sample") != std::string::npos, c.answer == SaveAnswer::save)
+        << trace;
+    EXPECT_EQ(form->history().ops.size(), c.reopen ? (c.answer == SaveAnswer::save ? 3u : 2u) : 1u)
+        << trace;
+    work.write("two.veldrun", session(kTwoSteps));
+  }
+  // With nothing unsaved, nothing is asked.
+  const int asked = screen.saveQuestions;
+  EXPECT_TRUE(form->reopen_dig());
+  screen.files = {two};
+  EXPECT_TRUE(form->open_dig());
+  EXPECT_EQ(screen.saveQuestions, asked);
 }
 
 TEST_F(FormTest, AssociationItemsAndOptionsSurviveLoadAndSave) {

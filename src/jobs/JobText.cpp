@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "config/CfLex.h"
+
 namespace jobs {
 
 namespace {
@@ -121,6 +123,23 @@ std::string jobComment(std::string_view text) {
       out += fmt::format("\\{:03o}", byte);
   }
   return out;
+}
+
+std::optional<std::string> columnNameFault(std::string_view name) {
+  constexpr std::size_t longest = config::CfLex::kTokenLimit - 1;
+  if (name.size() > longest)
+    return fmt::format(
+        "The column name is {} characters long.\nA column name may have at most {} characters.",
+        name.size(), longest);
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(name[i]);
+    if (byte < 32 || byte == 127)
+      return fmt::format(
+          "The column name \"{}\" holds a control character ({}) at position {}.\nA column name "
+          "may hold only printable characters.",
+          jobComment(name), jobComment(name.substr(i, 1)), i + 1);
+  }
+  return std::nullopt;
 }
 
 std::string jobQuoted(std::optional<std::string_view> text) { return quotedWith('"', text); }

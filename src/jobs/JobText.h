@@ -34,6 +34,11 @@ enum class prepare_output_type : std::int32_t {
 /// `text` as a comment line may show it: printable bytes as they are, the rest in job quoting
 /// (a backslash doubled), so that a line break in a name cannot end the comment.
 [[nodiscard]] std::string jobComment(std::string_view text);
+/// Why `name` may not name a new or renamed column, or none. Job and session files carry any
+/// other name, but a control character would change what a list, a job or a session shows, and
+/// a name longer than a token of the configuration language could not be read back. An empty
+/// name is for the caller to judge.
+[[nodiscard]] std::optional<std::string> columnNameFault(std::string_view name);
 /// A DBMS name for a query: plain names and owner.table as they are, any other part between
 /// double quotes with inner double quotes doubled.
 [[nodiscard]] std::string sqlName(std::string_view name);

@@ -6,6 +6,7 @@
 
 #include "datalib/types/DvNumberTypes.h"
 #include "history/TableOp.h"
+#include "jobs/JobText.h"
 
 namespace tabledialogs {
 
@@ -118,6 +119,10 @@ bool AddColumnLogic::ok(std::string_view name, std::string_view expression,
   if (filter_) return true;
   if (name.empty()) {
     notice = Notice{Notice::Kind::error, "Sorry, you must specify a name for the new column."};
+    return false;
+  }
+  if (std::optional<std::string> fault = jobs::columnNameFault(name)) {
+    notice = Notice{Notice::Kind::error, std::move(*fault)};
     return false;
   }
   if (std::find(allNames_.begin(), allNames_.end(), name) != allNames_.end()) {

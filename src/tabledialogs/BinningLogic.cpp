@@ -7,6 +7,7 @@
 
 #include "config/BinListParse.h"
 #include "datalib/types/DvDateTimeType.h"
+#include "jobs/JobText.h"
 #include "tabledialogs/ChangeTypesLogic.h"
 #include "widgets/FormBinding.h"
 
@@ -220,6 +221,7 @@ ApplyOutcome BinningLogic::apply(const std::vector<int>& rows, const BinSettings
   if (s.method != 0 && one && !s.name.empty()) {
     if (const char* reason = check_column_name(s.name, table_))
       return fail(fmt::format("Error with new column name \"{}\", {}", s.name, reason));
+    if (std::optional<std::string> fault = jobs::columnNameFault(s.name)) return fail(*fault);
     for (std::size_t i = 0; i < descripts_.size(); ++i) {
       if (static_cast<int>(i) == rows.front() || descripts_[i].method == 0) continue;
       if (descripts_[i].new_col_name == s.name)

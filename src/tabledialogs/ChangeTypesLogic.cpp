@@ -1,5 +1,7 @@
 #include "tabledialogs/ChangeTypesLogic.h"
 
+#include "jobs/JobText.h"
+
 namespace tabledialogs {
 
 namespace {
@@ -72,6 +74,7 @@ std::optional<std::string> ChangeTypesLogic::apply(const std::vector<int>& selec
   if (selected.empty()) return std::nullopt;
   // The name first: a refused one changes nothing at all.
   if (selected.size() == 1 && !name.empty()) {
+    if (std::optional<std::string> fault = jobs::columnNameFault(name)) return fault;
     const auto j = static_cast<std::size_t>(selected.front());
     for (std::size_t k = 0; k < columns_.size(); ++k)
       if (k != j && (columns_[k].new_name == name || columns_[k].old_name == name))

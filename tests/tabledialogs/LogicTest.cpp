@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "LogicFixture.h"
+#include "jobs/JobText.h"
 #include "tabledialogs/AddColumnLogic.h"
 #include "tabledialogs/AggregateLogic.h"
+#include "tabledialogs/BinningLogic.h"
 #include "tabledialogs/ChangeTypesLogic.h"
 #include "tabledialogs/SamplingLogic.h"
 
@@ -141,6 +143,54 @@ TEST(ChangeTypesLogic, ApplyStoresOnlyWhatColumnsCanTakeAndRefusesAsAWhole) {
   EXPECT_TRUE(edit.close());
   ASSERT_FALSE(edit.apply({2}, 7, ""));
   EXPECT_FALSE(edit.changesSomething());
+}
+
+TEST(ColumnNames, EveryDialogThatNamesAColumnRefusesWhatAJobCannotCarry) {
+  struct Case {
+    std::string name;
+    const char* fault;  // start of the reason; null: the name is taken
+  } cases[] = {
+      {"a\001b", "The column name \"a\\001b\" holds a control character (\\001) at position 2."},
+      {"tab\there", "The column name \"tab\\011here\" holds a control character"},
+      {"two\nlines", "The column name \"two\\nlines\" holds a control character (\\n)"},
+      {"rub\177", "The column name \"rub\\177\" holds a control character (\\177) at position 4"},
+      {std::string(40960, 'x'), "The column name is 40960 characters long."},
+      {std::string(40959, 'x'), nullptr},
+      {"na\303\257ve", nullptr},
+      {"sum (units) / 2", nullptr},
+      {"back\\slash", nullptr},
+  };
+  VdTable t = table({col("a"), col("b")});
+  for (const Case& c : cases) {
+    const std::string trace = c.name.substr(0, 20);
+    const std::optional<std::string> fault = jobs::columnNameFault(c.name);
+    ASSERT_EQ(fault.has_value(), c.fault != nullptr) << trace;
+    if (fault) {
+      EXPECT_EQ(fault->rfind(c.fault, 0), 0u) << *fault;
+      EXPECT_NE(fault->find("\nA column name may "), std::string::npos) << *fault;
+    }
+    // Add Column: the reason is the notice, and OK keeps the dialog up.
+    AddColumnLogic add(t, false);
+    std::optional<Notice> notice;
+    EXPECT_EQ(add.ok(c.name, "a + 1", notice), !fault) << trace;
+    if (fault) {
+      ASSERT_TRUE(notice) << trace;
+      EXPECT_EQ(notice->text, *fault);
+    }
+    // Change Types: refused as a whole, the column keeps its old name.
+    ChangeTypesLogic retype(t);
+    EXPECT_EQ(retype.apply({0}, 2, c.name), fault) << trace;
+    EXPECT_EQ(retype.columns()[0].new_name, fault ? "a" : c.name) << trace;
+    // Bin: nothing is binned under a refused name.
+    BinningLogic bin(t);
+    BinSettings s;
+    s.method = 2;
+    s.thresholds = "1, 2";
+    s.name = c.name;
+    ApplyOutcome binned = bin.apply({0}, s, false);
+    EXPECT_EQ(binned.error, fault) << trace;
+    EXPECT_EQ(binned.committed, !fault) << trace;
+  }
 }
 
 TEST(AddColumnLogic, NamesTypesAndUsedColumns) {

@@ -33,10 +33,7 @@ VizToolDestPanel::VizToolDestPanel(const char* name, Widget parent) : QwComponen
                                                }
                                                const int index = static_cast<int>(i);
                                                menu_->addAction(entries[i], entries[i],
-                                                                [this, index] {
-                                                                  model.changeTool(index);
-                                                                  refresh();
-                                                                });
+                                                                [this, index] { takeTool(index); });
                                              }
                                              return menu_->baseWidget();
                                            })}),
@@ -115,8 +112,14 @@ void VizToolDestPanel::change_tool() {
     if (!*entries[static_cast<std::size_t>(i)]) continue;
     if (item++ == chosen) index = i;
   }
-  model.changeTool(index);
+  takeTool(index);
+}
+
+void VizToolDestPanel::takeTool(int index) {
+  const int dropped = model.changeTool(index);
   refresh();
+  if (dropped > 0)
+    reportWarning("Due to changes in the source table, not all tool mappings could be maintained.");
 }
 
 void VizToolDestPanel::setSelectedTool(const std::string& name) {

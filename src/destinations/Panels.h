@@ -44,6 +44,8 @@ class VizToolDestPanel : public QwComponent {
 
   /// Shows the model: the menu, the rows and the buttons' sensitivity.
   void refresh();
+  /// Takes menu entry `index` and says when some of its kept mappings had to go.
+  void takeTool(int index);
   /// Redraws one row from its requirement and slot; a row outside the list does nothing.
   void update_requirement(int row);
   /// Both clear buttons are live exactly when a slot is mapped.

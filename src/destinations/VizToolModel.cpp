@@ -202,31 +202,36 @@ void VizToolModel::pointAtTable() {
   current_->table_name = form_->currentTable().name;
 }
 
-void VizToolModel::refresh_tool_requirements(bool dropMappings) {
-  if (dropMappings) current_->mappings.clear();
+void VizToolModel::refresh_tool_requirements() {
   requirements_ = requirementsFor(tool().record, *current_);
   current_->mappings.resize(std::max(current_->mappings.size(), requirements_.size()));
   if (tool().record == ToolRecord::tree) nextHierarchyRow_ = static_cast<int>(requirements_.size());
 }
 
-void VizToolModel::changeTool(int index) {
-  if (index < 0 || index >= static_cast<int>(std::size(kMenu)) || !*kMenu[index]) return;
+int VizToolModel::changeTool(int index) {
+  if (index < 0 || index >= static_cast<int>(std::size(kMenu)) || !*kMenu[index]) return 0;
   toolIndex_ = index;
   toolName_ = kMenu[index];
   current_ = recordOf(tool().record);
   pointAtTable();
   logStep(form_);
   filesStale_ = false;
-  refresh_tool_requirements(true);
+  // The files of the last run are another tool's.
+  lastBase_.reset();
+  refresh_tool_requirements();
+  // The record kept its mappings while another tool was chosen; the table may have lost or
+  // retyped their columns since.
+  const int dropped = form_ ? checkMappings(form_->currentTable()) : 0;
   if (form_ && deck_ &&
       !(form_->history().data_source_client_file() && form_->history().ops.empty()))
     deck_->clearSourceAsIs();
+  return dropped;
 }
 
 bool VizToolModel::selectTool(std::string_view name) {
   for (std::size_t i = 0; i < std::size(kMenu); ++i)
     if (*kMenu[i] && name == kMenu[i]) {
-      changeTool(static_cast<int>(i));
+      (void)changeTool(static_cast<int>(i));
       return true;
     }
   return false;
@@ -253,8 +258,27 @@ int VizToolModel::restore(const ToolOptions& saved) {
     case ToolRecord::plain:
       break;
   }
-  refresh_tool_requirements(false);
+  // A session holds the mappings of its own tool only: those of the others are not its.
+  for (ToolOptions* record : mappedRecords())
+    if (record != current_) record->mappings.clear();
+  refresh_tool_requirements();
   return updateParentTable();
+}
+
+std::array<ToolOptions*, 4> VizToolModel::mappedRecords() {
+  return {&tree, &map, &scatter, &splat};
+}
+
+int VizToolModel::checkMappings(const client::VdTable& table) {
+  int dropped = 0;
+  for (int row = static_cast<int>(requirements_.size()) - 1; row >= 0; --row) {
+    const auto& slot = current_->mappings[static_cast<std::size_t>(row)];
+    if (!slot) continue;
+    const client::VdTable_column* column = findColumn(table, *slot);
+    if (!column) ++dropped;
+    if (!column || !fits(requirements_[static_cast<std::size_t>(row)], *column)) clearMapping(row);
+  }
+  return dropped;
 }
 
 int VizToolModel::updateParentTable() {
@@ -263,16 +287,12 @@ int VizToolModel::updateParentTable() {
   const client::VdTable& table = form_->currentTable();
   int dropped = 0;
   if (table.name == lastTable_) {
-    for (int row = static_cast<int>(requirements_.size()) - 1; row >= 0; --row) {
-      const auto& slot = current_->mappings[static_cast<std::size_t>(row)];
-      if (!slot) continue;
-      const client::VdTable_column* column = findColumn(table, *slot);
-      if (!column) ++dropped;
-      if (!column || !fits(requirements_[static_cast<std::size_t>(row)], *column))
-        clearMapping(row);
-    }
+    dropped = checkMappings(table);
   } else {
+    // Every tool's mappings name columns of the table that went.
     if (anyMapped()) clearAllMappings();
+    for (ToolOptions* record : mappedRecords())
+      if (record != current_) record->mappings.clear();
     lastTable_ = table.name;
   }
   lastBase_.reset();

@@ -6,11 +6,12 @@
 //
 // The requirement rows and their type sets are derived from the record as it stands: the
 // arbor-look hierarchy rows follow its slots and its height and colour rows take the types that
-// its aggregations allow, so a loaded session keeps what it mapped. Changing the tool drops the
-// new tool's mappings.
+// its aggregations allow, so a loaded session keeps what it mapped. Each tool keeps its mappings
+// in its own record while another tool is chosen; a table of another name clears them all.
 //
 // Every step that needs the central form is skipped while no parent is set.
 
+#include <array>
 #include <optional>
 #include <span>
 #include <string>
@@ -93,8 +94,9 @@ class VizToolModel {
   [[nodiscard]] int nextHierarchyRow() const { return nextHierarchyRow_; }
 
   /// Selects menu entry `index` (a separator or an index outside the menu does nothing) and
-  /// takes that tool, dropping its mappings.
-  void changeTool(int index);
+  /// takes that tool with the mappings its record kept, checked against the current table as a
+  /// table change checks them. Returns the mappings dropped because their column is gone.
+  int changeTool(int index);
   /// Selects the first entry of that name; false when the menu has none.
   bool selectTool(std::string_view name);
   /// A loaded session's record: copied member by member into this tool's record, the rows
@@ -129,7 +131,12 @@ class VizToolModel {
  private:
   tooloptions::ToolOptions* recordOf(ToolRecord kind);
   void pointAtTable();
-  void refresh_tool_requirements(bool dropMappings);
+  void refresh_tool_requirements();
+  /// The records that hold mappings.
+  std::array<tooloptions::ToolOptions*, 4> mappedRecords();
+  /// Clears the current record's mappings whose column `table` lacks or whose type no longer
+  /// fits; returns the number of missing columns.
+  int checkMappings(const client::VdTable& table);
   void check_mapping_as_number(int row);
   bool writeFiles();
 

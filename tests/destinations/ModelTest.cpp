@@ -111,11 +111,55 @@ TEST_F(Panels, MappingChecksTypesAndGrowsTheHierarchy) {
             "You may not specify mappings in the middle of the history.\nDo you want to erase all "
             "subsequent operations?");
 
-  // Another tool and back: the mappings are gone.
+  // Another tool and back: the tree keeps what it mapped, its grown levels too.
   viz.selectTool("Pointfield");
-  viz.selectTool("Arborlook");
   EXPECT_FALSE(viz.anyMapped());
-  EXPECT_EQ(viz.rowTexts().size(), 14u);
+  viz.selectTool("Arborlook");
+  rows = viz.rowTexts();
+  ASSERT_EQ(rows.size(), 16u);
+  EXPECT_EQ(rows[0], "Key - Bars <-- units");
+  EXPECT_EQ(rows[14], "*Hierarchy Level 7 <-- price");
+}
+
+TEST_F(Panels, EachToolKeepsItsMappingsCheckedAgainstTheTableWhenChosenAgain) {
+  VizToolModel viz;
+  viz.setParent(&form, &form);
+  (void)viz.updateParentTable();
+  form.select("units");
+  ASSERT_TRUE(viz.mapSelected(0));  // Axis 1
+  form.select("price");
+  ASSERT_TRUE(viz.mapSelected(3));  // *Entity-size
+  form.select("grade");
+  ASSERT_TRUE(viz.mapSelected(7));  // *Slider1, a bin
+  ASSERT_TRUE(viz.selectTool("Geoshade"));
+  form.select("region");
+  ASSERT_TRUE(viz.mapSelected(0));  // Entity - Bars
+  // While Geoshade is chosen, price goes and grade becomes a text column of the same name.
+  removeColumn("price");
+  for (client::VdTable_column& c : form.h.current_table.columns)
+    if (c.name == "grade") c = text("grade");
+  ASSERT_EQ(viz.updateParentTable(), 0);
+  EXPECT_EQ(viz.rowTexts()[0], "Entity - Bars <-- region");
+
+  // Back to Pointfield: units stays, price is counted as gone, grade no longer fits a slider.
+  const int changes = form.sessionChanges;
+  EXPECT_EQ(viz.changeTool(1), 1);
+  std::vector<std::string> rows = viz.rowTexts();
+  EXPECT_EQ(rows[0], "Axis 1 <-- units");
+  EXPECT_EQ(rows[3], "*Entity-size");
+  EXPECT_EQ(rows[7], "*Slider1");
+  EXPECT_TRUE(viz.filesStale());
+  EXPECT_EQ(form.sessionChanges, changes + 1);
+  // And Geoshade kept its own.
+  viz.selectTool("Geoshade");
+  EXPECT_EQ(viz.rowTexts()[0], "Entity - Bars <-- region");
+
+  // A table of another name clears every tool's mappings, not only the chosen one's.
+  form.h.current_table.name = "other";
+  EXPECT_EQ(viz.updateParentTable(), 0);
+  EXPECT_EQ(viz.changeTool(1), 0);
+  EXPECT_FALSE(viz.anyMapped());
+  EXPECT_TRUE(messages.errors.empty()) << messages.allErrors();
 }
 
 TEST_F(Panels, AggregationsDecideTheTypesOfTheArborRows) {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "jobs/JobText.h"
+
 namespace destinations {
 
 namespace {
@@ -123,34 +125,69 @@ std::vector<std::string> ScoringModel::open(bool connected, const ScoringServer&
   if (preset.preset_classifier) {
     enabled_ = true;
     selected_ = preset.preset_classifier;
-    set_new_classifier_name();
-    set_new_test_viz_name();
-    ClassifierSchema schema = server.schema(*selected_);
-    label_name_ = schema.label;
-    inducer_ = schema.inducer_kind;
-    label_values_ = schema.label_values;
-    has_label_values_ = label_values_.has_value();
-    setItems(label_value, label_values_);
-    setItems(lift_value, label_values_);
+    operation_value_ = preset.preset_label_value;
     if (preset.preset_label_value) {
       choices.predicted = false;
       choices.estimate = true;
-      if (std::optional<std::size_t> at = indexOf(label_value.items, *preset.preset_label_value))
-        label_value.selected = at;
+    }
+    // The edited operation shows its classifier checked as a chosen one is, with its own name
+    // and label value kept.
+    const ClassifierSchema schema = server.schema(*selected_);
+    std::vector<std::string> more = takeSchema(schema);
+    messages.insert(messages.end(), more.begin(), more.end());
+    if (schema.inputs.columns.empty()) {
+      status_ = "Error getting classifier schema from server.";
+      columns_ok_ = false;
+      ok_ = false;
+    } else {
+      checkColumns(schema);
+      ok_ = columns_ok_ && name_ok_;
     }
     setup_weighting();
+    set_new_classifier_name();
+    set_new_test_viz_name();
+    found_classifier_label();
   }
   in_setup_ = false;
   return messages;
 }
 
-void ScoringModel::takeSchema(const ClassifierSchema& schema) {
+std::vector<std::string> ScoringModel::takeSchema(const ClassifierSchema& schema) {
+  // The value chosen before, else the edited operation's, stays chosen where the new classifier
+  // knows it.
+  std::optional<std::string> kept = label_value.chosen();
+  if (!kept) kept = operation_value_;
   label_name_ = schema.label;
   label_values_ = schema.label_values;
   inducer_ = schema.inducer_kind;
   has_label_values_ = label_values_.has_value();
   setItems(label_value, label_values_);
   setItems(lift_value, label_values_);
+  if (!kept) return {};
+  if (std::optional<std::size_t> at = indexOf(label_value.items, *kept)) {
+    label_value.selected = at;
+    return {};
+  }
+  if (kept != operation_value_ || !choices.estimate || !selected_) return {};
+  // The operation's value is not put aside for another without a word.
+  label_value.selected.reset();
+  return {fmt::format(
+      "The classifier \"{}\" does not know the label value \"{}\" of this operation.\nChoose "
+      "one of its label values, or let the new column hold the predicted label value.",
+      *selected_, *kept)};
+}
+
+void ScoringModel::checkColumns(const ClassifierSchema& schema) {
+  entries_.clear();
+  for (const client::VdTable_column& c : schema.inputs.columns) entries_.push_back(entryText(c));
+  // Names only: types are not compared, and extra columns of the table do not matter.
+  missing_.clear();
+  for (std::size_t i = 0; i < schema.inputs.columns.size(); ++i)
+    if (!is_duplicate_name(schema.inputs.columns[i].name.value_or(""))) missing_.push_back(i);
+  columns_ok_ = missing_.empty();
+  status_ = columns_ok_
+                ? "Selected table has correct columns for selected classifier."
+                : "Selected table is missing the highlighted columns for selected classifier.";
 }
 
 std::vector<std::string> ScoringModel::classifier_selection_callback(
@@ -161,38 +198,28 @@ std::vector<std::string> ScoringModel::classifier_selection_callback(
   }
   selected_ = classifiers_[*index];
   const ClassifierSchema schema = server.schema(*selected_);
-  takeSchema(schema);
+  std::vector<std::string> messages = takeSchema(schema);
   if (schema.inputs.columns.empty()) {
     // The entries of the classifier chosen before stay, as they were.
     status_ = "Error getting classifier schema from server.";
     set_ok_sensitivity(false);
     columns_ok_ = false;
-    return {};
+    return messages;
   }
-  entries_.clear();
-  for (const client::VdTable_column& c : schema.inputs.columns) entries_.push_back(entryText(c));
-  std::vector<std::string> messages;
-  if (label_name_) {
+  // A name the user typed, or the edited operation's, stays; an empty field or the name
+  // proposed for the classifier before takes the new label's.
+  if (label_name_ && (choices.column_name.empty() || choices.column_name == proposed_name_)) {
     std::string candidate = *label_name_;
     for (int n = 1; is_duplicate_name(candidate); ++n)
       candidate = fmt::format("{}_{}", *label_name_, n);
     choices.column_name = candidate;
-    messages = new_col_name_callback();
+    proposed_name_ = candidate;
   }
+  std::vector<std::string> named = new_col_name_callback();
+  messages.insert(messages.end(), named.begin(), named.end());
   setup_weighting();
-  // Names only: types are not compared, and extra columns of the table do not matter.
-  missing_.clear();
-  for (std::size_t i = 0; i < schema.inputs.columns.size(); ++i)
-    if (!is_duplicate_name(schema.inputs.columns[i].name.value_or(""))) missing_.push_back(i);
-  if (missing_.empty()) {
-    status_ = "Selected table has correct columns for selected classifier.";
-    columns_ok_ = true;
-    if (name_ok_) set_ok_sensitivity(true);
-  } else {
-    status_ = "Selected table is missing the highlighted columns for selected classifier.";
-    columns_ok_ = false;
-    set_ok_sensitivity(false);
-  }
+  checkColumns(schema);
+  set_ok_sensitivity(columns_ok_ && name_ok_);
   set_new_classifier_name();
   set_new_test_viz_name();
   found_classifier_label();
@@ -206,6 +233,9 @@ std::vector<std::string> ScoringModel::new_col_name_callback() {
     name_ok_ = false;
     messages.push_back(
         fmt::format("'{}' duplicates an existing column name.\nChoose a unique new name.", name));
+  } else if (std::optional<std::string> fault = jobs::columnNameFault(name)) {
+    name_ok_ = false;
+    messages.push_back(std::move(*fault));
   } else {
     name_ok_ = !name.empty();
   }
@@ -266,7 +296,8 @@ void ScoringModel::found_classifier_label() {
 
 ScoringControls ScoringModel::controls() const {
   ScoringControls c;
-  c.ok = ok_;
+  // A probability needs the label value it is of.
+  c.ok = ok_ && (!choices.estimate || label_value.chosen());
   if (!enabled_) return c;
   c.new_column = true;
   c.estimate = has_label_values_;
@@ -283,7 +314,7 @@ ScoringControls ScoringModel::controls() const {
 }
 
 std::optional<ScoringResult> ScoringModel::result() const {
-  if (tab_ != 0 || !ok_ || !selected_) return std::nullopt;
+  if (tab_ != 0 || !controls().ok || !selected_) return std::nullopt;
   return ScoringResult{choices.column_name, *selected_, score_label_value()};
 }
 

@@ -109,8 +109,9 @@ class ScoringModel {
   struct Preset {
     std::optional<std::string> preset_classifier, preset_column_name, preset_label_value;
   };
-  /// Opening. Unconnected, the list stays empty; a preset classifier is shown as chosen without
-  /// a column check (so OK is live, and a test or fit is refused until one is chosen).
+  /// Opening. Unconnected, the list stays empty and a preset classifier is taken as it stands.
+  /// Connected, a preset classifier is checked as a chosen one is, keeping the preset name and
+  /// label value; a label value that the classifier does not know is reported and not replaced.
   [[nodiscard]] std::vector<std::string> open(bool connected, const ScoringServer& server,
                                               const Preset& preset);
   /// The user chose entry `index` of the classifier list (none: nothing selected).
@@ -173,7 +174,11 @@ class ScoringModel {
   [[nodiscard]] const std::optional<std::string>& label_name() const { return label_name_; }
 
  private:
-  void takeSchema(const ClassifierSchema& schema);
+  /// The label, its values and the inducer of `schema`; the refusal to replace the edited
+  /// operation's label value by another, if any.
+  [[nodiscard]] std::vector<std::string> takeSchema(const ClassifierSchema& schema);
+  /// The input columns' entries and the column check against the table.
+  void checkColumns(const ClassifierSchema& schema);
   void setup_weighting();
   void set_ok_sensitivity(bool on);
   [[nodiscard]] bool is_duplicate_name(const std::string& name) const;
@@ -188,6 +193,8 @@ class ScoringModel {
   std::vector<std::string> entries_;
   std::vector<std::size_t> missing_;
   std::string status_ = "Select a classifier.";
+  /// The edited operation's label value; the new column name proposed last.
+  std::optional<std::string> operation_value_, proposed_name_;
   int tab_ = 0;
   bool in_setup_ = false, has_label_values_ = false, enabled_ = false, ok_ = false;
   bool columns_ok_ = false, name_ok_ = false, label_found_ = false;

@@ -124,44 +124,74 @@ TEST_F(Scoring, TheColumnCheckHighlightsWhatIsMissingAndTheNameAvoidsTheTable) {
   EXPECT_FALSE(m.controls().ok);
 }
 
-TEST_F(Scoring, AnEditedOperationOpensWithItsLabelValueAndTheLabelCheckWaitsForASelection) {
+TEST_F(Scoring, AnEditedOperationComesBackAsItWasAndKeepsItsNameAndValueOnReselection) {
   ScoringModel m(sales, sales);
   ScoringServer road = server.road();
-  (void)m.open(true, road, {"sales-dt.class", "p_yes", "yes"});
+  EXPECT_TRUE(m.open(true, road, {"sales-dt.class", "p_yes", "yes"}).empty());
   EXPECT_EQ(m.listSelection(), 0u);
   EXPECT_TRUE(m.choices.estimate);
   EXPECT_FALSE(m.choices.predicted);
   EXPECT_EQ(m.label_value.chosen(), "yes");
-  EXPECT_TRUE(m.controls().ok);  // without a column check
+  // Checked at once: its columns listed, the status saying they are there, OK live.
+  EXPECT_EQ(m.status(), "Selected table has correct columns for selected classifier.");
+  EXPECT_EQ(m.inputEntries(), (Strings{"price - int", "region - dataString"}));
+  EXPECT_TRUE(m.columns_ok());
+  EXPECT_TRUE(m.controls().ok);
   EXPECT_TRUE(m.controls().label_value);
-  EXPECT_FALSE(m.columns_ok());
   std::optional<destinations::ScoringResult> r = m.result();
   ASSERT_TRUE(r);
   EXPECT_EQ(r->column_name, "p_yes");
   EXPECT_EQ(r->label_value, "yes");
+  tooloptions::ClassifyOptions record;
+  EXPECT_TRUE(m.label_found());
+  EXPECT_TRUE(m.prepareTest(record).run);
+
+  // A typed name keeps OK; choosing the classifier again keeps the name and the value.
+  m.choices.column_name = "p_no";
+  EXPECT_TRUE(m.new_col_name_callback().empty());
+  EXPECT_TRUE(m.controls().ok);
+  EXPECT_TRUE(m.classifier_selection_callback(0, road).empty());
+  EXPECT_EQ(m.choices.column_name, "p_no");
+  EXPECT_EQ(m.label_value.chosen(), "yes");
+  EXPECT_EQ(m.result()->label_value, "yes");
   m.setEstimate(false);
   EXPECT_EQ(m.result()->label_value, std::nullopt);  // the predicted label, whatever is shown
 
-  // Test and fit are refused until the list is used, which runs the label check.
-  tooloptions::ClassifyOptions record;
-  const std::string refused =
-      "Sorry, cannot run test. The discrete label 'returned'\nused in 'sales-dt.class' cannot be "
-      "found in the current table \n(either the name or type did not match).";
-  EXPECT_EQ(m.prepareTest(record).messages, Strings{refused});
-  EXPECT_FALSE(m.prepareFit(record).run);
-  // The first change of the name field asks for the column check too.
-  m.choices.column_name = "p_no";
-  (void)m.new_col_name_callback();
+  // A control character in the name is refused with the reason.
+  m.choices.column_name = "p\001";
+  const Strings refusal = m.new_col_name_callback();
+  ASSERT_EQ(refusal.size(), 1u);
+  EXPECT_EQ(refusal[0].rfind("The column name \"p\\001\" holds a control character", 0), 0u);
   EXPECT_FALSE(m.controls().ok);
-  (void)m.classifier_selection_callback(0, road);
-  EXPECT_TRUE(m.label_found());
-  EXPECT_TRUE(m.prepareTest(record).run);
 
   // Unconnected: an empty list and nothing live.
   ScoringModel off(sales, sales);
   (void)off.open(false, road, {});
   EXPECT_TRUE(off.classifier_names().empty());
   EXPECT_EQ(off.controls(), destinations::ScoringControls{});
+}
+
+TEST_F(Scoring, ALabelValueTheClassifierNoLongerKnowsIsReportedNotReplaced) {
+  const std::string known =
+      "The classifier \"sales-dt.class\" does not know the label value \"maybe\" of this "
+      "operation.\nChoose one of its label values, or let the new column hold the predicted label "
+      "value.";
+  ScoringModel m(sales, sales);
+  ScoringServer road = server.road();
+  EXPECT_EQ(m.open(true, road, {"sales-dt.class", "p_maybe", "maybe"}), Strings{known});
+  EXPECT_EQ(m.label_value.chosen(), std::nullopt);
+  EXPECT_FALSE(m.controls().ok);
+  EXPECT_FALSE(m.result());
+  // Chosen again: said again, still nothing put in its place.
+  EXPECT_EQ(m.classifier_selection_callback(0, road), Strings{known});
+  EXPECT_EQ(m.label_value.chosen(), std::nullopt);
+  EXPECT_EQ(m.choices.column_name, "p_maybe");
+  // The user picks one of the classifier's values, or the predicted label: OK again.
+  m.label_value.selected = 1;
+  EXPECT_EQ(m.result()->label_value, "yes");
+  m.label_value.selected.reset();
+  m.setEstimate(false);
+  EXPECT_EQ(m.result()->label_value, std::nullopt);
 }
 
 TEST(ScoringNames, FittedAndTreeNamesAreTheNextFree) {

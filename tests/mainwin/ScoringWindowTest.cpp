@@ -103,19 +103,42 @@ TEST_F(ScoringWindow, AStoredClassifierIsAppliedEditedAndReplayedInBatch) {
   EXPECT_EQ(p->label_value, std::nullopt);
   EXPECT_EQ(form().current_table.columns.back().name, "returned_1");
 
-  // Edited: the dialog opens on the operation's classifier with OK live; OK keeps it.
+  // Edited: the dialog opens on the operation's classifier, checked, with OK live. A name typed
+  // keeps OK live, and choosing the classifier again keeps that name; OK takes it.
+  const std::string name = "ScoringDialog*new_col_name_textfield2";
+  const auto shownName = [&] {
+    char* text = XmTextFieldGetString(find(name));
+    std::string out = text ? text : "";
+    XtFree(text);
+    return out;
+  };
   driver.when([&] { return up(list) && qw::get<int>(find(list), XmNselectedItemCount) == 1; },
               [&] {
                 EXPECT_TRUE(XtIsSensitive(find("ScoringDialog*OK")));
-                char* text = XmTextFieldGetString(find("ScoringDialog*new_col_name_textfield2"));
-                EXPECT_STREQ(text, "returned_1");
-                XtFree(text);
+                EXPECT_EQ(qw::getLabel(find("ScoringDialog*scoringLabel")),
+                          "Selected table has correct columns for selected classifier.");
+                EXPECT_GT(
+                    qw::get<int>(find("ScoringDialog*classifier_needs_scrolledList"), XmNitemCount),
+                    0);
+                EXPECT_EQ(shownName(), "returned_1");
+                driver.click(find(name));
+                XmTextFieldSetString(find(name), const_cast<char*>(""));
+                driver.type("scored");
+                Position x = 0, y = 0;
+                Dimension w = 0, h = 0;
+                ASSERT_TRUE(XmListPosToBounds(find(list), 1, &x, &y, &w, &h));
+                driver.clickAt(find(list), x + w / 2, y + h / 2);
+              });
+  driver.when([&] { return shownName() == "scored" && XtIsSensitive(find("ScoringDialog*OK")); },
+              [&] {
+                driver.waitFor([] { return false; }, std::chrono::milliseconds(300));
+                EXPECT_EQ(shownName(), "scored");
                 driver.click(find("ScoringDialog*OK"));
               });
   driver.click(panel("edit_op_button"));
   driver.finish();
   ASSERT_EQ(form().history().ops.size(), 1u);
-  EXPECT_EQ(form().history().ops[0].get<history::ClassifierParams>()->new_name, "returned_1");
+  EXPECT_EQ(form().history().ops[0].get<history::ClassifierParams>()->new_name, "scored");
 
   // Saved and replayed: the window has no destination deck here, so the test names the output.
   ASSERT_TRUE(form().writeSession(work.file("scored.veldrun")));

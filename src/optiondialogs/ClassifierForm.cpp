@@ -444,7 +444,10 @@ void ClassifyMiningForm::set_options(Record* record, LabelValues labelValues,
   const ClassifierFrames frames = fillClassifier(f, *record, !weights_.empty());
   if (frames.inducer) showPage("inducerFrames", *frames.inducer);
   if (frames.estimator) showPage("estimatorFrames", *frames.estimator);
-  if (record->mode == 0) setDisplayLiftCurve();
+  if (record->mode == 0) {
+    fillLiftCurve();
+    setDisplayLiftCurve();
+  }
 }
 
 void ClassifyMiningForm::set_options(Record* record) {
@@ -489,12 +492,7 @@ void ClassifyMiningForm::doEditMatrix_cmd() {
   postLossMatrix("Loss matrix for " + options_->label);
 }
 
-void ClassifyMiningForm::setDisplayLiftCurve() {
-  FieldValues& f = fields();
-  if (!f.state("displayLiftCurve")) {
-    f.setSensitive("liftCurveLabelValue", false);
-    return;
-  }
+void ClassifyMiningForm::fillLiftCurve() {
   std::string wanted;
   if (options_ && !options_->lift_curve_label_value.empty())
     wanted = options_->lift_curve_label_value;
@@ -504,14 +502,15 @@ void ClassifyMiningForm::setDisplayLiftCurve() {
   LiftCurveItems items;
   if (get_summary_info(values)) items = liftCurveItems(values, wanted);
   liftMenu_->setItems(items.items);
-  if (items.chosen) liftMenu_->selectItem(static_cast<int>(*items.chosen));
-  if (items.items.empty()) {
-    liftMenu_->selectItem(0);
-    f.setSensitive("liftCurveLabelValue", false);
-    f.setState("displayLiftCurve", false);
-  } else {
-    f.setSensitive("liftCurveLabelValue", true);
-  }
+  liftMenu_->selectItem(items.chosen ? static_cast<int>(*items.chosen) : 0);
+}
+
+void ClassifyMiningForm::setDisplayLiftCurve() {
+  FieldValues& f = fields();
+  // A lookup that failed when the form was filled is tried again.
+  if (f.state("displayLiftCurve") && liftMenu_->items().empty()) fillLiftCurve();
+  if (liftMenu_->items().empty()) f.setState("displayLiftCurve", false);
+  f.setSensitive("liftCurveLabelValue", f.state("displayLiftCurve"));
 }
 
 void ClassifyMiningForm::lift_curve_label_changed() {

@@ -107,6 +107,9 @@ class ClassifyMiningForm : public OptionForm {
  private:
   void setUseLossMatrix_cmd();
   void doEditMatrix_cmd();
+  /// The lift-curve menu shows the label's values, read where the loss matrix reads them,
+  /// whether or not a lift curve is asked for.
+  void fillLiftCurve();
   void setDisplayLiftCurve();
   void lift_curve_label_changed();
   /// Loads the loss-matrix editor from the record; false when it refused.

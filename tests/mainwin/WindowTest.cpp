@@ -16,6 +16,7 @@
 #include <Xm/FileSB.h>
 #include <Xm/Label.h>
 #include <Xm/List.h>
+#include <Xm/MessageB.h>
 #include <Xm/ScrolledW.h>
 #include <Xm/Text.h>
 #include <Xm/TextF.h>
@@ -28,6 +29,9 @@
 #include "FakePorts.h"
 #include "base/Messages.h"
 #include "base/Version.h"
+#include "destinations/MiningFrame.h"
+#include "jobs/DistinctValues.h"
+#include "optiondialogs/ClassifierForm.h"
 #include "platform/host/Process.h"
 #include "platform/qwframe/App.h"
 #include "platform/qwframe/Dialogs.h"
@@ -35,6 +39,7 @@
 #include "platform/qwframe/Xt.h"
 #include "support/TestSupport.h"
 #include "widgets/OpenDialogs.h"
+#include "widgets/VdwCascadeMenu.h"
 
 namespace {
 
@@ -389,6 +394,81 @@ TEST_F(VeldrunWindow, TakingTheWindowDownLeavesTheAutoSavedSession) {
   EXPECT_NE(kept.find("datafile client \"totals\""), std::string::npos) << kept;
   window.reset();
   EXPECT_EQ(testing_support::slurp(home.file(".latest.veldrun")), kept);
+}
+
+TEST_F(VeldrunWindow, TheClassifierSettingsShowTheLabelsValuesAndHoldTheWindowUntilClosed) {
+  fs::copy_file(testing_support::sourceDir() + "/examples/sales/returns.veldrun",
+                work.file("returns.veldrun"));
+  // The deck and the label's values as the program has them.
+  mainwin::FormParts parts;
+  parts.deck = mainwin::destinationDeckPart(destinations::miningFrameWith(
+      [](tooloptions::ClassifyOptions& record, const std::vector<std::string>& weights,
+         std::size_t index, bool fromRun) {
+        return optiondialogs::postClassifierSettings(record, jobs::Server_I_O_get_disc_vals,
+                                                     weights, index, fromRun);
+      }));
+  parts.actions["back_history_arrow"] = [](mainwin::TopLevelFormClass& f) {
+    f.back_history_callback();
+  };
+  mainwin::TopLevelFormClass& form = open(work.file("returns.veldrun"), std::move(parts));
+  jobs::SummaryInfo::instance().setContext([&form]() -> std::optional<jobs::SummaryContext> {
+    return jobs::SummaryContext{&form.history(),
+                                static_cast<std::size_t>(form.historyPosition()),
+                                &form.currentTable(),
+                                &form.connection(),
+                                {}};
+  });
+  Widget settings = widget("*classifier_options_button");
+  ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(settings); }));
+  Widget columns = widget("currentColumns_scrolledList");
+  const int historyBefore = form.historyPosition();
+  std::vector<std::string> liftItems;
+  std::string liftShown;
+  bool matrixShown = false;
+  driver.when([&] { return driver.shown("ClassifyMiningDialog*displayLiftCurve"); },
+              [&] {
+                optiondialogs::ClassifyMiningForm& f = optiondialogs::classifyMiningForm();
+                // The lift curve is not asked for, and still its menu shows the label's values.
+                EXPECT_FALSE(f.fields().state("displayLiftCurve"));
+                liftItems = f.liftCurveMenu().items();
+                liftShown = qw::getLabel(f.liftCurveMenu().baseWidget());
+                // The loss matrix of the same label, edited in the dialog posted over the settings.
+                driver.click(widget("ClassifyMiningDialog*useLossMatrix_cmd"));
+                settle();
+                driver.when([&] { return driver.shown("LossMatrixDialog*xBaeLossMatrix"); },
+                            [&] {
+                              matrixShown = true;
+                              driver.click(XmMessageBoxGetChild(driver.find("LossMatrixDialog"),
+                                                                XmDIALOG_OK_BUTTON));
+                            });
+                driver.click(widget("ClassifyMiningDialog*editMatrix_cmd"));
+                EXPECT_TRUE(driver.waitFor(
+                    [&] { return matrixShown && !driver.shown("LossMatrixDialog"); }));
+                // While the settings are up, also after the matrix went down, the main window takes
+                // no click.
+                Position x = 0, y = 0;
+                Dimension w = 0, h = 0;
+                ASSERT_TRUE(XmListPosToBounds(columns, 1, &x, &y, &w, &h));
+                driver.clickAt(columns, x + w / 2, y + h / 2);
+                driver.click(widget("back_history_arrow"));
+                settle();
+                EXPECT_EQ(qw::get<int>(columns, XmNselectedItemCount), 0);
+                EXPECT_EQ(form.historyPosition(), historyBefore);
+                EXPECT_TRUE(f.fields().state("useLossMatrix_cmd"));
+                shoot("veldrun-classifier-settings.png");
+                driver.click(XmMessageBoxGetChild(driver.find("ClassifyMiningDialog"),
+                                                  XmDIALOG_CANCEL_BUTTON));
+              });
+  driver.click(settings);
+  driver.finish();
+  jobs::SummaryInfo::instance().setContext({});
+  // The lift curve's values are those the loss matrix took for the same label.
+  EXPECT_EQ(liftItems, (std::vector<std::string>{"no", "yes"}));
+  EXPECT_EQ(liftShown, "no");
+  EXPECT_EQ(form.classify_options.loss_labels, liftItems);
+  // Closed, the window answers again.
+  driver.click(widget("back_history_arrow"));
+  EXPECT_TRUE(driver.waitFor([&] { return form.historyPosition() == historyBefore - 1; }));
 }
 
 TEST_F(VeldrunWindow, ASessionWhoseDataFileIsMissingStartsEmpty) {

@@ -28,6 +28,7 @@
 #include <Xm/TabStack.h>
 #include <Xm/Text.h>
 #include <Xm/TextF.h>
+#include <X11/extensions/XTest.h>
 // clang-format on
 
 namespace fs = std::filesystem;
@@ -355,6 +356,43 @@ TEST_F(OperationsWindow, AddingAColumnExplainsEachRefusal) {
   ASSERT_TRUE(job) << job.message();
   EXPECT_NE(job->find("label"), std::string::npos) << *job;
   EXPECT_NE(job->find("product"), std::string::npos) << *job;
+}
+
+TEST_F(OperationsWindow, ANewNameWithAControlCharacterIsRefusedWithTheReason) {
+  // Ctrl+A in the name field puts a control character into the name.
+  std::string refusal;
+  selectRow("ChangeTypesDialog*columns_scrolledList1", 3);
+  typeInto("ChangeTypesDialog*newNameText", "unit");
+  driver.when([this] { return typed(); },
+              [this] {
+                Display* d = XtDisplay(driver.find("ChangeTypesDialog*newNameText"));
+                const KeyCode control = XKeysymToKeycode(d, XK_Control_L);
+                XTestFakeKeyEvent(d, control, True, 0);
+                driver.key("a");
+                XTestFakeKeyEvent(d, control, False, 0);
+                XSync(d, False);
+                driver.type("x");
+              });
+  driver.when([this] { return up("ChangeTypesDialog*apply"); },
+              [this] {
+                char* name = XmTextFieldGetString(driver.find("ChangeTypesDialog*newNameText"));
+                EXPECT_STREQ(name, "unit\001x");
+                XtFree(name);
+                driver.click(driver.find("ChangeTypesDialog*apply"));
+              });
+  answer(getTheErrorDialog(), &refusal);
+  driver.when([this] { return up("ChangeTypesDialog*Cancel") && !getTheErrorDialog()->showing(); },
+              [this] {
+                // Refused: the list still shows the old name, and nothing is to be closed.
+                EXPECT_EQ(qw::getLabel(driver.find("ChangeTypesDialog*Cancel")), "Cancel");
+                driver.click(driver.find("ChangeTypesDialog*Cancel"));
+              });
+  driver.click(panel("change_types_button1"));
+  driver.finish();
+  EXPECT_EQ(refusal,
+            "The column name \"unit\\001x\" holds a control character (\\001) at position "
+            "5.\nA column name may hold only printable characters.");
+  EXPECT_TRUE(form().history().ops.empty());
 }
 
 // Journey 2: two columns binned on the server, then a retry cancelled in the busy dialog.

@@ -100,7 +100,8 @@ class VizToolModel {
   /// Selects the first entry of that name; false when the menu has none.
   bool selectTool(std::string_view name);
   /// A loaded session's record: copied member by member into this tool's record, the rows
-  /// derived from it, then checked against the current table. Returns the mappings dropped.
+  /// derived from it, then checked against the current table; the other tools' mappings, which
+  /// are not the session's, are cleared. Returns the mappings dropped.
   int restore(const tooloptions::ToolOptions& saved);
   /// After the current table changed: returns the number of mappings dropped because their
   /// column is gone.

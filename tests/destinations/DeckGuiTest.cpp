@@ -398,10 +398,11 @@ TEST_F(Deck, RestoresEachKindOfDestination) {
     }
   }
   // The arbor-look record came over member by member, its mappings with it.
+  // Choosing the tool again shows them as the record kept them.
   deck->setSelectedTool("Arborlook");
-  EXPECT_FALSE(viz().model.anyMapped());  // choosing the tool again drops them
-  EXPECT_EQ(deck->restore(VdDataDest(dest_kind::TOOL_DEST, &tree, std::nullopt)), 0);
   EXPECT_EQ(viz().model.rowTexts()[0], "Key - Bars <-- product");
+  EXPECT_EQ(deck->restore(VdDataDest(dest_kind::TOOL_DEST, &tree, std::nullopt)), 0);
+  EXPECT_EQ(viz().model.rowTexts()[1], "Height - Bar <-- units");
   EXPECT_EQ(deck->read().tool_options, &viz().model.tree);
   // A server file comes back with its toggle.
   (void)deck->restore(VdDataDest(dest_kind::SERVER_FILE_DEST, nullptr, std::string("kept")));

@@ -546,11 +546,22 @@ TEST_F(VeldrunWindow, SaveAsReopenAndTheSavedFileReplaysInTheBatchRunner) {
   ASSERT_TRUE(fs::exists(work.file("again.veldrun")));
   EXPECT_EQ(window->getTitle(), std::string(getVersionString()) + ": again");
 
-  // Back one change: Reopen reads the file again.
+  // Back one change: Reopen asks before it drops the change, and with Don't Save reads the
+  // file again.
   form.history_position = 1;
   form.ClearFutureHistory();
   EXPECT_EQ(text("view_of_label"), "1");
+  std::string question;
+  driver.when([&] { return driver.shown("questionDialog*OK"); },
+              [&] {
+                QwDialogManager* q = getTheQuestionDialog();
+                question = qw::getLabel(
+                    XmMessageBoxGetChild(q->messageBox(), XmDIALOG_MESSAGE_LABEL), XmNlabelString);
+                driver.click(q->applyButton());
+              });
   pick("filePane2", "exitButton18");
+  driver.finish();
+  EXPECT_EQ(question, "Save previous table manipulation?");
   EXPECT_TRUE(driver.waitFor([&] { return text("view_of_label") == "4"; }));
   EXPECT_TRUE(form.saved);
 

@@ -420,7 +420,6 @@ TEST_F(VeldrunWindow, TheClassifierSettingsShowTheLabelsValuesAndHoldTheWindowUn
   });
   Widget settings = widget("*classifier_options_button");
   ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(settings); }));
-  Widget columns = widget("currentColumns_scrolledList");
   const int historyBefore = form.historyPosition();
   std::vector<std::string> liftItems;
   std::string liftShown;
@@ -445,14 +444,16 @@ TEST_F(VeldrunWindow, TheClassifierSettingsShowTheLabelsValuesAndHoldTheWindowUn
                 EXPECT_TRUE(driver.waitFor(
                     [&] { return matrixShown && !driver.shown("LossMatrixDialog"); }));
                 // While the settings are up, also after the matrix went down, the main window takes
-                // no click.
-                Position x = 0, y = 0;
-                Dimension w = 0, h = 0;
-                ASSERT_TRUE(XmListPosToBounds(columns, 1, &x, &y, &w, &h));
-                driver.clickAt(columns, x + w / 2, y + h / 2);
+                // no click, also where the settings do not cover it.
+                Widget shell = XtParent(driver.find("ClassifyMiningDialog"));
+                qw::set(shell, {{XmNx, Position{800}}, {XmNy, Position{0}}});
+                EXPECT_TRUE(driver.waitFor([&] {
+                  Position left = 0, top = 0;
+                  XtTranslateCoords(shell, 0, 0, &left, &top);
+                  return left >= 800;
+                }));
                 driver.click(widget("back_history_arrow"));
                 settle();
-                EXPECT_EQ(qw::get<int>(columns, XmNselectedItemCount), 0);
                 EXPECT_EQ(form.historyPosition(), historyBefore);
                 EXPECT_TRUE(f.fields().state("useLossMatrix_cmd"));
                 shoot("veldrun-classifier-settings.png");

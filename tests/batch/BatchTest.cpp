@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -306,6 +307,55 @@ TEST_F(Batch, PasswordsLeaveTheArgumentListAndNeverShow) {
   std::string messages = testing_support::slurp(work.file("out.txt"));
   EXPECT_NE(messages.find("Error executing history"), std::string::npos) << messages;
   EXPECT_EQ(messages.find(secret), std::string::npos) << messages;
+}
+
+TEST_F(Batch, AnotherServerInTheHomeIsStoppedAtTheEndOfTheInputOrTheFailureSaysWhy) {
+  std::string out = work.file("totals");
+  work.write("totals.veldrun", session(kTotals, "datafile client \"" + out + "\"\n"));
+  // The lock of the server's home, held as a running server holds it, with the holder's id.
+  base::UniqueFd lock(::open(home.file(".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  ASSERT_TRUE(lock.valid());
+  ASSERT_EQ(::flock(lock.get(), LOCK_EX | LOCK_NB), 0);
+  auto nameHolder = [&](pid_t holder) {
+    const std::string id = std::to_string(holder) + "\n";
+    return ::ftruncate(lock.get(), 0) == 0 &&
+           ::pwrite(lock.get(), id.data(), id.size(), 0) == static_cast<ssize_t>(id.size());
+  };
+  const std::string question = "Do you wish to kill the other ferrant process? ([y]/n): ";
+
+  // A server process: the end of the standard input answers yes, and the run goes on.
+  testing_support::Scratch bin;
+  fs::copy_file("/bin/sleep", bin.file("ferrant"));
+  fs::permissions(bin.file("ferrant"), fs::perms::owner_all);
+  host::SpawnOptions options;
+  options.argv = {bin.file("ferrant"), "60"};
+  options.nullInput = true;
+  options.fds = {{lock.get(), 3}};  // the lock goes with the open file to the child
+  auto holder = host::spawn(options);
+  ASSERT_TRUE(holder.ok()) << holder.message();
+  ASSERT_TRUE(nameHolder(holder->pid()));
+  lock.reset();
+  ProgramRun run = batch({"-s", "", "totals.veldrun"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("Another server runs in " + home.path() + " (process " +
+                         std::to_string(holder->pid()) + ").\n\n" + question),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(holder->wait().signal, SIGINT);
+  EXPECT_EQ(testing_support::slurp(out + ".data"), "north\t7\t11.5\nsouth\t7\t25\n");
+
+  // Answered no, or a holder that is not a server and so is not stopped: the run fails and
+  // says why.
+  lock.reset(::open(home.file(".lock").c_str(), O_RDWR | O_CLOEXEC));
+  ASSERT_EQ(::flock(lock.get(), LOCK_EX | LOCK_NB), 0);
+  ASSERT_TRUE(nameHolder(::getpid()));
+  const std::string why = "Another server runs in " + home.path() + " (process " +
+                          std::to_string(::getpid()) + "); not killed.\n";
+  for (const char* answer : {"n\n", ""}) {
+    run = batch({"-s", "", "totals.veldrun"}, answer);
+    EXPECT_EQ(run.status, 1) << answer;
+    EXPECT_NE(run.err.find(why + "Error executing history"), std::string::npos) << run.err;
+  }
 }
 
 TEST_F(Batch, AMissingServerPasswordIsAskedForOnTheStandardInput) {

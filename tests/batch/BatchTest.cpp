@@ -374,6 +374,34 @@ TEST_F(Batch, AMissingServerPasswordIsAskedForOnTheStandardInput) {
   EXPECT_EQ((run.out + run.err).find("typed"), std::string::npos);
 }
 
+TEST_F(Batch, ACastToAFixedStringIsCarriedOutAndReadsBackAsADataString) {
+  auto replay = [&](const std::string& name, const std::string& source, const std::string& step,
+                    bool binary) {
+    work.write(name + ".veldrun", "Veldrun 2.0\npreferences { dont_include_nulls" +
+                                      std::string(binary ? "" : ", dont_use_binary_files") +
+                                      " }\ndatafile {\n\tserver { \"localhost\" \"\" }\n\t\"" +
+                                      source + "\"\n}\ntransformations {\n" + step +
+                                      "}\ndatafile client \"" + work.file(name) + "\"\n");
+    return batch({"-s", "", name + ".veldrun"});
+  };
+  // A fixed string without a width holds only its terminator: every region becomes empty.
+  const std::string step =
+      "  change_types { fixedString, int, double } { \"region\", \"units\", \"price\" }\n"
+      "    { \"region\", \"units\", \"price\" };\n";
+  for (bool binary : {false, true}) {
+    const std::string name = binary ? "fixed-bin" : "fixed-text";
+    ProgramRun run = replay(name, work.file("sales.schema"), step, binary);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(testing_support::slurp(work.file(name + ".schema")).find("dataString`region`;"),
+              std::string::npos);
+  }
+  const std::string rows = "\t3\t10.5\n\t5\t20\n\t1\t99\n\t?\t7.25\n\t4\t12.5\n\t2\t30\n";
+  EXPECT_EQ(testing_support::slurp(work.file("fixed-text.data")), rows);
+  ProgramRun run = replay("fixed-read", work.file("fixed-bin.schema"), "", false);
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(testing_support::slurp(work.file("fixed-read.data")), rows);
+}
+
 TEST_F(Batch, AScoredColumnReplaysIntoBinaryFilesInEachMode) {
   // The example's classifier, kept on the server as returns-dt.class, reads product, customer,
   // units and price.

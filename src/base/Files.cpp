@@ -20,14 +20,9 @@ namespace base {
 std::string errnoText() { return errnoText(errno); }
 std::string errnoText(int error) { return std::strerror(error); }
 
-Result<std::string> readFile(const std::string& path) {
-  UniqueFd owned;
-  int fd = STDIN_FILENO;
-  if (path != "-") {
-    owned.reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!owned) return fail("cannot open \"", path, "\": ", errnoText());
-    fd = owned.get();
-  }
+namespace {
+
+Result<std::string> readAll(int fd, const std::string& path) {
   std::string data;
   struct stat st {};
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
@@ -43,6 +38,34 @@ Result<std::string> readFile(const std::string& path) {
     data.append(chunk, static_cast<std::size_t>(n));
   }
   return data;
+}
+
+}  // namespace
+
+Result<std::string> readFile(const std::string& path) {
+  if (path == "-") return readAll(STDIN_FILENO, path);
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return fail("cannot open \"", path, "\": ", errnoText());
+  return readAll(fd.get(), path);
+}
+
+Result<UniqueFd> openRegularFile(const std::string& path) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) return failCode(errno, "cannot open \"", path, "\": ", errnoText());
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0)
+    return failCode(errno, "cannot open \"", path, "\": ", errnoText());
+  if (S_ISDIR(st.st_mode)) return failCode(EISDIR, "cannot open \"", path, "\": it is a directory");
+  if (!S_ISREG(st.st_mode)) return fail("cannot open \"", path, "\": it is not a regular file");
+  // Reads of a regular file never wait; the flag goes so that the descriptor reads as usual.
+  (void)::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+Result<std::string> readRegularFile(const std::string& path) {
+  Result<UniqueFd> fd = openRegularFile(path);
+  if (!fd) return fd.error();
+  return readAll(fd->get(), path);
 }
 
 // ---- FileWriter
@@ -155,13 +178,15 @@ ReplacingFile::ReplacingFile(ReplacingFile&& other) noexcept
       cleanup_(std::move(other.cleanup_)),
       done_(std::exchange(other.done_, true)) {}
 
-Result<ReplacingFile> ReplacingFile::open(const std::string& target) {
+Result<ReplacingFile> ReplacingFile::open(const std::string& target, Replace kind) {
   namespace fs = std::filesystem;
   fs::path real = followLinks(target);
   struct stat st {};
   bool exists = ::stat(real.c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode))
     return failCode(EISDIR, "cannot write \"", target, "\": it is a directory");
+  if (exists && !S_ISREG(st.st_mode) && kind == Replace::regularOnly)
+    return fail("cannot write \"", target, "\": it is not a regular file");
   if (exists && !S_ISREG(st.st_mode)) {
     UniqueFd fd(::open(real.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
     if (!fd) return failCode(errno, "cannot write \"", target, "\": ", errnoText());
@@ -263,8 +288,8 @@ Status outputsAreDistinct(const std::string& a, const std::string& b) {
   return {};
 }
 
-Status replaceFile(const std::string& target, std::string_view contents) {
-  auto file = ReplacingFile::open(target);
+Status replaceFile(const std::string& target, std::string_view contents, Replace kind) {
+  auto file = ReplacingFile::open(target, kind);
   if (!file) return file.error();
   file->write(contents);
   return file->commit();

@@ -21,6 +21,15 @@ namespace base {
 /// Reads a whole file. `path` "-" reads the standard input.
 [[nodiscard]] Result<std::string> readFile(const std::string& path);
 
+/// Opens `path` to read when it leads to a regular file, and only then. The open never waits (a
+/// FIFO without a writer, a device) and the check is made on the open descriptor, so nothing
+/// put in the name's place in between is read. Fails with "cannot open "PATH": REASON" and the
+/// system's error number as the code (EISDIR for a directory), or with "cannot open "PATH": it
+/// is not a regular file" and the code 0 for a FIFO, a device or a socket.
+[[nodiscard]] Result<UniqueFd> openRegularFile(const std::string& path);
+/// Reads a whole regular file, opened as openRegularFile opens it.
+[[nodiscard]] Result<std::string> readRegularFile(const std::string& path);
+
 /// The text of the current `errno`, as strerror gives it.
 [[nodiscard]] std::string errnoText();
 [[nodiscard]] std::string errnoText(int error);
@@ -63,14 +72,24 @@ class FileWriter {
   std::string error_;
 };
 
+/// What a ReplacingFile may write to.
+enum class Replace {
+  anyFile,      // a target that is not a regular file is written directly
+  regularOnly,  // a target that is not a regular file is refused, never opened
+};
+
 /// Writes a new version of `target` beside it and renames it into place on `commit()`.
 /// An existing target keeps its permission bits and, where allowed, its owner; a new one gets
 /// 0666 less the umask. A symbolic link stays and the file it names is replaced. A target that
-/// is not a regular file (a FIFO, a terminal, /dev/stdout) is written directly instead. The new
-/// file is registered with SignalCleanup, so an interrupt removes it too.
+/// is not a regular file (a FIFO, a terminal, /dev/stdout) is written directly instead, or with
+/// `Replace::regularOnly` refused with "cannot write "TARGET": it is not a regular file": a file
+/// of the user's own that a FIFO or a link to a device has taken the place of is then never
+/// opened, waited for or changed. The new file is registered with SignalCleanup, so an interrupt
+/// removes it too.
 class ReplacingFile {
  public:
-  [[nodiscard]] static Result<ReplacingFile> open(const std::string& target);
+  [[nodiscard]] static Result<ReplacingFile> open(const std::string& target,
+                                                  Replace kind = Replace::anyFile);
   ReplacingFile(ReplacingFile&&) noexcept;
   ReplacingFile& operator=(ReplacingFile&&) = delete;
   ~ReplacingFile();
@@ -95,7 +114,8 @@ class ReplacingFile {
 };
 
 /// Writes `contents` to `target` through a ReplacingFile.
-[[nodiscard]] Status replaceFile(const std::string& target, std::string_view contents);
+[[nodiscard]] Status replaceFile(const std::string& target, std::string_view contents,
+                                 Replace kind = Replace::anyFile);
 
 /// Why `path` is not a regular file that can be read: the system's text when it cannot be
 /// reached, "it is a directory" or "it is not a regular file"; none when it is one.

@@ -74,6 +74,8 @@ int replay(const std::string& file, const std::optional<std::string>& serverPass
            const std::optional<std::string>& databasePassword) {
   // No hooks: a connection made here reports on the console by itself.
   session::HistoryParse parser;
+  // The session may come through a pipe; what it includes is read only from regular files.
+  parser.readAnyKindOfFile();
   if (serverPassword) parser.setServerPassword(*serverPassword);
   if (databasePassword) parser.setDBPassword(*databasePassword);
   if (!parser.parseFile(file)) return fail("Error parsing history file\n");

@@ -174,39 +174,46 @@ int VdConnection::acquireLock() {
     stateBits = 0;
     return 0;
   };
-  if (!sendOrLose(makeMessage(kLockRequest))) return failed();
-  std::optional<Message> reply = getReturnMessageDuringConnect("connecting to server");
-  if (!reply || reply->tag != kErrorMsg) {
-    postError("Protocol error connecting to server, please try connecting again.");
+  // The server names the other process and the home it holds; a run that ends here says so.
+  auto notKilled = [&](std::string_view holder, std::string_view why = {}) {
+    std::string_view named = holder;
+    while (!named.empty() && (named.back() == '.' || named.back() == '\n')) named.remove_suffix(1);
+    postError(std::string(named) + "; not killed" + std::string(why) + ".");
     return failed();
+  };
+  // A holder that was stopped may be followed by another one: asked again, a few times.
+  constexpr int kStops = 3;
+  for (int stops = 0;; ++stops) {
+    if (!sendOrLose(makeMessage(kLockRequest))) return failed();
+    std::optional<Message> reply = getReturnMessageDuringConnect("connecting to server");
+    if (!reply || reply->tag != kErrorMsg) {
+      postError("Protocol error connecting to server, please try connecting again.");
+      return failed();
+    }
+    ServerError answer = readServerError(*reply);
+    if (answer.severity == 3) return 1;
+    if (answer.severity != 2) {
+      postError("Error from server while connecting:\n\n" + answer.text);
+      return failed();
+    }
+    if (stops == kStops)
+      return notKilled(answer.text, ": another took its place each time one was stopped");
+    std::string question = "Warning from server while connecting:\n\n" + answer.text +
+                           "\n\nDo you wish to kill the other ferrant process?";
+    // Without a hook the message layer asks: on the console, the end of the input means yes.
+    if (!(questionHook ? questionHook(question) : getResponseFromUser(question)))
+      return notKilled(answer.text);
+    if (!sendOrLose(makeMessage(kStopOtherServer))) return failed();
+    reply = getReturnMessageDuringConnect("connecting to server");
+    // No reply: the server's own error (why it could not stop the other) has been shown.
+    if (!reply) return notKilled(answer.text);
+    if (reply->tag != kErrorMsg || readServerError(*reply).severity != 3) {
+      postError(
+          "Protocol error connecting to server (while killing sibling),\nplease try connecting "
+          "again.");
+      return failed();
+    }
   }
-  ServerError answer = readServerError(*reply);
-  if (answer.severity == 3) return 1;
-  if (answer.severity != 2) {
-    postError("Error from server while connecting:\n\n" + answer.text);
-    return failed();
-  }
-  std::string question = "Warning from server while connecting:\n\n" + answer.text +
-                         "\n\nDo you wish to kill the other ferrant process?";
-  bool yes;
-  if (questionHook) {
-    yes = questionHook(question);
-  } else {
-    std::cerr << question << " ([y]/n): " << std::flush;
-    std::string line;
-    // No answer at all (end of input) is taken as no.
-    yes = static_cast<bool>(std::getline(std::cin, line)) &&
-          (line.empty() || (line[0] != 'n' && line[0] != 'N'));
-  }
-  if (!yes) return failed();
-  if (!sendOrLose(makeMessage(kStopOtherServer))) return failed();
-  reply = getReturnMessageDuringConnect("connecting to server");
-  if (reply && reply->tag == kErrorMsg && readServerError(*reply).severity == 3)
-    return acquireLock();
-  postError(
-      "Protocol error connecting to server (while killing sibling),\nplease try connecting "
-      "again.");
-  return failed();
 }
 
 int VdConnection::LogInToDBMS(VdDBMSinfo dbms, const std::string& l, const std::string& p) {

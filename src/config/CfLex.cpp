@@ -2,16 +2,19 @@
 
 #include "config/CfLex.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <utility>
 
+#include "base/Files.h"
 #include "config/CfLexInput.h"
+#include "fmt/format.h"
 
 namespace config {
 
@@ -33,7 +36,11 @@ void CfLex::popKeywords() {
   if (!keywords_.empty()) keywords_.pop_back();
 }
 
-void CfLex::closeAll() { inputs_.clear(); }
+void CfLex::closeAll() {
+  inputs_.clear();
+  halted_ = false;
+  read_ = 0;
+}
 
 void CfLex::popInput() {
   if (!inputs_.empty()) inputs_.pop_back();
@@ -46,55 +53,79 @@ std::optional<std::string> CfLex::getSearchDir() const {
 
 namespace {
 
-/// Opens a file to read; a directory, which a stream would open and then read as empty, is
-/// refused with EISDIR.
-std::unique_ptr<std::ifstream> openToRead(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    errno = EISDIR;
-    return nullptr;
-  }
-  auto file = std::make_unique<std::ifstream>(path, std::ios::binary);
-  if (!file->is_open()) return nullptr;
-  return file;
+/// A file opened to read, or why not: the system's error number, or `notRegular`.
+struct Opened {
+  std::FILE* file = nullptr;
+  int error = 0;
+  bool notRegular = false;
+};
+
+Opened openToRead(const std::string& path) {
+  base::Result<base::UniqueFd> fd = base::openRegularFile(path);
+  if (!fd) return {nullptr, fd.error().code, fd.error().code == 0};
+  std::FILE* file = ::fdopen(fd->get(), "r");
+  if (!file) return {nullptr, errno, false};
+  (void)fd->release();  // the stream owns it now
+  return {file, 0, false};
+}
+
+/// A size as a person reads it: whole gigabytes or megabytes where it is one, else bytes.
+std::string sizeText(std::size_t bytes) {
+  constexpr std::size_t kMB = std::size_t{1} << 20, kGB = std::size_t{1} << 30;
+  if (bytes >= kGB && bytes % kGB == 0) return fmt::format("{} GB", bytes / kGB);
+  if (bytes >= kMB && bytes % kMB == 0) return fmt::format("{} MB", bytes / kMB);
+  return fmt::format("{} bytes", bytes);
 }
 
 }  // namespace
 
-bool CfLex::pushFile(const std::string& name, bool report) {
+bool CfLex::pushFile(const std::string& name, bool report, bool anyKind) {
+  if (inputs_.empty()) closeAll();
   if (name == "-") {
-    pushOpened(nullptr, &std::cin, "stdin");
+    pushOpened(stdin, false, "stdin");
     return true;
   }
+  auto refuse = [this](const std::string& shown) {
+    halt(shown + ": it is not a regular file");
+    return false;
+  };
   std::optional<std::string> dir = getSearchDir();
   if (dir && !name.empty() && name[0] != '/') {
     std::string joined = *dir;
     if (joined.empty() || joined.back() != '/') joined.push_back('/');
     joined += name;
-    if (auto file = openToRead(joined)) {
-      std::istream* stream = file.get();
-      pushOpened(std::move(file), stream, joined);
+    Opened beside = openToRead(joined);
+    if (beside.notRegular) return refuse(joined);
+    if (beside.file) {
+      pushOpened(beside.file, true, joined);
       return true;
     }
   }
-  auto file = openToRead(name);
-  if (!file) {
-    int error = errno;
-    if (report) _yyerror(name + ": " + std::strerror(error));
+  Opened opened = openToRead(name);
+  if (opened.notRegular && anyKind) {
+    // Asked for by the caller: a pipe it reads on purpose, whose writer may come later.
+    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    opened = fd < 0 ? Opened{nullptr, errno, false} : Opened{::fdopen(fd, "r"), 0, false};
+    if (fd >= 0 && !opened.file) {
+      opened.error = errno;
+      ::close(fd);
+    }
+  }
+  if (opened.notRegular) return refuse(name);
+  if (!opened.file) {
+    if (report) _yyerror(name + ": " + std::strerror(opened.error));
     return false;
   }
-  std::istream* stream = file.get();
-  pushOpened(std::move(file), stream, name);
+  pushOpened(opened.file, true, name);
   return true;
 }
 
-void CfLex::pushOpened(std::unique_ptr<std::istream> owned, std::istream* stream,
-                       const std::string& name) {
+void CfLex::pushOpened(std::FILE* file, bool close, const std::string& name) {
   auto in = std::make_unique<Input>();
   in->isFile = true;
   in->name = name;
-  in->owned = std::move(owned);
-  in->stream = stream;
+  in->file = file;
+  in->closeFile = close;
   // Files named by this one are looked up beside it. For a symbolic link that is beside its
   // target: a relative target is taken from the link's own directory.
   std::string located = name;
@@ -118,6 +149,7 @@ void CfLex::pushOpened(std::unique_ptr<std::istream> owned, std::istream* stream
 }
 
 void CfLex::pushString(std::string_view text) {
+  if (inputs_.empty()) closeAll();
   auto in = std::make_unique<Input>();
   in->isFile = false;
   in->text.assign(text.substr(0, text.find('\0')));
@@ -126,15 +158,51 @@ void CfLex::pushString(std::string_view text) {
   hadInput_ = true;
 }
 
+void CfLex::halt(std::string_view message) {
+  _yyerror(message);
+  halted_ = true;
+}
+
+bool CfLex::readLine(Input& in) {
+  in.text.clear();
+  in.lineStart = 0;
+  bool any = false;
+  for (int c; (c = getc_unlocked(in.file)) != EOF;) {
+    any = true;
+    if (++read_ > limits_.total) {
+      halt(fmt::format("{}: more than {} read, the most one text may bring in", in.name,
+                       sizeText(limits_.total)));
+      return false;
+    }
+    if (c == '\n') return true;
+    if (in.text.size() >= limits_.line) {
+      halt(fmt::format("{}: line {} is longer than {}", in.name, in.lineNumber + 1,
+                       sizeText(limits_.line)));
+      return false;
+    }
+    in.text.push_back(static_cast<char>(c));
+  }
+  if (std::ferror(in.file)) {
+    halt(in.name + ": " + base::errnoText());
+    return false;
+  }
+  return any;
+}
+
 bool CfLex::readMore() {
-  if (inputs_.empty()) return false;
+  if (inputs_.empty() || halted_) return false;
   if (copyStart_) {
     Input& in = current();
     kept_.append(in.text, *copyStart_, in.cursor - std::min(*copyStart_, in.cursor));
     kept_.push_back('\n');
   }
-  while (!inputs_.empty() && !current().nextLine()) inputs_.pop_back();
-  if (inputs_.empty()) return false;
+  for (;;) {
+    Input& in = current();
+    if (in.isFile ? readLine(in) : in.nextStringLine()) break;
+    if (halted_) return false;
+    inputs_.pop_back();
+    if (inputs_.empty()) return false;
+  }
   Input& in = current();
   ++in.lineNumber;
   in.atLineStart = true;

@@ -14,11 +14,16 @@
 // input name, the line number, the line and a caret under the offending token. Lexing goes on
 // after an error and the token in question is still returned.
 //
+// Only regular files are read by name, the standard input aside: a FIFO or a device, which
+// could hold the reader for good or never end, is refused without being waited for, and so
+// is every line longer than `ReadLimits::line` and all text past `ReadLimits::total`. Such a
+// refusal halts the lexer: `_yylex` gives 0 from then on and `halted()` tells the parse that
+// it failed, whatever the grammar made of the text before it.
+//
 // One lexer object per grammar; it is not shared between threads.
 
 #include <cstdint>
 #include <functional>
-#include <istream>
 #include <memory>
 #include <optional>
 #include <span>
@@ -59,6 +64,13 @@ class CfLex {
   static constexpr std::size_t kKeywordDepth = 25;
   static constexpr double kVersion = 2.0;
 
+  /// How much one text may bring in, counted over its file inputs (includes too) from the
+  /// first push onto an empty input stack.
+  struct ReadLimits {
+    std::size_t line = std::size_t{16} << 20;
+    std::size_t total = std::size_t{1} << 30;
+  };
+
   CfLex(const LexStdTokens& tokens, std::span<const LexKeyword> keywords);
   ~CfLex();
   CfLex(const CfLex&) = delete;
@@ -71,10 +83,15 @@ class CfLex {
 
   /// Opens a file and makes it the current input; "-" is the standard input. A relative name is
   /// first looked for in the current input's directory. When it cannot be opened and `report`
-  /// is set, "NAME: REASON" is reported. True when the file was pushed.
-  bool pushFile(const std::string& name, bool report);
+  /// is set, "NAME: REASON" is reported. A name that leads to something other than a regular
+  /// file or a directory is refused with "NAME: it is not a regular file", whatever `report`
+  /// says, and halts the lexer; with `anyKind` such a file is opened as it stands instead (the
+  /// open waits for a FIFO's writer), which a caller asks for only for the text it was given to
+  /// read, never for an include. True when the file was pushed.
+  bool pushFile(const std::string& name, bool report, bool anyKind = false);
   /// Makes a copy of `text` the current input.
   void pushString(std::string_view text);
+  /// Drops every input and clears a halt.
   void closeAll();
   void popInput();
   [[nodiscard]] bool hasInput() const { return !inputs_.empty(); }
@@ -84,6 +101,9 @@ class CfLex {
   /// The next token number; 0 at the end of all input.
   int _yylex();
   [[nodiscard]] const LexValue& value() const { return value_; }
+  /// True after a refused input: the text was not read to its end.
+  [[nodiscard]] bool halted() const { return halted_; }
+  void setReadLimits(ReadLimits limits) { limits_ = limits; }
   /// The version number of the last version line, 0 when there was none.
   [[nodiscard]] double version() const { return version_; }
 
@@ -108,8 +128,10 @@ class CfLex {
   };
 
   bool readMore();
-  void pushOpened(std::unique_ptr<std::istream> owned, std::istream* stream,
-                  const std::string& name);
+  /// Reads the next line of a file input into its text; false at its end or on a refusal.
+  bool readLine(Input& in);
+  void halt(std::string_view message);
+  void pushOpened(std::FILE* file, bool close, const std::string& name);
   char stringChar();
   int lexNumber();
   int lexDelimited(char close, const char* unterminated, int token);
@@ -123,6 +145,9 @@ class CfLex {
   std::vector<std::unique_ptr<Input>> inputs_;  // innermost last
   bool hadInput_ = false;
   bool tooLong_ = false;
+  bool halted_ = false;
+  ReadLimits limits_;
+  std::size_t read_ = 0;  // bytes of files read since the stack was last empty
   std::optional<std::size_t> copyStart_;
   std::string kept_;
   double version_ = 0;

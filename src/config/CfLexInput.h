@@ -2,8 +2,7 @@
 // One input of the lexer: a file read line by line, or a string that is one long line whose
 // newlines are white space (a new line starts only after a comment).
 
-#include <istream>
-#include <memory>
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -14,8 +13,8 @@ namespace config {
 struct CfLex::Input {
   bool isFile = true;
   std::string name;
-  std::unique_ptr<std::istream> owned;
-  std::istream* stream = nullptr;
+  std::FILE* file = nullptr;  // a file's stream; the standard input is not closed
+  bool closeFile = false;
   std::string text;           // file: the current line; string: the whole copy
   std::size_t lineStart = 0;  // where the current line begins in `text`
   std::size_t cursor = 0;
@@ -24,13 +23,15 @@ struct CfLex::Input {
   int lineNumber = 0;
   bool atLineStart = false;
 
-  /// Makes the next line current; false at the end of this input.
-  bool nextLine() {
-    if (isFile) {
-      if (!std::getline(*stream, text)) return false;
-      lineStart = 0;
-      return true;
-    }
+  Input() = default;
+  Input(const Input&) = delete;
+  Input& operator=(const Input&) = delete;
+  ~Input() {
+    if (closeFile && file) std::fclose(file);
+  }
+
+  /// A string's next line: the text after the next newline. False at its end.
+  bool nextStringLine() {
     std::size_t newline = text.find('\n', cursor);
     if (newline == std::string::npos) return false;
     lineStart = newline + 1;

@@ -178,6 +178,7 @@ void CfLex::handleVersionLine() {
 
 int CfLex::_yylex() {
   for (;;) {
+    if (halted_) return 0;
     if (tooLong_) {
       tooLong_ = false;
       return 0;

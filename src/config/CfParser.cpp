@@ -36,11 +36,12 @@ bool CfParser::parseIt(std::string_view source, bool isFile) {
   // Errors the data library reports while the text is read come out with its location too.
   DvErrorHandlerScope handler([this](const char* text) { reportParserError(text); });
   if (isFile)
-    lexer_->pushFile(std::string(source), true);
+    lexer_->pushFile(std::string(source), true, anyKind_);
   else
     lexer_->pushString(source);
   if (!lexer_->hasInput()) return false;
-  return yyparse() == 0;
+  // A halted lexer stopped short of the text's end: what the grammar made of it is not the text.
+  return yyparse() == 0 && !lexer_->halted();
 }
 
 }  // namespace config

@@ -22,8 +22,13 @@ class CfParser {
   CfParser(const CfParser&) = delete;
   CfParser& operator=(const CfParser&) = delete;
 
-  /// Parses a file ("-" the standard input); true when the grammar accepted it.
+  /// Parses a file ("-" the standard input); true when the grammar accepted it and the lexer
+  /// read it to its end (a file it refused fails the parse).
   [[nodiscard]] bool parseFile(const std::string& path);
+  /// Lets `parseFile` read a path that leads to a FIFO or a device, waiting for a FIFO's writer:
+  /// for a program whose input comes through a pipe on purpose. Files it includes stay regular
+  /// files only.
+  void readAnyKindOfFile() { anyKind_ = true; }
   /// Parses a copy of `text`.
   [[nodiscard]] bool parseString(std::string_view text);
 
@@ -50,6 +55,7 @@ class CfParser {
   bool parseIt(std::string_view source, bool isFile);
 
   std::unique_ptr<CfLex> lexer_;
+  bool anyKind_ = false;
   static inline CfLex* active_ = nullptr;
 };
 

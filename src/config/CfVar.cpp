@@ -29,6 +29,11 @@ DvTable* CfKeyVar::getNullTable() {
   return nullTable_.get();
 }
 
+void CfVarList::addVar(CfVar* var) {
+  items_.emplace_back(var);
+  if (indexed_) first_.try_emplace(var->name().text(), var);
+}
+
 bool CfVarList::addVarNoDups(CfVar* var) {
   for (const auto& item : items_)
     if (item->name() == var->name() && item->type() == var->type()) return false;
@@ -48,18 +53,28 @@ void CfVarList::addVarListNoDups(CfVarList* other) {
 
 void CfVarList::deleteVar(CfVar* var) {
   auto it = std::find(items_.begin(), items_.end(), var);
-  if (it != items_.end()) items_.erase(it);
+  if (it == items_.end()) return;
+  items_.erase(it);
+  indexed_ = false;  // a later item of the name may now come first
+  first_.clear();
 }
 
 void CfVarList::replaceVar(CfVar* old, CfVar* replacement) {
   auto it = std::find(items_.begin(), items_.end(), old);
-  if (it != items_.end()) *it = DvPtr<CfVar>(replacement);
+  if (it == items_.end()) return;
+  *it = DvPtr<CfVar>(replacement);
+  indexed_ = false;
+  first_.clear();
 }
 
 CfVar* CfVarList::findVar(DvName name) const {
-  for (const auto& item : items_)
-    if (item->name() == name) return item.get();
-  return nullptr;
+  if (!indexed_) {
+    first_.reserve(items_.size());
+    for (const auto& item : items_) first_.try_emplace(item->name().text(), item.get());
+    indexed_ = true;
+  }
+  auto found = first_.find(name.text());
+  return found == first_.end() ? nullptr : found->second;
 }
 
 std::vector<std::uint32_t> CfVarList::makeIndexList(const DvTable& table, const CfVarList& vars,

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "datalib/core/DvName.h"
@@ -60,17 +61,21 @@ class CfKeyVar : public CfVar {
   DvName narrow_;
 };
 
+/// An ordered list of held variables. Finding one by name is hashed: the index of names is made
+/// by the first `findVar` and kept up to date from then on, so a list that is never searched
+/// costs nothing more, and one that is searched after each addition (the duplicate check of a
+/// schema) stays linear in its length.
 class CfVarList : public DvBase {
   DV_CLASS(CfVarList, DvBase, "CfVarList")
  public:
-  void addVar(CfVar* var) { items_.emplace_back(var); }
+  void addVar(CfVar* var);
   /// Adds nothing (and returns false) when an item has the same name and the very same type.
   bool addVarNoDups(CfVar* var);
   void addVarList(CfVarList* other);
   void addVarListNoDups(CfVarList* other);
   void deleteVar(CfVar* var);
   void replaceVar(CfVar* old, CfVar* replacement);
-  /// The first item of that name, or null.
+  /// The first item of that name, or null. Constant time on average.
   [[nodiscard]] CfVar* findVar(DvName name) const;
   [[nodiscard]] std::size_t count() const { return items_.size(); }
   [[nodiscard]] CfVar* at(std::size_t i) const { return items_[i].get(); }
@@ -81,6 +86,9 @@ class CfVarList : public DvBase {
 
  private:
   std::vector<DvPtr<CfVar>> items_;
+  // The first item of each name, by its interned text; valid while `indexed_`.
+  mutable std::unordered_map<const char*, CfVar*> first_;
+  mutable bool indexed_ = false;
 };
 
 class CfArrayVar : public CfVar {

@@ -10,6 +10,7 @@
 #include "mainwin/TopLevelFormClass.h"
 // clang-format on
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -67,7 +68,8 @@ base::Result<std::string> TopLevelFormClass::sessionText(bool anywhere) {
 base::Status TopLevelFormClass::writeSession(const std::string& path, bool anywhere) {
   base::Result<std::string> text = sessionText(anywhere);
   if (!text) return text.error();
-  return base::replaceFile(path, *text);
+  // A session file is a regular file: a FIFO in its place would hold the window for good.
+  return base::replaceFile(path, *text, base::Replace::regularOnly);
 }
 
 bool TopLevelFormClass::writeOrReport(const std::string& path) {
@@ -139,8 +141,20 @@ void TopLevelFormClass::init_session_file(const std::optional<std::string>& argu
   }
 
   bool restored = true;
-  if (std::FILE* probe = std::fopen(path.c_str(), "r")) {
-    std::fclose(probe);
+  // Probed without waiting: a FIFO or a device in the file's place never holds the start.
+  base::Result<base::UniqueFd> probe = base::openRegularFile(path);
+  const bool notRegular = !probe && (probe.error().code == 0 || probe.error().code == EISDIR);
+  if (notRegular && !name) {
+    reportWarning("The auto-saved session \"" + path +
+                  "\" is not a regular file: it was not restored, and this run keeps no "
+                  "auto-saved session.");
+    auto_save_ = autoSave;
+    auto_save_failed_ = true;
+    update_title();
+    return;
+  }
+  if (probe) {
+    probe->reset();
     if (name) (void)set_file_receipt_directory(directoryOf(path));
     restored = LoadHistoryFromFile(path, true);
     // A name only for a session that loaded, so Save never puts an empty session in its place.
@@ -150,7 +164,8 @@ void TopLevelFormClass::init_session_file(const std::optional<std::string>& argu
     }
   } else if (name) {
     reportWarning("History file:\n\n\"" + *argument +
-                  "\"\n\nspecified on command line, or using drag and drop, could not be opened.");
+                  "\"\n\nspecified on command line, or using drag and drop, could not be opened." +
+                  (notRegular ? "\nIt is not a regular file." : ""));
     update_title();
     return;
   }

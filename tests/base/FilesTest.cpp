@@ -128,6 +128,60 @@ TEST(TempFile, RemovesItselfUnlessKept) {
   EXPECT_NE(::access(dropped.c_str(), F_OK), 0);
 }
 
+TEST(ReplacingFile, RegularOnlyNeverOpensAFifoOrADevice) {
+  Scratch dir;
+  const std::string fifo = dir.file("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // A reader is there, so a write that opened the FIFO would not wait but leave bytes in it.
+  base::UniqueFd reader(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK));
+  ASSERT_TRUE(reader.valid());
+  const std::string device = dir.file("device");
+  ASSERT_EQ(::symlink("/dev/null", device.c_str()), 0);
+  struct stat before {};
+  ASSERT_EQ(::stat("/dev/null", &before), 0);
+  for (const std::string& target : {fifo, device}) {
+    base::Status written = base::replaceFile(target, "secret", base::Replace::regularOnly);
+    ASSERT_FALSE(written.ok()) << target;
+    EXPECT_EQ(written.message(), "cannot write \"" + target + "\": it is not a regular file");
+  }
+  char byte;
+  EXPECT_LE(::read(reader.get(), &byte, 1), 0);
+  struct stat after {};
+  ASSERT_EQ(::stat("/dev/null", &after), 0);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  EXPECT_EQ(entries(dir.path()), (std::set<std::string>{"device", "fifo"}));
+  // A regular file behind a link is still replaced.
+  dir.write("real", "old");
+  ASSERT_EQ(::symlink("real", dir.file("link").c_str()), 0);
+  ASSERT_TRUE(base::replaceFile(dir.file("link"), "new", base::Replace::regularOnly).ok());
+  EXPECT_EQ(slurp(dir.file("real")), "new");
+}
+
+TEST(OpenRegularFile, OpensOnlyRegularFilesAndNeverWaits) {
+  Scratch dir;
+  const std::string fifo = dir.file("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ::mkdir(dir.file("sub").c_str(), 0700);
+  struct Case {
+    std::string path;
+    int code;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {fifo, 0, "it is not a regular file"},  // no writer: an open that waited would hang here
+      {"/dev/zero", 0, "it is not a regular file"},
+      {dir.file("sub"), EISDIR, "it is a directory"},
+      {dir.file("gone"), ENOENT, "No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    auto opened = base::readRegularFile(c.path);
+    ASSERT_FALSE(opened.ok()) << c.path;
+    EXPECT_EQ(opened.error().code, c.code) << c.path;
+    EXPECT_EQ(opened.message(), "cannot open \"" + c.path + "\": " + c.reason);
+  }
+  EXPECT_EQ(base::readRegularFile(dir.write("plain", "text")).value(), "text");
+}
+
 TEST(ReadFile, NamesTheMissingFile) {
   auto r = base::readFile("/nonexistent/veldrun");
   ASSERT_FALSE(r.ok());

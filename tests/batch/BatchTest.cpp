@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -308,6 +309,55 @@ TEST_F(Batch, PasswordsLeaveTheArgumentListAndNeverShow) {
   EXPECT_EQ(messages.find(secret), std::string::npos) << messages;
 }
 
+TEST_F(Batch, AnotherServerInTheHomeIsStoppedAtTheEndOfTheInputOrTheFailureSaysWhy) {
+  std::string out = work.file("totals");
+  work.write("totals.veldrun", session(kTotals, "datafile client \"" + out + "\"\n"));
+  // The lock of the server's home, held as a running server holds it, with the holder's id.
+  base::UniqueFd lock(::open(home.file(".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  ASSERT_TRUE(lock.valid());
+  ASSERT_EQ(::flock(lock.get(), LOCK_EX | LOCK_NB), 0);
+  auto nameHolder = [&](pid_t holder) {
+    const std::string id = std::to_string(holder) + "\n";
+    return ::ftruncate(lock.get(), 0) == 0 &&
+           ::pwrite(lock.get(), id.data(), id.size(), 0) == static_cast<ssize_t>(id.size());
+  };
+  const std::string question = "Do you wish to kill the other ferrant process? ([y]/n): ";
+
+  // A server process: the end of the standard input answers yes, and the run goes on.
+  testing_support::Scratch bin;
+  fs::copy_file("/bin/sleep", bin.file("ferrant"));
+  fs::permissions(bin.file("ferrant"), fs::perms::owner_all);
+  host::SpawnOptions options;
+  options.argv = {bin.file("ferrant"), "60"};
+  options.nullInput = true;
+  options.fds = {{lock.get(), 3}};  // the lock goes with the open file to the child
+  auto holder = host::spawn(options);
+  ASSERT_TRUE(holder.ok()) << holder.message();
+  ASSERT_TRUE(nameHolder(holder->pid()));
+  lock.reset();
+  ProgramRun run = batch({"-s", "", "totals.veldrun"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("Another server runs in " + home.path() + " (process " +
+                         std::to_string(holder->pid()) + ").\n\n" + question),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(holder->wait().signal, SIGINT);
+  EXPECT_EQ(testing_support::slurp(out + ".data"), "north\t7\t11.5\nsouth\t7\t25\n");
+
+  // Answered no, or a holder that is not a server and so is not stopped: the run fails and
+  // says why.
+  lock.reset(::open(home.file(".lock").c_str(), O_RDWR | O_CLOEXEC));
+  ASSERT_EQ(::flock(lock.get(), LOCK_EX | LOCK_NB), 0);
+  ASSERT_TRUE(nameHolder(::getpid()));
+  const std::string why = "Another server runs in " + home.path() + " (process " +
+                          std::to_string(::getpid()) + "); not killed.\n";
+  for (const char* answer : {"n\n", ""}) {
+    run = batch({"-s", "", "totals.veldrun"}, answer);
+    EXPECT_EQ(run.status, 1) << answer;
+    EXPECT_NE(run.err.find(why + "Error executing history"), std::string::npos) << run.err;
+  }
+}
+
 TEST_F(Batch, AMissingServerPasswordIsAskedForOnTheStandardInput) {
   // Another login than this user's goes through the remote execution service, which needs the
   // password; here nothing serves it, so the login fails after the prompt.
@@ -322,6 +372,34 @@ TEST_F(Batch, AMissingServerPasswordIsAskedForOnTheStandardInput) {
       << run.out;
   EXPECT_NE(run.err.find("Error executing history"), std::string::npos) << run.err;
   EXPECT_EQ((run.out + run.err).find("typed"), std::string::npos);
+}
+
+TEST_F(Batch, ACastToAFixedStringIsCarriedOutAndReadsBackAsADataString) {
+  auto replay = [&](const std::string& name, const std::string& source, const std::string& step,
+                    bool binary) {
+    work.write(name + ".veldrun", "Veldrun 2.0\npreferences { dont_include_nulls" +
+                                      std::string(binary ? "" : ", dont_use_binary_files") +
+                                      " }\ndatafile {\n\tserver { \"localhost\" \"\" }\n\t\"" +
+                                      source + "\"\n}\ntransformations {\n" + step +
+                                      "}\ndatafile client \"" + work.file(name) + "\"\n");
+    return batch({"-s", "", name + ".veldrun"});
+  };
+  // A fixed string without a width holds only its terminator: every region becomes empty.
+  const std::string step =
+      "  change_types { fixedString, int, double } { \"region\", \"units\", \"price\" }\n"
+      "    { \"region\", \"units\", \"price\" };\n";
+  for (bool binary : {false, true}) {
+    const std::string name = binary ? "fixed-bin" : "fixed-text";
+    ProgramRun run = replay(name, work.file("sales.schema"), step, binary);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(testing_support::slurp(work.file(name + ".schema")).find("dataString`region`;"),
+              std::string::npos);
+  }
+  const std::string rows = "\t3\t10.5\n\t5\t20\n\t1\t99\n\t?\t7.25\n\t4\t12.5\n\t2\t30\n";
+  EXPECT_EQ(testing_support::slurp(work.file("fixed-text.data")), rows);
+  ProgramRun run = replay("fixed-read", work.file("fixed-bin.schema"), "", false);
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(testing_support::slurp(work.file("fixed-read.data")), rows);
 }
 
 TEST_F(Batch, AScoredColumnReplaysIntoBinaryFilesInEachMode) {

@@ -109,7 +109,7 @@ TEST_F(Session, AHeldLockIsTakenOnlyWhenTheUserAgrees) {
   ::setenv("FAKE_FERRANT_LOCKED", lock.c_str(), 1);
   answerYes = false;
   EXPECT_EQ(conn.ConnectToServer("localhost", "", ""), 0);
-  EXPECT_TRUE(errors.empty());
+  EXPECT_EQ(errors, std::vector<std::string>{"held by process 42; not killed."});
   EXPECT_EQ(conn.stateBits, 0);
   answerYes = true;
   EXPECT_EQ(conn.ConnectToServer("localhost", "", ""), 1);

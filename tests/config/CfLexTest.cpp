@@ -1,7 +1,12 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "config/CfLex.h"
 #include "fmt/format.h"
@@ -126,6 +131,94 @@ TEST(CfLex, IncludeDirectivesInFiles) {
   EXPECT_EQ(r.all(), fmt::format("word a\nword b\nword c\nword include\nstring inner\n"
                                  "error missing: No such file or directory\n"
                                  "error include syntax error\nword inner\nword d\n"));
+}
+
+/// Opens and closes the other end of a FIFO now and then, so that a reader that waits for a
+/// writer, as an open of a FIFO does, is let go and the test fails instead of hanging.
+struct FifoRelease {
+  std::atomic<bool> stop{false};
+  std::thread opener;
+  explicit FifoRelease(std::string path)
+      : opener([this, path] {
+          while (!stop) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+          }
+        }) {}
+  ~FifoRelease() {
+    stop = true;
+    opener.join();
+  }
+};
+
+TEST(CfLex, OnlyRegularFilesAreReadByNameAndNeverWaitedFor) {
+  testing_support::Scratch dir;
+  const std::string fifo = dir.file("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  FifoRelease release(fifo);
+  struct Case {
+    std::string directive, refused;
+  };
+  const Case cases[] = {
+      {"include \"/dev/zero\"", "/dev/zero"},  // would never end
+      {"include \"fifo\"", fifo},              // found beside the including file
+      {"sinclude \"" + fifo + "\"", fifo},     // refused, not skipped as a missing file
+      {"include \"/dev/null\"", "/dev/null"},
+  };
+  for (const Case& c : cases) {
+    Lexed r;
+    ASSERT_TRUE(r.lex.pushFile(dir.write("outer", "a\n" + c.directive + "\nb\n"), true));
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(r.all(), "word a\nerror " + c.refused + ": it is not a regular file\n")
+        << c.directive;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.directive;
+    EXPECT_TRUE(r.lex.halted());
+    EXPECT_EQ(r.lex._yylex(), 0);  // and nothing after it
+  }
+  // Named on its own, too; the standard input ("-") stays whatever it is.
+  Lexed top;
+  EXPECT_FALSE(top.lex.pushFile(fifo, false));
+  EXPECT_EQ(top.log, "error " + fifo + ": it is not a regular file\n");
+  // A new text starts afresh.
+  EXPECT_TRUE(top.lex.pushFile(dir.write("plain", "c\n"), true));
+  EXPECT_FALSE(top.lex.halted());
+  top.log.clear();
+  EXPECT_EQ(top.all(), "word c\n");
+}
+
+TEST(CfLex, WhatOneTextBringsInIsBounded) {
+  testing_support::Scratch dir;
+  // A regular file of 64 MB with no line end, such as a hole left by truncate.
+  const std::string hole = dir.file("hole");
+  {
+    int fd = ::open(hole.c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, off_t{64} << 20), 0);
+    ::close(fd);
+  }
+  Lexed r;
+  ASSERT_TRUE(r.lex.pushFile(dir.write("outer", "a\ninclude \"hole\"\nb\n"), true));
+  EXPECT_EQ(r.all(), "word a\nerror " + hole + ": line 1 is longer than 16 MB\n");
+  EXPECT_TRUE(r.lex.halted());
+
+  // The whole is counted over every file of the text, includes within includes too, and the
+  // message names the file in which the limit was reached.
+  dir.write("inner", "c d\ne f\n");
+  dir.write("middle", "b\ninclude \"inner\"\n");
+  const std::string outer = dir.write("outer", "a\ninclude \"middle\"\ng\n");
+  Lexed small;
+  small.lex.setReadLimits({.line = 100, .total = 22});
+  ASSERT_TRUE(small.lex.pushFile(outer, true));
+  // outer's first two lines are 20 bytes and middle's first 2: the limit falls in middle's
+  // second line.
+  EXPECT_EQ(small.all(), "word a\nword b\nerror " + dir.file("middle") +
+                             ": more than 22 bytes read, the most one text may bring in\n");
+  Lexed enough;
+  enough.lex.setReadLimits({.line = 100, .total = 64});
+  ASSERT_TRUE(enough.lex.pushFile(outer, true));
+  EXPECT_EQ(enough.all(), "word a\nword b\nword c\nword d\nword e\nword f\nword g\n");
+  EXPECT_FALSE(enough.lex.halted());
 }
 
 TEST(CfLex, ALinkedFileFindsItsIncludesBesideItsTarget) {

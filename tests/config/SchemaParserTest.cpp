@@ -129,6 +129,57 @@ TEST(SchemaParser, FilesGiveLocationsAndSearchDirectories) {
   EXPECT_EQ(parser.inputSpec->searchDirectories, std::vector<std::string>{dir.file("inc/")});
 }
 
+TEST(SchemaParser, AMillionColumnsAreReadAndTheirNamesChecked) {
+  // Each name is checked against every name before it: a check that walked the list would
+  // take hours here.
+  std::string text = "input {\n";
+  for (int i = 0; i < 1000000; ++i) text += "int c" + std::to_string(i) + ";\n";
+  Parsed many(text + "};\n");
+  ASSERT_TRUE(many.ok) << (many.errors.empty() ? "" : many.errors[0]);
+  EXPECT_EQ(many.parser.table->nColumns(), 1000000u);
+  EXPECT_EQ(many.parser.variables->findVar(DvName("c999999")), many.parser.variables->at(999999));
+  Parsed twice(text + "double c500000;\n};\n");
+  EXPECT_FALSE(twice.ok);
+  ASSERT_FALSE(twice.errors.empty());
+  EXPECT_TRUE(twice.errors.back().ends_with(
+      "the column name: \"c500000\" is used more than once in the schema"));
+}
+
+TEST(CfVarList, FindVarGivesTheFirstOfANameThroughEveryChange) {
+  auto list = dvMake<config::CfVarList>();
+  auto a1 = dvMake<config::CfVar>(DvName("a"), nullptr, 0);
+  auto a2 = dvMake<config::CfVar>(DvName("a"), nullptr, 0);
+  auto b = dvMake<config::CfVar>(DvName("b"), nullptr, 0);
+  list->addVar(a1.get());
+  EXPECT_EQ(list->findVar(DvName("a")), a1.get());
+  list->addVar(a2.get());  // added after the first search: the first of the name stays
+  list->addVar(b.get());
+  EXPECT_EQ(list->findVar(DvName("a")), a1.get());
+  EXPECT_EQ(list->findVar(DvName("b")), b.get());
+  list->deleteVar(a1.get());
+  EXPECT_EQ(list->findVar(DvName("a")), a2.get());
+  list->replaceVar(a2.get(), b.get());
+  EXPECT_EQ(list->findVar(DvName("a")), nullptr);
+  EXPECT_EQ(list->findVar(DvName("b")), list->at(0));
+}
+
+TEST(SchemaParser, ARefusedIncludeFailsTheParseWhereverItStands) {
+  testing_support::Scratch dir;
+  for (const std::string text :
+       {"input {\n  int a;\ninclude \"/dev/zero\"\n};\n",
+        // After a whole schema, where the end of the input would otherwise be accepted.
+        "input {\n  int a;\n};\ninclude \"/dev/zero\"\n"}) {
+    SchemaParser parser;
+    std::vector<std::string> errors;
+    EXPECT_FALSE(parser.parseFile(dir.write("s.schema", text), [&](std::string_view m) {
+      errors.emplace_back(m);
+    })) << text;
+    ASSERT_FALSE(errors.empty()) << text;
+    EXPECT_NE(errors[0].find("/dev/zero: it is not a regular file"), std::string::npos)
+        << errors[0];
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -11,6 +11,7 @@
 #include "mainwin/FormDeck.h"
 #include "mainwin/FormFrontend.h"
 #include "mainwin/VeldrunMainWindow.h"
+#include "mainwin/sources/SourceDialogs.h"
 // clang-format on
 
 #include <Xm/FileSB.h>
@@ -20,11 +21,16 @@
 #include <Xm/ScrolledW.h>
 #include <Xm/Text.h>
 #include <Xm/TextF.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <thread>
 
 #include "FakePorts.h"
 #include "base/Messages.h"
@@ -626,6 +632,97 @@ TEST_F(VeldrunWindow, TheToolsMenuStartsAViewerWithoutArgumentsOrSaysItIsMissing
   driver.finish();
   ::setenv("PATH", path.c_str(), 1);
   EXPECT_NE(error.find("Error spawning oddsboard"), std::string::npos) << error;
+}
+
+/// Opens and closes the other end of each FIFO now and then, so that a reader or a writer that
+/// waits in its open is let go: a fault then fails the test instead of hanging it.
+struct FifoRelease {
+  std::atomic<bool> stop{false};
+  std::thread opener;
+  explicit FifoRelease(std::vector<std::string> fifos)
+      : opener([this, fifos] {
+          while (!stop) {
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            for (const std::string& fifo : fifos)
+              for (int mode : {O_RDONLY, O_WRONLY}) {
+                int fd = ::open(fifo.c_str(), mode | O_NONBLOCK);
+                if (fd >= 0) ::close(fd);
+              }
+          }
+        }) {}
+  ~FifoRelease() {
+    stop = true;
+    opener.join();
+  }
+};
+
+TEST_F(VeldrunWindow, FifosInPlaceOfTheHomeFilesNeitherHoldTheWindowNorAreWritten) {
+  const std::string prefs = home.file(".veldrun"), latest = home.file(".latest.veldrun");
+  ASSERT_EQ(::mkfifo(prefs.c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(latest.c_str(), 0600), 0);
+  // A reader of the preferences FIFO, so that a write to it would leave bytes rather than wait.
+  base::UniqueFd reader(::open(prefs.c_str(), O_RDONLY | O_NONBLOCK));
+  ASSERT_TRUE(reader.valid());
+  FifoRelease release({prefs, latest});
+  void (*pipeHandler)(int) = std::signal(SIGPIPE, SIG_IGN);
+  using Clock = std::chrono::steady_clock;
+
+  // At the start each is skipped with a word, and the window comes up at once.
+  std::vector<std::string> warnings;
+  std::vector<Clock::duration> after;
+  const Clock::time_point start = Clock::now();
+  auto shownAnew = [&] {
+    return driver.shown("warningDialog*OK") &&
+           (warnings.empty() ||
+            qw::getLabel(driver.find("warningDialog"), XmNmessageString) != warnings.back());
+  };
+  for (int i = 0; i < 2; ++i)
+    driver.when(shownAnew, [&] {
+      after.push_back(Clock::now() - start);
+      warnings.push_back(qw::getLabel(driver.find("warningDialog"), XmNmessageString));
+      driver.click(driver.find("warningDialog*OK"));
+    });
+  mainwin::FormParts parts;
+  mainwin::addSourceParts(parts);
+  open(std::nullopt, std::move(parts));
+  driver.finish();
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_EQ(warnings[0], "The preferences file \"" + prefs +
+                             "\" is not a regular file: it was not read, and the preferences "
+                             "will not be saved there.");
+  EXPECT_EQ(warnings[1], "The auto-saved session \"" + latest +
+                             "\" is not a regular file: it was not restored, and this run keeps "
+                             "no auto-saved session.");
+  EXPECT_LT(after[1], std::chrono::seconds(1));
+
+  // Preferences OK refuses the FIFO at once and says so; the window answers the next action.
+  std::string error;
+  Clock::time_point okAt;
+  driver.when([&] { return driver.shown("Preferences*OK"); },
+              [&] {
+                okAt = Clock::now();
+                driver.click(driver.find("Preferences*OK"));
+              });
+  driver.when([&] { return driver.shown("errorDialog*OK"); },
+              [&] {
+                after.push_back(Clock::now() - okAt);
+                error = qw::getLabel(driver.find("errorDialog"), XmNmessageString);
+                driver.click(driver.find("errorDialog*OK"));
+              });
+  pick("filePane2", "exitButton13");
+  driver.finish();
+  ASSERT_EQ(after.size(), 3u);
+  EXPECT_LT(after[2], std::chrono::seconds(1));
+  EXPECT_EQ(error,
+            "While opening Switchyard options file for writing,\nError opening output file \"" +
+                prefs + "\"\n     cannot write \"" + prefs + "\": it is not a regular file");
+  window->form().sessionChanged();  // a change, which would be auto-saved
+  char byte;
+  EXPECT_LE(::read(reader.get(), &byte, 1), 0) << "nothing is written into the FIFO";
+  struct stat st {};
+  ASSERT_EQ(::lstat(latest.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  std::signal(SIGPIPE, pipeHandler);
 }
 
 /// The names of the top-level windows on the display, down to the window manager's frames.

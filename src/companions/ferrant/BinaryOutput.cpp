@@ -7,6 +7,7 @@
 #include "config/SchemaParser.h"
 #include "datalib/io/DvBinaryFile.h"
 #include "datalib/tables/DvRowInfo.h"
+#include "datalib/types/DvStringTypes.h"
 #include "datalib/types/DvVectorTypes.h"
 #include "fmt/format.h"
 
@@ -39,6 +40,8 @@ class BinaryOutput : public OutputStage {
     RowSet ordered;
     const DvTable& table = *schema_.table;
     binCounts_.assign(columns_.size(), kNotBins);
+    fixedTexts_.assign(columns_.size(), false);
+    texts_.assign(columns_.size(), nullptr);
     for (unsigned i = 0; i < table.nColumns(); ++i) {
       const RowColumn& column = header.columns[static_cast<std::size_t>(columns_[i])];
       DvDataType* declared = table.column(i)->type();
@@ -47,6 +50,15 @@ class BinaryOutput : public OutputStage {
       if (declared && declared->is<DvKeyIndexType>() && column.type->typeCode() == dvIntTE) {
         const DvTable* keys = static_cast<const DvKeyIndexType&>(*declared).keyTable();
         binCounts_[i] = keys ? static_cast<std::int64_t>(keys->nRows()) : 0;
+        auto none = dvMake<DvDataColumnStorage>(declared, 1);
+        none->setCount(0);
+        ordered.columns.push_back(RowColumn{column.name, DvPtr<DvDataType>(declared), none, {}});
+        continue;
+      }
+      // A fixed string is declared a dataString (a fixed width has no place in a schema that
+      // is read back): its values go out as texts.
+      if (declared && declared->isExactly<DvStringType>() && column.type->is<DvFixedStringType>()) {
+        fixedTexts_[i] = true;
         auto none = dvMake<DvDataColumnStorage>(declared, 1);
         none->setCount(0);
         ordered.columns.push_back(RowColumn{column.name, DvPtr<DvDataType>(declared), none, {}});
@@ -75,8 +87,15 @@ class BinaryOutput : public OutputStage {
             !s)
           return s;
     for (std::uint32_t r = 0; r < block.rows; ++r) {
-      for (std::size_t c = 0; c < values_.size(); ++c)
-        values_[c] = block.columns[static_cast<std::size_t>(columns_[c])].at(r);
+      for (std::size_t c = 0; c < values_.size(); ++c) {
+        const RowColumn& column = block.columns[static_cast<std::size_t>(columns_[c])];
+        values_[c] = column.at(r);
+        if (fixedTexts_[c]) {
+          // The slot holds its text and terminator; a null is written as a text's null.
+          texts_[c] = column.type->isNull(values_[c]) ? "?" : static_cast<const char*>(values_[c]);
+          values_[c] = &texts_[c];
+        }
+      }
       if (int status = sink_->accept(values_.data()); status != 0) return failed(status);
     }
     rows_ += block.rows;
@@ -119,6 +138,8 @@ class BinaryOutput : public OutputStage {
   const std::string path_;
   std::vector<int> columns_;
   std::vector<std::int64_t> binCounts_;  // per schema column: its key's bins, or kNotBins
+  std::vector<bool> fixedTexts_;         // per schema column: fixed strings written as texts
+  std::vector<const char*> texts_;       // their texts for the row being written
   DvPtr<DvBinaryFileSink> sink_;
   std::vector<void*> values_;
   bool done_ = false;

@@ -25,7 +25,8 @@ struct RenameColumn {
 };
 struct CastColumn {
   std::string name;
-  std::string typeWord;  // "int", "float", "double", "dataString", "string", "date"
+  std::string typeWord;  // "int", "float", "double", "dataString", "string", "fixedString", "date"
+  unsigned width = 0;    // of a fixedString: the characters it holds (0 without a width)
 };
 struct RandomSelect {
   bool percent = false;

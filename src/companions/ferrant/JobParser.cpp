@@ -180,6 +180,15 @@ class JobParser : public config::CfParser {
       CastColumn cast;
       if (!name(cast.name) || !expectWord("to")) return false;
       if (!name(cast.typeWord)) return false;
+      // A fixed string takes the width of the schema grammar: "fixedString(N)", or none.
+      if (cast.typeWord == "fixedString" && token_ == '(') {
+        advance();
+        if (token_ != kInt || lexer()->value().integer < 0)
+          return fail("a width of no less than 0 expected");
+        cast.width = static_cast<unsigned>(lexer()->value().integer);
+        advance();
+        if (!expect(')', "\")\"")) return false;
+      }
       job_.statements.emplace_back(std::move(cast));
     } else if (isWord("select")) {
       advance();

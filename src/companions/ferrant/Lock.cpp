@@ -48,8 +48,8 @@ int ServerLock::holderPid() const {
 
 std::string ServerLock::holderText() const {
   int pid = holderPid();
-  if (pid <= 0) return "The server is in use by another ferrant process.";
-  return fmt::format("The server is in use by another ferrant process (process {}).", pid);
+  if (pid <= 0) return fmt::format("Another server runs in {}.", home_);
+  return fmt::format("Another server runs in {} (process {}).", home_, pid);
 }
 
 bool ServerLock::freeWithin(int milliseconds) const {

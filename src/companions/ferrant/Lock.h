@@ -14,14 +14,15 @@ namespace ferrant {
 
 class ServerLock {
  public:
-  explicit ServerLock(std::string home) : path_(std::move(home) + "/.lock") {}
+  explicit ServerLock(std::string home) : home_(std::move(home)), path_(home_ + "/.lock") {}
 
   /// Takes the lock unless another process holds it; true when this process holds it (also
   /// when it did already). A holder is waited for briefly, in case it is ending. Fails only
   /// when the lock file cannot be opened.
   [[nodiscard]] base::Result<bool> acquire();
   [[nodiscard]] bool held() const { return fd_.valid(); }
-  /// A text naming the process that holds the lock.
+  /// A text naming the process that holds the lock and the directory it holds:
+  /// "Another server runs in HOME (process N)."
   [[nodiscard]] std::string holderText() const;
   /// Interrupts the server process that holds the lock and waits a few seconds for it to end
   /// (then kills it). True when the lock is free afterwards.
@@ -32,6 +33,7 @@ class ServerLock {
   [[nodiscard]] bool freeWithin(int milliseconds) const;
 
   static constexpr int kDyingHolderMilliseconds = 1000;
+  std::string home_;
   std::string path_;
   base::UniqueFd fd_;
 };

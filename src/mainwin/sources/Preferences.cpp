@@ -57,15 +57,40 @@ void applyPreferenceLine(std::string_view line, Preferences& prefs) {
   }
 }
 
-void applyPreferencesText(std::string_view text, Preferences& prefs) {
-  while (!text.empty()) {
-    std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    if (line.size() >= kLongLine) return;
-    applyPreferenceLine(line, prefs);
-    if (end == std::string_view::npos) return;
-    text.remove_prefix(end + 1);
+namespace {
+
+/// Applies the whole lines at the front of `pending` and removes them; at the end of the file
+/// the last line, without its line feed, too. False once a long line has ended the reading.
+bool applyLines(std::string& pending, Preferences& prefs, bool atEnd) {
+  std::string_view rest(pending);
+  bool going = true;
+  for (;;) {
+    std::size_t end = rest.find('\n');
+    if (end == std::string_view::npos && !atEnd) {
+      going = rest.size() < kLongLine;
+      break;
+    }
+    std::string_view line = rest.substr(0, end);
+    if (line.size() >= kLongLine) {
+      going = false;
+      break;
+    }
+    if (!line.empty() || end != std::string_view::npos) applyPreferenceLine(line, prefs);
+    if (end == std::string_view::npos) {
+      rest = {};
+      break;
+    }
+    rest.remove_prefix(end + 1);
   }
+  pending.erase(0, pending.size() - rest.size());
+  return going;
+}
+
+}  // namespace
+
+void applyPreferencesText(std::string_view text, Preferences& prefs) {
+  std::string pending(text);
+  (void)applyLines(pending, prefs, true);
 }
 
 std::string preferencesText(const Preferences& prefs) {
@@ -85,8 +110,17 @@ bool savePreferences(const std::string& path, const Preferences& prefs) {
                 path + "\"" + errnoTail(error));
     return false;
   };
-  base::Result<base::ReplacingFile> file = base::ReplacingFile::open(path);
-  if (!file) return failed(errno);
+  // Only a regular file is replaced: a FIFO would hold the write for good, and a link to a
+  // device would have the device's permissions changed below.
+  base::Result<base::ReplacingFile> file =
+      base::ReplacingFile::open(path, base::Replace::regularOnly);
+  if (!file) {
+    // The system's text, or ours where the system gave none (the file is not a regular one).
+    if (file.error().code != 0) return failed(file.error().code);
+    reportError("While opening Switchyard options file for writing,\nError opening output file \"" +
+                path + "\"\n     " + file.message());
+    return false;
+  }
   // Owner only, before the first byte of a password is written.
   if (::fchmod(file->out().fd(), S_IRUSR | S_IWUSR) != 0) return failed(errno);
   file->write(preferencesText(prefs));
@@ -96,22 +130,34 @@ bool savePreferences(const std::string& path, const Preferences& prefs) {
 }
 
 void loadPreferences(const std::string& path, Preferences& prefs) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
-    if (errno == ENOENT) (void)savePreferences(path, prefs);
+  // Opened once, without waiting, and read only when it is a regular file: a FIFO or a device
+  // in its place neither holds the start nor is read.
+  base::Result<base::UniqueFd> fd = base::openRegularFile(path);
+  if (!fd) {
+    const int error = fd.error().code;
+    if (error == ENOENT) {
+      (void)savePreferences(path, prefs);
+    } else if (error == 0 || error == EISDIR) {
+      reportWarning("The preferences file \"" + path +
+                    "\" is not a regular file: it was not read, and the preferences will not "
+                    "be saved there.");
+    } else {
+      reportError("While reading Switchyard options file,\nError opening input file \"" + path +
+                  "\"" + errnoTail(error));
+    }
     return;
   }
-  if (!S_ISREG(st.st_mode)) return;
-  auto failed = [&](int error) {
-    reportError("While reading Switchyard options file,\nError opening input file \"" + path +
-                "\"" + errnoTail(error));
-  };
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return failed(errno);
-  ::close(fd);
-  base::Result<std::string> text = base::readFile(path);
-  if (!text) return failed(errno);
-  applyPreferencesText(*text, prefs);
+  // Line by line, so that a long line ends the reading before more of the file is taken in.
+  std::string pending;
+  char chunk[1 << 16];
+  for (;;) {
+    ssize_t n = ::read(fd->get(), chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    pending.append(chunk, static_cast<std::size_t>(n));
+    if (!applyLines(pending, prefs, false)) return;
+  }
+  (void)applyLines(pending, prefs, true);
 }
 
 }  // namespace mainwin

@@ -35,13 +35,14 @@ void applyPreferencesText(std::string_view text, Preferences& prefs);
 /// The file's text for `prefs`.
 [[nodiscard]] std::string preferencesText(const Preferences& prefs);
 
-/// Writes the file. On failure reports what failed through the message layer, leaves the file
+/// Writes the file. Only a regular file (or none) is replaced: a FIFO, a device or a link to one
+/// is never opened. On failure reports what failed through the message layer, leaves the file
 /// as it was and returns false.
 bool savePreferences(const std::string& path, const Preferences& prefs);
 
 /// The start-up read: a missing file is created from `prefs`; a path that is not a regular
-/// file, or whose status cannot be read, is left alone without a word; a file that cannot be
-/// opened is reported and `prefs` stays.
+/// file is neither waited for nor read, and a warning says so; a file that cannot be opened is
+/// reported. In both cases `prefs` stays.
 void loadPreferences(const std::string& path, Preferences& prefs);
 
 }  // namespace mainwin

@@ -157,6 +157,11 @@ TEST_F(FerrantJob, StatementsAndChainsEqualSqlite) {
       {"\tcast `units` to double;\n    rename column `units` to be `u`;\n"
        "    drop column `note`;\n",
        "double u; string region;", "SELECT units, region FROM t;"},
+      // A fixed string keeps as many characters of each value's text as its width; a null
+      // stays null. The result's schema declares it a dataString.
+      {"\tcast `region` to fixedString(3);\n\tcast `price` to fixedString(1);\n",
+       "dataString region; dataString price;",
+       "SELECT substr(region, 1, 3), substr(price, 1, 1) FROM t;"},
   };
   for (const Case& c : cases) {
     errors.clear();

@@ -127,6 +127,27 @@ TEST(Preferences, AWrittenFileIsOwnerOnlyReadsBackEqualAndAFailedWriteKeepsTheOl
   EXPECT_EQ(left, std::vector<std::string>{".veldrun"});
 }
 
+TEST(Preferences, ALinkToADeviceIsNeitherReadNorWrittenNorChanged) {
+  testing_support::Scratch dir;
+  const std::string path = dir.file(".veldrun");
+  ASSERT_EQ(::symlink("/dev/null", path.c_str()), 0);
+  struct stat before {};
+  ASSERT_EQ(::stat("/dev/null", &before), 0);
+  Errors errors;
+  Preferences prefs;
+  prefs.default_server_login = "kept";
+  mainwin::loadPreferences(path, prefs);
+  EXPECT_EQ(prefs.default_server_login, "kept");
+  EXPECT_FALSE(mainwin::savePreferences(path, prefs));
+  ASSERT_EQ(errors.seen.size(), 1u);
+  EXPECT_EQ(errors.seen[0],
+            "While opening Switchyard options file for writing,\nError opening output file \"" +
+                path + "\"\n     cannot write \"" + path + "\": it is not a regular file");
+  struct stat after {};
+  ASSERT_EQ(::stat("/dev/null", &after), 0);
+  EXPECT_EQ(after.st_mode, before.st_mode) << "the device keeps its permissions";
+}
+
 TEST(Preferences, StartUpCreatesAMissingFileAndLeavesOtherThingsAlone) {
   testing_support::Scratch dir;
   std::string path = dir.file(".veldrun");
@@ -137,7 +158,7 @@ TEST(Preferences, StartUpCreatesAMissingFileAndLeavesOtherThingsAlone) {
             "default_server_login:\ndefault_server_password:\n");
   EXPECT_EQ(modeOf(path), 0600u);
 
-  // A directory in its place: nothing read, nothing written, no message.
+  // A directory in its place: nothing read, nothing written, a warning and no error.
   std::string other = dir.file("sub");
   ASSERT_EQ(::mkdir(other.c_str(), 0700), 0);
   Errors errors;

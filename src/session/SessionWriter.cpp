@@ -48,12 +48,14 @@ void writeBinning(std::string& out, const BinningDescript& b) {
              sessionReal(b.disc_trim_fraction) + " " + q(b.label) + " " +
              std::to_string(b.num_bins) + " " + q(b.auto_thresholds);
       break;
+    // Without "delete_original" the new name and the next text touch: a quoted text ends at its
+    // closing quote, so they still read as two, and sessions of earlier releases look the same.
     case 2:
-      out += "custom " + names + (b.delete_original ? " delete_original " : " ") +
+      out += "custom " + names + (b.delete_original ? " delete_original " : "") +
              q(b.custom_thresholds);
       break;
     case 3:
-      out += "even " + names + (b.delete_original ? " delete_original " : " ") + q(b.range_start) +
+      out += "even " + names + (b.delete_original ? " delete_original " : "") + q(b.range_start) +
              " " + q(b.range_end) + " " + q(b.bin_size) + " " + std::string(unitWord(b.date_unit));
       break;
     default:

@@ -84,12 +84,12 @@ std::string columnName(const client::VdTable& table, int position) {
 
 void aggregateText(std::string& out, const table_op& op, const history::AggregateParams& p) {
   const client::VdTable& start = op.start_table;
-  // The aggregations across the columns that one source column was made into.
+  // One line per made column, then the row aggregation of the column they were made from:
+  // "`sum_b[a]=x`, `sum_b[a]=y` = sum`b` ", each made column on a line of its own.
   for (const history::MadeGroup& g : p.made) {
-    out += "\n" + ticked(g.source) + " = " + rowAggrWord(g.aggr);
     for (std::size_t i = 0; i < g.columns.size(); ++i)
-      out += (i ? ", " : "") + ticked(g.columns[i]);
-    out += ' ';
+      out += (i ? ", \n" : "\n") + ticked(g.columns[i]);
+    out += " = " + std::string(rowAggrWord(g.aggr)) + ticked(g.source) + ' ';
   }
   std::vector<std::string> indexBy, columnsBy;
   for (const history::AggregateEntry& e : p.entries) {

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <thread>
 
+#include "platform/host/PathSearch.h"
 #include "platform/host/Process.h"
 #include "platform/qwframe/App.h"
 #include "platform/qwframe/Dialogs.h"
@@ -90,32 +92,49 @@ int vdwDumpWindowToRGB(Widget w, const char* file, QwSimpleWindow* window) {
 
 namespace {
 
-void openUserGuide() {
-  if (access(kBookViewer, X_OK) != 0 || access(kUserGuide, R_OK) != 0) {
+void openUserGuide(const ManualPlace& place) {
+  if (access(place.reader.c_str(), X_OK) != 0 || access(place.guide.c_str(), R_OK) != 0) {
     postNonBlockingDialog(getTheErrorDialog(), DT_ERROR, nullptr, 0, "vdwNoManual");
     return;
   }
   host::SpawnOptions options;
-  options.argv = {"lectern", "-v", "Veldrun_UG"};
-  options.program = kBookViewer;
-  (void)host::run(options);
+  options.argv = {"veldrun_guide", place.guide};
+  options.program = place.reader;
+  options.nullInput = true;
+  if (auto started = host::startDetached(options); !started) {
+    const std::string text = "The user guide could not be opened: " + started.message();
+    postNonBlockingDialog(getTheErrorDialog(), DT_ERROR, nullptr, 0, text.c_str());
+  }
 }
+
+struct ManualEntry {
+  QwWindow* window;
+  ManualPlace place;
+};
 
 void addOnFirstMap(Widget w, XtPointer client, XEvent* event, Boolean* dispatch) {
   if (event->type != MapNotify) return;
-  auto* window = static_cast<QwWindow*>(client);
-  QwMenu* help = window->menu("help");
-  if (!help) help = window->addMenuPane("help", "Help");
-  std::string label = QwGetResource(help->pane(), "vdwManualLabel", "VdwManualLabel", "User Guide");
-  help->addAction("vdwManualButton", label, openUserGuide);
-  *dispatch = False;
+  std::unique_ptr<ManualEntry> entry(static_cast<ManualEntry*>(client));
   XtRemoveEventHandler(w, StructureNotifyMask, False, addOnFirstMap, client);
+  QwMenu* help = entry->window->menu("help");
+  if (!help) help = entry->window->addMenuPane("help", "Help");
+  std::string label = QwGetResource(help->pane(), "vdwManualLabel", "VdwManualLabel", "User Guide");
+  help->addAction("vdwManualButton", label,
+                  [place = std::move(entry->place)] { openUserGuide(place); });
+  *dispatch = False;
 }
 
 }  // namespace
 
-void vdwAddManualHelp(QwWindow* window) {
-  XtAddEventHandler(window->shell(), StructureNotifyMask, False, addOnFirstMap, window);
+ManualPlace defaultManualPlace() {
+  const std::filesystem::path bin = host::programDirectory();
+  return {(bin / "veldrun_guide").string(),
+          (bin.parent_path() / "share" / "veldrun" / "user-guide.md").string()};
+}
+
+void vdwAddManualHelp(QwWindow* window, ManualPlace place) {
+  XtAddEventHandler(window->shell(), StructureNotifyMask, False, addOnFirstMap,
+                    new ManualEntry{window, std::move(place)});
 }
 
 void vdwBusyUntilIdle(const char* message, QwSimpleWindow* window) {

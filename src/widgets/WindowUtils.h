@@ -32,13 +32,18 @@ void vdwSetScrolledWindowBackground(Widget scrolledWindow, Widget from);
 /// when the capture or the writing failed. The file name is used exactly as given.
 int vdwDumpWindowToRGB(Widget w, const char* file, QwSimpleWindow* window);
 
+/// Where the user guide entry finds the guide's reader and the guide.
+struct ManualPlace {
+  std::string reader;
+  std::string guide;
+};
+/// The reader "veldrun_guide" beside the running program, and the guide in share/veldrun
+/// beside the program's folder: where the build and the installation put them.
+[[nodiscard]] ManualPlace defaultManualPlace();
 /// Adds the user guide entry "vdwManualButton" to the window's help pane when the window is
-/// first mapped.
-void vdwAddManualHelp(QwWindow* window);
-/// The book viewer and the book that the user guide entry opens.
-inline constexpr const char* kBookViewer = "/usr/sbin/lectern";
-inline constexpr const char* kUserGuide =
-    "/usr/share/Lectern/library/ORV_bookshelves/ORV_EndUser/books/Veldrun_UG";
+/// first mapped. Choosing it starts the reader on the guide (without waiting for it), or posts
+/// "vdwNoManual" when the reader cannot be run or the guide cannot be read.
+void vdwAddManualHelp(QwWindow* window, ManualPlace place = defaultManualPlace());
 
 /// Shows the help text of `key` (a resource) without waiting; see QwShowHelp.
 void vdwPostHelp(const char* key);

@@ -114,6 +114,7 @@ TEST_F(SessionRoundTrip, EveryOperationReplaysToTheSameHistory) {
     even.range_end = "12/31/1998";
     even.bin_size = "1";
     even.date_unit = 3;
+    even.delete_original = 0;
     add(table_op::bin(h.current_table, bins));
   }
   add(table_op::sample(h.current_table, false, 50, -7));
@@ -146,8 +147,14 @@ TEST_F(SessionRoundTrip, EveryOperationReplaysToTheSameHistory) {
   ASSERT_EQ(expected.ops.size(), 11u);
 
   std::string text = write(h, nullptr);
-  // The items of a binning that keeps its column are parted by a blank, as everywhere else.
-  EXPECT_NE(text.find("custom \"units\" \"units_bin\" \"1, 3, 5\""), std::string::npos) << text;
+  // A binning that keeps its column writes its new name and the next text with no blank between.
+  EXPECT_NE(text.find("\t    bin custom \"units\" \"units_bin\"\"1, 3, 5\",\n"), std::string::npos)
+      << text;
+  EXPECT_NE(
+      text.find("\t    bin even \"sold\" \"sold_by_month\"\"01/01/1998\" \"12/31/1998\" \"1\" "
+                "months"),
+      std::string::npos)
+      << text;
   session::HistoryParse p;
   ASSERT_TRUE(p.parseString(text)) << capture.allErrors() << text;
   EXPECT_TRUE(p.include_nulls);

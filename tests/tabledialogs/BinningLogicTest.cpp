@@ -5,6 +5,7 @@
 #include "LogicFixture.h"
 #include "base/Messages.h"
 #include "tabledialogs/BinningLogic.h"
+#include "tabledialogs/DateCheck.h"
 
 namespace {
 
@@ -172,6 +173,62 @@ TEST(BinningLogic, FieldFiltersAndChecks) {
   EXPECT_TRUE(checkHoldoutAndSeed(0.5, 3).empty());
   EXPECT_EQ(checkTrimming(1)->text, "0.05");
   EXPECT_FALSE(checkTrimming(0));
+}
+
+TEST(DateCheck, ShapeAndRangesOfADate) {
+  const char* kFormat = "date format error, should be MM/DD/YY followed by an optional hh:mm";
+  const char* kQuotedFormat =
+      "date format error, should be MM/DD/YY followed by an optional hh:mm, all enclosed in "
+      "quotes";
+  const char* kTime = "date/time format error, should be mm/dd/yy followed by an optional hh:mm";
+  const char* kMonth = "date error, month must be between 1 and 12, format: MM/DD/YY";
+  const char* kDay = "date error, day must be between 1 and 31, format: MM/DD/YY";
+  const char* kYear =
+      "date error, year must be between 00 and 99, or 1753 and 9999, format: MM/DD/YY";
+  struct Case {
+    const char* text;
+    bool quoted;
+    const char* error;    // null: accepted
+    std::size_t end = 0;  // where an accepted date ends
+  } cases[] = {
+      {"12/31/99", false, nullptr, 8},
+      {"  1/2/1753 rest", false, nullptr, 10},  // leading blanks; the end is behind the year
+      {"01/02/9999 23:59, next", false, nullptr, 16},
+      {"\"1/2/00 10:05\" and", true, nullptr, 14},
+      {"\"1/2/00 \"", true, nullptr, 9},
+      {"1/2/00", true, "date must be enclosed in quotes here"},
+      {"\"1/2/00", true, "date must end in a quote"},
+      {"\"1/2/00 10:05 \"", true, "date must end in a quote"},
+      {"1/2/00 10", false, kTime},
+      {"1/2/00 10:", false, kTime},
+      {"1/2/00 1x", false, kTime},
+      {"", false, kFormat},
+      {"1/2", false, kFormat},  // no second slash: nothing is read past the end
+      {"a/b/c", false, kFormat},
+      {"\"1/x/00\"", true, kQuotedFormat},
+      {"0/2/00", false, kMonth},
+      {"13/2/00", false, kMonth},
+      {"-1/2/00", false, kMonth},
+      {"99999999999/2/00", false, kMonth},  // too large for an int: still refused, no overflow
+      {"1/0/00", false, kDay},
+      {"1/32/00", false, kDay},
+      {"1/2/100", false, kYear},
+      {"1/2/1752", false, kYear},
+      {"1/2/10000", false, kYear},
+  };
+  for (const Case& c : cases) {
+    std::size_t end = 999;
+    const char* error = check_date(c.text, &end, c.quoted);
+    if (c.error == nullptr) {
+      EXPECT_EQ(error, nullptr) << c.text << ": " << error;
+      EXPECT_EQ(end, c.end) << c.text;
+    } else {
+      EXPECT_STREQ(error, c.error) << c.text;
+      EXPECT_EQ(end, 999u) << c.text;  // a refused date leaves the end alone
+    }
+  }
+  EXPECT_STREQ(check_date(std::nullopt, nullptr, false), " NULL date!");
+  EXPECT_EQ(check_date("3/4/05", nullptr, false), nullptr);
 }
 
 }  // namespace

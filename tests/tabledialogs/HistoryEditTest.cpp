@@ -145,10 +145,10 @@ TEST(HistoryGraph, TheTextOfEachKindOfOperation) {
        "Op 4 - Bin columns:\nbin \"a\" to \"a_bin\", evenly spaced from: <0> to <9> by <3> "
        "days\nbin \"a\" to \"<null>\", 5bin(s), approach: "},
       {aggregate,
-       "Op 4 - Aggregate:\n`b` = sum`sum_b[]` \n`b` = count`count_b[]` \nindex by null `a`\ngroup "
+       "Op 4 - Aggregate:\n`sum_b[]` = sum`b` \n`count_b[]` = count`b` \nindex by null `a`\ngroup "
        "by `c`"},
       {distributed,
-       "Op 4 - Aggregate:\n`b` = sum`sum_b[a]=NULL`, `sum_b[a]=b0`, `sum_b[a]=b1` \ncolumns "
+       "Op 4 - Aggregate:\n`sum_b[a]=NULL`, \n`sum_b[a]=b0`, \n`sum_b[a]=b1` = sum`b` \ncolumns "
        "by null `a`, \n\ngroup by `c`"},
       {table_op::changeTypes(start, changes),
        "Op 4 - Change types/names:\nb (int) --> count (int)\nc (double) --> c (string)"},

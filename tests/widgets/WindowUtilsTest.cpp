@@ -2,6 +2,7 @@
 // visualisation carries.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/pictora/Formats.h"
@@ -46,27 +47,57 @@ TEST_F(WindowUtils, TheWholeWindowIsSavedAsAnOrvImage) {
   EXPECT_EQ(vdwDumpWindowToRGB(form, nullptr, window.get()), 1);
 }
 
-TEST_F(WindowUtils, TheUserGuideEntryIsAddedOnceAtTheFirstMapping) {
-  QwWindow main("mainWindow");
-  vdwAddManualHelp(&main);
-  Widget view = qw::make(xmFormWidgetClass, "view", main.workArea(),
-                         {{XmNwidth, Dimension{200}}, {XmNheight, Dimension{100}}}, false);
-  main.addView(view);
-  EXPECT_EQ(main.menu("help"), nullptr);
-  main.show();
-  ASSERT_TRUE(driver.waitFor([&] { return main.menu("help") != nullptr; }));
-  main.hide();
-  main.show();
-  driver.waitFor([] { return false; }, std::chrono::milliseconds(200));
-  QwMenu* help = main.menu("help");
-  EXPECT_EQ(help->numItems(), 1);
-  ASSERT_TRUE(help->findNamedItem("vdwManualButton"));
-  if (access(kBookViewer, X_OK) == 0) GTEST_SKIP() << "a book viewer is installed";
-  XtCallCallbacks(help->findNamedItem("vdwManualButton")->baseWidget(), XmNactivateCallback,
-                  nullptr);
-  ASSERT_EQ(open_dialogs.size(), 1u);
-  EXPECT_EQ(qw::getLabel(getTheErrorDialog()->lastPosted(), XmNmessageString),
-            "The user guide is not installed on this computer.");
+TEST_F(WindowUtils, TheUserGuideEntryIsAddedOnceAndStartsTheReaderOnlyWhenBothAreThere) {
+  testing_support::Scratch scratch;
+  // A stand-in reader that writes down the arguments it was started with.
+  const std::string started = scratch.file("started");
+  const std::string reader = scratch.write(
+      "reader", "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" + started + "'\n");
+  ASSERT_EQ(chmod(reader.c_str(), 0755), 0);
+  const std::string guide = scratch.write("a guide; with $(blanks).md", "# Guide\n");
+  const std::string noFile = scratch.file("missing");
+  struct Case {
+    ManualPlace place;
+    bool starts;
+  } cases[] = {
+      {{reader, guide}, true},
+      {{noFile, guide}, false},
+      {{guide, guide}, false},  // a guide is no program
+      {{reader, noFile}, false},
+  };
+  for (const Case& c : cases) {
+    QwWindow main("mainWindow");
+    vdwAddManualHelp(&main, c.place);
+    Widget view = qw::make(xmFormWidgetClass, "view", main.workArea(),
+                           {{XmNwidth, Dimension{200}}, {XmNheight, Dimension{100}}}, false);
+    main.addView(view);
+    EXPECT_EQ(main.menu("help"), nullptr);
+    main.show();
+    ASSERT_TRUE(driver.waitFor([&] { return main.menu("help") != nullptr; }));
+    main.hide();
+    main.show();
+    driver.waitFor([] { return false; }, std::chrono::milliseconds(200));
+    QwMenu* help = main.menu("help");
+    EXPECT_EQ(help->numItems(), 1);
+    ASSERT_TRUE(help->findNamedItem("vdwManualButton"));
+    XtCallCallbacks(help->findNamedItem("vdwManualButton")->baseWidget(), XmNactivateCallback,
+                    nullptr);
+    if (c.starts) {
+      EXPECT_TRUE(open_dialogs.empty());
+      ASSERT_TRUE(driver.waitFor([&] { return access(started.c_str(), F_OK) == 0; }));
+      driver.waitFor([] { return false; }, std::chrono::milliseconds(100));
+      EXPECT_EQ(testing_support::slurp(started), guide + "\n");  // one argument, as it stands
+    } else {
+      ASSERT_EQ(open_dialogs.size(), 1u) << c.place.reader << " " << c.place.guide;
+      EXPECT_EQ(qw::getLabel(getTheErrorDialog()->lastPosted(), XmNmessageString),
+                "The user guide is not installed on this computer.");
+      unpostAllDialogs();
+    }
+  }
+  // The guide and its reader are looked for where the build and the installation put them.
+  const ManualPlace place = defaultManualPlace();
+  EXPECT_TRUE(place.reader.ends_with("/veldrun_guide"));
+  EXPECT_TRUE(place.guide.ends_with("/share/veldrun/user-guide.md"));
 }
 
 TEST_F(WindowUtils, ACommandRunsOnlyOnceItsSourceIsTrusted) {

@@ -1,0 +1,497 @@
+// The image layer first: X defines names (None, Status) that its enumerations use.
+#include "platform/pictora/Formats.h"
+// clang-format off
+#include "companions/guide/GuideWindow.h"
+// clang-format on
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/qwframe/Xt.h"
+
+// clang-format off
+#include <X11/keysym.h>
+#include <Xm/DrawingA.h>
+#include <Xm/Form.h>
+#include <Xm/List.h>
+#include <Xm/ScrollBar.h>
+// clang-format on
+
+namespace guide {
+
+namespace {
+
+constexpr int kMargin = 18;     // around the text of the page
+constexpr int kIndent = 22;     // per depth of a list item
+constexpr int kCodePad = 6;     // inside the box of a code block
+constexpr int kWheelStep = 60;  // pixels per wheel click or arrow key
+constexpr int kContentsWidth = 240;
+
+struct Face {
+  const char* tag;
+  const char* font;
+  const char* style;
+  int size;
+};
+constexpr Face kFaces[] = {
+    {"body", "DejaVu Sans", "Book", 10},     {"strong", "DejaVu Sans", "Bold", 10},
+    {"code", "DejaVu Sans Mono", "Book", 9}, {"h1", "DejaVu Sans", "Bold", 17},
+    {"h2", "DejaVu Sans", "Bold", 14},       {"h3", "DejaVu Sans", "Bold", 11},
+};
+
+XmRenderTable makeFonts(Widget w) {
+  XmRenderTable table = nullptr;
+  for (const Face& f : kFaces) {
+    Arg args[4];
+    XtSetArg(args[0], XmNfontType, XmFONT_IS_XFT);
+    XtSetArg(args[1], XmNfontName, const_cast<char*>(f.font));
+    XtSetArg(args[2], XmNfontStyle, const_cast<char*>(f.style));
+    XtSetArg(args[3], XmNfontSize, f.size);
+    XmRendition r = XmRenditionCreate(w, const_cast<char*>(f.tag), args, 4);
+    table = XmRenderTableAddRenditions(table, &r, 1, XmMERGE_REPLACE);
+    XmRenditionFree(r);
+  }
+  return table;
+}
+
+XmString make(const std::string& text, const char* tag) {
+  return XmStringGenerate(const_cast<char*>(text.c_str()),
+                          const_cast<char*>(XmFONTLIST_DEFAULT_TAG), XmCHARSET_TEXT,
+                          const_cast<char*>(tag));
+}
+
+Pixel colour(Widget w, const char* name) {
+  XColor c, exact;
+  if (XAllocNamedColor(XtDisplay(w), DefaultColormapOfScreen(XtScreen(w)), name, &c, &exact))
+    return c.pixel;
+  return BlackPixelOfScreen(XtScreen(w));
+}
+
+/// The picture as 8-bit RGB, whatever its type and colour model.
+base::Result<qw::RgbImage> toRgb(const pictora::Image& in) {
+  const pictora::Image* img = &in;
+  pictora::Image converted;
+  using pictora::ColorModel;
+  const ColorModel m = in.info.model;
+  if (m != ColorModel::Luminance && m != ColorModel::LuminanceAlpha && m != ColorModel::Rgb &&
+      m != ColorModel::Rgba) {
+    auto c = pictora::convertModel(in, ColorModel::Rgb, 1);
+    if (!c) return c.error();
+    converted = std::move(*c);
+    img = &converted;
+  }
+  const pictora::Dims& s = img->info.size;
+  const bool colourful = img->info.model == ColorModel::Rgb || img->info.model == ColorModel::Rgba;
+  double lo = img->info.scaleMin, hi = img->info.scaleMax;
+  if (hi <= lo) hi = lo + 1;
+  qw::RgbImage out{s.x, s.y, {}};
+  out.rgb.resize(std::size_t(s.x) * std::size_t(s.y) * 3);
+  std::size_t k = 0;
+  for (int y = 0; y < s.y; ++y)
+    for (int x = 0; x < s.x; ++x) {
+      const std::size_t at = img->offset(x, y, 0, 0);
+      for (int c = 0; c < 3; ++c) {
+        const double v = img->get(colourful ? at + std::size_t(c) : at);
+        out.rgb[k++] = std::uint8_t(std::clamp((v - lo) * 255.0 / (hi - lo), 0.0, 255.0) + 0.5);
+      }
+    }
+  return out;
+}
+
+/// `in` shrunk to `width` by averaging the pixels that each new pixel covers.
+qw::RgbImage shrink(const qw::RgbImage& in, int width) {
+  if (width >= in.width) return in;
+  const int height = std::max(1, int(std::lround(double(in.height) * width / in.width)));
+  qw::RgbImage out{width, height, std::vector<std::uint8_t>(std::size_t(width) * height * 3)};
+  for (int y = 0; y < height; ++y) {
+    const int y0 = y * in.height / height, y1 = std::max(y0 + 1, (y + 1) * in.height / height);
+    for (int x = 0; x < width; ++x) {
+      const int x0 = x * in.width / width, x1 = std::max(x0 + 1, (x + 1) * in.width / width);
+      unsigned sum[3] = {0, 0, 0};
+      for (int yy = y0; yy < y1; ++yy)
+        for (int xx = x0; xx < x1; ++xx)
+          for (int c = 0; c < 3; ++c) sum[c] += in.pixel(xx, yy)[c];
+      const unsigned n = unsigned((y1 - y0) * (x1 - x0));
+      for (int c = 0; c < 3; ++c)
+        out.rgb[(std::size_t(y) * width + x) * 3 + c] = std::uint8_t(sum[c] / n);
+    }
+  }
+  return out;
+}
+
+int shiftOf(unsigned long mask) {
+  int s = 0;
+  while (mask && !(mask & 1)) mask >>= 1, ++s;
+  return s;
+}
+
+}  // namespace
+
+GuideWindow::GuideWindow(const std::string& file) : QwSimpleWindow("veldrunGuide") {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  if (in) text << in.rdbuf();
+  if (!in || in.bad()) {
+    problem_ = "The user guide \"" + file + "\" cannot be read: " + std::strerror(errno) + ".";
+    blocks_ = {{BlockKind::heading, 1, {}, {{"User Guide", Style::plain}}, {}, {}},
+               {BlockKind::paragraph, 0, {}, {{*problem_, Style::plain}}, {}, {}}};
+  } else {
+    blocks_ = parseGuide(text.str());
+  }
+  const std::filesystem::path folder = std::filesystem::path(file).parent_path();
+  for (std::size_t i = 0; i < blocks_.size(); ++i) {
+    if (blocks_[i].kind != BlockKind::picture) continue;
+    Picture& p = pictures_[i];
+    const std::string path = (folder / blocks_[i].file).string();
+    auto opened = pictora::ImageFile::open(path);
+    auto image = opened ? opened->read() : base::Result<pictora::Image>(opened.error());
+    auto rgb = image ? toRgb(*image) : base::Result<qw::RgbImage>(image.error());
+    if (rgb)
+      p.image = std::move(*rgb);
+    else
+      p.problem = "The picture \"" + blocks_[i].file + "\" cannot be shown: " + rgb.message();
+  }
+
+  form_ = qw::make(xmFormWidgetClass, "guideForm", workArea(), {}, false);
+  contents_ = qw::make(XmCreateScrolledList, "contents", form_,
+                       {{XmNselectionPolicy, XmBROWSE_SELECT}, {XmNvisibleItemCount, 20}});
+  qw::set(XtParent(contents_), {{XmNtopAttachment, XmATTACH_FORM},
+                                {XmNbottomAttachment, XmATTACH_FORM},
+                                {XmNleftAttachment, XmATTACH_FORM},
+                                {XmNwidth, Dimension(kContentsWidth)}});
+  bar_ = qw::make(xmScrollBarWidgetClass, "pageScrollBar", form_,
+                  {{XmNorientation, XmVERTICAL},
+                   {XmNtopAttachment, XmATTACH_FORM},
+                   {XmNbottomAttachment, XmATTACH_FORM},
+                   {XmNrightAttachment, XmATTACH_FORM}});
+  page_ = qw::make(xmDrawingAreaWidgetClass, "page", form_,
+                   {{XmNtopAttachment, XmATTACH_FORM},
+                    {XmNbottomAttachment, XmATTACH_FORM},
+                    {XmNleftAttachment, XmATTACH_WIDGET},
+                    {XmNleftWidget, XtParent(contents_)},
+                    {XmNleftOffset, 4},
+                    {XmNrightAttachment, XmATTACH_WIDGET},
+                    {XmNrightWidget, bar_},
+                    {XmNwidth, Dimension(720)},
+                    {XmNheight, Dimension(660)},
+                    {XmNtraversalOn, true}});
+  paper_ = colour(page_, "white");
+  ink_ = colour(page_, "#202020");
+  shade_ = colour(page_, "#f0f0f0");
+  rule_ = colour(page_, "#c4c4c4");
+  qw::set(page_, {{XmNbackground, paper_}});
+  fonts_ = makeFonts(page_);
+  gc_ = XCreateGC(XtDisplay(page_), RootWindowOfScreen(XtScreen(page_)), 0, nullptr);
+
+  std::string title = "User Guide";
+  for (const Block& b : blocks_) {
+    if (b.kind != BlockKind::heading) continue;
+    const std::string heading = plainText(b.spans);
+    if (title == "User Guide" && b.level == 1) title = heading;
+    XmString item = make(std::string(std::size_t(std::max(0, b.level - 1)) * 3, ' ') + heading,
+                         b.level == 1 ? "bold" : "ui");
+    XmListAddItemUnselected(contents_, item, 0);
+    XmStringFree(item);
+  }
+  setTitle(title);
+
+  auto picked = [this](XtPointer data) {
+    const auto* cb = static_cast<XmListCallbackStruct*>(data);
+    if (cb->item_position > 0) showHeading(std::size_t(cb->item_position - 1));
+  };
+  qw::on(contents_, XmNbrowseSelectionCallback, picked);
+  qw::on(contents_, XmNdefaultActionCallback, picked);
+  qw::on(page_, XmNexposeCallback, [this](XtPointer) { paint(); });
+  qw::on(page_, XmNresizeCallback, [this](XtPointer) {
+    layout(qw::get<Dimension>(page_, XmNwidth));
+    scrollTo(top_);
+  });
+  qw::on(page_, XmNinputCallback, [this](XtPointer data) {
+    const XEvent* e = static_cast<XmDrawingAreaCallbackStruct*>(data)->event;
+    const int view = qw::get<Dimension>(page_, XmNheight);
+    if (e->type == ButtonPress) {
+      XmProcessTraversal(page_, XmTRAVERSE_CURRENT);
+      if (e->xbutton.button == Button4) scrollTo(top_ - kWheelStep);
+      if (e->xbutton.button == Button5) scrollTo(top_ + kWheelStep);
+    } else if (e->type == KeyPress) {
+      KeySym key = XLookupKeysym(const_cast<XKeyEvent*>(&e->xkey), 0);
+      if (key == XK_Up) scrollTo(top_ - kWheelStep);
+      if (key == XK_Down) scrollTo(top_ + kWheelStep);
+      if (key == XK_Prior) scrollTo(top_ - view + kWheelStep);
+      if (key == XK_Next || key == XK_space) scrollTo(top_ + view - kWheelStep);
+      if (key == XK_Home) scrollTo(0);
+      if (key == XK_End) scrollTo(height_);
+    }
+  });
+  auto moved = [this](XtPointer data) {
+    top_ = static_cast<XmScrollBarCallbackStruct*>(data)->value;
+    paint();
+  };
+  qw::on(bar_, XmNvalueChangedCallback, moved);
+  qw::on(bar_, XmNdragCallback, moved);
+  XtManageChild(contents_);
+  addView(form_);
+  qw::set(shell(), {{XmNwidth, Dimension(980)},
+                    {XmNheight, Dimension(700)},
+                    {XmNminWidth, 640},
+                    {XmNminHeight, 360}});
+  layout(qw::get<Dimension>(page_, XmNwidth));
+  updateScrollBar();
+}
+
+GuideWindow::~GuideWindow() {
+  if (page_) {
+    Display* d = XtDisplay(page_);
+    for (auto& [index, p] : pictures_)
+      if (p.pixmap) XFreePixmap(d, p.pixmap);
+    if (gc_) XFreeGC(d, gc_);
+  }
+  if (fonts_) XmRenderTableFree(fonts_);
+}
+
+const char* GuideWindow::tagOf(Style style, int level) const {
+  if (level == 1) return "h1";
+  if (level == 2) return "h2";
+  if (level >= 3) return "h3";
+  return style == Style::bold ? "strong" : style == Style::code ? "code" : "body";
+}
+
+int GuideWindow::textWidth(const std::string& text, Style style, int level) {
+  const char* tag = tagOf(style, level);
+  auto [at, fresh] = widths_.try_emplace({tag, text}, 0);
+  if (fresh) {
+    XmString s = make(text, tag);
+    at->second = XmStringWidth(fonts_, s);
+    XmStringFree(s);
+  }
+  return at->second;
+}
+
+int GuideWindow::lineHeight(Style style, int level) {
+  const char* tag = tagOf(style, level);
+  auto [at, fresh] = heights_.try_emplace(tag, 0);
+  if (fresh) {
+    XmString s = make("Ag", tag);
+    at->second = XmStringHeight(fonts_, s);
+    XmStringFree(s);
+  }
+  return at->second;
+}
+
+void GuideWindow::wrap(const std::vector<Span>& spans, int level, int left, int right, int& y) {
+  // Words keep the spaces that follow them; a line breaks before a word that would pass `right`.
+  int x = left;
+  int height = 0;
+  for (const Span& s : spans) height = std::max(height, lineHeight(s.style, level));
+  const int space = textWidth(" ", Style::plain, level);
+  bool lineStarted = false;
+  for (const Span& span : spans) {
+    std::size_t at = 0;
+    const std::string& t = span.text;
+    while (at < t.size()) {
+      const bool blank = t[at] == ' ';
+      std::size_t end = at;
+      while (end < t.size() && (t[end] == ' ') == blank) ++end;
+      if (blank) {
+        if (lineStarted) x += space * int(end - at);
+        at = end;
+        continue;
+      }
+      const std::string word = t.substr(at, end - at);
+      const int w = textWidth(word, span.style, level);
+      if (lineStarted && x + w > right) {
+        y += height + 2;
+        x = left;
+      }
+      // A run continues the previous one when they share a style and a line.
+      if (!runs_.empty() && lineStarted && runs_.back().y == y &&
+          runs_.back().style == span.style && runs_.back().level == level &&
+          x == runs_.back().x + textWidth(runs_.back().text, span.style, level) + space)
+        runs_.back().text += " " + word;
+      else
+        runs_.push_back({x, y, word, span.style, level});
+      x += w;
+      lineStarted = true;
+      at = end;
+    }
+  }
+  if (lineStarted) y += height + 2;
+}
+
+void GuideWindow::layout(int width) {
+  if (width == laidOutWidth_) return;
+  laidOutWidth_ = width;
+  runs_.clear();
+  boxes_.clear();
+  placed_.clear();
+  headingTops_.clear();
+  const int left = kMargin, right = std::max(left + 120, width - kMargin);
+  const int body = lineHeight(Style::plain, 0);
+  int y = kMargin;
+  for (std::size_t i = 0; i < blocks_.size(); ++i) {
+    const Block& b = blocks_[i];
+    switch (b.kind) {
+      case BlockKind::heading: {
+        if (i > 0) y += b.level == 1 ? 22 : b.level == 2 ? 16 : 10;
+        headingTops_.push_back(i == 0 ? 0 : y - 8);
+        wrap(b.spans, std::min(b.level, 3), left, right, y);
+        if (b.level <= 2) {
+          boxes_.push_back({left, y + 1, right - left, -1});  // a rule under the heading
+          y += 4;
+        }
+        y += 4;
+        break;
+      }
+      case BlockKind::paragraph:
+        wrap(b.spans, 0, left, right, y);
+        y += body / 2;
+        break;
+      case BlockKind::item: {
+        const int indent = left + kIndent * (b.level + 1);
+        runs_.push_back(
+            {indent - textWidth(b.marker + " ", Style::plain, 0), y, b.marker, Style::plain, 0});
+        wrap(b.spans, 0, indent, right, y);
+        y += 2;
+        if (i + 1 >= blocks_.size() || blocks_[i + 1].kind != BlockKind::item) y += body / 2;
+        break;
+      }
+      case BlockKind::code: {
+        const int line = lineHeight(Style::code, 0);
+        int lines = 1;
+        for (char c : b.text) lines += c == '\n';
+        boxes_.push_back({left, y, right - left, lines * line + 2 * kCodePad});
+        int at = y + kCodePad;
+        std::size_t from = 0;
+        while (from <= b.text.size()) {
+          std::size_t end = b.text.find('\n', from);
+          if (end == std::string::npos) end = b.text.size();
+          if (end > from)
+            runs_.push_back({left + kCodePad, at, b.text.substr(from, end - from), Style::code, 0});
+          at += line;
+          from = end + 1;
+        }
+        y += lines * line + 2 * kCodePad + body / 2;
+        break;
+      }
+      case BlockKind::picture: {
+        Picture& p = pictures_[i];
+        if (p.problem) {
+          wrap({{*p.problem, Style::plain}}, 0, left, right, y);
+          y += body / 2;
+          break;
+        }
+        const int w = std::min(p.image.width, right - left - 2);
+        const int h =
+            p.image.width > 0 ? int(std::lround(double(p.image.height) * w / p.image.width)) : 0;
+        placed_.push_back({i, left + 1, y + 1, w, std::max(1, h)});
+        y += std::max(1, h) + 2 + body;
+        break;
+      }
+    }
+  }
+  height_ = y + kMargin;
+  updateScrollBar();
+}
+
+Pixmap GuideWindow::pixmapOf(Picture& p, int width) {
+  if (p.pixmap && p.shownWidth == width) return p.pixmap;
+  Display* d = XtDisplay(page_);
+  if (p.pixmap) XFreePixmap(d, p.pixmap);
+  const qw::RgbImage shown = shrink(p.image, width);
+  Visual* visual = DefaultVisualOfScreen(XtScreen(page_));
+  const int depth = DefaultDepthOfScreen(XtScreen(page_));
+  XImage* xi = XCreateImage(d, visual, unsigned(depth), ZPixmap, 0, nullptr, unsigned(shown.width),
+                            unsigned(shown.height), 32, 0);
+  std::vector<char> data(std::size_t(xi->bytes_per_line) * std::size_t(shown.height));
+  xi->data = data.data();
+  const int rs = shiftOf(visual->red_mask), gs = shiftOf(visual->green_mask),
+            bs = shiftOf(visual->blue_mask);
+  for (int y = 0; y < shown.height; ++y)
+    for (int x = 0; x < shown.width; ++x) {
+      const std::uint8_t* px = shown.pixel(x, y);
+      XPutPixel(xi, x, y,
+                (static_cast<unsigned long>(px[0]) << rs) |
+                    (static_cast<unsigned long>(px[1]) << gs) |
+                    (static_cast<unsigned long>(px[2]) << bs));
+    }
+  p.pixmap = XCreatePixmap(d, RootWindowOfScreen(XtScreen(page_)), unsigned(shown.width),
+                           unsigned(shown.height), unsigned(depth));
+  XPutImage(d, p.pixmap, gc_, xi, 0, 0, 0, 0, unsigned(shown.width), unsigned(shown.height));
+  xi->data = nullptr;  // the vector owns the pixels
+  XDestroyImage(xi);
+  p.shownWidth = width;
+  return p.pixmap;
+}
+
+void GuideWindow::paint() {
+  if (!XtIsRealized(page_)) return;
+  Display* d = XtDisplay(page_);
+  const int w = qw::get<Dimension>(page_, XmNwidth), h = qw::get<Dimension>(page_, XmNheight);
+  if (w <= 0 || h <= 0) return;
+  // Drawn off the screen first, so scrolling does not flicker.
+  Pixmap back = XCreatePixmap(d, XtWindow(page_), unsigned(w), unsigned(h),
+                              unsigned(DefaultDepthOfScreen(XtScreen(page_))));
+  XSetForeground(d, gc_, paper_);
+  XFillRectangle(d, back, gc_, 0, 0, unsigned(w), unsigned(h));
+  for (const Box& b : boxes_) {
+    if (b.y + std::max(b.height, 1) < top_ || b.y > top_ + h) continue;
+    if (b.height < 0) {
+      XSetForeground(d, gc_, rule_);
+      XDrawLine(d, back, gc_, b.x, b.y - top_, b.x + b.width, b.y - top_);
+    } else {
+      XSetForeground(d, gc_, shade_);
+      XFillRectangle(d, back, gc_, b.x, b.y - top_, unsigned(b.width), unsigned(b.height));
+      XSetForeground(d, gc_, rule_);
+      XDrawRectangle(d, back, gc_, b.x, b.y - top_, unsigned(b.width), unsigned(b.height));
+    }
+  }
+  for (const Placed& p : placed_) {
+    if (p.y + p.height < top_ || p.y > top_ + h) continue;
+    Pixmap picture = pixmapOf(pictures_[p.block], p.width);
+    XCopyArea(d, picture, back, gc_, 0, 0, unsigned(p.width), unsigned(p.height), p.x, p.y - top_);
+    XSetForeground(d, gc_, rule_);
+    XDrawRectangle(d, back, gc_, p.x - 1, p.y - 1 - top_, unsigned(p.width + 1),
+                   unsigned(p.height + 1));
+  }
+  XSetForeground(d, gc_, ink_);
+  XSetBackground(d, gc_, paper_);
+  for (const Run& r : runs_) {
+    if (r.y + 40 < top_ || r.y > top_ + h) continue;
+    XmString s = make(r.text, tagOf(r.style, r.level));
+    XmStringDraw(d, back, fonts_, s, gc_, Position(r.x), Position(r.y - top_),
+                 Dimension(std::max(1, w - r.x)), XmALIGNMENT_BEGINNING, XmSTRING_DIRECTION_L_TO_R,
+                 nullptr);
+    XmStringFree(s);
+  }
+  XCopyArea(d, back, XtWindow(page_), gc_, 0, 0, unsigned(w), unsigned(h), 0, 0);
+  XFreePixmap(d, back);
+}
+
+void GuideWindow::updateScrollBar() {
+  if (!bar_) return;
+  const int view = std::max(1, int(qw::get<Dimension>(page_, XmNheight)));
+  const int total = std::max(height_, view);
+  top_ = std::clamp(top_, 0, total - view);
+  qw::set(bar_, {{XmNminimum, 0},
+                 {XmNmaximum, total},
+                 {XmNsliderSize, view},
+                 {XmNvalue, top_},
+                 {XmNincrement, kWheelStep},
+                 {XmNpageIncrement, std::max(1, view - kWheelStep)}});
+}
+
+void GuideWindow::scrollTo(int top) {
+  top_ = top;
+  updateScrollBar();
+  paint();
+}
+
+void GuideWindow::showHeading(std::size_t index) {
+  if (index < headingTops_.size()) scrollTo(headingTops_[index]);
+}
+
+}  // namespace guide

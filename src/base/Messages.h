@@ -17,6 +17,7 @@
 /// returned. `server` is used for a server login; `choices` and `choice` for a DBMS login.
 struct LoginRequest {
   std::string prompt;
+  std::string message;  // the dialog's message line, under its form
   std::string label;
   std::string login;
   std::string password;

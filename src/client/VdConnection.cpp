@@ -115,6 +115,7 @@ void VdConnection::dbmsReset() {
   stateBits &= kConnected;
   databaseList.clear();
   tableList.clear();
+  dbmsHasDatabases = false;
 }
 
 int VdConnection::ConnectToServer(const std::string& h, const std::string& l,
@@ -221,6 +222,7 @@ int VdConnection::LogInToDBMS(VdDBMSinfo dbms, const std::string& l, const std::
   currentDatabase = -1;
   databaseList.clear();
   tableList.clear();
+  dbmsHasDatabases = false;
   if (!sendOrLose(makeDbmsLogin(dbms.vendor.value_or(""), l, p, dbms.name.value_or("")))) {
     databaseList.clear();
     tableList.clear();
@@ -232,6 +234,7 @@ int VdConnection::LogInToDBMS(VdDBMSinfo dbms, const std::string& l, const std::
     for (std::string& t : readStringList(*reply)) tableList.push_back({std::nullopt, std::move(t)});
   } else if (reply->tag == kDatabaseList) {
     databaseList = readStringList(*reply);
+    dbmsHasDatabases = true;
   } else {
     postError("Error connecting to DBMS: Received unknown type of return message");
     dbmsReset();

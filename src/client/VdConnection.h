@@ -78,6 +78,9 @@ class VdConnection {
   std::optional<std::string> host, login, password;
   std::optional<std::string> dbmsVendor, dbmsName, dbmsLogin, dbmsPassword;
   std::int32_t currentDatabase = -1;
+  /// The DBMS logged in to is one whose tables lie in databases (it sent a database list at
+  /// login, even an empty one): a query needs one of them.
+  bool dbmsHasDatabases = false;
   std::optional<std::string> user;
   std::string receiptDirectory = ".";
   std::unique_ptr<NetConn> netConn;

@@ -13,7 +13,7 @@ TallyGrid tallyGrid(std::size_t views) {
     g.columns = static_cast<int>((views + g.per_column - 1) / g.per_column);
   }
   const int shownColumns = std::clamp(g.columns, 1, 3);
-  const int shownRows = std::clamp(g.per_column, 1, 3);
+  const int shownRows = std::clamp(g.per_column, 1, 2);
   g.width = (kTallyCellWidth + 2) * shownColumns + 36;
   g.height = (kTallyCellHeight + 2) * shownRows + 12;
   return g;

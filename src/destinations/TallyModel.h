@@ -28,9 +28,14 @@ inline constexpr const char* kOthersBucket = "[others]";
 inline constexpr int kTallyCellWidth = 284;
 inline constexpr int kTallyCellHeight = 308;
 
+/// Most views that a window shows: a view is a window of its own on the X server, and the grid
+/// of them must stay within the largest size a window can have (32767 pixels), which 100 rows
+/// of cells do. A summary of more columns is refused.
+inline constexpr std::size_t kTallyViewLimit = 300;
+
 /// The grid of views: `per_column` views stacked in each of `columns` columns, and the size of
-/// the area that shows at most three of each before it scrolls (two pixels between cells, and
-/// room for the area's scroll bars).
+/// the area that shows at most three columns and two rows before it scrolls (two pixels between
+/// cells, and room for the area's scroll bars), so that the window fits a 1024 by 768 screen.
 struct TallyGrid {
   int per_column = 0;
   int columns = 0;

@@ -1,6 +1,5 @@
 #include "destinations/TallyviewWin.h"
 
-#include <Xm/FileSB.h>
 #include <Xm/RowColumn.h>
 #include <Xm/ScrolledW.h>
 #include <fmt/format.h>
@@ -79,13 +78,11 @@ void setMnemonic(Widget w, std::string_view widget) {
 
 /// The shared file dialog made ready for this window: its own title, and the summary filter
 /// applied at once (listing the directory again empties the name field, so a name is offered
-/// after this), with fields wide enough for a whole path.
+/// after this).
 void prepareChooser(QwFileSelectionDialog* chooser, const char* title) {
   chooser->setTitle(title);
   chooser->setFilterPattern("*.tallyview");
-  if (Widget box = static_cast<QwDialogManager*>(chooser)->prepost())
-    for (unsigned char child : {XmDIALOG_TEXT, XmDIALOG_FILTER_TEXT})
-      if (Widget field = XmFileSelectionBoxGetChild(box, child)) qw::set(field, {{XmNcolumns, 56}});
+  (void)static_cast<QwDialogManager*>(chooser)->prepost();
 }
 
 constexpr const char* kNoSummary = "The file selected contains no summary information.";
@@ -220,6 +217,13 @@ bool TallyviewWin::showCurrentColumns(const std::string& session_name) {
 
 bool TallyviewWin::takeSummary(DvPtr<DvTable> table) {
   if (!table || table->nRows() == 0) return false;
+  if (static_cast<std::size_t>(table->nRows()) > destinations::kTallyViewLimit) {
+    reportError(fmt::format(
+        "The summary has {} columns; the statistics window shows at most {}.\nRemove columns "
+        "from the table, or summarize fewer at a time.",
+        table->nRows(), destinations::kTallyViewLimit));
+    return false;
+  }
   base::Result<std::vector<jobs::SummaryRow>> rows = jobs::summaryRows(*table);
   if (!rows) {
     reportError(rows.message());

@@ -212,7 +212,6 @@ bool TopLevelFormClass::save_dig_as() {
       reportError(kNotRegular);
       return false;
     }
-    if (exists(path) && !confirmReplace(path)) continue;
     if (deck_) deck_->setFilesStale();
     // Written for another directory, a source named relative to this one must name it fully.
     if (directoryOf(path) != receipt_directory) anchorClientSource(receipt_directory);

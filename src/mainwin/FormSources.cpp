@@ -36,7 +36,8 @@ void TopLevelFormClass::openSource(vd::SourceDialog which) {
     if (which == vd::SourceDialog::dataFile && deck_) deck_->setFilesStale();
     return;
   }
-  if (!history_.data_source_specified() || history_.data_source_client_file()) return;
+  // Only a client file is sure to survive; the warning comes even when no source was set.
+  if (history_.data_source_client_file()) return;
   if (sourceSurvives(before, connectionState(*connection_), which != vd::SourceDialog::dataFile))
     return;
   reportWarning(kSourceInvalidated);
@@ -51,6 +52,7 @@ void TopLevelFormClass::connect_to_server() {
   LoginRequest request;
   request.prompt = "Enter server name, login name and password:";
   request.label = "Server name:";
+  request.message = "Enter server username and password:";
   if (before.connected) {
     request.server = before.host.value_or("");
     request.login = before.login.value_or("");

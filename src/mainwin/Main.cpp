@@ -78,7 +78,10 @@ int main(int argc, char** argv) {
   }
   base::setProgramVersion(base::VersionWords::Switchyard);
   base::installNotifierOutOfMemoryHandler("veldrun");
-  QwApp::setFallbacks({"*keyboardFocusPolicy: explicit", "*veldrun*title: Veldrun"});
+  // Of these only keyboardFocusPolicy and title are resources that a widget reads here;
+  // usePalettes, orvMode and useRichFileBox are read by nothing and change nothing.
+  QwApp::setFallbacks({"*usePalettes:     all", "*orvMode:        true", "*useRichFileBox: true",
+                       "*keyboardFocusPolicy: explicit", "*veldrun*title:  Veldrun"});
 
   VeldrunQwApp app;
   XrmOptionDescRec options[] = {

@@ -2,7 +2,6 @@
 
 // clang-format off
 #include <Xm/ArrowB.h>
-#include <Xm/FileSB.h>
 #include <Xm/Form.h>
 #include <Xm/Frame.h>
 #include <Xm/List.h>
@@ -123,7 +122,10 @@ TopLevelFormClassUI::TopLevelFormClassUI(Widget parent, TopLevelFormClass& form,
                                       button("edit_op_button", "Edit Operation...")}),
                separator("columnsSeparator"),
                label("current_columns_label", "Columns of the current table:"),
-               list("currentColumns_scrolledList", 8).multipleSelection().growing()})));
+               list("currentColumns_scrolledList", 8)
+                   .multipleSelection()
+                   .keepsWidth()
+                   .growing()})));
   qw::set(operations_->root(), {{XmNpaneMinimum, 360}});
   destination_ = std::make_unique<Form>(
       work, frame("frame1", "Destination",
@@ -133,6 +135,14 @@ TopLevelFormClassUI::TopLevelFormClassUI(Widget parent, TopLevelFormClass& form,
                           }).growing()})));
   qw::set(destination_->root(), {{XmNpaneMinimum, 320}});
   XtManageChild(work);
+  work_ = work;
+  XtAddEventHandler(
+      work, StructureNotifyMask, False,
+      [](Widget w, XtPointer self, XEvent* event, Boolean*) {
+        if (event->type == ConfigureNotify)
+          static_cast<TopLevelFormClassUI*>(self)->shareWidth(qw::get<Dimension>(w, XmNwidth));
+      },
+      this);
 
   status_ = std::make_unique<Form>(
       panes_, frame("frame11", "Status",
@@ -169,6 +179,26 @@ TopLevelFormClassUI::TopLevelFormClassUI(Widget parent, TopLevelFormClass& form,
 }
 
 TopLevelFormClassUI::~TopLevelFormClassUI() = default;
+
+void TopLevelFormClassUI::shareWidth(Dimension width) {
+  const int change = static_cast<int>(width) - static_cast<int>(workWidth_);
+  const bool first = workWidth_ == 0;
+  workWidth_ = width;
+  if (first || change == 0) return;
+  // The paned window has given the change to the destination pane, down to its minimum, and
+  // only then to the operations: move the sash so that each has half of it.
+  Widget ops = operations_->root(), dest = destination_->root();
+  const int opsWidth = qw::get<Dimension>(ops, XmNwidth);
+  const int both = opsWidth + qw::get<Dimension>(dest, XmNwidth);
+  const int opsMin = qw::get<Dimension>(ops, XmNpaneMinimum);
+  const int destMin = qw::get<Dimension>(dest, XmNpaneMinimum);
+  const int target = std::clamp(opsWidth + change / 2, opsMin, std::max(opsMin, both - destMin));
+  if (target == opsWidth) return;
+  // Held at the target for a moment, the pane takes it; its own bounds then come back.
+  const int maximum = qw::get<Dimension>(ops, XmNpaneMaximum);
+  qw::set(ops, {{XmNpaneMinimum, target}, {XmNpaneMaximum, target}});
+  qw::set(ops, {{XmNpaneMinimum, opsMin}, {XmNpaneMaximum, maximum}});
+}
 
 void TopLevelFormClassUI::bindOperations() {
   Form& f = *operations_;
@@ -301,11 +331,6 @@ std::optional<std::string> TopLevelFormClassUI::chooseSessionFile(const std::str
   // The previous choice stays offered only when it is a session in the same directory.
   std::optional<std::string> previous = dialog->selectedPath();
   dialog->setTitle(title);
-  // Wide enough that a path in a scratch or home directory shows whole.
-  if (Widget box = static_cast<QwDialogManager*>(dialog)->prepost()) {
-    for (unsigned char child : {XmDIALOG_TEXT, XmDIALOG_FILTER_TEXT})
-      if (Widget field = XmFileSelectionBoxGetChild(box, child)) qw::set(field, {{XmNcolumns, 56}});
-  }
   dialog->setFilterPattern("*.veldrun");
   dialog->setDirectory(directory);
   if (!suggested.empty()) {

@@ -75,6 +75,7 @@ void VeldrunMainWindow::buildMenus() {
       {"filePane2", "exitButton13", "Preferences...", 'P', "", "", {}},
       {"filePane2", "", "", 0, "", "", {}},
       {"filePane2", "exitButton4", "Quit", 'Q', "Ctrl<Key>q", "Ctrl+Q", [this] { do_quit(); }},
+      {"filePane3", "", "", 0, "", "", {}},
       {"filePane3", "exitButton11", "Classifier Evidence (Oddsboard)", 'E', "", "",
        [&f] { f.run_oddsboard(); }},
       {"filePane3", "exitButton12", "Map Shading (Geoshade)", 'M', "", "",

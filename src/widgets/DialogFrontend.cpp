@@ -73,7 +73,7 @@ bool DialogFrontend::askLogin(LoginRequest& request) {
   } else {
     dialog.server_name = request.server;
   }
-  if (!dialog.post("")) return false;
+  if (!dialog.post(request.message)) return false;
   request.login = dialog.loginText();
   request.password = dialog.hiddenPassword();
   if (choosing)

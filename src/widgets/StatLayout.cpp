@@ -85,9 +85,57 @@ float barLength(const Frame& f, double count, double largest, float limit) {
   return std::max(length, 1.0f);
 }
 
-std::string fitName(std::string name, float pixels) {
-  while (!name.empty() && static_cast<float>(name.size()) * kCharWidth > pixels) name.pop_back();
+FontMetrics FontMetrics::fixed(float width, float ascent, float descent) {
+  FontMetrics m;
+  m.advance.fill(width);
+  m.ascent = ascent;
+  m.descent = descent;
+  return m;
+}
+
+float FontMetrics::width(std::string_view text) const {
+  float w = 0;
+  for (unsigned char c : text) w += advance[c];
+  return w;
+}
+
+std::string fitName(std::string name, float pixels, const FontMetrics& font) {
+  while (!name.empty() && font.width(name) > pixels) name.pop_back();
   return name;
+}
+
+Placed placeText(const Frame& f, std::string text, float x, float y, const FontMetrics& font) {
+  if (x > f.boxLeft()) return {std::move(text), x + 2, y - 2};
+  const float start = std::max(0.0f, x - 2 - font.width(text));
+  return {std::move(text), start, y - 3};
+}
+
+bool overlap(const Placed& a, const Placed& b, const FontMetrics& font) {
+  const bool across = a.x < b.x + font.width(b.text) && b.x < a.x + font.width(a.text);
+  const bool down =
+      a.y - font.descent < b.y + font.ascent && b.y - font.descent < a.y + font.ascent;
+  return across && down;
+}
+
+float clearOf(const Frame& f, const Placed& text, const std::vector<Placed>& taken,
+              const FontMetrics& font) {
+  auto fits = [&](float y) {
+    Placed moved{text.text, text.x, y};
+    return std::none_of(taken.begin(), taken.end(),
+                        [&](const Placed& t) { return overlap(moved, t, font); });
+  };
+  if (fits(text.y)) return text.y;
+  // The nearest free baseline lies just above or just below one of the texts in the way.
+  std::vector<float> candidates;
+  for (const Placed& t : taken) {
+    candidates.push_back(t.y + font.height());
+    candidates.push_back(t.y - font.height());
+  }
+  std::sort(candidates.begin(), candidates.end(),
+            [&](float a, float b) { return std::fabs(a - text.y) < std::fabs(b - text.y); });
+  for (float y : candidates)
+    if (y >= f.plotBottom() - 3 && y + font.height() <= f.plotTop() + 7 && fits(y)) return y;
+  return text.y;
 }
 
 std::string numberText(double v) {

@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -33,8 +34,24 @@ constexpr float kTopMargin = 40;
 constexpr float kBottomMargin = 30;
 constexpr float kBoxWidth = 14;
 constexpr float kLabelGap = 9;
-constexpr float kCharWidth = 7;
 constexpr float kRowHeight = 14;
+
+/// What the view needs of a raster font: the advance of each character code, and the height of
+/// a line from the lowest descent to the highest ascent.
+struct FontMetrics {
+  std::array<float, 256> advance{};
+  float ascent = 0, descent = 0;
+  /// A font of one width, as the X fonts the view asks for are.
+  [[nodiscard]] static FontMetrics fixed(float width, float ascent, float descent);
+  [[nodiscard]] float width(std::string_view text) const;
+  [[nodiscard]] float height() const { return ascent + descent; }
+};
+
+/// A text where the view draws it: its baseline starts at (x, y).
+struct Placed {
+  std::string text;
+  float x = 0, y = 0;
+};
 
 struct Frame {
   float width = 0, height = 0;
@@ -63,8 +80,19 @@ float valueY(const Frame& f, double v, double minimum, double maximum);
 /// The right end of the category bars and each bar's length.
 float barLimit(const Frame& f, const std::vector<std::pair<std::string, double>>& buckets);
 float barLength(const Frame& f, double count, double largest, float limit);
-/// The name cut from its end until it fits `pixels` at kCharWidth per character.
-std::string fitName(std::string name, float pixels);
+/// The name cut from its end until it is at most `pixels` wide in `font`.
+std::string fitName(std::string name, float pixels, const FontMetrics& font);
+
+/// Where a text drawn at (x, y) goes: right of the box's left edge it starts 2 pixels after x;
+/// at or left of it, it ends 2 pixels before x, but never starts left of the view.
+Placed placeText(const Frame& f, std::string text, float x, float y, const FontMetrics& font);
+/// Whether two placed texts share a pixel.
+bool overlap(const Placed& a, const Placed& b, const FontMetrics& font);
+/// The baseline nearest to `text.y` at which `text` overlaps none of `taken`, between the lowest
+/// label's baseline and a line under the caption; its own when it overlaps none, and also when
+/// no such baseline is free.
+float clearOf(const Frame& f, const Placed& text, const std::vector<Placed>& taken,
+              const FontMetrics& font);
 
 /// A number as the view prints it: no decimals when it is integral or at least 10000 in
 /// magnitude, else one to four decimals as it grows smaller (1000, 100, 10), trailing zeros

@@ -28,6 +28,7 @@ struct Shared {
   GLXContext context = nullptr;
   GLuint titleFont = 0;
   GLuint smallFont = 0;
+  statlayout::FontMetrics titleMetrics, smallMetrics;
   Rgb background, text, green, darkGreen, grey, blue;
   Rgb red{1, 0, 0};
 };
@@ -40,10 +41,16 @@ Shared& shared() {
 constexpr int kFirstGlyph = 33;  // below 33 glXUseXFont leaves a spurious error
 constexpr int kLastGlyph = 126;
 
-GLuint makeFont(Display* display, const char* name) {
+/// The font's glyphs as display lists, and its widths as the server gives them; a font that
+/// cannot be had is replaced by "fixed".
+GLuint makeFont(Display* display, const char* name, statlayout::FontMetrics& metrics) {
   XFontStruct* font = XLoadQueryFont(display, name);
   if (!font) font = XLoadQueryFont(display, "fixed");
   if (!font) return 0;
+  metrics = statlayout::FontMetrics::fixed(font->max_bounds.width, font->ascent, font->descent);
+  if (font->per_char && font->min_byte1 == 0 && font->max_byte1 == 0)
+    for (unsigned c = font->min_char_or_byte2; c <= font->max_char_or_byte2 && c < 256; ++c)
+      metrics.advance[c] = font->per_char[c - font->min_char_or_byte2].width;
   GLuint base = glGenLists(kLastGlyph + 1);
   glXUseXFont(font->fid, kFirstGlyph, kLastGlyph - kFirstGlyph + 1, base + kFirstGlyph);
   XFreeFont(display, font);
@@ -67,32 +74,37 @@ void line(float x0, float y0, float x1, float y1) {
   glEnd();
 }
 
-void text(GLuint font, const std::string& s, float x, float y, float advance) {
+void text(GLuint font, const statlayout::FontMetrics& metrics, const std::string& s, float x,
+          float y) {
   if (!font) return;
   glRasterPos2f(x, y);
   for (unsigned char c : s) {
     if (c >= kFirstGlyph && c <= kLastGlyph)
       glCallList(font + c);
     else
-      glBitmap(0, 0, 0, 0, advance, 0, nullptr);  // a blank or a glyph the font lacks
+      glBitmap(0, 0, 0, 0, metrics.advance[c], 0, nullptr);  // a blank or a glyph it lacks
   }
 }
 
+void smallText(const std::string& s, float x, float y) {
+  text(shared().smallFont, shared().smallMetrics, s, x, y);
+}
+
+void drawPlaced(const statlayout::Placed& p) { smallText(p.text, p.x, p.y); }
+
 // Text left of the box ends before x; right of its left edge it starts after x.
-void drawText(const Frame& f, const std::string& s, float x, float y) {
-  if (x > f.boxLeft())
-    text(shared().smallFont, s, x + 2, y - 2, 6);
-  else
-    text(shared().smallFont, s,
-         std::max(0.0f, x - 2 - statlayout::kCharWidth * static_cast<float>(s.size())), y - 3, 6);
+statlayout::Placed drawText(const Frame& f, const std::string& s, float x, float y) {
+  statlayout::Placed p = statlayout::placeText(f, s, x, y, shared().smallMetrics);
+  drawPlaced(p);
+  return p;
 }
 
 void drawTickLine(const Frame& f, const char* name, const Rgb& c, float x, float y) {
   color(c);
   line(x, y, x >= f.boxRight() ? f.boxRight() : f.boxLeft(), y);
   std::string s = name;
-  float at = x >= f.boxRight() ? x + 2 : x - statlayout::kCharWidth * static_cast<float>(s.size());
-  text(shared().smallFont, s, at, y - 3, 6);
+  float at = x >= f.boxRight() ? x + 2 : x - shared().smallMetrics.width(s);
+  smallText(s, at, y - 3);
 }
 
 }  // namespace
@@ -158,8 +170,8 @@ void VdwStatSummary::init() {
   }
   GLwDrawingAreaMakeCurrent(w, s.context);
   if (!s.titleFont) {
-    s.titleFont = makeFont(display, "7x13");
-    s.smallFont = makeFont(display, "6x12");
+    s.titleFont = makeFont(display, "7x13", s.titleMetrics);
+    s.smallFont = makeFont(display, "6x12", s.smallMetrics);
     s.background = parse(display, "gray80");
     s.text = parse(display, "black");
     s.green = parse(display, "green3");
@@ -188,10 +200,11 @@ void VdwStatSummary::draw() {
   glClear(GL_COLOR_BUFFER_BIT);
   if (hasTitle_) {
     color(s.text);
-    text(s.titleFont, title_, 2, f.height - 14, 7);
+    text(s.titleFont, s.titleMetrics, title_, 2, f.height - 14);
+    left_.clear();
     if (stats_.buckets.empty() && (!stats_.minimum || !stats_.maximum)) {
       color(s.blue);
-      text(s.titleFont, "No statistics available", 20, f.height - 40, 7);
+      text(s.titleFont, s.titleMetrics, "No statistics available", 20, f.height - 40);
     } else {
       if (!stats_.buckets.empty()) {
         drawBuckets(f);
@@ -208,7 +221,7 @@ void VdwStatSummary::draw() {
       color(s.text);
       float y = 2;
       if (stats_.distinct) {
-        text(s.smallFont, fmt::format("{:.0f} distinct values", *stats_.distinct), 5, y, 6);
+        smallText(fmt::format("{:.0f} distinct values", *stats_.distinct), 5, y);
         y = 14;
       }
       if (stats_.known) {
@@ -216,7 +229,7 @@ void VdwStatSummary::draw() {
             stats_.nulls && *stats_.nulls > 0
                 ? fmt::format("{:.0f} known values, {:.0f} nulls", *stats_.known, *stats_.nulls)
                 : fmt::format("{:.0f} total values", *stats_.known);
-        text(s.smallFont, line, 5, y, 6);
+        smallText(line, 5, y);
       }
     }
   }
@@ -235,7 +248,8 @@ void VdwStatSummary::drawRangeBox(const Frame& f) {
     float y = f.plotBottom() + static_cast<float>(i) * f.plotHeight() / 4;
     color(s.text);
     line(f.boxLeft() - 0.3f * kBoxWidth, y, f.boxLeft(), y);
-    drawText(f, numberText(levels[static_cast<std::size_t>(i)]), f.boxLeft() - 0.3f * kBoxWidth, y);
+    left_.push_back(drawText(f, numberText(levels[static_cast<std::size_t>(i)]),
+                             f.boxLeft() - 0.3f * kBoxWidth, y));
     line(f.boxRight(), y, f.boxRight() + 0.3f * kBoxWidth, y);
     if (maximum != minimum && (i == 0 || i == 4))
       drawTickLine(f, i == 0 ? "min" : "max", s.text, f.boxRight() + 0.3f * kBoxWidth, y);
@@ -262,7 +276,7 @@ void VdwStatSummary::drawQuartileBox(const Frame& f) {
     color(s.darkGreen);
     if (shown[k]) {
       line(f.boxLeft(), y[k], left, at[k]);
-      drawText(f, numberText(q[k]), left, at[k]);
+      left_.push_back(drawText(f, numberText(q[k]), left, at[k]));
     }
     line(f.boxRight(), y[k], right, at[k]);
     drawText(f, kNames[k], right, at[k]);
@@ -283,7 +297,12 @@ void VdwStatSummary::drawMean(const Frame& f) {
   std::string label = numberText(mean);
   if (stats_.deviation) label += "+-" + numberText(*stats_.deviation);
   line(f.boxRight(), y, f.boxRight() + 3.6f * kBoxWidth, y);
-  drawText(f, label, f.boxLeft() - 3.6f * kBoxWidth, y);
+  // Clear of the value labels, which may sit at the mean's height (a median near the mean).
+  statlayout::Placed placed =
+      statlayout::placeText(f, label, f.boxLeft() - 3.6f * kBoxWidth, y, s.smallMetrics);
+  placed.y = statlayout::clearOf(f, placed, left_, s.smallMetrics);
+  drawPlaced(placed);
+  left_.push_back(std::move(placed));
   drawText(f, "mean", f.boxRight() + 3.6f * kBoxWidth, y);
   if (stats_.deviation && *stats_.deviation != 0 && maximum != minimum) {
     float low =
@@ -309,9 +328,12 @@ void VdwStatSummary::drawBuckets(const Frame& f) {
     rect(f.boxLeft(), bottom, f.boxLeft() + length, top);
     color(s.text);
     float middle = (top + bottom) / 2;
-    drawText(f, statlayout::fitName(name, f.boxLeft()), f.boxLeft(), middle - 2);
+    left_.push_back(drawText(f, statlayout::fitName(name, f.boxLeft() - 2, s.smallMetrics),
+                             f.boxLeft(), middle - 2));
     drawText(f, numberText(count), f.boxLeft() + length, middle - 2);
   }
 }
+
+const statlayout::FontMetrics& VdwStatSummary::labelFont() { return shared().smallMetrics; }
 
 VdwBuilderInterface VdwStatSummary::RegisterVdwStatSummaryInterface() { return {}; }

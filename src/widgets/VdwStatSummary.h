@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/qwframe/Component.h"
 #include "widgets/BuilderInterface.h"
@@ -42,6 +43,10 @@ class VdwStatSummary : public QwComponent {
   [[nodiscard]] const ColumnStatistics& statistics() const { return stats_; }
   /// Draws now when the area is initialised.
   void redraw();
+  /// The texts left of the box as last drawn: value labels, the mean's text, category names.
+  [[nodiscard]] const std::vector<statlayout::Placed>& leftTexts() const { return left_; }
+  /// The font of the labels, known once a view has been initialised.
+  [[nodiscard]] static const statlayout::FontMetrics& labelFont();
 
  private:
   void init();
@@ -59,4 +64,5 @@ class VdwStatSummary : public QwComponent {
   bool hasTitle_ = false;
   double largest_ = 0;
   bool initialised_ = false;
+  std::vector<statlayout::Placed> left_;
 };

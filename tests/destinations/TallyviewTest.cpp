@@ -62,14 +62,14 @@ std::vector<std::string> names(const ColumnStatistics& s) {
   return out;
 }
 
-TEST(TallyModel, TheGridShowsAtMostThreeByThree) {
+TEST(TallyModel, TheGridShowsAtMostThreeByTwo) {
   struct Case {
     std::size_t views;
     int perColumn, columns, width, height;
   };
   // Cells of 286 by 310 with their gaps, and 36 by 12 for the area's frame and scroll bars.
   const Case cases[] = {{1, 1, 1, 322, 322}, {2, 1, 2, 608, 322},  {4, 2, 2, 608, 632},
-                        {5, 2, 3, 894, 632}, {10, 4, 3, 894, 942}, {30, 10, 3, 894, 942}};
+                        {5, 2, 3, 894, 632}, {10, 4, 3, 894, 632}, {30, 10, 3, 894, 632}};
   for (const Case& c : cases) {
     destinations::TallyGrid g = destinations::tallyGrid(c.views);
     EXPECT_EQ(g.per_column, c.perColumn) << c.views;
@@ -351,6 +351,9 @@ TEST_F(Tallyview, EveryColumnTypeSavedReopenedAndSavedAsImages) {
   EXPECT_EQ(sales->getTitle(), "Tallyview : sales");
   settle();
   shoot(types, "tallyview-types.png");
+  // Its default size, title bar and border included, fits a 1024 by 768 screen.
+  EXPECT_LE(qw::get<Dimension>(types->shell(), XmNwidth), 1000);
+  EXPECT_LE(qw::get<Dimension>(types->shell(), XmNheight), 700);
   qw::set(types->shell(), {{XmNwidth, Dimension{1000}}, {XmNheight, Dimension{700}}});
   settle();
   shoot(types, "tallyview-types-resized.png");
@@ -555,6 +558,36 @@ TEST_F(Tallyview, AFileWithoutRowsKeepsTheShownSummaryAndClosesAnEmptyWindow) {
   blank->openSummary();
   driver.finish();
   settle();
+  EXPECT_EQ(TallyviewWin::openWindows(), (std::vector<TallyviewWin*>{window}));
+}
+
+TEST_F(Tallyview, ASummaryOfMoreColumnsThanTheWindowCanShowIsRefusedAtOnce) {
+  openSource();
+  TallyviewWin* window = TallyviewWin::showCurrent(host, host.session);
+  ASSERT_TRUE(window) << messages.all();
+  const std::string own = slurp(*window->summaryFile());
+  const std::string row = own.substr(0, own.find('\n') + 1);
+  std::string wide;
+  for (int i = 0; i < 200000; ++i) wide += row;
+  const std::string file = local.write("wide.tallyview", wide);
+
+  // Over a shown summary: said, and the summary stays.
+  choose(getTheFileSelectionDialog(), file);
+  window->openSummary();
+  driver.finish();
+  ASSERT_EQ(messages.errors.size(), 1u) << messages.all();
+  EXPECT_TRUE(messages.errors[0].starts_with(
+      "The summary has 200000 columns; the statistics window shows at most 300."))
+      << messages.errors[0];
+  EXPECT_EQ(window->summaries().size(), 7u);
+  EXPECT_EQ(window->getTitle(), "Tallyview : sales");
+  // In an empty window: said, and the window goes.
+  TallyviewWin* blank = TallyviewWin::create(host);
+  choose(getTheFileSelectionDialog(), file);
+  blank->openSummary();
+  driver.finish();
+  settle();
+  EXPECT_EQ(messages.errors.size(), 2u);
   EXPECT_EQ(TallyviewWin::openWindows(), (std::vector<TallyviewWin*>{window}));
 }
 

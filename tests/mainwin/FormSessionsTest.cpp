@@ -256,7 +256,7 @@ TEST_F(FormTest, AFailedSaveLeavesTheFileAndTheSavedState) {
   EXPECT_TRUE(std::filesystem::is_directory(work.file("dir.veldrun")));
 }
 
-TEST_F(FormTest, SaveAsksBeforeReplacingAFileItNeverRead) {
+TEST_F(FormTest, SaveAsksBeforeReplacingAFileItNeverReadAndSaveAsDoesNot) {
   client::VdTableInfo info = shop();
   form->change_table(&info);
   form->AddOpToHistory(history::table_op::sample(form->currentTable(), true, 1, -1));
@@ -276,11 +276,12 @@ TEST_F(FormTest, SaveAsksBeforeReplacingAFileItNeverRead) {
   EXPECT_TRUE(form->save_dig());
   EXPECT_EQ(recorder.questions.size(), 2u);
 
-  // Save As asks too; no posts the dialog again.
-  screen.files = {other, std::nullopt};
-  recorder.answers = {false};
-  EXPECT_FALSE(form->save_dig_as());
-  EXPECT_EQ(recorder.questions.size(), 3u);
+  // Save As replaces the regular file that the user chose without a question.
+  form->sessionChanged();
+  screen.files = {other};
+  EXPECT_TRUE(form->save_dig_as());
+  EXPECT_TRUE(form->saved);
+  EXPECT_EQ(recorder.questions.size(), 2u);
 
   // A failed Open elsewhere has moved the receipt directory there: a file of the session's name
   // in it is another session's, and Save asks before replacing it.
@@ -294,7 +295,7 @@ TEST_F(FormTest, SaveAsksBeforeReplacingAFileItNeverRead) {
   recorder.answers = {false};
   EXPECT_FALSE(form->save_dig());  // no: Save As is posted and cancelled
   EXPECT_EQ(slurp(stranger), "a session from elsewhere\n");
-  EXPECT_EQ(recorder.questions.size(), 4u);
+  EXPECT_EQ(recorder.questions.size(), 3u);
 }
 
 TEST_F(FormTest, QuitAsksOnlyWithUnsavedChangesAndCancelKeepsTheProgram) {

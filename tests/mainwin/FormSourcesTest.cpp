@@ -107,7 +107,13 @@ TEST_F(FormSources, OkInstallsTheChoiceAndCancelKeepsWhatStillReaches) {
   EXPECT_EQ(recorder.warnings, std::vector<std::string>{mainwin::kSourceInvalidated});
   EXPECT_TRUE(screen.columns.empty());
 
-  // Cancel with nothing to lose says nothing.
+  // Cancel while no server is connected warns even with no source to lose; on an unchanged
+  // connection it says nothing.
+  recorder.warnings.clear();
+  form->open_data_file();
+  EXPECT_EQ(recorder.warnings, std::vector<std::string>{mainwin::kSourceInvalidated});
+  connect();
+  sources.inside = [] { return std::nullopt; };
   recorder.warnings.clear();
   form->open_data_file();
   EXPECT_TRUE(recorder.warnings.empty());
@@ -161,6 +167,7 @@ TEST_F(FormSources, ConnectingOffersTheDefaultsAndKeepsTheSourceForTheSameServer
   ASSERT_EQ(logins.asked.size(), 1u);
   EXPECT_EQ(logins.asked[0].server, "localhost");
   EXPECT_EQ(logins.asked[0].prompt, "Enter server name, login name and password:");
+  EXPECT_EQ(logins.asked[0].message, "Enter server username and password:");
   EXPECT_EQ(logins.asked[0].password, "");  // no password is ever offered here
   EXPECT_EQ(screen.server, "localhost");
   EXPECT_EQ(deck.serverChanges, 2);  // at start and now

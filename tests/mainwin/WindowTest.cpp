@@ -19,6 +19,7 @@
 #include <Xm/List.h>
 #include <Xm/MessageB.h>
 #include <Xm/ScrolledW.h>
+#include <Xm/Separator.h>
 #include <Xm/Text.h>
 #include <Xm/TextF.h>
 #include <fcntl.h>
@@ -269,16 +270,38 @@ TEST_F(VeldrunWindow, StartsEmptyAndNothingClipsAtAnySize) {
   EXPECT_EQ(qw::getLabel(driver.find("exitButton4")), "Quit");
   EXPECT_EQ(qw::getLabel(driver.find("exitButton4"), XmNacceleratorText), "Ctrl+Q");
   EXPECT_TRUE(fs::exists(home.file(".latest.veldrun")));
+  // The Tools pane opens with a separator.
+  WidgetList tools = nullptr;
+  Cardinal count = 0;
+  XtVaGetValues(window->menu("filePane3")->pane(), XmNchildren, &tools, XmNnumChildren, &count,
+                nullptr);
+  ASSERT_GT(count, 1u);
+  EXPECT_TRUE(XmIsSeparator(tools[0]));
+  EXPECT_STREQ(XtName(tools[1]), "exitButton11");
 
   EXPECT_EQ(clipped(), std::vector<std::string>{});
   shoot("veldrun-default.png");
   for (const char* pane : {"filePane2", "filePane3", "help"}) shootMenu(pane);
+  // The column list scrolls sideways for descriptions wider than itself.
+  Widget list = widget("currentColumns_scrolledList");
+  Widget sideways = qw::get<Widget>(XtParent(list), XmNhorizontalScrollBar);
+  ASSERT_NE(sideways, nullptr);
+  EXPECT_TRUE(XtIsManaged(sideways));
+  auto paneWidths = [&] {
+    return std::pair<int, int>(qw::get<Dimension>(widget("bottom_hpaned.frame"), XmNwidth),
+                               qw::get<Dimension>(widget("bottom_hpaned.frame1"), XmNwidth));
+  };
+  const auto [opsBefore, destBefore] = paneWidths();
   resize(800, 600);
   EXPECT_EQ(clipped(), std::vector<std::string>{});
   shoot("veldrun-800x600.png");
   maximise();
   EXPECT_EQ(clipped(), std::vector<std::string>{});
   shoot("veldrun-maximised.png");
+  // Both panes share the extra width.
+  const auto [opsAfter, destAfter] = paneWidths();
+  EXPECT_GT(opsAfter, opsBefore + 100);
+  EXPECT_GT(destAfter, destBefore + 100);
 }
 
 TEST_F(VeldrunWindow, ActionsThatPartsBringMakeTheirWidgetsLive) {

@@ -69,7 +69,29 @@ TEST(StatLayout, CategoryBars) {
   EXPECT_FLOAT_EQ(limit, 150);
   EXPECT_FLOAT_EQ(barLength(f, 5, 10, limit), 28.5f);
   EXPECT_FLOAT_EQ(barLength(f, 0, 10, limit), 1);
-  EXPECT_EQ(fitName("a long category", 93), "a long catego");  // 13 * 7 = 91 fits
+  // Names fit by their width in the font: 13 * 7 = 91 fits 93; a date fits 121 at 6 a glyph.
+  EXPECT_EQ(fitName("a long category", 93, FontMetrics::fixed(7, 10, 2)), "a long catego");
+  EXPECT_EQ(fitName("02/27/2024 00:00:00", 121, FontMetrics::fixed(6, 10, 2)),
+            "02/27/2024 00:00:00");
+}
+
+TEST(StatLayout, TheMeanTextMovesOffTheValueLabelsInItsWay) {
+  const FontMetrics font = FontMetrics::fixed(6, 10, 2);
+  Frame f{260, 300};  // box from 123 to 137, plot from 30 to 260
+  const float left = f.boxLeft() - 0.3f * kBoxWidth, meanAt = f.boxLeft() - 3.6f * kBoxWidth;
+  const std::vector<Placed> labels{placeText(f, "0", left, 30, font),
+                                   placeText(f, "499.75", left, 145, font),
+                                   placeText(f, "1000", left, 260, font)};
+  // Pushed against the view's left edge, the long text reaches under the median's label.
+  Placed mean = placeText(f, "502.28+-289.05", meanAt, 146, font);
+  EXPECT_EQ(mean.x, 0);
+  ASSERT_TRUE(overlap(mean, labels[1], font));
+  mean.y = clearOf(f, mean, labels, font);
+  for (const Placed& label : labels) EXPECT_FALSE(overlap(mean, label, font)) << label.text;
+  EXPECT_FLOAT_EQ(mean.y, 142 + font.height());  // the nearest free line, just above
+  // A short text clear of the labels keeps its place.
+  Placed shortMean = placeText(f, "5+-1", meanAt, 146, font);
+  EXPECT_FLOAT_EQ(clearOf(f, shortMean, labels, font), shortMean.y);
 }
 
 TEST(StatLayout, TheRangeAndTheBoundariesTakeEachOtherIn) {
@@ -117,15 +139,18 @@ TEST_F(StatView, NumericAndTextColumns) {
                               {XmNtopAttachment, XmATTACH_FORM},
                               {XmNbottomAttachment, XmATTACH_FORM},
                               {XmNrightAttachment, XmATTACH_FORM}});
-  number.setTitle("age");
-  number.setMinMax(18, 90);
-  number.setQuartileBoundaries({18, 27, 35, 51, 90});
-  number.setMean(39.5);
-  number.setStdDev(14.2);
+  // The mean and its deviation at the median's height, and a date that fits by its width.
+  number.setTitle("revenue");
+  number.setMinMax(0, 1000);
+  number.setQuartileBoundaries({0, 250.25, 499.75, 750.25, 1000});
+  number.setMean(502.28);
+  number.setStdDev(289.05);
   number.setNumDistinctValues(61);
   number.setNumTotalValues(1000, 3);
-  text.setTitle("colour");
-  for (auto [name, n] : {std::pair{"red", 40.0}, {"green", 25.0}, {"blue", 20.0}, {"?", 5.0}})
+  text.setTitle("sold");
+  const std::string date = "02/27/2024 00:00:00";
+  for (auto [name, n] :
+       {std::pair<std::string, double>{date, 40.0}, {"green", 25.0}, {"blue", 20.0}, {"?", 5.0}})
     text.addCategoricalBucket(name, n);
   number.show();
   text.show();
@@ -141,6 +166,18 @@ TEST_F(StatView, NumericAndTextColumns) {
   EXPECT_EQ(count(*left, 2), 0);     // no category bars
   EXPECT_GT(count(*right, 2), 300);  // the blue category bars
   EXPECT_EQ(count(*right, 1), 0);
+
+  // Measured in the font the server gave: no text left of the box runs into another.
+  const FontMetrics& font = VdwStatSummary::labelFont();
+  EXPECT_EQ(font.width("0"), 6);  // "6x12"
+  const std::vector<Placed>& labels = number.leftTexts();
+  ASSERT_EQ(labels.size(), 6u);  // five values and the mean
+  EXPECT_EQ(labels.back().text, "502.28+-289.05");
+  for (std::size_t i = 0; i < labels.size(); ++i)
+    for (std::size_t j = i + 1; j < labels.size(); ++j)
+      EXPECT_FALSE(overlap(labels[i], labels[j], font)) << labels[i].text << " " << labels[j].text;
+  ASSERT_FALSE(text.leftTexts().empty());
+  EXPECT_EQ(text.leftTexts()[0].text, date);
 }
 
 TEST_F(StatView, ManyCategoriesMakeTheViewTallEnoughForEveryRow) {

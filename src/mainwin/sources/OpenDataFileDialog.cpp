@@ -15,13 +15,14 @@ namespace mainwin {
 
 namespace {
 
-/// Adds the bold rendition to a list's render table, for its emphasised rows.
+/// Adds the bold italic rendition to a list's render table, for its emphasised rows (folders and
+/// notices), which must stand out from the files in any colour.
 void addBold(Widget list) {
   XmRenderTable table = nullptr;
   XtVaGetValues(list, XmNrenderTable, &table, nullptr);
   Arg args[3];
   XtSetArg(args[0], XmNfontType, XmFONT_IS_XFT);
-  XtSetArg(args[1], XmNfontName, const_cast<char*>("DejaVu Sans:bold"));
+  XtSetArg(args[1], XmNfontName, const_cast<char*>("DejaVu Sans:bold:italic"));
   XtSetArg(args[2], XmNfontSize, 9);
   XmRendition bold = XmRenditionCreate(list, const_cast<char*>("bold"), args, 3);
   XmRenderTable copy = XmRenderTableCopy(table, nullptr, 0);
@@ -95,11 +96,13 @@ Widget OpenDataFileDialog::createDialog(Widget parent) {
     Widget hpaned = KzCreateHorzPanedWindow(p, name);
     qw::set(hpaned, {{XmNheight, 220}});
     filesPane_ = std::make_unique<Form>(
-        hpaned, column("form", {label("fLabel", "Files"),
-                                list("file_name_scrolledList", 10).min(220, 0).growing()}));
+        hpaned,
+        column("form", {label("fLabel", "Files"),
+                        list("file_name_scrolledList", 10).min(220, 0).keepsWidth().growing()}));
     previewPane_ = std::make_unique<Form>(
-        hpaned, column("form1", {label("pcLabel", "Columns"),
-                                 list("previewCols_scrolledList1", 10).min(180, 0).growing()}));
+        hpaned, column("form1",
+                       {label("pcLabel", "Columns"),
+                        list("previewCols_scrolledList1", 10).min(180, 0).keepsWidth().growing()}));
     return hpaned;
   };
   top_ = std::make_unique<Form>(
@@ -129,7 +132,11 @@ std::optional<client::VdTableInfo> OpenDataFileDialog::choose() {
   chosen_.reset();
   prepost();
   UpdateWindow();
-  if (KzFinderGetTextString(finder_).empty()) UpdateText(browser_.directory(), false, true);
+  // The field keeps the last posting's text: the lists show what it names.
+  if (KzFinderGetTextString(finder_).empty())
+    UpdateText(browser_.directory(), false, true);
+  else
+    finderActivated(false);
   int reason = postDialog(this, DT_GENERIC, nullptr, 0, "", 1, 1, 0);
   if (reason != 1) chosen_.reset();
   return std::move(chosen_);
@@ -151,6 +158,12 @@ void OpenDataFileDialog::showRows() {
   XtSetSensitive(files, browser_.listUsable());
   XtSetSensitive((*filesPane_)["fLabel"], browser_.listUsable());
   XtSetSensitive(finder_, browser_.localMode());
+  if (!browser_.localMode()) {
+    // Greyed, the finder shows no selection either.
+    Widget field = KzFinderGetChild(finder_, 0);
+    XmTextFieldClearSelection(field, CurrentTime);
+    XmTextFieldSetHighlight(field, 0, XmTextFieldGetLastPosition(field), XmHIGHLIGHT_NORMAL);
+  }
   UpdateColumnList();
 }
 

@@ -8,6 +8,7 @@
 #include "base/Messages.h"
 #include "mainwin/sources/SourceDialogs.h"
 #include "platform/kz/Kz.h"
+#include "platform/qwframe/Resources.h"
 #include "platform/qwframe/Xt.h"
 #include "widgets/LoginDialog.h"
 #include "widgets/OpenDialogs.h"
@@ -50,39 +51,47 @@ Widget OpenDataSourceDialog::createDialog(Widget parent) {
     panes_ = qw::make(xmPanedWindowWidgetClass, "panedwindow1", frame_, {});
     databases_ = std::make_unique<Form>(
         panes_, column("database_form", {label("database_label2", "Databases"),
-                                         qw::form::list("database_scrolledList", 4).growing()}));
+                                         qw::form::list("database_scrolledList", 3).growing()}));
     Widget hpaned = KzCreateHorzPanedWindow(panes_, "table_col_hpaned");
     tables_ = std::make_unique<Form>(
         hpaned,
-        column("table_form", {label("table_label", "Tables"),
-                              qw::form::list("table_scrolledList", 8).min(200, 0).growing()}));
+        column("table_form",
+               {label("table_label", "Tables"),
+                qw::form::list("table_scrolledList", 6).min(200, 0).keepsWidth().growing()}));
     columns_ = std::make_unique<Form>(
-        hpaned, column("preview_form",
-                       {label("preview_label", "Columns"),
-                        qw::form::list("previewCols_scrolledList", 8).min(200, 0).growing()}));
+        hpaned,
+        column("preview_form",
+               {label("preview_label", "Columns"),
+                qw::form::list("previewCols_scrolledList", 6).min(200, 0).keepsWidth().growing()}));
+    // Each list keeps its width whatever its items, and neither pane closes up.
+    for (const auto* pane : {tables_.get(), columns_.get()})
+      qw::set(pane->root(), {{XmNpaneMinimum, 160}});
     XtManageChild(hpaned);
     sql_ = std::make_unique<Form>(
         panes_,
-        column("sql_form",
-               {label("doubleClicklabel",
-                      "Double-click a table or a column to add its name to the query."),
-                separator("separator15"),
-                row("sql_col_hpaned",
-                    {column("form13", {label("sQL_query_label", "SQL query"),
-                                       text("sQL_query_scrolledText", 6, 36).growing()})
-                         .growing(),
-                     column("form14",
-                            {label("queryPrevlabel", "Query columns"),
-                             qw::form::list("query_previewCols_scrolledList", 6).min(160, 0)})}),
-                separator("separator13"),
-                buttons("sqlButtons", {qw::form::button("submit_sql_button", "Submit Query",
-                                                        [this] { submitSQLCallback(); }),
-                                       qw::form::button("load_SQL_query_button5", "Load Query...",
-                                                        [this] { loadSQLCallback(); })})}));
+        column(
+            "sql_form",
+            {label("doubleClicklabel",
+                   "Double-click a table or a column to add its name to the query."),
+             separator("separator15"),
+             row("sql_col_hpaned",
+                 {column("form13",
+                         {label("sQL_query_label", "SQL query"),
+                          text("sQL_query_scrolledText", 5, 12).min(300, 0).keepsWidth().growing()})
+                      .growing(),
+                  column("form14", {label("queryPrevlabel", "Query columns"),
+                                    qw::form::list("query_previewCols_scrolledList", 5)
+                                        .min(160, 0)
+                                        .keepsWidth()})}),
+             separator("separator13"),
+             buttons("sqlButtons", {qw::form::button("submit_sql_button", "Submit Query",
+                                                     [this] { submitSQLCallback(); }),
+                                    qw::form::button("load_SQL_query_button5", "Load Query...",
+                                                     [this] { loadSQLCallback(); })})}));
     // A smaller window takes its room from the table pane, so the query and its buttons stay.
     for (Widget pane : {databases_->root(), sql_->root()}) qw::set(pane, {{XmNskipAdjust, true}});
     // Long queries wrap instead of widening the dialog.
-    qw::set((*sql_)["sQL_query_scrolledText"], {{XmNwordWrap, true}, {XmNresizeWidth, false}});
+    qw::set((*sql_)["sQL_query_scrolledText"], {{XmNresizeWidth, false}});
     return frame_;
   };
   top_ = std::make_unique<Form>(
@@ -178,7 +187,8 @@ void OpenDataSourceDialog::DBMSLogInCallback() {
   for (const client::VdDBMSinfo& d : dbmsList)
     dialog.dbms_names.push_back(d.name.value_or("") + " - " + d.vendor.value_or(""));
   dialog.dbms_index = browser_.preselectedDbms(c);
-  dialog.login_name = c.dbmsLogin.value_or("");
+  dialog.login_name = offeredDbmsLogin(c, QwGetResource("server-name", "OpenDataSourceDialog"),
+                                       QwGetResource("oracle-login", "TopLevelFormClass"));
   if (!dialog.post("")) return;
   int chosen = dialog.dbmsChoice();
   if (chosen < 0 || static_cast<std::size_t>(chosen) >= dbmsList.size()) return;
@@ -196,7 +206,7 @@ void OpenDataSourceDialog::submitSQLCallback() {
 }
 
 void OpenDataSourceDialog::loadSQLCallback() {
-  if (!browser_.databaseReady()) return;
+  if (!browser_.databaseReady(form_.connection())) return;
   QwFileSelectionDialog* files = getTheFileSelectionDialog();
   files->setFilterPattern("*");
   if (postDialog(files, DT_FILE_SELECTION, nullptr, 0, "") != 1) return;

@@ -101,6 +101,14 @@ int SourceBrowser::preselectedDbms(const client::VdConnection& connection) const
   return 0;
 }
 
+std::string offeredDbmsLogin(const client::VdConnection& connection,
+                             const std::optional<std::string>& serverResource,
+                             const std::optional<std::string>& loginResource) {
+  if (serverResource && connection.host && *serverResource == *connection.host && loginResource)
+    return *loginResource;
+  return connection.dbmsLogin.value_or("");
+}
+
 std::optional<std::string> SourceBrowser::databaseName() const {
   if (selectedDb_ < 0 || static_cast<std::size_t>(selectedDb_) >= databases_.size())
     return std::nullopt;
@@ -127,16 +135,22 @@ void SourceBrowser::selectTable(int row, client::VdConnection& connection) {
   preview(connection.GetDBMSTableInfo({databaseName(), tables_[static_cast<std::size_t>(row)]}));
 }
 
-bool SourceBrowser::databaseReady() const {
-  if (selectedDb_ < 0 && !databases_.empty()) {
+bool SourceBrowser::databaseReady(const client::VdConnection& connection) const {
+  if (selectedDb_ >= 0) return true;
+  if (!databases_.empty()) {
     reportError("You must select a database to which the SQL query will be applied.");
+    return false;
+  }
+  // Asked anyway, the server would only say that it is connected to no database.
+  if (connection.dbmsHasDatabases) {
+    reportError("This DBMS has no database to which the SQL query could be applied.");
     return false;
   }
   return true;
 }
 
 bool SourceBrowser::submit(const std::string& sql, client::VdConnection& connection) {
-  if (!databaseReady()) return false;
+  if (!databaseReady(connection)) return false;
   std::string table =
       selectedTable_ >= 0 && static_cast<std::size_t>(selectedTable_) < tables_.size()
           ? tables_[static_cast<std::size_t>(selectedTable_)]

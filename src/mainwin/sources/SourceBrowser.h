@@ -51,8 +51,9 @@ class SourceBrowser {
   /// Submits `sql` against the selected database (and table); false after reporting that a
   /// database must be chosen first.
   bool submit(const std::string& sql, client::VdConnection& connection);
-  /// False, after reporting, when the DBMS has databases and none is selected.
-  [[nodiscard]] bool databaseReady() const;
+  /// False, after reporting, when the DBMS keeps its tables in databases and none is selected,
+  /// or it has none.
+  [[nodiscard]] bool databaseReady(const client::VdConnection& connection) const;
   /// The texts a double click adds to the query: "table " and "table.column ".
   [[nodiscard]] std::optional<std::string> tableInsert() const;
   [[nodiscard]] std::optional<std::string> columnInsert(int columnRow) const;
@@ -74,6 +75,13 @@ class SourceBrowser {
   int selectedTable_ = -1;
   client::VdTableInfo description_;
 };
+
+/// The login name that the DBMS login offers: the resource "oracle-login" when the resource
+/// "server-name" names the connection's server and "oracle-login" is set, else the connection's
+/// last DBMS login. A password is never taken from resources.
+[[nodiscard]] std::string offeredDbmsLogin(const client::VdConnection& connection,
+                                           const std::optional<std::string>& serverResource,
+                                           const std::optional<std::string>& loginResource);
 
 /// The SQL a query posting starts with: the current source's when it is a query, else the
 /// template.

@@ -129,6 +129,14 @@ Widget QwDialogManager::createDialog(Widget parent) {
   if (kind_ != QwDialogKind::FileSelection) {
     // A message box places extra push buttons between OK and Cancel: our third button.
     qw::make(xmPushButtonWidgetClass, "apply", box, {}, false);
+  } else {
+    // Its size from the first posting on: made before any folder is listed, the box would
+    // otherwise fit its empty lists and cut the title and the entries.
+    for (unsigned char child : {XmDIALOG_TEXT, XmDIALOG_FILTER_TEXT})
+      if (Widget field = XmFileSelectionBoxGetChild(box, child)) qw::set(field, {{XmNcolumns, 56}});
+    for (unsigned char child : {XmDIALOG_LIST, XmDIALOG_DIR_LIST})
+      if (Widget list = XmFileSelectionBoxGetChild(box, child))
+        qw::set(list, {{XmNvisibleItemCount, 12}});
   }
   return box;
 }

@@ -203,12 +203,18 @@ Widget Form::build(Widget parent, const Node& n) {
       w = make(XmCreateScrolledList, name, parent,
                {{XmNvisibleItemCount, n.rows},
                 {XmNselectionPolicy, n.multiple ? XmEXTENDED_SELECT : XmBROWSE_SELECT},
-                {XmNscrollBarDisplayPolicy, XmSTATIC}},
+                {XmNscrollBarDisplayPolicy, XmSTATIC},
+                {XmNlistSizePolicy, n.fixedWidth ? XmCONSTANT : XmVARIABLE}},
                false);
       break;
     case Kind::Text:
+      // Wrapping works only without the sideways scroll bar, which would widen the text.
       w = make(XmCreateScrolledText, name, parent,
-               {{XmNrows, n.rows}, {XmNcolumns, n.columns}, {XmNeditMode, XmMULTI_LINE_EDIT}},
+               {{XmNrows, n.rows},
+                {XmNcolumns, n.columns},
+                {XmNeditMode, XmMULTI_LINE_EDIT},
+                {XmNscrollHorizontal, !n.fixedWidth},
+                {XmNwordWrap, n.fixedWidth}},
                false);
       break;
     case Kind::Separator:

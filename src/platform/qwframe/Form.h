@@ -56,6 +56,7 @@ struct Node {
   bool grow = false;
   bool readOnly = false;
   bool multiple = false;
+  bool fixedWidth = false;
 
   Node& min(int width, int height) {
     minWidth = width;
@@ -73,6 +74,12 @@ struct Node {
   /// A list that allows several selected items.
   Node& multipleSelection() {
     multiple = true;
+    return *this;
+  }
+  /// A list or text that keeps its width whatever it holds: the list scrolls sideways to show
+  /// wider items, the text wraps its lines.
+  Node& keepsWidth() {
+    fixedWidth = true;
     return *this;
   }
 };

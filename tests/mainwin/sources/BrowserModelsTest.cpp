@@ -164,6 +164,40 @@ TEST_F(Models, ServerModeShowsNoticesAndAPreviewKeepsTheDbmsLogin) {
   EXPECT_EQ(connection.currentDatabase, database);
 }
 
+TEST(DbmsLogin, TheLoginResourceIsOfferedOnlyForTheServerThatItsServerResourceNames) {
+  client::VdConnection connection;
+  connection.host = "mines";
+  connection.dbmsLogin = "last";
+  const std::optional<std::string> none;
+  struct Case {
+    std::optional<std::string> server, login;
+    const char* offered;
+  } cases[] = {
+      {"mines", "scott", "scott"},  // the named server: the resource
+      {"other", "scott", "last"},   // another server: the last DBMS login
+      {none, "scott", "last"},      // no server resource
+      {"mines", none, "last"},      // no login resource
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(mainwin::offeredDbmsLogin(connection, c.server, c.login), c.offered)
+        << c.server.value_or("-") << " " << c.login.value_or("-");
+  connection.dbmsLogin.reset();
+  EXPECT_EQ(mainwin::offeredDbmsLogin(connection, "other", "scott"), "");
+}
+
+TEST_F(Models, AQueryOnADbmsWithoutItsDatabasesSaysWhatIsMissing) {
+  fs::remove(server.file("sales.db"));
+  connect();
+  ASSERT_EQ(connection.LogInToDBMS(connection.GetDBMSList().at(0), "anyone", ""), 1);
+  SourceBrowser browser;
+  browser.setQueryMode(true);
+  browser.update(&connection);
+  ASSERT_TRUE(browser.databases().empty());
+  EXPECT_FALSE(browser.submit("select 1", connection));
+  EXPECT_EQ(errors.seen, std::vector<std::string>{
+                             "This DBMS has no database to which the SQL query could be applied."});
+}
+
 TEST_F(Models, TheSourceBrowserFollowsTheConnectionAndHandsBackItsLastPreview) {
   SourceBrowser browser;
   browser.setQueryMode(true);

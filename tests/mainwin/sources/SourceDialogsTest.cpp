@@ -161,10 +161,17 @@ TEST_F(SourceDialogs, AClientFileTypedIntoTheFinderOpensWithReturn) {
             (std::vector<std::string>{"region  -  string", "units  -  int", "price  -  double"}));
   EXPECT_EQ(form.history().source->table_type, client::TableType::clientFile);
 
-  // Cancel after browsing elsewhere changes nothing.
+  // Posted again, it shows what its field still names; Cancel after browsing elsewhere
+  // changes nothing.
+  std::string named;
+  bool okLive = false;
+  preview.clear();
   driver.when([&] { return driver.shown("OpenDataFileDialog*finder"); },
               [&] {
                 Widget field = KzFinderGetChild(driver.find("OpenDataFileDialog*finder"), 0);
+                named = KzFinderGetTextString(driver.find("OpenDataFileDialog*finder"));
+                preview = items("OpenDataFileDialog*previewCols_scrolledList1");
+                okLive = XtIsSensitive(driver.find("OpenDataFileDialog*OK"));
                 XmTextFieldSetString(field, const_cast<char*>("/"));
               });
   driver.when([&] { return items("OpenDataFileDialog*file_name_scrolledList").size() > 3; },
@@ -172,6 +179,9 @@ TEST_F(SourceDialogs, AClientFileTypedIntoTheFinderOpensWithReturn) {
   closes("OpenDataFileDialog");
   form.open_data_file();
   driver.finish();
+  EXPECT_EQ(named, path);
+  EXPECT_EQ(preview, (std::vector<std::string>{"region", "units", "price"}));
+  EXPECT_TRUE(okLive);
   EXPECT_EQ(formColumns().size(), 3u);
   EXPECT_EQ(form.history().source->table_type, client::TableType::clientFile);
 }
@@ -244,8 +254,21 @@ TEST_F(SourceDialogs, ADbmsTableAndAnSqlQueryOpenThroughTheSourceDialog) {
   driver.when(
       [&] { return items("OpenDataSourceDialog*query_previewCols_scrolledList").size() == 2; },
       [&] {
+        // It fits the screen, its table and column panes share the width, and neither closes
+        // up when the dialog is made small.
+        Widget shell = qw::shellOf(driver.find("OpenDataSourceDialog"));
+        EXPECT_LE(qw::get<Dimension>(shell, XmNwidth), 1000);
+        EXPECT_LE(qw::get<Dimension>(shell, XmNheight), 700);
+        auto width = [&](const char* pane) {
+          return static_cast<int>(qw::get<Dimension>(driver.find(pane), XmNwidth));
+        };
+        const int tables = width("OpenDataSourceDialog*table_form");
+        const int columns = width("OpenDataSourceDialog*preview_form");
+        EXPECT_LT(std::abs(tables - columns), 100) << tables << " " << columns;
         shoot("OpenDataSourceDialog", "open-sql-query.png");
         shootResized("OpenDataSourceDialog", "open-sql-query-small.png", 560, 640);
+        EXPECT_GE(width("OpenDataSourceDialog*table_form"), 150);
+        EXPECT_GE(width("OpenDataSourceDialog*preview_form"), 150);
         driver.click(driver.find("OpenDataSourceDialog*OK"));
       });
   closes("OpenDataSourceDialog");
@@ -411,19 +434,21 @@ TEST_F(SourceDialogs, ConnectingAsksThroughTheLoginDialogWithThePreferencesDefau
   driver.finish();
   EXPECT_FALSE(form.connection().stateBits & client::kConnected);
   // OK on the offered server: connected, and the strip says where.
-  std::string offered;
+  std::string offered, message;
   driver.when([&] { return driver.shown("ServerLoginDialog*server_name_textfield3"); },
               [&] {
                 char* text =
                     XmTextFieldGetString(driver.find("ServerLoginDialog*server_name_textfield3"));
                 offered = text;
                 XtFree(text);
+                message = qw::getLabel(driver.find("ServerLoginDialog*Message"));
                 driver.click(driver.find("ServerLoginDialog*OK"));
               });
   closes("ServerLoginDialog");
   form.connect_to_server();
   driver.finish();
   EXPECT_EQ(offered, "localhost");
+  EXPECT_EQ(message, "Enter server username and password:");
   EXPECT_TRUE(form.connection().stateBits & client::kConnected);
   EXPECT_EQ(qw::getLabel(driver.find("topLevelFormClassUI*server_name_label")), "localhost");
 }

@@ -22,7 +22,9 @@
 #include "support/TestSupport.h"
 
 // clang-format off
+#include <Xm/FileSB.h>
 #include <Xm/Form.h>
+#include <Xm/List.h>
 #include <Xm/Label.h>
 #include <Xm/MwmUtil.h>
 #include <Xm/PushB.h>
@@ -210,6 +212,41 @@ TEST(TabbedDeck, AUserChoiceCallsTheListenersThenTheHookAndTabsStandWhereAsked) 
   EXPECT_TRUE(deck.heard.empty());
   deck.selectTab(0, true);
   EXPECT_EQ(deck.heard, (std::vector<std::string>{"tab 0", "change_selected Association"}));
+}
+
+TEST(FileChooser, TheFirstPostingHasItsSizeAndShowsEntriesWhole) {
+  GuiDriver driver;
+  QwFileSelectionDialog chooser("firstChooser");
+  chooser.setTitle("Choose the Output Data File");
+  chooser.setDirectory(testing_support::sourceDir());
+  auto size = [&] {
+    Widget shell = XtParent(chooser.messageBox());
+    return std::pair<int, int>(qw::get<Dimension>(shell, XmNwidth),
+                               qw::get<Dimension>(shell, XmNheight));
+  };
+  Widget box = chooser.post("");
+  ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(box); }));
+  driver.waitFor([] { return false; }, std::chrono::milliseconds(200));
+  const auto first = size();
+  EXPECT_GE(first.first, 400);
+  EXPECT_GE(first.second, 400);
+  // Every folder's name shows whole in its list.
+  Widget folders = XmFileSelectionBoxGetChild(box, XmDIALOG_DIR_LIST);
+  XmStringTable items = nullptr;
+  int count = 0;
+  XmRenderTable font = nullptr;
+  XtVaGetValues(folders, XmNitems, &items, XmNitemCount, &count, XmNrenderTable, &font, nullptr);
+  ASSERT_GT(count, 3);
+  for (int i = 0; i < count; ++i)
+    EXPECT_LE(XmStringWidth(font, items[i]), qw::get<Dimension>(folders, XmNwidth))
+        << qw::plain(items[i]);
+  shoot(driver, XtParent(box), "file-chooser-first.png");
+  chooser.unpost();
+  box = chooser.post("");
+  ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(box); }));
+  driver.waitFor([] { return false; }, std::chrono::milliseconds(200));
+  EXPECT_EQ(size(), first);
+  chooser.unpost();
 }
 
 /// A component that counts its after-realize calls and reads its size there.

@@ -112,9 +112,17 @@ TEST_F(DrillWindow, ARequestTakesTheOpenDialogsDownBeforeItReplacesTheSession) {
     const std::string shown = c.dialog;
     sendWhen([this, shown] { return up(shown); }, path);
     answerDontSave();
+    // Once the request is through, a dialog still up is a fault: closed here, so that the
+    // test goes on.
+    bool stillUp = false;
+    driver.when([path] { return !fs::exists(path); },
+                [this, shown, &stillUp] {
+                  stillUp = up(shown);
+                  if (stillUp) driver.click(driver.find(shown + "*Cancel"));
+                });
     c.open();  // returns once the dialog is down
     driver.finish();
-    EXPECT_FALSE(up(c.dialog)) << c.what;
+    EXPECT_FALSE(stillUp) << c.what;
     EXPECT_TRUE(open_dialogs.empty()) << c.what;
     EXPECT_TRUE(loadedTheRequest()) << c.what << ": " << form().history().ops.size();
     EXPECT_FALSE(fs::exists(path)) << c.what;

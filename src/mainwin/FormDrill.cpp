@@ -2,24 +2,29 @@
 // history ends with the selection), either to load it as the form's session or to show the
 // rows it picks from the source data in the record viewer.
 //
-// Only a regular file of the user's own that parses as a request is processed and deleted; any
-// other path is reported and left alone. Show-original-data runs into a directory of its own
-// and starts the record viewer by argument list.
+// A request file is opened once: only a regular file of the user's own is read, and only what
+// was read is processed and then deleted, also a request that fails to parse; any other path,
+// and any text that is no request, is reported and left alone. Show-original-data runs into a
+// directory of its own, which goes when the form does, and starts the record viewer by argument
+// list.
 
 // X first: base/Result.h then keeps its Status clear of Xlib's macro.
 // clang-format off
 #include "mainwin/TopLevelFormClass.h"
 // clang-format on
 
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 
 #include "base/Files.h"
 #include "base/Messages.h"
+#include "base/UniqueFd.h"
 #include "jobs/Runs.h"
 #include "platform/host/PathSearch.h"
 #include "platform/host/Process.h"
@@ -92,23 +97,66 @@ class BusyForm {
   TopLevelFormClass& form_;
 };
 
-}  // namespace
+/// The largest request file read: a selection of every row of a large view stays well below.
+constexpr off_t kRequestLimit = off_t{64} << 20;
 
-bool TopLevelFormClass::ownRequestFile(const std::string& path) const {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
-    reportError("Error: the drill-through request \"" + path +
-                "\" is not a regular file of yours, so it is ignored.");
-    return false;
+/// A request file as it was read once: its text and which file it was, so that only that file
+/// is deleted, whatever has taken its name since.
+struct RequestFile {
+  std::string text;
+  dev_t device = 0;
+  ino_t inode = 0;
+
+  /// The text names the drill-through part, so a viewer wrote it even when it does not parse.
+  [[nodiscard]] bool isRequest() const { return text.find("drillThru") != std::string::npos; }
+  /// Deletes the file read, when `path` still names it; true when it is gone.
+  bool remove(const std::string& path) const {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || st.st_dev != device || st.st_ino != inode) return false;
+    return ::unlink(path.c_str()) == 0;
   }
-  return true;
+};
+
+/// Opens `path` once, without following a link or waiting on a FIFO or device, and reads it
+/// when it is a regular file of this user's own; otherwise reports why and gives nothing.
+std::optional<RequestFile> readRequest(const std::string& path) {
+  auto refuse = [&path](const std::string& why) -> std::optional<RequestFile> {
+    reportError("Error: the drill-through request \"" + path + "\" " + why + ", so it is ignored.");
+    return std::nullopt;
+  };
+  base::UniqueFd fd(
+      ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat st {};
+  if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+    return refuse("is not a regular file of yours");
+  if (st.st_size > kRequestLimit)
+    return refuse(fmt::format("is larger than {} bytes", kRequestLimit));
+  RequestFile file{{}, st.st_dev, st.st_ino};
+  file.text.resize(static_cast<std::size_t>(st.st_size));
+  std::size_t done = 0;
+  while (true) {
+    if (done == file.text.size()) {
+      // The file may still grow; read on, up to the limit.
+      if (file.text.size() >= static_cast<std::size_t>(kRequestLimit))
+        return refuse(fmt::format("is larger than {} bytes", kRequestLimit));
+      file.text.resize(std::max<std::size_t>(file.text.size() * 2, 4096));
+    }
+    const ssize_t n = ::read(fd.get(), file.text.data() + done, file.text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return refuse("cannot be read: " + base::errnoText());
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  file.text.resize(done);
+  return file;
 }
 
+}  // namespace
+
 TopLevelFormClass::DrillRequest TopLevelFormClass::check_send_to_Switchyard(
-    const std::string& path) {
-  session::HistoryParse parser;
+    session::HistoryParse& parser, const std::string& text, const std::string& path) {
   hook(parser);
-  if (!parser.parseFile(path)) return DrillRequest::refused;
+  if (!parser.parseString(text)) return DrillRequest::refused;
   if (!parser.drill_selection) {
     reportError("Error: \"" + path + "\" is a session file, not a drill-through request.");
     return DrillRequest::refused;
@@ -117,7 +165,8 @@ TopLevelFormClass::DrillRequest TopLevelFormClass::check_send_to_Switchyard(
 }
 
 bool TopLevelFormClass::drillThruCB(const std::string& path) {
-  if (!ownRequestFile(path)) return false;
+  const std::optional<RequestFile> file = readRequest(path);
+  if (!file) return false;
   bool go = true;
   if (serverWaitShown && serverWaitShown()) {
     reportError(kServerBusy);
@@ -127,10 +176,11 @@ bool TopLevelFormClass::drillThruCB(const std::string& path) {
     reportError(kQuestionUp);
     go = false;
   }
-  // A file that is no request is not the viewer's to lose: it stays, also when the form is
-  // too busy to take a request.
-  const DrillRequest kind = check_send_to_Switchyard(path);
-  if (kind == DrillRequest::refused) return false;
+  session::HistoryParse parser;
+  const DrillRequest kind = check_send_to_Switchyard(parser, file->text, path);
+  // A session or any other text of the user's is not the viewer's to lose: it stays, also
+  // when the form is too busy to take a request.
+  if (kind == DrillRequest::refused) return file->isRequest() && file->remove(path);
   if (go && kind == DrillRequest::load) {
     drill_question_up_ = true;
     const SaveAnswer answer =
@@ -138,25 +188,28 @@ bool TopLevelFormClass::drillThruCB(const std::string& path) {
     drill_question_up_ = false;
     // The request goes on only once the session is safe: saved, or given up knowingly.
     go = answer == SaveAnswer::dontSave || (answer == SaveAnswer::save && save_dig());
+    // What the open dialogs show belongs to the session that goes: none of them may commit.
+    if (go && screen_) screen_->takeDownDialogs();
   }
   if (go) {
     BusyScope busy("Switchyard received drill-through request, now processing it.");
-    doDrillThru(path);
+    doDrillThru(parser);
   }
-  return std::remove(path.c_str()) == 0;
+  return file->remove(path);
 }
 
 bool TopLevelFormClass::serveDrillFile(const std::string& path) {
-  if (!ownRequestFile(path) || check_send_to_Switchyard(path) == DrillRequest::refused)
-    return false;
-  doDrillThru(path);
-  return true;
+  const std::optional<RequestFile> file = readRequest(path);
+  if (!file) return false;
+  session::HistoryParse parser;
+  if (check_send_to_Switchyard(parser, file->text, path) == DrillRequest::refused)
+    return file->isRequest() && file->remove(path);
+  doDrillThru(parser);
+  return file->remove(path);
 }
 
-void TopLevelFormClass::doDrillThru(const std::string& path) {
-  session::HistoryParse parser;
-  hook(parser);
-  if (!parser.parseFile(path) || !parser.drill_selection) return;
+void TopLevelFormClass::doDrillThru(session::HistoryParse& parser) {
+  if (!parser.drill_selection) return;
   BusyForm bracket(*this);
   if (parser.data_only) return showOriginalData(parser);
 
@@ -183,10 +236,15 @@ void TopLevelFormClass::doDrillThru(const std::string& path) {
   }
   include_nulls = parser.include_nulls;
   use_binary_files = parser.use_binary_files;
-  std::vector<std::unique_ptr<tooloptions::ToolOptions>> records = parser.takeOptionRecords();
   if (!LoadHistory(std::move(made), parser.history,
-                   parser.destination ? &*parser.destination : nullptr))
+                   parser.destination ? &*parser.destination : nullptr,
+                   parser.takeOptionRecords())) {
     reportError(kLoadFailed);
+    return;
+  }
+  // The selection made a history that no file holds yet.
+  saved = false;
+  update_title();
 }
 
 void TopLevelFormClass::showOriginalData(session::HistoryParse& parser) {
@@ -223,6 +281,7 @@ void TopLevelFormClass::showOriginalData(session::HistoryParse& parser) {
         screen_ ? screen_->askBeforeDrillThrough(kOtherDbmsQuestion) : SaveAnswer::dontSave;
     drill_question_up_ = false;
     if (answer == SaveAnswer::cancel || (answer == SaveAnswer::save && !save_dig())) return;
+    if (screen_) screen_->takeDownDialogs();
     change_table(nullptr);
     parser.setConnection(&form);
   }
@@ -286,7 +345,8 @@ void TopLevelFormClass::showOriginalData(session::HistoryParse& parser) {
     reportError(kRunFailed);
     return;
   }
-  directory->keep();
+  // The directory goes with the form, at exit: the viewer reads from it until then.
+  originals_.push_back(std::move(*directory));
   original_ = data;
   std::optional<BusyScope> shown;
   if (status) shown.emplace(*status);

@@ -57,6 +57,9 @@ class FormScreen {
   [[nodiscard]] virtual SaveAnswer askBeforeDrillThrough(const std::string& question) {
     return askToSave(question);
   }
+  /// Takes every dialog that is up down, as answered with Cancel, before a drill-through
+  /// request replaces the session that they show.
+  virtual void takeDownDialogs() {}
   /// Asks `question` with OK and No; true for OK.
   [[nodiscard]] virtual bool askOkOrNo(const std::string& question) {
     return getResponseFromUser(question);

@@ -108,8 +108,9 @@ void TopLevelFormClass::init_session_file(const std::optional<std::string>& argu
   if (drillFile) {
     if (serveDrillRequest) {
       reportStatus("Switchyard started by drill-through request, now processing it.");
-      // Only a request is deleted: a session file or anything else named here stays.
-      if (serveDrillRequest(*drillFile)) std::remove(drillFile->c_str());
+      // Serving deletes the file it read when that was a request: a session file or anything
+      // else named here stays.
+      (void)serveDrillRequest(*drillFile);
       update_title();
       return;  // no session is restored or auto-saved during this run
     }

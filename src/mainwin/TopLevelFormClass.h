@@ -24,11 +24,13 @@
 // Single-threaded: everything runs on the event-loop thread.
 
 #include <functional>
+#include <list>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "base/Files.h"
 #include "base/Result.h"
 #include "client/VdConnection.h"
 #include "client/VdTableInfo.h"
@@ -189,18 +191,22 @@ class TopLevelFormClass : public vd::FormHost {
   // Drill-through requests (FormDrill.cpp).
   /// What a request file asks for.
   enum class DrillRequest { refused = -1, showOriginal = 0, load = 1 };
-  /// Parses `path`; `refused` (after the parser's report) when it is not a drill-through
-  /// request: a plain session file is not one.
-  [[nodiscard]] DrillRequest check_send_to_Switchyard(const std::string& path);
-  /// The request server's callback. Processes the request when no server wait and no other
-  /// request's question is up and the user agrees; deletes the file when it is the user's own
-  /// regular file and, unless refused for the moment, a request. True when it was deleted.
+  /// Parses `text`, read from `path`, with `parser`; `refused` (after the parser's report) when
+  /// it is not a drill-through request: a plain session file is not one.
+  [[nodiscard]] DrillRequest check_send_to_Switchyard(session::HistoryParse& parser,
+                                                      const std::string& text,
+                                                      const std::string& path);
+  /// The request server's callback. Reads `path` once, when it is the user's own regular file
+  /// (no link, FIFO or device), and processes the request when no server wait and no other
+  /// request's question is up and the user agrees; a load first takes every open dialog down.
+  /// Deletes the file read when it is a request, also one that failed to parse. True when it
+  /// was deleted.
   bool drillThruCB(const std::string& path);
-  /// Processes a request: loads its session with the selection pushed towards the source, or
-  /// runs it into a private directory and opens the rows in the record viewer.
-  void doDrillThru(const std::string& path);
+  /// Processes a parsed request: loads its session with the selection pushed towards the
+  /// source, or runs it into a private directory and opens the rows in the record viewer.
+  void doDrillThru(session::HistoryParse& parser);
   /// A request given with -drill at start-up: processed as `drillThruCB` does, without the
-  /// question; true when it was a request of the user's own (the caller deletes it).
+  /// question; true when it was a request of the user's own, which is then deleted.
   bool serveDrillFile(const std::string& path);
   /// Set by the window: whether a server wait shows its cancellable dialog now, and how the
   /// program's windows are brought up (de-iconified, shown, raised) before a request loads.
@@ -305,7 +311,8 @@ class TopLevelFormClass : public vd::FormHost {
   bool auto_save_failed_ = false;
   bool drill_question_up_ = false;
   std::optional<std::string> original_;
-  bool ownRequestFile(const std::string& path) const;
+  /// The directories of the show-original-data runs, removed with the form.
+  std::list<base::TempDir> originals_;
   void showOriginalData(session::HistoryParse& parser);
   /// Without a deck, the destination of the session last loaded, so that saving it keeps it;
   /// with the option records it points to that the form does not hold itself.

@@ -364,6 +364,8 @@ SaveAnswer TopLevelFormClassUI::askBeforeDrillThrough(const std::string& questio
   return reason == 1 ? SaveAnswer::save : reason == 2 ? SaveAnswer::dontSave : SaveAnswer::cancel;
 }
 
+void TopLevelFormClassUI::takeDownDialogs() { unpostAllDialogs(); }
+
 bool TopLevelFormClassUI::askOkOrNo(const std::string& question) {
   QwDialogManager* dialog = getTheQuestionDialog();
   dialog->setButtonLabels(nullptr, "No", nullptr);

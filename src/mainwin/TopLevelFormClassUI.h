@@ -58,6 +58,7 @@ class TopLevelFormClassUI : public QwComponent, public FormScreen {
                                                              const std::string& directory) override;
   [[nodiscard]] SaveAnswer askToSave(const std::string& question) override;
   [[nodiscard]] SaveAnswer askBeforeDrillThrough(const std::string& question) override;
+  void takeDownDialogs() override;
   [[nodiscard]] bool askOkOrNo(const std::string& question) override;
   [[nodiscard]] Widget dialogParent() const override;
 

@@ -31,6 +31,7 @@ class FakeScreen : public mainwin::FormScreen {
   std::vector<std::string> fileMessages;
   std::deque<mainwin::SaveAnswer> saveAnswers;
   int saveQuestions = 0;
+  int takenDown = 0;  // how often every dialog was taken down
 
   void set_current_columns(const std::vector<std::string>& items) override { columns = items; }
   [[nodiscard]] std::vector<int> selectedColumns() const override { return selection; }
@@ -61,6 +62,7 @@ class FakeScreen : public mainwin::FormScreen {
     saveAnswers.pop_front();
     return answer;
   }
+  void takeDownDialogs() override { ++takenDown; }
   [[nodiscard]] Widget dialogParent() const override { return nullptr; }
 };
 

@@ -109,6 +109,7 @@ TEST_F(FormDrill, ALoadAsksFirstAndGoesOnOnlyOnceTheSessionIsSafe) {
     counting.panels = screen.panels;
     counting.saveAnswers.push_back(c.answer);
     form->setScreen(&counting);
+    form->title_enabled = true;
     const std::string path =
         request("load.veldrun", kRemovePrice, "(`region`==\\\"east\\\")", false);
     EXPECT_TRUE(form->drillThruCB(path)) << c.what;
@@ -119,9 +120,16 @@ TEST_F(FormDrill, ALoadAsksFirstAndGoesOnOnlyOnceTheSessionIsSafe) {
     form->setScreen(&screen);
     EXPECT_EQ(raised, c.loads ? 1 : 0) << c.what;  // the windows come up for a load
     if (!c.loads) {
+      EXPECT_EQ(counting.takenDown, 0) << c.what;
       EXPECT_EQ(form->history(), before) << c.what;
       continue;
     }
+    // The dialogs of the old session went first; the new history is unsaved, and says so.
+    EXPECT_EQ(counting.takenDown, 1) << c.what;
+    EXPECT_NE(counting.title.find('*'), std::string::npos) << counting.title;
+    screen.saveAnswers.push_back(SaveAnswer::cancel);
+    EXPECT_FALSE(form->do_quit());
+    EXPECT_EQ(screen.saveQuestions, 1);
     // The selection went before the removal, and the run kept the menus off while it went.
     ASSERT_EQ(form->history().ops.size(), 2U);
     EXPECT_EQ(form->history().ops[0].kind(), history::op_kind::SELECT_OP);
@@ -159,6 +167,19 @@ TEST_F(FormDrill, ARequestWhileAnotherOnesQuestionIsUpIsRefused) {
   // The first request went on: its selection is the form's.
   ASSERT_EQ(form->history().ops.size(), 1U);
   EXPECT_EQ(form->history().ops[0].kind(), history::op_kind::SELECT_OP);
+}
+
+TEST_F(FormDrill, ARequestThatFailsToParseIsStillDeleted) {
+  loadShop();
+  const history::manipulation_history before = form->history();
+  std::string filter = "(`units`==1)";
+  while (filter.size() < 41000) filter += "||(`units`==1)";
+  const std::string path = request("long.veldrun", "", filter, false);
+  EXPECT_TRUE(form->drillThruCB(path));
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_NE(recorder.all().find("string too long for parser"), std::string::npos) << recorder.all();
+  EXPECT_EQ(screen.saveQuestions, 0);
+  EXPECT_EQ(form->history(), before);
 }
 
 TEST_F(FormDrill, ARequestWhileTheServerWaitsIsRefusedAndDeleted) {
@@ -211,7 +232,9 @@ TEST_F(FormDrill, OriginalDataOpensInTheRecordViewer) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(slurp(record).substr(0, slurp(record).find("env ")),
             "arg rowscope\narg " + data + ".schema\n");
-  fs::remove_all(fs::path(data).parent_path());
+  // The private directory lasts as long as the program, not longer.
+  makeForm();
+  EXPECT_FALSE(fs::exists(fs::path(data).parent_path()));
 }
 
 TEST_F(FormDrill, OriginalDataOfARequestThatNamesNoServer) {

@@ -111,12 +111,11 @@ TEST_F(FormTest, ADrillThroughRequestIsServedInsteadOfASession) {
   std::vector<std::string> served;
   form->serveDrillRequest = [&](const std::string& path) {
     served.push_back(path);
-    return true;  // served: start-up deletes it
+    return true;
   };
   home.write(".latest.veldrun", before);
   form->init_session_file(work.file("two.veldrun"), work.file("req"));
   EXPECT_EQ(served, std::vector<std::string>{work.file("req")});
-  EXPECT_FALSE(fs::exists(work.file("req"))) << "the request file is removed";
   EXPECT_FALSE(form->history().source) << "no session is restored";
   EXPECT_FALSE(form->autoSavePathInUse()) << "and none is auto-saved this run";
   EXPECT_EQ(slurp(autoSave()), before);

@@ -5,16 +5,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "base/Files.h"
+#include "config/CfLex.h"
 
 namespace viewers {
 
 namespace {
 
 using client::ColumnType;
+
+// The longest text the session grammar reads as one quoted string.
+constexpr std::size_t kFilterLimit = config::CfLex::kTokenLimit;
 
 std::string escaped(std::string_view s, char quote) {
   std::string out(1, quote);
@@ -34,6 +41,13 @@ std::string escaped(std::string_view s, char quote) {
   return out;
 }
 
+// A real as the shortest text that reads back as the same double, always as a real constant.
+std::string real(double number) {
+  std::string text = fmt::format("{}", number);
+  if (text.find_first_of(".e") == std::string::npos) text += ".0";
+  return text;
+}
+
 // The test of one column against its value in a row; none for a column that cannot be
 // compared (a date, an unsupported type). A real is written with the digits that read back to
 // the same value, so the test holds for the row it came from.
@@ -44,11 +58,9 @@ std::optional<std::string> test(const Column& c, const std::string& text, double
     case ColumnType::intType:
       return fmt::format("({}=={})", name, text);
     case ColumnType::floatType:
-      return std::isnan(number) ? std::nullopt
-                                : std::optional(fmt::format("({}=={:#.9g})", name, number));
     case ColumnType::doubleType:
       return std::isnan(number) ? std::nullopt
-                                : std::optional(fmt::format("({}=={:#.17g})", name, number));
+                                : std::optional(fmt::format("({}=={})", name, real(number)));
     case ColumnType::dataString:
     case ColumnType::string:
     case ColumnType::fixedString:
@@ -59,11 +71,56 @@ std::optional<std::string> test(const Column& c, const std::string& text, double
   }
 }
 
+using Row = std::vector<std::string>;  // the tests of one row, all to hold
+
+// The parts joined by `op`, between parentheses when there are several.
 std::string joined(const std::vector<std::string>& parts, std::string_view op) {
-  if (parts.empty()) return {};
-  std::string out = parts.front();
-  for (std::size_t i = 1; i < parts.size(); ++i) out = fmt::format("({}{}{})", out, op, parts[i]);
-  return out;
+  if (parts.size() == 1) return parts.front();
+  std::string out = "(";
+  for (const std::string& p : parts) out += (out.size() == 1 ? "" : std::string(op)) + p;
+  return out + ")";
+}
+
+// The rows as one expression, a test that several rows share written once for all of them:
+// (a&&b)||(a&&c) becomes a&&(b||c). A selection of many points keys most of them by a few
+// values (a colour, a label), so the filter stays a fraction of the rows written one by one.
+// `rows` are distinct and none is empty; the result is the terms to join by "||".
+std::vector<std::string> factored(std::vector<Row> rows) {
+  // How many rows hold each test, the tests in order of first appearance.
+  std::vector<std::string> order;
+  std::unordered_map<std::string, std::size_t> count;
+  for (const Row& r : rows)
+    for (const std::string& t : r)
+      if (count[t]++ == 0) order.push_back(t);
+  std::vector<std::string> terms;
+  std::vector<bool> taken(rows.size(), false);
+  while (true) {
+    const std::string* best = nullptr;
+    for (const std::string& t : order)
+      if (count[t] >= 2 && (!best || count[t] > count[*best])) best = &t;
+    if (!best) break;
+    const std::string shared = *best;
+    std::vector<Row> rest;
+    bool alone = false;  // a row that holds the shared test only: the test is enough
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (taken[i] || std::find(rows[i].begin(), rows[i].end(), shared) == rows[i].end()) continue;
+      taken[i] = true;
+      for (const std::string& t : rows[i]) --count[t];
+      Row r;
+      for (std::string& t : rows[i])
+        if (t != shared) r.push_back(std::move(t));
+      alone = alone || r.empty();
+      if (!r.empty()) rest.push_back(std::move(r));
+    }
+    if (alone || rest.empty()) {
+      terms.push_back(shared);
+      continue;
+    }
+    terms.push_back(joined({shared, joined(factored(std::move(rest)), "||")}, "&&"));
+  }
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (!taken[i]) terms.push_back(joined(rows[i], "&&"));
+  return terms;
 }
 
 }  // namespace
@@ -73,7 +130,8 @@ std::string expressionText(std::string_view text) { return escaped(text, '"'); }
 
 base::Result<std::string> selectionFilter(const ViewData& data, const Selection& selection) {
   if (selection.picks.empty()) return base::fail("Nothing is selected.");
-  std::vector<std::string> rows;
+  std::vector<Row> rows;
+  std::unordered_set<std::string> seen;
   for (const Pick& pick : selection.picks) {
     if (pick.row >= data.rows) return base::fail("A selected row lies outside the data.");
     std::vector<std::string> tests;
@@ -109,10 +167,15 @@ base::Result<std::string> selectionFilter(const ViewData& data, const Selection&
     }
     if (tests.empty())
       return base::fail("The selected values have no column that a filter can compare.");
-    std::string row = joined(tests, "&&");
-    if (std::find(rows.begin(), rows.end(), row) == rows.end()) rows.push_back(std::move(row));
+    if (seen.insert(joined(tests, "&&")).second) rows.push_back(std::move(tests));
   }
-  return joined(rows, "||");
+  const std::string filter = joined(factored(std::move(rows)), "||");
+  if (filter.size() >= kFilterLimit)
+    return base::fail(fmt::format(
+        "The selection needs a filter of {} characters, more than the {} that a drill-through "
+        "request can carry. Select fewer values.",
+        filter.size(), kFilterLimit - 1));
+  return filter;
 }
 
 base::Result<std::string> requestText(const ViewData& data, std::string_view filter,

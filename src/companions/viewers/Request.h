@@ -7,7 +7,9 @@
 // where SESSION is the history section of the data's schema. The filter is in the printed form
 // of column expressions (docs/expressions.md): one test per column the view keys its rows by,
 // a bin compared by its label text, an array index by its enumeration's name (the `_k` name),
-// the tests of a row joined by "&&" and the rows by "||".
+// a real by the shortest digits that read back to it. The tests of a row are joined by "&&" and
+// the rows by "||", a test that several rows share written once in front of them, so that the
+// filter of a large selection stays within what the session grammar reads as one string.
 
 #include <cstddef>
 #include <optional>
@@ -37,8 +39,8 @@ struct Selection {
 /// A text constant between double quotes, escaped.
 [[nodiscard]] std::string expressionText(std::string_view text);
 
-/// The filter of `selection` over `data`; an error when nothing is chosen or no column of the
-/// selection can be compared.
+/// The filter of `selection` over `data`; an error when nothing is chosen, no column of the
+/// selection can be compared, or the filter is longer than a request can carry.
 [[nodiscard]] base::Result<std::string> selectionFilter(const ViewData& data,
                                                         const Selection& selection);
 

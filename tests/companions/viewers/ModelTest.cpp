@@ -1,6 +1,7 @@
 // The viewers' model: the tolerant reading of options files, the data with its arrays, the
 // scenes of the tools, and the filter and request that a selection becomes.
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -156,6 +157,8 @@ TEST_F(Data, FiltersCompareWhatTheViewKeysBy) {
   const Case cases[] = {
       {"an int", {n}, {{0, {}, {}}}, "(`n`==1)"},
       {"a real reads back exactly", {price}, {{1, {}, {}}}, "(`price`==1.5238016528925615)"},
+      {"a real in its shortest digits", {price}, {{0, {}, {}}}, "(`price`==0.1)"},
+      {"a whole real stays a real", {price}, {{2, {}, {}}}, "(`price`==2.0)"},
       {"a text with a quote", {region}, {{1, {}, {}}}, "(`region`==\"so\\\"uth\")"},
       {"a bin by its label", {size}, {{1, {}, {}}}, "(`size`==\"big\")"},
       {"a null", {n}, {{2, {}, {}}}, "isNull(`n`)"},
@@ -170,6 +173,15 @@ TEST_F(Data, FiltersCompareWhatTheViewKeysBy) {
        {{0, {}, {}}, {1, {}, {}}, {2, {}, {}}},
        "((`size`==\"small\")||(`size`==\"big\"))"},
       {"a pick's own columns", {region}, {{0, {}, {size}}}, "(`size`==\"small\")"},
+      {"a shared test written once",
+       {size, region},
+       {{0, {}, {}}, {1, {}, {}}, {2, {}, {}}},
+       "(((`size`==\"big\")&&((`region`==\"so\\\"uth\")||(`region`==\"west\")))||"
+       "((`size`==\"small\")&&(`region`==\"north\")))"},
+      {"a row that another one covers",
+       {size, region},
+       {{2, {}, {}}, {1, {}, {size}}},
+       "(`size`==\"big\")"},
   };
   for (const Case& c : cases) {
     Selection sel{c.columns, {"month_k"}, c.picks};
@@ -179,6 +191,50 @@ TEST_F(Data, FiltersCompareWhatTheViewKeysBy) {
   }
   EXPECT_FALSE(selectionFilter(d, Selection{{n}, {}, {}}));
   EXPECT_FALSE(selectionFilter(d, Selection{{n}, {}, {{7, {}, {}}}}));
+}
+
+// Every point of a point field over a few hundred orders, keyed by units, price, product and
+// region: written one by one the filter is longer than the session grammar reads as one string.
+TEST_F(Data, ASelectionOfEveryPointFitsInARequest) {
+  std::string rows;
+  const char* products[] = {"apple", "pear", "plum", "fig", "kiwi"};
+  const char* regions[] = {"north", "south", "east", "west"};
+  for (int i = 0; i < 453; ++i)
+    rows += fmt::format("{}\t{}\t{}\t{:.2f}\n", regions[i % 4], products[i % 5], 2 + i % 8,
+                        0.5 + 0.01 * i);
+  dir.write("p.data", rows);
+  dir.write("p.schema",
+            "Veldrun 2.0\ninput {\n file \"p.data\";\n string `region`;\n string `product`;\n"
+            " int `units`;\n double `price`;\n}\nhistory {\n\npreferences { "
+            "dont_include_nulls, dont_use_binary_files }\ndatafile {\n server { \"localhost\" \"\" "
+            "}\n \"src.schema\" }\ntransformations {\n}\n\n}\n");
+  auto d = loadViewData(dir.file("p.schema"));
+  ASSERT_TRUE(d) << d.message();
+  Selection all{
+      {d->find("units"), d->find("price"), d->find("product"), d->find("region")}, {}, {}};
+  for (std::size_t r = 0; r < d->rows; ++r) all.picks.push_back({r, {}, {}});
+  auto f = selectionFilter(*d, all);
+  ASSERT_TRUE(f) << f.message();
+  EXPECT_LT(f->size(), 20000U);
+  EXPECT_NE(f->find("(`price`==2.83)"), std::string::npos);
+  auto text = requestText(*d, *f, false);
+  ASSERT_TRUE(text) << text.message();
+  session::HistoryParse parser;
+  ASSERT_TRUE(parser.parseString(*text));
+  EXPECT_EQ(parser.drill_selection, *f);
+
+  // A selection that no form brings within the limit is refused here, saying why.
+  std::string many;
+  for (int i = 0; i < 6000; ++i) many += fmt::format("r{}\t{}\n", i, i);
+  dir.write("m.data", many);
+  dir.write("m.schema", "Veldrun 2.0\ninput {\n file \"m.data\";\n string `name`;\n int `n`;\n}\n");
+  auto m = loadViewData(dir.file("m.schema"));
+  ASSERT_TRUE(m) << m.message();
+  Selection every{{m->find("name")}, {}, {}};
+  for (std::size_t r = 0; r < m->rows; ++r) every.picks.push_back({r, {}, {}});
+  auto refused = selectionFilter(*m, every);
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.message().find("Select fewer values"), std::string::npos) << refused.message();
 }
 
 TEST_F(Data, TheRequestParsesAsADrillThrough) {
@@ -238,8 +294,7 @@ TEST_F(Data, ScenesOfThePointFieldAndTheMap) {
   EXPECT_EQ(s.axes, (std::vector<std::string>{"count", "sales"}));
   auto f = selectionFilter(*in->data, selectionOf(s, {1}, {2}));
   ASSERT_TRUE(f) << f.message();
-  EXPECT_EQ(*f,
-            "((((`n`==2)&&(`month_k`==\"feb\"))&&(`region`==\"so\\\"uth\"))&&(`size`==\"big\"))");
+  EXPECT_EQ(*f, "((`n`==2)&&(`month_k`==\"feb\")&&(`region`==\"so\\\"uth\")&&(`size`==\"big\"))");
 
   dir.write("m.gfx", "north\tNorth\t4\t\t0 0 1 0 1 1 0 1\nwest\tWest\t4\t\t1 0 2 0 2 1 1 1\n");
   dir.write("m.geoshade",

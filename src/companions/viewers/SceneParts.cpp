@@ -146,16 +146,16 @@ void tableScene(Scene& s, const ViewData& d) {
     if (!d.columns[c].array()) s.keyColumns.push_back(static_cast<int>(c));
 }
 
-// Lays out a tree of `items` (parents before children) by depth downwards and leaves across.
+// Lays out a tree of `items` (parents before children) by depth across and leaves downwards.
 void layoutTree(std::vector<Item>& items, bool byLabel) {
   std::vector<std::vector<std::size_t>> children(items.size());
-  std::vector<int> depth(items.size(), 0);
   int deepest = 0;
+  for (Item& it : items) it.depth = 0;
   for (std::size_t i = 0; i < items.size(); ++i)
     if (items[i].parent && *items[i].parent < i) {
       children[*items[i].parent].push_back(i);
-      depth[i] = depth[*items[i].parent] + 1;
-      deepest = std::max(deepest, depth[i]);
+      items[i].depth = items[*items[i].parent].depth + 1;
+      deepest = std::max(deepest, items[i].depth);
     }
   if (byLabel)
     for (auto& list : children)
@@ -166,7 +166,7 @@ void layoutTree(std::vector<Item>& items, bool byLabel) {
   for (std::size_t i = 0; i < items.size(); ++i) leaves += children[i].empty() ? 1 : 0;
   double next = 0;
   const double step = 1.0 / static_cast<double>(std::max<std::size_t>(leaves, 1));
-  // Post-order placement: a leaf takes the next slot, a parent the middle of its children.
+  // Post-order placement: a leaf takes the next line down, a parent the middle of its children.
   std::vector<std::size_t> stack;
   std::vector<bool> placed(items.size(), false);
   for (std::size_t root = 0; root < items.size(); ++root) {
@@ -175,7 +175,7 @@ void layoutTree(std::vector<Item>& items, bool byLabel) {
     while (!stack.empty()) {
       std::size_t n = stack.back();
       bool ready = true;
-      // The first child comes off the stack first, so the leaves run left to right.
+      // The first child comes off the stack first, so the leaves run top to bottom.
       for (auto c = children[n].rbegin(); c != children[n].rend(); ++c)
         if (!placed[*c]) {
           stack.push_back(*c);
@@ -186,28 +186,16 @@ void layoutTree(std::vector<Item>& items, bool byLabel) {
       if (placed[n]) continue;
       placed[n] = true;
       if (children[n].empty()) {
-        items[n].x = next + step / 2;
+        items[n].y = 1 - (next + step / 2);
         next += step;
       } else {
-        items[n].x = (items[children[n].front()].x + items[children[n].back()].x) / 2;
+        items[n].y = (items[children[n].front()].y + items[children[n].back()].y) / 2;
       }
-      items[n].y = 1 - (depth[n] + 0.5) / (deepest + 1);
+      items[n].x = static_cast<double>(items[n].depth) / (deepest + 1);
     }
   }
-  // A node's caption may take the room to its neighbours on the same level.
-  std::map<int, std::vector<std::size_t>> levels;
-  for (std::size_t i = 0; i < items.size(); ++i) levels[depth[i]].push_back(i);
-  for (auto& [level, nodes] : levels) {
-    std::sort(nodes.begin(), nodes.end(),
-              [&](std::size_t a, std::size_t b) { return items[a].x < items[b].x; });
-    for (std::size_t k = 0; k < nodes.size(); ++k) {
-      double left = k > 0 ? items[nodes[k]].x - items[nodes[k - 1]].x : 1.0;
-      double right = k + 1 < nodes.size() ? items[nodes[k + 1]].x - items[nodes[k]].x : 1.0;
-      items[nodes[k]].room = std::min({left, right, 0.5});
-      items[nodes[k]].captionLine = static_cast<int>(k % 2);
-    }
-  }
-  for (Item& it : items) it.w = std::min(0.8 * step, 0.08);
+  // A bar's thickness: most of a leaf's line.
+  for (Item& it : items) it.w = 0.7 * step;
 }
 
 }  // namespace viewers::parts

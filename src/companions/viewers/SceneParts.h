@@ -33,7 +33,7 @@ void addSliders(Scene& scene, const ViewData& d, const Block* b, const std::vect
 void keyBy(Scene& scene, const ViewData& d, const std::vector<int>& mapped);
 /// Every row as a table, keyed by the columns that are not arrays.
 void tableScene(Scene& s, const ViewData& d);
-/// Lays out a tree of items (parents before children) by depth downwards and leaves across,
+/// Lays out a tree of items (parents before children) by depth across and leaves downwards,
 /// children in their order or, with `byLabel`, in the order of their labels.
 void layoutTree(std::vector<Item>& items, bool byLabel);
 

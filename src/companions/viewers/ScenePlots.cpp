@@ -18,6 +18,37 @@ bool legendOn(const Block* b) {
   return colour && colour->has("legend on");
 }
 
+// A classifier's table of counts, two texts and a number (actual, predicted, weight): a cell for
+// each pair, shaded by its count and showing it.
+void countScene(Scene& s, const ViewData& d) {
+  Scale x = scaleOf(d, 0, {}, {}), y = scaleOf(d, 1, {}, {});
+  const double w = 1.0 / static_cast<double>(std::max<std::size_t>(x.categories.size(), 1));
+  const double h = 1.0 / static_cast<double>(std::max<std::size_t>(y.categories.size(), 1));
+  double most = 0;
+  for (std::size_t r = 0; r < d.rows; ++r)
+    if (!std::isnan(d.value(2, r, 0))) most = std::max(most, d.value(2, r, 0));
+  for (std::size_t r = 0; r < d.rows; ++r) {
+    if (std::isnan(x.at[r]) || std::isnan(y.at[r])) continue;
+    const double v = d.value(2, r, 0);
+    Item cell;
+    cell.shape = Item::Cell;
+    cell.x = x.at[r] - w / 2;
+    cell.y = y.at[r] - h / 2;
+    cell.w = w;
+    cell.h = h;
+    cell.shade = std::isnan(v) || most <= 0 ? -1 : v / most;
+    cell.value = d.cell(2, r, 0);
+    cell.label = d.cell(0, r, 0) + ", " + d.cell(1, r, 0) + ": " + cell.value;
+    cell.rows = {r};
+    s.items.push_back(std::move(cell));
+  }
+  s.axes = {d.columns[0].name, d.columns[1].name};
+  describeAxis(s, x, true);
+  describeAxis(s, y, false);
+  s.legend = {{0.0, "0"}, {1.0, fmt::format("{:g}", most)}};
+  s.keyColumns = {0, 1};
+}
+
 }  // namespace
 
 void pointScene(Scene& s, const ViewData& d, const Block* b, const std::vector<int>& sliders) {
@@ -31,6 +62,9 @@ void pointScene(Scene& s, const ViewData& d, const Block* b, const std::vector<i
         captions.push_back(a->clause("label").value_or(*n));
       }
   } else {  // a classifier's point field: its first two columns
+    if (d.columns.size() == 3 && !d.columns[0].numeric() && !d.columns[1].numeric() &&
+        d.columns[2].numeric() && !d.columns[0].array() && !d.columns[1].array())
+      return countScene(s, d);
     for (std::size_t c = 0; c < d.columns.size() && axes.size() < 2; ++c)
       axes.push_back(static_cast<int>(c));
   }

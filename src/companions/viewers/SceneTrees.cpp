@@ -92,10 +92,13 @@ void hierarchyScene(Scene& s, const ViewData& d, const OptionsFile& f) {
   for (const Item& it : s.items) values.push_back(aggregate(op, d, measure, it.rows));
   for (std::size_t i = 1; i < values.size(); ++i) most = std::max(most, std::abs(values[i]));
   layoutTree(s.items, true);
+  // A bar's length is its share of the longest on its level, so deep levels read as well.
+  std::map<int, double> longest;
+  for (std::size_t i = 1; i < values.size(); ++i)
+    longest[s.items[i].depth] = std::max(longest[s.items[i].depth], std::abs(values[i]));
   for (std::size_t i = 0; i < s.items.size(); ++i) {
-    s.items[i].h = i == 0 || most == 0
-                       ? 0.05
-                       : 0.25 / static_cast<double>(levels.size()) * std::abs(values[i]) / most;
+    const double level = longest[s.items[i].depth];
+    s.items[i].h = i == 0 || level == 0 ? 0 : std::abs(values[i]) / level;
     s.items[i].shade = most == 0 ? -1 : std::abs(values[i]) / most;
     s.items[i].label += fmt::format(" ({:g})", values[i]);
   }
@@ -126,7 +129,7 @@ void classifierTreeScene(Scene& s, const ViewData& d) {
   layoutTree(s.items, false);
   for (Item& it : s.items) {
     it.shade = most > 0 && it.shade >= 0 ? it.shade / most : -1;
-    it.h = it.shade >= 0 ? 0.12 * it.shade : 0.02;
+    it.h = it.shade >= 0 ? it.shade : 0;
   }
   s.axes = {"weight"};
   s.keyColumns = {node};

@@ -14,6 +14,7 @@
 //   rowscope    a table (also the fallback of every tool for a file it cannot draw otherwise)
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,7 +44,7 @@ struct Item {
   std::string label;
   std::string value;                  // written beside or inside the item (a count, a probability)
   std::optional<std::size_t> parent;  // a node's parent item
-  std::vector<std::size_t> rows;      // the data rows behind the item
+  std::vector<std::uint32_t> rows;    // the data rows behind the item
   std::vector<int> columns;           // the columns that pick them; empty: the scene's
 };
 

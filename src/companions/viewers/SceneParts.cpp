@@ -6,31 +6,49 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
+#include <unordered_map>
 
 namespace viewers::parts {
 
 Scale scaleOf(const ViewData& d, int c, const std::vector<std::string>& indexes,
               const std::vector<int>& sliders) {
   Scale s;
-  s.at.assign(d.rows, std::nan(""));
+  s.at.assign(d.rows, std::nanf(""));
   if (c < 0) return s;
   const std::size_t e = d.element(c, indexes, sliders);
   const Column& col = d.columns[static_cast<std::size_t>(c)];
   if (!col.numeric()) {
-    // Categories in the bins' order, else sorted; each takes the middle of its slot.
+    // Categories in the bins' order, else sorted; each takes the middle of its slot. Each row's
+    // text is looked up once, and each distinct text kept once.
+    std::unordered_map<std::string, std::uint32_t> codes;
+    std::vector<std::uint32_t> code(d.rows);
+    // Interned texts are told apart by their addresses; a text is made once for each.
+    std::unordered_map<std::uintptr_t, std::uint32_t> byKey;
+    for (std::size_t r = 0; r < d.rows; ++r) {
+      if (col.interned) {
+        auto [at, fresh] = byKey.try_emplace(d.textKey(c, r, e), 0);
+        if (fresh)
+          at->second = codes.try_emplace(d.cell(c, r, e), static_cast<std::uint32_t>(codes.size()))
+                           .first->second;
+        code[r] = at->second;
+      } else {
+        code[r] = codes.try_emplace(d.cell(c, r, e), static_cast<std::uint32_t>(codes.size()))
+                      .first->second;
+      }
+    }
     s.categories = col.labels;
     if (s.categories.empty()) {
-      for (std::size_t r = 0; r < d.rows; ++r) s.categories.push_back(d.cell(c, r, e));
+      for (const auto& [text, n] : codes) s.categories.push_back(text);
       std::sort(s.categories.begin(), s.categories.end());
-      s.categories.erase(std::unique(s.categories.begin(), s.categories.end()), s.categories.end());
     }
-    std::map<std::string, std::size_t> slot;
-    for (std::size_t i = 0; i < s.categories.size(); ++i) slot.emplace(s.categories[i], i);
+    std::vector<float> place(codes.size(), std::nanf(""));
     const double n = static_cast<double>(std::max<std::size_t>(s.categories.size(), 1));
-    for (std::size_t r = 0; r < d.rows; ++r)
-      if (auto it = slot.find(d.cell(c, r, e)); it != slot.end())
-        s.at[r] = (static_cast<double>(it->second) + 0.5) / n;
+    for (std::size_t i = 0; i < s.categories.size(); ++i)
+      if (auto it = codes.find(s.categories[i]); it != codes.end())
+        place[it->second] = static_cast<float>((static_cast<double>(i) + 0.5) / n);
+    for (std::size_t r = 0; r < d.rows; ++r) s.at[r] = place[code[r]];
     return s;
   }
   double lo = INFINITY, hi = -INFINITY;
@@ -43,7 +61,8 @@ Scale scaleOf(const ViewData& d, int c, const std::vector<std::string>& indexes,
   s.high = hi;
   for (std::size_t r = 0; r < d.rows; ++r) {
     double v = d.value(c, r, e);
-    if (!std::isnan(v)) s.at[r] = hi > lo ? 0.05 + 0.9 * (v - lo) / (hi - lo) : 0.5;
+    if (!std::isnan(v))
+      s.at[r] = static_cast<float>(hi > lo ? 0.05 + 0.9 * (v - lo) / (hi - lo) : 0.5);
   }
   return s;
 }
@@ -139,7 +158,7 @@ void tableScene(Scene& s, const ViewData& d) {
     s.cells.push_back(std::move(row));
     Item it;
     it.shape = Item::Cell;
-    it.rows = {r};
+    it.rows = {static_cast<std::uint32_t>(r)};
     s.items.push_back(std::move(it));
   }
   for (std::size_t c = 0; c < d.columns.size(); ++c)

@@ -14,7 +14,7 @@ namespace viewers::parts {
 /// The values of one column placed along an axis: numbers over 0.05..0.95 by value, categories
 /// (bins in their order, other texts sorted) each in the middle of its slot.
 struct Scale {
-  std::vector<double> at;  // per row; NaN for none
+  std::vector<float> at;  // per row; NaN for none
   std::vector<std::string> categories;
   double low = 0, high = 0;
 };

@@ -33,7 +33,7 @@ void rulesScene(Scene& s, const Inputs& in) {
       bar.h = 0.6 / static_cast<double>(n + 1);
       bar.shade = m / 2.0;
       bar.label = f[2 + static_cast<std::size_t>(m)];
-      bar.rows = {i};
+      bar.rows = {static_cast<std::uint32_t>(i)};
       s.items.push_back(std::move(bar));
     }
   }
@@ -83,7 +83,7 @@ void evidenceScene(Scene& s, const ViewData& d, const std::vector<int>& sliders)
       bar.shade = std::isnan(p) ? -1 : p;
       bar.label = name + " " + d.cell(bin, r, 0);
       bar.value = std::isnan(p) ? std::string("?") : fmt::format("{:.3g}", p);
-      bar.rows = {r};
+      bar.rows = {static_cast<std::uint32_t>(r)};
       s.sideTicks.emplace_back(1 - (static_cast<double>(next) + 0.5) * line, d.cell(bin, r, 0));
       s.items.push_back(std::move(bar));
       ++next;

@@ -13,7 +13,7 @@ namespace viewers::parts {
 namespace {
 
 double aggregate(const std::string& op, const ViewData& d, int c,
-                 const std::vector<std::size_t>& rows) {
+                 const std::vector<std::uint32_t>& rows) {
   if (op == "count" || c < 0) return static_cast<double>(rows.size());
   double sum = 0, lo = INFINITY, hi = -INFINITY;
   std::size_t n = 0;
@@ -123,7 +123,7 @@ void classifierTreeScene(Scene& s, const ViewData& d) {
                (prediction >= 0 ? d.cell(prediction, r, 0) : std::string());
     it.shade = weight >= 0 ? d.value(weight, r, 0) : -1;
     most = std::max(most, it.shade);
-    it.rows = {r};
+    it.rows = {static_cast<std::uint32_t>(r)};
     s.items.push_back(std::move(it));
   }
   layoutTree(s.items, false);

@@ -56,6 +56,7 @@ void ViewerWindow::layout() {
 }
 
 void ViewerWindow::paint() {
+  ++paints_;
   Display* d = XtDisplay(area_);
   Window w = XtWindow(area_);
   const unsigned long black = BlackPixelOfScreen(XtScreen(area_));

@@ -45,6 +45,8 @@ class ViewerWindow : public QwWindow {
   [[nodiscard]] Widget picture() const { return area_; }
   /// Where everything was last painted, the texts with their boxes.
   [[nodiscard]] const Picture& drawn() const { return picture_; }
+  /// How many times the picture has been painted.
+  [[nodiscard]] int paints() const { return paints_; }
   /// Shows `file` in place of what is shown; false (and the reason in the status line and a
   /// message) when it cannot be read, and what was shown stays.
   bool openFile(const std::string& file);
@@ -84,6 +86,7 @@ class ViewerWindow : public QwWindow {
   std::vector<unsigned long> ramp_;
   unsigned long grey_ = 0;
   int firstRow_ = 0;
+  int paints_ = 0;
 };
 
 }  // namespace viewers

@@ -14,6 +14,7 @@
 //   rowscope    a table (also the fallback of every tool for a file it cannot draw otherwise)
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,14 +35,16 @@ enum class Tool { pointfield, densecloud, arborlook, geoshade, antecedo, oddsboa
 struct Item {
   enum Shape { Point, Bar, Cell, Polygon, Node };
   Shape shape = Point;
-  double x = 0, y = 0, w = 0, h = 0;  // a point's centre and size, a box's lower left and size
-  double room = 0;                    // the width across that a node's caption may take
-  int captionLine = 0;                // 0 or 1: neighbours' captions alternate lines
+  // A point's centre and size; a box's lower left and size; a node's place (x by its level, y by
+  // its line) and its bar's thickness (w) and length (h, a share of the longest).
+  double x = 0, y = 0, w = 0, h = 0;
+  int depth = 0;                                   // a node's level, 0 for a root
   std::vector<std::pair<double, double>> outline;  // a polygon's corners
   double shade = -1;                               // 0..1 along the colour scale; -1: none
   std::string label;
+  std::string value;                  // written beside or inside the item (a count, a probability)
   std::optional<std::size_t> parent;  // a node's parent item
-  std::vector<std::size_t> rows;      // the data rows behind the item
+  std::vector<std::uint32_t> rows;    // the data rows behind the item
   std::vector<int> columns;           // the columns that pick them; empty: the scene's
 };
 
@@ -55,6 +58,8 @@ struct Scene {
   std::vector<std::pair<double, std::string>> ticks;
   /// The same up the left side, for a category axis upwards.
   std::vector<std::pair<double, std::string>> sideTicks;
+  /// Headings up the left side, each over the side captions that follow it.
+  std::vector<std::pair<double, std::string>> groups;
   /// The colours' meaning: a shade and what it stands for.
   std::vector<std::pair<double, std::string>> legend;
   std::vector<Item> items;

@@ -6,31 +6,49 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
+#include <unordered_map>
 
 namespace viewers::parts {
 
 Scale scaleOf(const ViewData& d, int c, const std::vector<std::string>& indexes,
               const std::vector<int>& sliders) {
   Scale s;
-  s.at.assign(d.rows, std::nan(""));
+  s.at.assign(d.rows, std::nanf(""));
   if (c < 0) return s;
   const std::size_t e = d.element(c, indexes, sliders);
   const Column& col = d.columns[static_cast<std::size_t>(c)];
   if (!col.numeric()) {
-    // Categories in the bins' order, else sorted; each takes the middle of its slot.
+    // Categories in the bins' order, else sorted; each takes the middle of its slot. Each row's
+    // text is looked up once, and each distinct text kept once.
+    std::unordered_map<std::string, std::uint32_t> codes;
+    std::vector<std::uint32_t> code(d.rows);
+    // Interned texts are told apart by their addresses; a text is made once for each.
+    std::unordered_map<std::uintptr_t, std::uint32_t> byKey;
+    for (std::size_t r = 0; r < d.rows; ++r) {
+      if (col.interned) {
+        auto [at, fresh] = byKey.try_emplace(d.textKey(c, r, e), 0);
+        if (fresh)
+          at->second = codes.try_emplace(d.cell(c, r, e), static_cast<std::uint32_t>(codes.size()))
+                           .first->second;
+        code[r] = at->second;
+      } else {
+        code[r] = codes.try_emplace(d.cell(c, r, e), static_cast<std::uint32_t>(codes.size()))
+                      .first->second;
+      }
+    }
     s.categories = col.labels;
     if (s.categories.empty()) {
-      for (std::size_t r = 0; r < d.rows; ++r) s.categories.push_back(d.cell(c, r, e));
+      for (const auto& [text, n] : codes) s.categories.push_back(text);
       std::sort(s.categories.begin(), s.categories.end());
-      s.categories.erase(std::unique(s.categories.begin(), s.categories.end()), s.categories.end());
     }
-    std::map<std::string, std::size_t> slot;
-    for (std::size_t i = 0; i < s.categories.size(); ++i) slot.emplace(s.categories[i], i);
+    std::vector<float> place(codes.size(), std::nanf(""));
     const double n = static_cast<double>(std::max<std::size_t>(s.categories.size(), 1));
-    for (std::size_t r = 0; r < d.rows; ++r)
-      if (auto it = slot.find(d.cell(c, r, e)); it != slot.end())
-        s.at[r] = (static_cast<double>(it->second) + 0.5) / n;
+    for (std::size_t i = 0; i < s.categories.size(); ++i)
+      if (auto it = codes.find(s.categories[i]); it != codes.end())
+        place[it->second] = static_cast<float>((static_cast<double>(i) + 0.5) / n);
+    for (std::size_t r = 0; r < d.rows; ++r) s.at[r] = place[code[r]];
     return s;
   }
   double lo = INFINITY, hi = -INFINITY;
@@ -43,7 +61,8 @@ Scale scaleOf(const ViewData& d, int c, const std::vector<std::string>& indexes,
   s.high = hi;
   for (std::size_t r = 0; r < d.rows; ++r) {
     double v = d.value(c, r, e);
-    if (!std::isnan(v)) s.at[r] = hi > lo ? 0.05 + 0.9 * (v - lo) / (hi - lo) : 0.5;
+    if (!std::isnan(v))
+      s.at[r] = static_cast<float>(hi > lo ? 0.05 + 0.9 * (v - lo) / (hi - lo) : 0.5);
   }
   return s;
 }
@@ -139,23 +158,23 @@ void tableScene(Scene& s, const ViewData& d) {
     s.cells.push_back(std::move(row));
     Item it;
     it.shape = Item::Cell;
-    it.rows = {r};
+    it.rows = {static_cast<std::uint32_t>(r)};
     s.items.push_back(std::move(it));
   }
   for (std::size_t c = 0; c < d.columns.size(); ++c)
     if (!d.columns[c].array()) s.keyColumns.push_back(static_cast<int>(c));
 }
 
-// Lays out a tree of `items` (parents before children) by depth downwards and leaves across.
+// Lays out a tree of `items` (parents before children) by depth across and leaves downwards.
 void layoutTree(std::vector<Item>& items, bool byLabel) {
   std::vector<std::vector<std::size_t>> children(items.size());
-  std::vector<int> depth(items.size(), 0);
   int deepest = 0;
+  for (Item& it : items) it.depth = 0;
   for (std::size_t i = 0; i < items.size(); ++i)
     if (items[i].parent && *items[i].parent < i) {
       children[*items[i].parent].push_back(i);
-      depth[i] = depth[*items[i].parent] + 1;
-      deepest = std::max(deepest, depth[i]);
+      items[i].depth = items[*items[i].parent].depth + 1;
+      deepest = std::max(deepest, items[i].depth);
     }
   if (byLabel)
     for (auto& list : children)
@@ -166,7 +185,7 @@ void layoutTree(std::vector<Item>& items, bool byLabel) {
   for (std::size_t i = 0; i < items.size(); ++i) leaves += children[i].empty() ? 1 : 0;
   double next = 0;
   const double step = 1.0 / static_cast<double>(std::max<std::size_t>(leaves, 1));
-  // Post-order placement: a leaf takes the next slot, a parent the middle of its children.
+  // Post-order placement: a leaf takes the next line down, a parent the middle of its children.
   std::vector<std::size_t> stack;
   std::vector<bool> placed(items.size(), false);
   for (std::size_t root = 0; root < items.size(); ++root) {
@@ -175,7 +194,7 @@ void layoutTree(std::vector<Item>& items, bool byLabel) {
     while (!stack.empty()) {
       std::size_t n = stack.back();
       bool ready = true;
-      // The first child comes off the stack first, so the leaves run left to right.
+      // The first child comes off the stack first, so the leaves run top to bottom.
       for (auto c = children[n].rbegin(); c != children[n].rend(); ++c)
         if (!placed[*c]) {
           stack.push_back(*c);
@@ -186,28 +205,16 @@ void layoutTree(std::vector<Item>& items, bool byLabel) {
       if (placed[n]) continue;
       placed[n] = true;
       if (children[n].empty()) {
-        items[n].x = next + step / 2;
+        items[n].y = 1 - (next + step / 2);
         next += step;
       } else {
-        items[n].x = (items[children[n].front()].x + items[children[n].back()].x) / 2;
+        items[n].y = (items[children[n].front()].y + items[children[n].back()].y) / 2;
       }
-      items[n].y = 1 - (depth[n] + 0.5) / (deepest + 1);
+      items[n].x = static_cast<double>(items[n].depth) / (deepest + 1);
     }
   }
-  // A node's caption may take the room to its neighbours on the same level.
-  std::map<int, std::vector<std::size_t>> levels;
-  for (std::size_t i = 0; i < items.size(); ++i) levels[depth[i]].push_back(i);
-  for (auto& [level, nodes] : levels) {
-    std::sort(nodes.begin(), nodes.end(),
-              [&](std::size_t a, std::size_t b) { return items[a].x < items[b].x; });
-    for (std::size_t k = 0; k < nodes.size(); ++k) {
-      double left = k > 0 ? items[nodes[k]].x - items[nodes[k - 1]].x : 1.0;
-      double right = k + 1 < nodes.size() ? items[nodes[k + 1]].x - items[nodes[k]].x : 1.0;
-      items[nodes[k]].room = std::min({left, right, 0.5});
-      items[nodes[k]].captionLine = static_cast<int>(k % 2);
-    }
-  }
-  for (Item& it : items) it.w = std::min(0.8 * step, 0.08);
+  // A bar's thickness: most of a leaf's line.
+  for (Item& it : items) it.w = 0.7 * step;
 }
 
 }  // namespace viewers::parts

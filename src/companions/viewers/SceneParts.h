@@ -14,7 +14,7 @@ namespace viewers::parts {
 /// The values of one column placed along an axis: numbers over 0.05..0.95 by value, categories
 /// (bins in their order, other texts sorted) each in the middle of its slot.
 struct Scale {
-  std::vector<double> at;  // per row; NaN for none
+  std::vector<float> at;  // per row; NaN for none
   std::vector<std::string> categories;
   double low = 0, high = 0;
 };
@@ -33,7 +33,7 @@ void addSliders(Scene& scene, const ViewData& d, const Block* b, const std::vect
 void keyBy(Scene& scene, const ViewData& d, const std::vector<int>& mapped);
 /// Every row as a table, keyed by the columns that are not arrays.
 void tableScene(Scene& s, const ViewData& d);
-/// Lays out a tree of items (parents before children) by depth downwards and leaves across,
+/// Lays out a tree of items (parents before children) by depth across and leaves downwards,
 /// children in their order or, with `byLabel`, in the order of their labels.
 void layoutTree(std::vector<Item>& items, bool byLabel);
 

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
+#include <unordered_map>
 
 #include "companions/viewers/SceneParts.h"
 
@@ -16,6 +18,37 @@ namespace {
 bool legendOn(const Block* b) {
   const Statement* colour = b ? b->find("color") : nullptr;
   return colour && colour->has("legend on");
+}
+
+// A classifier's table of counts, two texts and a number (actual, predicted, weight): a cell for
+// each pair, shaded by its count and showing it.
+void countScene(Scene& s, const ViewData& d) {
+  Scale x = scaleOf(d, 0, {}, {}), y = scaleOf(d, 1, {}, {});
+  const double w = 1.0 / static_cast<double>(std::max<std::size_t>(x.categories.size(), 1));
+  const double h = 1.0 / static_cast<double>(std::max<std::size_t>(y.categories.size(), 1));
+  double most = 0;
+  for (std::size_t r = 0; r < d.rows; ++r)
+    if (!std::isnan(d.value(2, r, 0))) most = std::max(most, d.value(2, r, 0));
+  for (std::size_t r = 0; r < d.rows; ++r) {
+    if (std::isnan(x.at[r]) || std::isnan(y.at[r])) continue;
+    const double v = d.value(2, r, 0);
+    Item cell;
+    cell.shape = Item::Cell;
+    cell.x = x.at[r] - w / 2;
+    cell.y = y.at[r] - h / 2;
+    cell.w = w;
+    cell.h = h;
+    cell.shade = std::isnan(v) || most <= 0 ? -1 : v / most;
+    cell.value = d.cell(2, r, 0);
+    cell.label = d.cell(0, r, 0) + ", " + d.cell(1, r, 0) + ": " + cell.value;
+    cell.rows = {static_cast<std::uint32_t>(r)};
+    s.items.push_back(std::move(cell));
+  }
+  s.axes = {d.columns[0].name, d.columns[1].name};
+  describeAxis(s, x, true);
+  describeAxis(s, y, false);
+  s.legend = {{0.0, "0"}, {1.0, fmt::format("{:g}", most)}};
+  s.keyColumns = {0, 1};
 }
 
 }  // namespace
@@ -31,6 +64,9 @@ void pointScene(Scene& s, const ViewData& d, const Block* b, const std::vector<i
         captions.push_back(a->clause("label").value_or(*n));
       }
   } else {  // a classifier's point field: its first two columns
+    if (d.columns.size() == 3 && !d.columns[0].numeric() && !d.columns[1].numeric() &&
+        d.columns[2].numeric() && !d.columns[0].array() && !d.columns[1].array())
+      return countScene(s, d);
     for (std::size_t c = 0; c < d.columns.size() && axes.size() < 2; ++c)
       axes.push_back(static_cast<int>(c));
   }
@@ -53,19 +89,71 @@ void pointScene(Scene& s, const ViewData& d, const Block* b, const std::vector<i
   if (colour >= 0 && legendOn(b)) describeColours(s, k);
   if (axes.size() > 2) s.notes.push_back("the third axis is not drawn");
   const std::size_t le = label >= 0 ? d.element(label, idx, sliders) : 0;
+  // Rows that would be drawn on one spot, alike in size, colour and label, are one point that
+  // stands for all of them: a million rows make as many points as the picture can tell apart.
+  // The spot is a 4096th of the picture, finer than any screen shows.
+  auto step = [](double v) { return static_cast<std::uint64_t>(std::lround(v * 4095)) & 0xFFFF; };
+  // The spots met so far, in a table of open addressing (one probe a row, mostly): a slot
+  // holds a spot's key and its point, or no point.
+  struct Slot {
+    std::uint64_t place = 0, label = 0;
+    std::uint32_t point = UINT32_MAX;
+  };
+  std::vector<Slot> slots(1024);
+  auto slotOf = [&](std::uint64_t place, std::uint64_t text) -> Slot& {
+    std::size_t h = (place * 0x9E3779B97F4A7C15ull ^ text * 0xC2B2AE3D27D4EB4Full) >> 17;
+    for (std::size_t i = h & (slots.size() - 1);; i = (i + 1) & (slots.size() - 1))
+      if (slots[i].point == UINT32_MAX || (slots[i].place == place && slots[i].label == text))
+        return slots[i];
+  };
+  auto grow = [&] {
+    std::vector<Slot> old(slots.size() * 2);
+    old.swap(slots);
+    for (const Slot& o : old)
+      if (o.point != UINT32_MAX) slotOf(o.place, o.label) = o;
+  };
+  // A label stands in the key by a number: an interned text by its address, any other by the
+  // order in which its text was met.
+  const bool byKey = label >= 0 && d.columns[static_cast<std::size_t>(label)].interned;
+  std::unordered_map<std::string, std::uint64_t> labels;
+  std::vector<std::uint32_t> pointOf(d.rows, UINT32_MAX);
+  std::vector<std::uint32_t> count;
   for (std::size_t r = 0; r < d.rows; ++r) {
     if (std::isnan(x.at[r])) continue;
+    const double px = x.at[r], py = std::isnan(y.at[r]) ? 0.5 : y.at[r];
+    const double size = std::isnan(z.at[r]) ? 0.012 : 0.006 + 0.03 * z.at[r];
+    const double shade = std::isnan(k.at[r]) ? -1 : k.at[r];
+    std::uint64_t text = 0;
+    if (byKey)
+      text = d.textKey(label, r, le);
+    else if (label >= 0)
+      text = labels.try_emplace(d.cell(label, r, le), labels.size()).first->second;
+    const std::uint64_t place =
+        step(px) | step(py) << 16 | step(size) << 32 | step(shade + 1) << 48;
+    Slot& slot = slotOf(place, text);
+    if (slot.point != UINT32_MAX) {
+      pointOf[r] = slot.point;
+      ++count[slot.point];
+      continue;
+    }
+    slot = {place, text, static_cast<std::uint32_t>(s.items.size())};
+    pointOf[r] = slot.point;
+    count.push_back(1);
     Item it;
     it.shape = Item::Point;
-    it.x = x.at[r];
-    it.y = std::isnan(y.at[r]) ? 0.5 : y.at[r];
-    it.w = it.h = std::isnan(z.at[r]) ? 0.012 : 0.006 + 0.03 * z.at[r];
-    it.shade = std::isnan(k.at[r]) ? -1 : k.at[r];
+    it.x = px;
+    it.y = py;
+    it.w = it.h = size;
+    it.shade = shade;
     if (label >= 0) it.label = d.cell(label, r, le);
-    it.rows = {r};
     s.items.push_back(std::move(it));
+    if (2 * s.items.size() > slots.size()) grow();
   }
-  // A point is one row: every column it shows picks it.
+  // Each point's rows, in their order, each list made once at its size.
+  for (std::size_t i = 0; i < s.items.size(); ++i) s.items[i].rows.reserve(count[i]);
+  for (std::size_t r = 0; r < d.rows; ++r)
+    if (pointOf[r] != UINT32_MAX) s.items[pointOf[r]].rows.push_back(static_cast<std::uint32_t>(r));
+  // Every column a point shows picks its rows.
   std::vector<int> mapped = axes;
   mapped.insert(mapped.end(), {label, colour, size});
   for (int c : mapped)
@@ -174,7 +262,7 @@ void mapScene(Scene& s, const Inputs& in, const ViewData& d, const Block* b,
       p.shade = std::isnan(k.at[r]) ? -1 : k.at[r];
       p.label = d.cell(entity, r, 0);
       if (height >= 0) p.label += ": " + d.cell(height, r, d.element(height, idx, sliders));
-      p.rows = {r};
+      p.rows = {static_cast<std::uint32_t>(r)};
       s.items.push_back(std::move(p));
     }
   }

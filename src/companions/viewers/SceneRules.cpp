@@ -33,13 +33,15 @@ void rulesScene(Scene& s, const Inputs& in) {
       bar.h = 0.6 / static_cast<double>(n + 1);
       bar.shade = m / 2.0;
       bar.label = f[2 + static_cast<std::size_t>(m)];
-      bar.rows = {i};
+      bar.rows = {static_cast<std::uint32_t>(i)};
       s.items.push_back(std::move(bar));
     }
   }
   s.noDrill = "Rules are not rows of the source data, so they cannot be drilled through.";
 }
 
+// One line a value, grouped by column under the column's name, each with a bar across as long
+// as the value's probability given the class that the slider chooses.
 void evidenceScene(Scene& s, const ViewData& d, const std::vector<int>& sliders) {
   const int column = d.find("column"), bin = d.find("bin"), cls = d.find("class"),
             logp = d.find("log_probability");
@@ -63,28 +65,32 @@ void evidenceScene(Scene& s, const ViewData& d, const std::vector<int>& sliders)
     if (!rowsOf.count(c)) columns.push_back(c);
     rowsOf[c].push_back(r);
   }
-  for (std::size_t c = 0; c < columns.size(); ++c) {
-    const auto& rows = rowsOf[columns[c]];
-    s.ticks.emplace_back(
-        0.05 + 0.9 / static_cast<double>(columns.size()) * (static_cast<double>(c) + 0.5),
-        columns[c]);
-    for (std::size_t k = 0; k < rows.size(); ++k) {
+  std::size_t lines = 0;
+  for (const auto& c : columns) lines += rowsOf[c].size() + 1;
+  const double line = 1.0 / static_cast<double>(std::max<std::size_t>(lines, 1));
+  std::size_t next = 0;
+  for (const std::string& name : columns) {
+    s.groups.emplace_back(1 - (static_cast<double>(next) + 0.5) * line, name);
+    ++next;
+    for (std::size_t r : rowsOf[name]) {
       Item bar;
       bar.shape = Item::Bar;
-      const double slot = 0.9 / static_cast<double>(columns.size());
-      bar.x = 0.05 + slot * (static_cast<double>(c) +
-                             static_cast<double>(k) / static_cast<double>(rows.size()));
-      bar.w = std::min(slot / static_cast<double>(rows.size()) * 0.8, 0.05);
-      const double p = std::exp(d.value(logp, rows[k], 0));
-      bar.y = 0.1;
-      bar.h = std::isnan(p) ? 0 : 0.8 * std::clamp(p, 0.0, 1.0);
+      const double p = std::exp(d.value(logp, r, 0));
+      bar.x = 0;
+      bar.y = 1 - (static_cast<double>(next) + 0.85) * line;
+      bar.h = 0.7 * line;
+      bar.w = std::isnan(p) ? 0 : std::clamp(p, 0.0, 1.0);
       bar.shade = std::isnan(p) ? -1 : p;
-      bar.label = columns[c] + " " + d.cell(bin, rows[k], 0);
-      bar.rows = {rows[k]};
+      bar.label = name + " " + d.cell(bin, r, 0);
+      bar.value = std::isnan(p) ? std::string("?") : fmt::format("{:.3g}", p);
+      bar.rows = {static_cast<std::uint32_t>(r)};
+      s.sideTicks.emplace_back(1 - (static_cast<double>(next) + 0.5) * line, d.cell(bin, r, 0));
       s.items.push_back(std::move(bar));
+      ++next;
     }
   }
   s.axes = {"probability of each value given " + chosen};
+  s.ranges = {{"0", "1"}};
   s.keyColumns = {column, bin};
 }
 

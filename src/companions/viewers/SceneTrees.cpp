@@ -13,7 +13,7 @@ namespace viewers::parts {
 namespace {
 
 double aggregate(const std::string& op, const ViewData& d, int c,
-                 const std::vector<std::size_t>& rows) {
+                 const std::vector<std::uint32_t>& rows) {
   if (op == "count" || c < 0) return static_cast<double>(rows.size());
   double sum = 0, lo = INFINITY, hi = -INFINITY;
   std::size_t n = 0;
@@ -92,10 +92,13 @@ void hierarchyScene(Scene& s, const ViewData& d, const OptionsFile& f) {
   for (const Item& it : s.items) values.push_back(aggregate(op, d, measure, it.rows));
   for (std::size_t i = 1; i < values.size(); ++i) most = std::max(most, std::abs(values[i]));
   layoutTree(s.items, true);
+  // A bar's length is its share of the longest on its level, so deep levels read as well.
+  std::map<int, double> longest;
+  for (std::size_t i = 1; i < values.size(); ++i)
+    longest[s.items[i].depth] = std::max(longest[s.items[i].depth], std::abs(values[i]));
   for (std::size_t i = 0; i < s.items.size(); ++i) {
-    s.items[i].h = i == 0 || most == 0
-                       ? 0.05
-                       : 0.25 / static_cast<double>(levels.size()) * std::abs(values[i]) / most;
+    const double level = longest[s.items[i].depth];
+    s.items[i].h = i == 0 || level == 0 ? 0 : std::abs(values[i]) / level;
     s.items[i].shade = most == 0 ? -1 : std::abs(values[i]) / most;
     s.items[i].label += fmt::format(" ({:g})", values[i]);
   }
@@ -120,13 +123,13 @@ void classifierTreeScene(Scene& s, const ViewData& d) {
                (prediction >= 0 ? d.cell(prediction, r, 0) : std::string());
     it.shade = weight >= 0 ? d.value(weight, r, 0) : -1;
     most = std::max(most, it.shade);
-    it.rows = {r};
+    it.rows = {static_cast<std::uint32_t>(r)};
     s.items.push_back(std::move(it));
   }
   layoutTree(s.items, false);
   for (Item& it : s.items) {
     it.shade = most > 0 && it.shade >= 0 ? it.shade / most : -1;
-    it.h = it.shade >= 0 ? 0.12 * it.shade : 0.02;
+    it.h = it.shade >= 0 ? it.shade : 0;
   }
   s.axes = {"weight"};
   s.keyColumns = {node};

@@ -9,6 +9,8 @@
 #include "config/SchemaParser.h"
 #include "datalib/core/DvError.h"
 #include "datalib/io/DvTableReader.h"
+#include "datalib/tables/DvColumn.h"
+#include "datalib/types/DvStringTypes.h"
 #include "datalib/types/DvVectorTypes.h"
 
 namespace viewers {
@@ -27,21 +29,6 @@ std::vector<std::string> keyLabels(DvTable* table) {
     out.emplace_back(t ? t : "?");
   }
   return out;
-}
-
-// The text and number of one value of an element type.
-void keep(DvDataType* type, const void* v, std::string& text, double& number) {
-  if (type->isNull(v)) {
-    text = "?";
-    number = kNone;
-    return;
-  }
-  const char* t = type->stringValue(v, SV_PLAIN, nullptr);
-  text = t ? t : "";
-  const auto code = type->typeCode();
-  number =
-      (code == dvIntTE || code == dvFloatTE || code == dvDoubleTE) ? type->doubleValue(v) : kNone;
-  while (code == dvFixedStringTE && !text.empty() && text.back() == ' ') text.pop_back();
 }
 
 }  // namespace
@@ -73,14 +60,20 @@ std::size_t ViewData::element(int column, const std::vector<std::string>& slider
   return offset < c.elements ? offset : 0;
 }
 
-const std::string& ViewData::cell(int column, std::size_t row, std::size_t element) const {
+std::string ViewData::cell(int column, std::size_t row, std::size_t element) const {
   const Column& c = columns[static_cast<std::size_t>(column)];
-  return text[static_cast<std::size_t>(column)][row * c.elements + element];
+  const void* v = c.base + row * c.stride + element * c.size;
+  if (c.element->isNull(v)) return "?";
+  const char* t = c.element->stringValue(v, SV_PLAIN, nullptr);
+  std::string text = t ? t : "";
+  while (c.padded && !text.empty() && text.back() == ' ') text.pop_back();
+  return text;
 }
 
 double ViewData::value(int column, std::size_t row, std::size_t element) const {
   const Column& c = columns[static_cast<std::size_t>(column)];
-  return number[static_cast<std::size_t>(column)][row * c.elements + element];
+  const void* v = c.base + row * c.stride + element * c.size;
+  return c.numbers && !c.element->isNull(v) ? c.element->doubleValue(v) : kNone;
 }
 
 base::Result<ViewData> loadViewData(const std::string& schemaPath) {
@@ -139,8 +132,6 @@ base::Result<ViewData> loadViewData(const std::string& schemaPath) {
   if (!table) return base::fail("The data file ", file, " cannot be read: ", messages);
 
   d.rows = table->nRows();
-  d.text.resize(n);
-  d.number.resize(n);
   for (unsigned c = 0; c < n; ++c) {
     Column& col = d.columns[c];
     DvColumn* column = table->column(c);
@@ -160,15 +151,17 @@ base::Result<ViewData> loadViewData(const std::string& schemaPath) {
       return base::fail("The array ", col.name, " has ", std::to_string(count),
                         " values, not one per index entry.");
     col.elements = count;
-    d.text[c].resize(d.rows * count);
-    d.number[c].resize(d.rows * count);
-    const std::size_t stride = element->size();
-    for (std::size_t r = 0; r < d.rows; ++r) {
-      const auto* base = static_cast<const char*>(column->storage()->datap(r));
-      for (unsigned e = 0; e < count; ++e)
-        keep(element, base + e * stride, d.text[c][r * count + e], d.number[c][r * count + e]);
-    }
+    col.element = element;
+    col.size = element->size();
+    col.stride = type->size();
+    col.base =
+        static_cast<const char*>(static_cast<DvDataColumnStorage*>(column->storage())->base());
+    const auto code = element->typeCode();
+    col.numbers = code == dvIntTE || code == dvFloatTE || code == dvDoubleTE;
+    col.padded = code == dvFixedStringTE;
+    col.interned = dynamic_cast<DvUniqueStringType*>(element) != nullptr;
   }
+  d.table = std::move(table);
   return d;
 }
 

@@ -1,19 +1,25 @@
 #pragma once
 // The table a viewer shows: the columns of a schema file and the rows of the data file it names
-// (delimited text or binary, read by the data library), every value kept as its text and, where
-// it is a number, its value. An array column keeps its index enumerations (a null entry first
-// when the schema asks for one) and one value per element, row by row.
+// (delimited text or binary, read by the data library). The rows stay as the library keeps
+// them, typed: a number as its binary value, a text once however many rows repeat it (the
+// schema's texts are interned). A value's text is made when it is asked for. An array column
+// keeps its index enumerations (a null entry first when the schema asks for one) and one value
+// per element, row by row.
 //
-// Costs: one pass over the data as the library reads it, and one text per value; the files a
-// viewer is given are those of one run, shown whole.
+// Costs: one pass over the data as the library reads it, and the bytes of its typed rows; the
+// files a viewer is given are those of one run, shown whole.
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "base/Result.h"
 #include "client/VdTableDescript.h"
+#include "datalib/tables/DvTable.h"
+#include "datalib/types/DvDataType.h"
 
 namespace viewers {
 
@@ -29,6 +35,14 @@ struct Column {
   std::vector<Dim> dims;
   std::vector<std::string> labels;  // a bin column's labels, in the bins' order
   std::size_t elements = 1;         // values per row
+  // Where its values lie in the rows the library read: a row's value at base + row * stride,
+  // its elements `size` bytes apart; `element` is the type of one of them.
+  const char* base = nullptr;
+  std::size_t stride = 0, size = 0;
+  DvDataType* element = nullptr;
+  bool numbers = false;   // the element type is a number type
+  bool padded = false;    // a fixed-width text, whose trailing blanks are not part of it
+  bool interned = false;  // texts kept once: the same text has the same address
   [[nodiscard]] bool numeric() const;
   [[nodiscard]] bool array() const { return !dims.empty(); }
 };
@@ -38,8 +52,7 @@ struct ViewData {
   std::optional<std::string> history;  // the session that made the data, when the schema has it
   std::vector<Column> columns;
   std::size_t rows = 0;
-  std::vector<std::vector<std::string>> text;  // [column][row * elements + element]
-  std::vector<std::vector<double>> number;     // NaN where no number
+  DvPtr<DvTable> table;  // the rows, which the columns point into
 
   /// The column called `name`, or -1.
   [[nodiscard]] int find(std::string_view name) const;
@@ -47,7 +60,17 @@ struct ViewData {
   /// of the slider over its index (`sliders[i]` for `sliderIndexes[i]`), else the first entry.
   [[nodiscard]] std::size_t element(int column, const std::vector<std::string>& sliderIndexes,
                                     const std::vector<int>& sliders) const;
-  [[nodiscard]] const std::string& cell(int column, std::size_t row, std::size_t element) const;
+  /// The value's text ("?" for a missing one).
+  [[nodiscard]] std::string cell(int column, std::size_t row, std::size_t element) const;
+  /// For a column of interned texts: what stands for the value's text, equal for equal texts
+  /// (cheaper to compare than the texts).
+  [[nodiscard]] std::uintptr_t textKey(int column, std::size_t row, std::size_t element) const {
+    const Column& c = columns[static_cast<std::size_t>(column)];
+    std::uintptr_t key = 0;
+    std::memcpy(&key, c.base + row * c.stride + element * c.size, sizeof key);
+    return key;
+  }
+  /// The value of a number column; NaN for a missing value or a column of another type.
   [[nodiscard]] double value(int column, std::size_t row, std::size_t element) const;
 };
 

@@ -1,4 +1,4 @@
-// Painting a scene, and finding what a click or a test points at.
+// Painting a scene as its layout says (Picture.h), and finding what a click or a test points at.
 
 #include <fmt/format.h>
 
@@ -22,27 +22,26 @@ bool inside(const std::vector<std::pair<double, double>>& ring, double x, double
   return in;
 }
 
+std::vector<XPoint> corners(const Picture& p, const Item& it) {
+  std::vector<XPoint> points;
+  for (auto [px, py] : it.outline) {
+    auto [ux, uy] = outlinePoint(p, px, py);
+    points.push_back({static_cast<short>(p.frame.x(ux)), static_cast<short>(p.frame.y(uy))});
+  }
+  return points;
+}
+
 }  // namespace
 
-std::pair<double, double> ViewerWindow::outlinePoint(double px, double py, int w, int h) {
-  // The outlines are centred on 0 with their longer side one unit; one scale for both
-  // directions keeps the map's shape.
-  const double fw = std::max(1, w - 2 * kMargin), fh = std::max(1, h - 2 * kMargin);
-  const double scale = std::min(fw, fh);
-  return {0.5 + px * scale / fw, 0.5 + py * scale / fh};
-}
-
-void ViewerWindow::toScreen(double x, double y, int& sx, int& sy) const {
-  sx = kMargin + static_cast<int>(x * (width_ - 2 * kMargin));
-  sy = height_ - kMargin - static_cast<int>(y * (height_ - 2 * kMargin));
-}
-
-std::array<int, 4> ViewerWindow::nodeBar(const Item& it) const {
-  int x = 0, y = 0;
-  toScreen(it.x, it.y, x, y);
-  const int bw = std::max(6, static_cast<int>(it.w * (width_ - 2 * kMargin) / 3));
-  const int bh = std::max(3, static_cast<int>(it.h * (height_ - 2 * kMargin)));
-  return {x - bw / 2, y - bh, bw, bh};
+TextMetrics ViewerWindow::metrics() const {
+  TextMetrics m;
+  XFontStruct* font = font_;
+  m.width = [font](std::string_view t) {
+    return font ? XTextWidth(font, t.data(), static_cast<int>(t.size()))
+                : 6 * static_cast<int>(t.size());
+  };
+  if (font) m.ascent = font->ascent, m.descent = font->descent;
+  return m;
 }
 
 unsigned long ViewerWindow::shadePixel(double shade) {
@@ -50,136 +49,85 @@ unsigned long ViewerWindow::shadePixel(double shade) {
   return ramp_[static_cast<std::size_t>(std::clamp(shade, 0.0, 1.0) * 15 + 0.5)];
 }
 
+void ViewerWindow::layout() {
+  picture_ = layoutPicture(scene_, qw::get<Dimension>(area_, XmNwidth),
+                           qw::get<Dimension>(area_, XmNheight), metrics(),
+                           static_cast<std::size_t>(std::max(0, firstRow_)));
+}
+
 void ViewerWindow::paint() {
+  ++paints_;
   Display* d = XtDisplay(area_);
   Window w = XtWindow(area_);
-  width_ = qw::get<Dimension>(area_, XmNwidth);
-  height_ = qw::get<Dimension>(area_, XmNheight);
   const unsigned long black = BlackPixelOfScreen(XtScreen(area_));
-  const unsigned long grey = grey_;
-  auto text = [&](int x, int y, const std::string& s) {
-    XSetForeground(d, gc_, black);
-    XDrawString(d, w, gc_, x, y, s.data(), static_cast<int>(std::min<std::size_t>(s.size(), 200)));
+  // Each text on a white ground of its own, readable on any colour under it.
+  auto texts = [&](bool grounded) {
+    for (const DrawnLabel& l : picture_.labels) {
+      if (grounded) {
+        XSetForeground(d, gc_, WhitePixelOfScreen(XtScreen(area_)));
+        XFillRectangle(d, w, gc_, l.box.x - 1, l.box.y, static_cast<unsigned>(l.box.w + 2),
+                       static_cast<unsigned>(l.box.h));
+      }
+      XSetForeground(d, gc_, black);
+      XDrawString(d, w, gc_, l.box.x, l.baseline, l.text.data(), static_cast<int>(l.text.size()));
+    }
   };
   auto chosen = [&](std::size_t i) {
     return std::find(chosen_.begin(), chosen_.end(), i) != chosen_.end();
   };
   if (!inputs_) {
-    text(kMargin, kMargin, "Nothing to show: start with the file to view.");
+    picture_ = {};
+    XSetForeground(d, gc_, black);
+    XDrawString(d, w, gc_, 16, 24, kNothingOpen,
+                static_cast<int>(std::string_view(kNothingOpen).size()));
     return;
   }
+  layout();
+  const Picture& p = picture_;
+  const Frame& f = p.frame;
   if (scene_.table) {
-    // Column widths by their widest text among the header and the rows in view.
-    const int rows = std::max(1, (height_ - 8) / kRowHeight - 1);
-    const std::size_t first = static_cast<std::size_t>(std::max(0, firstRow_));
-    std::vector<std::size_t> widths;
-    for (const std::string& h : scene_.header) widths.push_back(h.size());
-    for (std::size_t r = first; r < scene_.cells.size() && r < first + rows; ++r)
-      for (std::size_t c = 0; c < scene_.cells[r].size() && c < widths.size(); ++c)
-        widths[c] = std::max(widths[c], std::min<std::size_t>(scene_.cells[r][c].size(), 40));
-    const int cw = font_ ? font_->max_bounds.width : 6;
-    int tableWidth = 6;
-    for (std::size_t wc : widths) tableWidth += static_cast<int>(wc + 2) * cw;
-    auto line = [&](int y, const std::vector<std::string>& cells) {
-      int x = 6;
-      for (std::size_t c = 0; c < cells.size() && c < widths.size(); ++c) {
-        text(x, y, cells[c].substr(0, 40));
-        x += static_cast<int>(widths[c] + 2) * cw;
-      }
-    };
+    const int width = p.width;
     XSetForeground(d, gc_, ramp_[8]);
-    line(kRowHeight - 3, scene_.header);
-    XDrawLine(d, w, gc_, 0, kRowHeight + 1, width_, kRowHeight + 1);
-    for (std::size_t r = first; r < scene_.cells.size() && r < first + rows; ++r) {
-      int y = kRowHeight * static_cast<int>(r - first + 2);
-      std::size_t item = r;
-      if (scene_.tool == Tool::antecedo) item = r * 3;
+    XDrawLine(d, w, gc_, 0, p.rowHeight + 1, width, p.rowHeight + 1);
+    for (std::size_t r = p.firstRow; r < p.firstRow + p.shownRows; ++r) {
+      const int y = p.rowHeight * static_cast<int>(r - p.firstRow + 2);
+      const std::size_t item = scene_.tool == Tool::antecedo ? r * 3 : r;
       if (chosen(item)) {
         XSetForeground(d, gc_, 0xcfe2f8);
-        XFillRectangle(d, w, gc_, 0, y - kRowHeight + 4, static_cast<unsigned>(width_), kRowHeight);
+        XFillRectangle(d, w, gc_, 0, y - p.rowHeight + 2, static_cast<unsigned>(width),
+                       static_cast<unsigned>(p.rowHeight));
       }
-      line(y, scene_.cells[r]);
-    }
-    if (scene_.tool == Tool::antecedo) {
-      // The three measures of each rule in view, as bars to the right.
-      int x0 = tableWidth + 8;
-      const int span = std::max(30, (width_ - x0 - 10) / 3);
-      // Each heading is cut, by its measured width, to the room of its own bar column.
-      headingBoxes_.clear();
-      for (int m = 0; m < 3; ++m) {
-        std::string h = std::vector<std::string>{"prevalence", "predict.", "expected"}[m];
-        auto measure = [&](const std::string& t) {
-          return font_ ? XTextWidth(font_, t.data(), static_cast<int>(t.size()))
-                       : 6 * static_cast<int>(t.size());
-        };
-        while (!h.empty() && measure(h) > span - 6) h.pop_back();
-        text(x0 + m * span, kRowHeight - 3, h);
-        headingBoxes_.push_back({x0 + m * span, measure(h)});
+      if (scene_.tool != Tool::antecedo) continue;
+      // The three measures of each rule, as bars to the right.
+      for (std::size_t m = 0; m < 3; ++m) {
+        const Item& bar = scene_.items[r * 3 + m];
+        XSetForeground(d, gc_, shadePixel(bar.shade));
+        XFillRectangle(d, w, gc_, p.barsLeft + static_cast<int>(m) * p.barSpan, y - p.rowHeight + 4,
+                       static_cast<unsigned>(std::max(1.0, bar.w * (p.barSpan - 8))),
+                       static_cast<unsigned>(p.rowHeight - 6));
       }
-      for (std::size_t r = first; r < scene_.cells.size() && r < first + rows; ++r)
-        for (int m = 0; m < 3; ++m) {
-          const Item& bar = scene_.items[r * 3 + static_cast<std::size_t>(m)];
-          int y = kRowHeight * static_cast<int>(r - first + 2);
-          XSetForeground(d, gc_, shadePixel(bar.shade));
-          XFillRectangle(d, w, gc_, x0 + m * span, y - 10,
-                         static_cast<unsigned>(std::max(1.0, bar.w * (span - 8))), 10);
-        }
     }
+    texts(false);  // a chosen row's colour shows under its texts
     return;
   }
-  // Frame and axis captions.
-  XSetForeground(d, gc_, grey);
-  XDrawRectangle(d, w, gc_, kMargin, kMargin, static_cast<unsigned>(width_ - 2 * kMargin),
-                 static_cast<unsigned>(height_ - 2 * kMargin));
-  if (!scene_.axes.empty()) text(width_ / 2 - 30, height_ - 6, scene_.axes[0]);
-  if (scene_.axes.size() > 1) text(4, kMargin - 24, scene_.axes[1]);
-  if (!scene_.ranges.empty() && !scene_.ranges[0].first.empty()) {
-    text(kMargin, height_ - kMargin + 14, scene_.ranges[0].first);
-    text(width_ - kMargin - 6 * static_cast<int>(scene_.ranges[0].second.size()),
-         height_ - kMargin + 14, scene_.ranges[0].second);
+  const bool tree = !scene_.items.empty() && scene_.items.front().shape == Item::Node;
+  const bool map = !scene_.items.empty() && scene_.items.front().shape == Item::Polygon;
+  if (!tree && !map) {
+    XSetForeground(d, gc_, grey_);
+    XDrawRectangle(d, w, gc_, f.left, f.top, static_cast<unsigned>(f.right - f.left),
+                   static_cast<unsigned>(f.bottom - f.top));
   }
-  if (scene_.ranges.size() > 1 && !scene_.ranges[1].first.empty()) {
-    text(4, height_ - kMargin, scene_.ranges[1].first);
-    text(4, kMargin + 10, scene_.ranges[1].second);
-  }
-  // Captions along the bottom, each cut to the room it has.
-  const std::size_t room =
-      scene_.ticks.empty()
-          ? 0
-          : static_cast<std::size_t>(
-                std::max(3, (width_ - 2 * kMargin) /
-                                    std::max<int>(1, static_cast<int>(scene_.ticks.size())) / 6 -
-                                1));
-  for (std::size_t t = 0; t < scene_.ticks.size(); ++t) {
-    int tx = 0, ty = 0;
-    toScreen(scene_.ticks[t].first, 0, tx, ty);
-    std::string caption = scene_.ticks[t].second.substr(0, room);
-    text(tx - 3 * static_cast<int>(caption.size()), height_ - kMargin + 14 + 12 * (t % 2), caption);
-  }
-  // Up the left side, within the margin.
-  for (const auto& [at, caption] : scene_.sideTicks) {
-    int tx = 0, ty = 0;
-    toScreen(0, at, tx, ty);
-    text(2, ty + 4, caption.substr(0, static_cast<std::size_t>(kMargin / 6 - 1)));
-  }
-  // The legend, top right, above the frame.
-  int lx = width_ - kMargin;
-  for (std::size_t l = scene_.legend.size(); l-- > 0;) {
-    const auto& [shade, caption] = scene_.legend[l];
-    std::string c = caption.substr(0, 14);
-    lx -= 6 * static_cast<int>(c.size()) + 18;
-    XSetForeground(d, gc_, shadePixel(shade));
-    XFillRectangle(d, w, gc_, lx, kMargin - 20, 10, 10);
-    text(lx + 13, kMargin - 11, c);
+  for (const Swatch& s : p.swatches) {
+    XSetForeground(d, gc_, shadePixel(s.shade));
+    XFillRectangle(d, w, gc_, s.box.x, s.box.y, static_cast<unsigned>(s.box.w),
+                   static_cast<unsigned>(s.box.h));
   }
   for (std::size_t i = 0; i < scene_.items.size(); ++i) {
     const Item& it = scene_.items[i];
-    int x = 0, y = 0;
-    toScreen(it.x, it.y, x, y);
     XSetForeground(d, gc_, shadePixel(it.shade));
     switch (it.shape) {
       case Item::Point: {
-        int r = std::max(2, static_cast<int>(it.w * (width_ - 2 * kMargin) / 2));
+        const int x = f.x(it.x), y = f.y(it.y), r = pointRadius(p, it);
         XFillArc(d, w, gc_, x - r, y - r, static_cast<unsigned>(2 * r),
                  static_cast<unsigned>(2 * r), 0, 360 * 64);
         if (chosen(i)) {
@@ -191,122 +139,109 @@ void ViewerWindow::paint() {
       }
       case Item::Bar:
       case Item::Cell: {
-        int x1 = 0, y1 = 0;
-        toScreen(it.x + it.w, it.y + it.h, x1, y1);
-        unsigned bw = static_cast<unsigned>(std::max(1, x1 - x)),
-                 bh = static_cast<unsigned>(std::max(1, y - y1));
-        XFillRectangle(d, w, gc_, x, y1, bw, bh);
+        const Box b = itemBox(p, it);
+        XFillRectangle(d, w, gc_, b.x, b.y, static_cast<unsigned>(b.w), static_cast<unsigned>(b.h));
         if (chosen(i)) {
           XSetForeground(d, gc_, black);
-          XDrawRectangle(d, w, gc_, x - 1, y1 - 1, bw + 1, bh + 1);
-        }
-        if (it.shape == Item::Bar && scene_.tool == Tool::oddsboard) {
-          // The bin, above its bar, cut to the bar's width.
-          std::size_t fits = std::max<std::size_t>(2, bw / 6);
-          std::string bin = it.label.substr(it.label.find(' ') + 1);
-          text(x, y1 - 3, bin.substr(0, fits));
+          XDrawRectangle(d, w, gc_, b.x - 1, b.y - 1, static_cast<unsigned>(b.w + 1),
+                         static_cast<unsigned>(b.h + 1));
         }
         break;
       }
       case Item::Polygon: {
-        std::vector<XPoint> points;
-        // The outlines are centred on 0 with the longer side one unit.
-        for (auto [px, py] : it.outline) {
-          int sx = 0, sy = 0;
-          auto [ux, uy] = outlinePoint(px, py, width_, height_);
-          toScreen(ux, uy, sx, sy);
-          points.push_back({static_cast<short>(sx), static_cast<short>(sy)});
-        }
+        std::vector<XPoint> points = corners(p, it);
         if (points.size() > 2)
           XFillPolygon(d, w, gc_, points.data(), static_cast<int>(points.size()), Complex,
                        CoordModeOrigin);
-        XSetForeground(d, gc_, chosen(i) ? black : grey);
+        if (points.empty()) break;
+        XSetForeground(d, gc_, chosen(i) ? black : grey_);
         XSetLineAttributes(d, gc_, chosen(i) ? 3 : 1, LineSolid, CapButt, JoinMiter);
         points.push_back(points.front());
         XDrawLines(d, w, gc_, points.data(), static_cast<int>(points.size()), CoordModeOrigin);
         XSetLineAttributes(d, gc_, 1, LineSolid, CapButt, JoinMiter);
-        int cx = 0, cy = 0;
-        for (const XPoint& p : points) cx += p.x, cy += p.y;
-        text(cx / static_cast<int>(points.size()) - 20, cy / static_cast<int>(points.size()),
-             it.label);
         break;
       }
       case Item::Node: {
+        const Box b = nodeBar(p, it);
         if (it.parent) {
-          int px = 0, py = 0;
-          toScreen(scene_.items[*it.parent].x, scene_.items[*it.parent].y, px, py);
-          XSetForeground(d, gc_, grey);
-          XDrawLine(d, w, gc_, px, py, x, y);
+          // From the end of the parent's level to this node.
+          const Item& up = scene_.items[*it.parent];
+          auto [px, py] = nodePlace(p, up);
+          const std::size_t next = static_cast<std::size_t>(up.depth + 1);
+          const int from = next < p.levelLeft.size() ? p.levelLeft[next] - 8 : px;
+          XSetForeground(d, gc_, grey_);
+          XDrawLine(d, w, gc_, px, py, px + 2, py);
+          XDrawLine(d, w, gc_, from, py, b.x - 2, b.y + b.h / 2);
           XSetForeground(d, gc_, shadePixel(it.shade));
         }
-        const auto [bx, by, bw, bh] = nodeBar(it);
-        XFillRectangle(d, w, gc_, bx, by, static_cast<unsigned>(bw), static_cast<unsigned>(bh));
+        XFillRectangle(d, w, gc_, b.x, b.y, static_cast<unsigned>(b.w), static_cast<unsigned>(b.h));
         if (chosen(i)) {
           XSetForeground(d, gc_, black);
-          XDrawRectangle(d, w, gc_, bx - 2, by - 2, static_cast<unsigned>(bw + 3),
-                         static_cast<unsigned>(bh + 3));
+          XDrawRectangle(d, w, gc_, b.x - 2, b.y - 2, static_cast<unsigned>(b.w + 3),
+                         static_cast<unsigned>(b.h + 3));
         }
-        // Captions of neighbours alternate between two lines, so each may take twice its room.
-        const std::size_t fits =
-            static_cast<std::size_t>(std::max(4.0, 2 * it.room * (width_ - 2 * kMargin) / 6 - 1));
-        std::string caption = it.label.substr(0, std::min<std::size_t>(fits, 32));
-        text(x - static_cast<int>(caption.size()) * 3, y + 12 + 10 * it.captionLine, caption);
         break;
       }
     }
-    if (it.shape == Item::Point && !it.label.empty() && scene_.items.size() <= 60)
-      text(x + 5, y - 5, it.label);
   }
+  texts(true);
 }
 
 std::pair<int, int> ViewerWindow::itemCentre(std::size_t i) const {
   const Item& it = scene_.items.at(i);
-  const int w = qw::get<Dimension>(area_, XmNwidth), h = qw::get<Dimension>(area_, XmNheight);
+  const Picture& p = picture_;
   if (scene_.table) {
-    const int row = static_cast<int>(scene_.tool == Tool::antecedo ? i / 3 : i) - firstRow_;
-    return {w / 2, kRowHeight * (row + 2) - 4};
+    const int row =
+        static_cast<int>(scene_.tool == Tool::antecedo ? i / 3 : i) - static_cast<int>(p.firstRow);
+    return {p.width / 2, p.rowHeight * (row + 2) - p.rowHeight / 2};
   }
   if (it.shape == Item::Node) {
-    const auto [bx, by, bw, bh] = nodeBar(it);
-    return {bx + bw / 2, by + bh / 2};
+    const Box b = nodeBar(p, it);
+    return {b.x + b.w / 2, b.y + b.h / 2};
+  }
+  if (it.shape == Item::Bar || it.shape == Item::Cell) {
+    const Box b = itemBox(p, it);
+    return {b.x + b.w / 2, b.y + b.h / 2};
   }
   double x = it.x, y = it.y;
-  if (it.shape == Item::Bar || it.shape == Item::Cell) x += it.w / 2, y += it.h / 2;
   if (it.shape == Item::Polygon) {
     x = y = 0;
     for (auto [px, py] : it.outline) {
-      auto [ux, uy] = outlinePoint(px, py, w, h);
+      auto [ux, uy] = outlinePoint(p, px, py);
       x += ux;
       y += uy;
     }
     x /= static_cast<double>(it.outline.size());
     y /= static_cast<double>(it.outline.size());
   }
-  return {kMargin + static_cast<int>(x * (w - 2 * kMargin)),
-          h - kMargin - static_cast<int>(y * (h - 2 * kMargin))};
+  return {p.frame.x(x), p.frame.y(y)};
 }
 
 std::optional<std::size_t> ViewerWindow::itemAt(int sx, int sy) const {
+  const Picture& p = picture_;
   if (scene_.table) {
-    int r = sy / kRowHeight - 1 + firstRow_;
-    if (sy < kRowHeight + 2 || r < 0 || static_cast<std::size_t>(r) >= scene_.cells.size())
+    const int r = sy / p.rowHeight - 1 + static_cast<int>(p.firstRow);
+    if (sy < p.rowHeight + 2 || r < 0 || static_cast<std::size_t>(r) >= scene_.cells.size())
       return std::nullopt;
     return scene_.tool == Tool::antecedo ? static_cast<std::size_t>(r) * 3
                                          : static_cast<std::size_t>(r);
   }
-  const double x = static_cast<double>(sx - kMargin) / std::max(1, width_ - 2 * kMargin);
-  const double y = static_cast<double>(height_ - kMargin - sy) / std::max(1, height_ - 2 * kMargin);
+  const double x = p.frame.u(sx), y = p.frame.v(sy);
+  auto hit = [&](const Box& b, int slack) {
+    return sx >= b.x - slack && sx <= b.x + b.w + slack && sy >= b.y - slack &&
+           sy <= b.y + b.h + slack;
+  };
   std::optional<std::size_t> best;
   double nearest = 0.03;
   for (std::size_t i = 0; i < scene_.items.size(); ++i) {
     const Item& it = scene_.items[i];
     switch (it.shape) {
-      case Item::Node: {
-        // A node is chosen on its bar, the part one sees, or near its foot.
-        const auto [bx, by, bw, bh] = nodeBar(it);
-        if (sx >= bx - 2 && sx <= bx + bw + 2 && sy >= by - 2 && sy <= by + bh) return i;
-        [[fallthrough]];
-      }
+      case Item::Node:
+        // A node is chosen on its bar or its caption.
+        if (hit(nodeBar(p, it), 2)) return i;
+        for (const DrawnLabel& l : p.labels)
+          if (hit(l.box, 0) && (l.full.empty() ? l.text : l.full) == it.label) return i;
+        break;
       case Item::Point: {
         double dist = std::hypot(it.x - x, it.y - y);
         if (dist < nearest) nearest = dist, best = i;
@@ -314,12 +249,11 @@ std::optional<std::size_t> ViewerWindow::itemAt(int sx, int sy) const {
       }
       case Item::Bar:
       case Item::Cell:
-        if (x >= it.x && x <= it.x + it.w && y >= it.y && y <= it.y + std::max(it.h, 0.02))
-          best = i;
+        if (hit(itemBox(p, it), 1)) best = i;
         break;
       case Item::Polygon: {
         std::vector<std::pair<double, double>> ring;
-        for (auto [px, py] : it.outline) ring.push_back(outlinePoint(px, py, width_, height_));
+        for (auto [px, py] : it.outline) ring.push_back(outlinePoint(p, px, py));
         if (ring.size() > 2 && inside(ring, x, y)) best = i;
         break;
       }

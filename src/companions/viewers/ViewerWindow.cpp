@@ -13,6 +13,7 @@
 #include "platform/drill/DrillSend.h"
 #include "platform/qwframe/App.h"
 #include "platform/qwframe/Dialogs.h"
+#include "platform/qwframe/Menus.h"
 #include "platform/qwframe/Xt.h"
 
 namespace viewers {
@@ -28,17 +29,53 @@ std::string windowTitle(Tool tool, const std::optional<Inputs>& in) {
   return title;
 }
 
+// The pattern of the files a tool is started with.
+std::string filePattern(Tool tool) {
+  return tool == Tool::rowscope ? std::string("*.schema") : std::string("*.") + toolName(tool);
+}
+
 }  // namespace
 
 ViewerWindow::ViewerWindow(Tool tool, std::optional<Inputs> inputs, std::string self,
                            std::optional<std::string> problem)
-    : QwSimpleWindow("viewerWindow"),
-      tool_(tool),
-      inputs_(std::move(inputs)),
-      self_(std::move(self)) {
+    : QwWindow("viewerWindow"), tool_(tool), inputs_(std::move(inputs)), self_(std::move(self)) {
+  QwMenu* file = addMenuPane("filePane", "File");
+  file->addAction("open", "Open...", [this] { chooseFile(); });
+  file->addSeparator();
+  file->addAction("quit", "Close", [] { theApplication->quit(); });
+  // Small enough for any screen, large enough that the buttons and the captions fit.
+  qw::set(shell_, {{XmNminWidth, 620}, {XmNminHeight, 420}});
+  Display* d = XtDisplay(shell_);
+  gc_ = XCreateGC(d, RootWindowOfScreen(XtScreen(shell_)), 0, nullptr);
+  font_ = XLoadQueryFont(d, "fixed");
+  if (font_) XSetFont(d, gc_, font_->fid);
+  // A ramp from blue through green to red.
+  Colormap map = DefaultColormapOfScreen(XtScreen(shell_));
+  for (int i = 0; i < 16; ++i) {
+    double t = i / 15.0;
+    XColor c{};
+    c.red = static_cast<unsigned short>(65535 * std::clamp(2 * t - 0.6, 0.0, 1.0));
+    c.green = static_cast<unsigned short>(65535 * (1 - std::abs(2 * t - 1)) * 0.85);
+    c.blue = static_cast<unsigned short>(65535 * std::clamp(1.2 - 2 * t, 0.0, 1.0));
+    c.flags = DoRed | DoGreen | DoBlue;
+    ramp_.push_back(XAllocColor(d, map, &c) ? c.pixel : BlackPixelOfScreen(XtScreen(shell_)));
+  }
+  XColor g{};
+  g.red = g.green = g.blue = 0x9000;
+  g.flags = DoRed | DoGreen | DoBlue;
+  grey_ = XAllocColor(d, map, &g) ? g.pixel : BlackPixelOfScreen(XtScreen(shell_));
+  build(std::move(problem));
+  setIconName(toolName(tool_));
+}
+
+void ViewerWindow::build(std::optional<std::string> problem) {
   using namespace qw::form;
-  if (inputs_) scene_ = buildScene(*inputs_, sliders_);
+  scene_ = inputs_ ? buildScene(*inputs_, {}) : Scene{};
   sliders_.assign(scene_.sliders.size(), 0);
+  chosen_.clear();
+  firstRow_ = 0;
+  scales_.clear();
+  picture_ = {};
   std::vector<Node> sliderRows;
   for (std::size_t s = 0; s < scene_.sliders.size(); ++s) {
     const Dim& dim = scene_.sliders[s];
@@ -76,6 +113,7 @@ ViewerWindow::ViewerWindow(Tool tool, std::optional<Inputs> inputs, std::string 
                    return area_;
                  }).growing());
   // A table scrolls by rows; a picture fits the window.
+  scroll_ = nullptr;
   if (scene_.table)
     view.push_back(custom("rows", [this](Widget parent, const char* name) {
       scroll_ = qw::make(xmScrollBarWidgetClass, name, parent,
@@ -96,16 +134,20 @@ ViewerWindow::ViewerWindow(Tool tool, std::optional<Inputs> inputs, std::string 
   for (Node& n : sliderRows) body.push_back(std::move(n));
   body.push_back(label("status", problem   ? *problem
                                  : inputs_ ? "Click to choose; Ctrl-click to add."
-                                           : "No file is open."));
+                                           : kNothingOpen));
   body.push_back(
       buttons("actions", {button("drill", "Drill through", [this] { drill(false); }),
                           button("original", "Show original data", [this] { drill(true); }),
                           button("clear", "Clear selection", [this] { choose({}); }),
                           button("close", "Close", [] { theApplication->quit(); })}));
+  std::unique_ptr<qw::form::Form> old = std::move(form_);
   form_ = std::make_unique<qw::form::Form>(workArea(), column("viewer", std::move(body)));
   addView(form_->root());
+  if (old) XtDestroyWidget(old->root());
+  // Nothing can be sent back before something is shown.
+  for (const char* b : {"drill", "original", "clear"})
+    XtSetSensitive((*form_)[b], inputs_.has_value());
   setTitle(windowTitle(tool_, inputs_));
-  setIconName(toolName(tool_));
   for (const std::string& note : scene_.notes) status("Not drawn: " + note + ".");
 
   qw::on(area_, XmNexposeCallback, [this](XtPointer) { paint(); });
@@ -122,34 +164,41 @@ ViewerWindow::ViewerWindow(Tool tool, std::optional<Inputs> inputs, std::string 
       redraw();
     }
   });
-  Display* d = XtDisplay(area_);
-  gc_ = XCreateGC(d, RootWindowOfScreen(XtScreen(area_)), 0, nullptr);
-  font_ = XLoadQueryFont(d, "fixed");
-  if (font_) XSetFont(d, gc_, font_->fid);
-  // A ramp from blue through green to red.
-  Colormap map = DefaultColormapOfScreen(XtScreen(area_));
-  for (int i = 0; i < 16; ++i) {
-    double t = i / 15.0;
-    XColor c{};
-    c.red = static_cast<unsigned short>(65535 * std::clamp(2 * t - 0.6, 0.0, 1.0));
-    c.green = static_cast<unsigned short>(65535 * (1 - std::abs(2 * t - 1)) * 0.85);
-    c.blue = static_cast<unsigned short>(65535 * std::clamp(1.2 - 2 * t, 0.0, 1.0));
-    c.flags = DoRed | DoGreen | DoBlue;
-    ramp_.push_back(XAllocColor(d, map, &c) ? c.pixel : BlackPixelOfScreen(XtScreen(area_)));
-  }
-  XColor g{};
-  g.red = g.green = g.blue = 0x9000;
-  g.flags = DoRed | DoGreen | DoBlue;
-  grey_ = XAllocColor(d, map, &g) ? g.pixel : BlackPixelOfScreen(XtScreen(area_));
+  // A text cut to its room says all of itself in the status line while the pointer is on it.
+  XtAddEventHandler(
+      area_, PointerMotionMask, False,
+      [](Widget, XtPointer self, XEvent* e, Boolean*) {
+        static_cast<ViewerWindow*>(self)->hovered(e->xmotion.x, e->xmotion.y);
+      },
+      this);
   if (scene_.table) {
     int rows = std::max<int>(1, static_cast<int>(scene_.cells.size()));
     qw::set(scroll_, {{XmNmaximum, rows}, {XmNsliderSize, 1}, {XmNpageIncrement, 20}});
   }
 }
 
+bool ViewerWindow::openFile(const std::string& file) {
+  auto read = readInputs(tool_, file);
+  if (!read) {
+    status(read.message());
+    getTheErrorDialog()->post(read.message());
+    return false;
+  }
+  inputs_ = std::move(*read);
+  build(std::nullopt);
+  return true;
+}
+
+void ViewerWindow::chooseFile() {
+  QwFileSelectionDialog* dialog = getTheFileSelectionDialog();
+  dialog->setFilterPattern(filePattern(tool_));
+  if (dialog->postAndWait("", -1, -1, -1, nullptr, this) != 1 || !dialog->selectedPath()) return;
+  openFile(*dialog->selectedPath());
+}
+
 ViewerWindow::~ViewerWindow() {
-  if (font_ && area_) XFreeFont(XtDisplay(area_), font_);
-  if (gc_ && area_) XFreeGC(XtDisplay(area_), gc_);
+  if (font_) XFreeFont(XtDisplay(shell_), font_);
+  if (gc_) XFreeGC(XtDisplay(shell_), gc_);
 }
 
 bool ViewerWindow::okToQuit() {
@@ -195,7 +244,12 @@ void ViewerWindow::redraw() {
   if (area_ && XtIsRealized(area_)) XClearArea(XtDisplay(area_), XtWindow(area_), 0, 0, 0, 0, True);
 }
 
+void ViewerWindow::hovered(int x, int y) {
+  if (const DrawnLabel* l = labelAt(picture_, x, y); l && !l->full.empty()) status(l->full);
+}
+
 void ViewerWindow::clicked(int x, int y, bool add) {
+  if (!inputs_) return status(kNothingOpen);
   std::optional<std::size_t> item = itemAt(x, y);
   if (!add) chosen_.clear();
   if (item) {
@@ -217,7 +271,8 @@ void ViewerWindow::drill(bool dataOnly) {
     status(why);
     getTheErrorDialog()->post(why);
   };
-  if (!inputs_ || !inputs_->data) return refuse("No data is shown, so nothing can be sent back.");
+  if (!inputs_) return refuse(kNothingOpen);
+  if (!inputs_->data) return refuse("No data is shown, so nothing can be sent back.");
   if (scene_.noDrill) return refuse(*scene_.noDrill);
   Selection sel = selectionOf(scene_, chosen_, sliders_);
   auto filter = selectionFilter(*inputs_->data, sel);

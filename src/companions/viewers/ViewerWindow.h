@@ -2,9 +2,10 @@
 // The viewer's window: the picture of one scene (or its table), a slider per index
 // enumeration, the selection, and the two ways back to `veldrun`: "Drill through" (load the
 // chosen rows as a filtered session) and "Show original data" (open the rows they came from in
-// the record viewer). The scene and the request are plain code (Scene.h, Request.h); this
-// window paints and passes clicks on (ViewerWindow.cpp builds and sends, ViewerPaint.cpp
-// paints and finds what a point on the picture shows).
+// the record viewer). File > Open shows another file of the tool in the same window. The scene,
+// its layout and the request are plain code (Scene.h, Picture.h, Request.h); this window paints
+// and passes clicks on (ViewerWindow.cpp builds and sends, ViewerPaint.cpp paints and finds
+// what a point on the picture shows).
 
 #include <X11/Intrinsic.h>
 
@@ -14,13 +15,17 @@
 #include <string>
 #include <vector>
 
+#include "companions/viewers/Picture.h"
 #include "companions/viewers/Scene.h"
 #include "platform/qwframe/Form.h"
 #include "platform/qwframe/Window.h"
 
 namespace viewers {
 
-class ViewerWindow : public QwSimpleWindow {
+/// What the window says while no file is open.
+inline constexpr const char* kNothingOpen = "No file is open: choose File > Open to view one.";
+
+class ViewerWindow : public QwWindow {
  public:
   /// `inputs` is empty for a window started without a file; `self` is the program's path.
   ViewerWindow(Tool tool, std::optional<Inputs> inputs, std::string self,
@@ -38,31 +43,32 @@ class ViewerWindow : public QwSimpleWindow {
   /// Where item `i` is drawn in the picture, for a click on it.
   [[nodiscard]] std::pair<int, int> itemCentre(std::size_t i) const;
   [[nodiscard]] Widget picture() const { return area_; }
-  /// Left edge and width of each bar heading as last painted (the rule table's).
-  [[nodiscard]] const std::vector<std::pair<int, int>>& headingBoxes() const {
-    return headingBoxes_;
-  }
+  /// Where everything was last painted, the texts with their boxes.
+  [[nodiscard]] const Picture& drawn() const { return picture_; }
+  /// How many times the picture has been painted.
+  [[nodiscard]] int paints() const { return paints_; }
+  /// Shows `file` in place of what is shown; false (and the reason in the status line and a
+  /// message) when it cannot be read, and what was shown stays.
+  bool openFile(const std::string& file);
+  /// Asks for a file of the tool's own kind and shows it.
+  void chooseFile();
   /// Sends the chosen items back; `dataOnly` asks for the original data.
   void drill(bool dataOnly);
   void setSlider(std::size_t slider, int position);
   bool okToQuit() override;
 
  private:
+  void build(std::optional<std::string> problem);
   void rebuild();
   void redraw();
   void paint();
   void clicked(int x, int y, bool add);
   void status(const std::string& text);
   [[nodiscard]] std::optional<std::size_t> itemAt(int x, int y) const;
-  void toScreen(double x, double y, int& sx, int& sy) const;
-  /// A hierarchy node's bar in the picture: left, top, width and height; it stands on the node.
-  [[nodiscard]] std::array<int, 4> nodeBar(const Item& it) const;
-  /// A corner of a map outline in the picture's unit square, for a picture of `w` by `h`.
-  [[nodiscard]] static std::pair<double, double> outlinePoint(double px, double py, int w, int h);
+  void hovered(int x, int y);
+  void layout();
+  [[nodiscard]] TextMetrics metrics() const;
   unsigned long shadePixel(double shade);
-
-  static constexpr int kMargin = 48;     // around the picture's frame
-  static constexpr int kRowHeight = 16;  // a table's rows
 
   Tool tool_;
   std::optional<Inputs> inputs_;
@@ -70,7 +76,7 @@ class ViewerWindow : public QwSimpleWindow {
   Scene scene_;
   std::vector<int> sliders_;
   std::vector<std::size_t> chosen_;
-  std::vector<std::pair<int, int>> headingBoxes_;
+  Picture picture_;
   std::unique_ptr<qw::form::Form> form_;
   Widget area_ = nullptr;
   Widget scroll_ = nullptr;
@@ -80,7 +86,7 @@ class ViewerWindow : public QwSimpleWindow {
   std::vector<unsigned long> ramp_;
   unsigned long grey_ = 0;
   int firstRow_ = 0;
-  int width_ = 0, height_ = 0;
+  int paints_ = 0;
 };
 
 }  // namespace viewers

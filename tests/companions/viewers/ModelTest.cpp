@@ -8,10 +8,13 @@
 #include <cmath>
 #include <filesystem>
 
+#include "companions/viewers/Labels.h"
 #include "companions/viewers/OptionsFile.h"
+#include "companions/viewers/Picture.h"
 #include "companions/viewers/Record.h"
 #include "companions/viewers/Request.h"
 #include "companions/viewers/Scene.h"
+#include "companions/viewers/SceneParts.h"
 #include "session/HistoryParse.h"
 #include "support/TestSupport.h"
 #include "tooloptions/ToolFile.h"
@@ -351,8 +354,9 @@ TEST_F(Data, TheHierarchyTreeAndTheTableFallback) {
   EXPECT_FALSE(t.items[0].parent);
   EXPECT_EQ(t.items[1].label, "small (1)");
   EXPECT_EQ(t.items[3].label, "big (2)");
-  EXPECT_LT(t.items[3].x, t.items[1].x);  // in the order of their keys
-  EXPECT_GT(t.items[1].y, t.items[4].y);  // levels downwards
+  EXPECT_GT(t.items[3].y, t.items[1].y);  // in the order of their keys, downwards
+  EXPECT_LT(t.items[1].x, t.items[4].x);  // levels across
+  EXPECT_EQ(t.items[4].depth, 2);
   EXPECT_EQ(*selectionFilter(*in->data, selectionOf(t, {3}, {})), "(`size`==\"big\")");
   EXPECT_EQ(*selectionFilter(*in->data, selectionOf(t, {4}, {})),
             "((`size`==\"big\")&&(`region`==\"so\\\"uth\"))");
@@ -400,12 +404,98 @@ TEST(Scenes, RulesEvidenceAndFilesWithoutHistory) {
   ASSERT_EQ(no.sliders.size(), 1U);
   EXPECT_EQ(no.sliders[0].labels, (std::vector<std::string>{"no", "yes"}));
   ASSERT_EQ(no.items.size(), 2U);
-  EXPECT_NEAR(no.items[0].h, 0.8 * std::exp(-0.5), 1e-12);
+  EXPECT_NEAR(no.items[0].w, std::exp(-0.5), 1e-12);
+  EXPECT_EQ(no.items[0].value, "0.607");
+  EXPECT_EQ(no.sideTicks[0].second, "x");
   ASSERT_EQ(yes.items.size(), 2U);
-  EXPECT_EQ(yes.ticks.size(), 2U);
-  EXPECT_TRUE(no.noDrill);  // a classifier's view holds no history
+  EXPECT_EQ(yes.groups.size(), 2U);                // a heading for each column
+  EXPECT_GT(yes.groups[1].first, yes.items[1].y);  // over its values
+  EXPECT_TRUE(no.noDrill);                         // a classifier's view holds no history
 
   EXPECT_FALSE(readInputs(Tool::pointfield, dir.write("plain.txt", "nothing here\n")));
+
+  // A confusion matrix: a cell for each pair, shaded by its count and showing it.
+  dir.write("c.pointfield",
+            "Veldrun 2.0\ninput {\n\toptions separator '|';\n\tfile \"c.data\";\n"
+            "\tstring `actual`;\n\tstring `predicted`;\n\tdouble `weight`;\n};\n");
+  dir.write("c.data", "no|?|0\nno|no|453\nno|yes|12\nyes|?|0\nyes|no|30\nyes|yes|27\n");
+  auto confusion = readInputs(Tool::pointfield, dir.file("c.pointfield"));
+  ASSERT_TRUE(confusion) << confusion.message();
+  Scene c = buildScene(*confusion, {});
+  ASSERT_EQ(c.items.size(), 6U);
+  std::vector<std::string> values;
+  for (const Item& it : c.items) {
+    EXPECT_EQ(it.shape, Item::Cell);
+    values.push_back(it.value);
+  }
+  EXPECT_EQ(values, (std::vector<std::string>{"0", "453", "12", "0", "30", "27"}));
+  EXPECT_DOUBLE_EQ(c.items[1].shade, 1);
+  EXPECT_DOUBLE_EQ(c.items[0].shade, 0);
+  EXPECT_NEAR(c.items[4].shade, 30.0 / 453, 1e-12);
+  EXPECT_LT(c.items[1].x, c.items[4].x);  // actual across: "no" left of "yes"
+  EXPECT_LT(c.items[1].y, c.items[2].y);  // predicted upwards: "no" below "yes"
+  EXPECT_DOUBLE_EQ(c.items[1].x, c.items[2].x);
+  Picture shown = layoutPicture(
+      c, 640, 440, {[](std::string_view t) { return 6 * static_cast<int>(t.size()); }, 10, 3});
+  std::size_t counts = 0;
+  for (const DrawnLabel& l : shown.labels)
+    counts += std::find(values.begin(), values.end(), l.text) != values.end();
+  EXPECT_GE(counts, 6U);
+}
+
+TEST(Labels, CutToTheirRoomAndNeverOnTopOfOneAnother) {
+  const TextMetrics m{[](std::string_view t) { return 6 * static_cast<int>(t.size()); }, 10, 3};
+  EXPECT_EQ(elide("apples", 36, m), "apples");
+  EXPECT_EQ(elide("apples", 35, m), "ap...");
+  EXPECT_EQ(elide("apples", 20, m), "");
+  EXPECT_EQ(elide("\xc3\xa9t\xc3\xa9s", 30, m), "\xc3\xa9...");  // not inside a letter
+
+  LabelPlacer placer(m, {0, 0, 100, 50});
+  EXPECT_TRUE(placer.place("first", 10, {20}));
+  EXPECT_TRUE(placer.place("second", 12, {20, 35}));  // the first line is taken
+  EXPECT_EQ(placer.labels().back().box.y, 25);
+  EXPECT_FALSE(placer.place("third", 14, {20, 35}));  // no line is free
+  EXPECT_TRUE(placer.place("edge", 98, {47}, LabelPlacer::Anchor::Centre));
+  EXPECT_EQ(placer.labels().back().box.x, 76);  // slid back inside
+  EXPECT_TRUE(placer.place("a long caption", 50, {12}, LabelPlacer::Anchor::Left, 40));
+  EXPECT_EQ(placer.labels().back().text, "a l...");
+  EXPECT_EQ(placer.labels().back().full, "a long caption");
+
+  // Many long captions along a narrow axis and up its side: some are cut or left out, none
+  // covers another, all stay in the picture; a tree's deep levels likewise.
+  Scene s;
+  s.tool = Tool::pointfield;
+  s.axes = {"across", "up"};
+  for (int i = 0; i < 40; ++i) {
+    s.ticks.emplace_back((i + 0.5) / 40, fmt::format("category number {}", i));
+    s.sideTicks.emplace_back((i + 0.5) / 40, fmt::format("level {}", i));
+  }
+  s.legend = {{0, "lowest value of all"}, {1, "highest value of all"}};
+  Scene tree;
+  tree.tool = Tool::arborlook;
+  for (int i = 0; i < 60; ++i) {
+    Item n;
+    n.shape = Item::Node;
+    n.label = fmt::format("a node with a long caption {}", i);
+    if (i > 0) n.parent = static_cast<std::size_t>((i - 1) / 2);
+    tree.items.push_back(n);
+  }
+  parts::layoutTree(tree.items, false);
+  for (const Scene* scene : {&s, &tree})
+    for (auto [w, h] : {std::pair{300, 200}, std::pair{900, 600}}) {
+      Picture p = layoutPicture(*scene, w, h, m);
+      ASSERT_FALSE(p.labels.empty());
+      for (std::size_t i = 0; i < p.labels.size(); ++i) {
+        EXPECT_TRUE(p.labels[i].box.within({0, 0, w, h})) << p.labels[i].text;
+        for (std::size_t j = i + 1; j < p.labels.size(); ++j)
+          EXPECT_FALSE(p.labels[i].box.intersects(p.labels[j].box))
+              << p.labels[i].text << " / " << p.labels[j].text << " at " << w;
+      }
+    }
+  // Wide enough, the tree's levels stand apart by their widest caption.
+  Picture wide = layoutPicture(tree, 2000, 600, m);
+  ASSERT_GE(wide.levelLeft.size(), 3U);
+  EXPECT_GE(wide.levelLeft[2] - wide.levelLeft[1], 6 * 28);
 }
 
 TEST(Record, ArgumentsAndEnvironmentOneALine) {

@@ -6,13 +6,19 @@
 // Motif first: its headers define Xlib's Status macro again, which base/Result.h clears.
 // clang-format off
 #include <gtest/gtest.h>
+#include <Xm/FileSB.h>
 #include <Xm/Label.h>
+#include <Xm/TextF.h>
 #include "support/GuiDriver.h"
 #include "companions/viewers/ViewerWindow.h"
 // clang-format on
 
+#include <fmt/format.h>
+
+#include <cmath>
 #include <filesystem>
 #include <future>
+#include <set>
 #include <thread>
 
 #include "base/Messages.h"
@@ -20,6 +26,7 @@
 #include "mainwin/TopLevelFormClass.h"
 #include "platform/drill/CfDrillServer.h"
 #include "platform/qwframe/App.h"
+#include "platform/qwframe/Dialogs.h"
 #include "platform/qwframe/Xt.h"
 #include "support/TestSupport.h"
 
@@ -148,13 +155,12 @@ TEST_F(Examples, EachToolDrawsTheFileItsRunMade) {
             0U);
   EXPECT_EQ(buildScene(*binary, {}).cells, buildScene(*text, {}).cells);
 
-  // A hierarchy node is chosen by a click on the middle of its bar, well above its foot.
+  // A hierarchy node is chosen by a click on the middle of its bar.
   auto tree = open(Tool::arborlook, "tree.arborlook");
   const auto& nodes = tree->scene().items;
   std::size_t tallest = 1;
   for (std::size_t i = 1; i < nodes.size(); ++i)
     if (nodes[i].h > nodes[tallest].h) tallest = i;
-  ASSERT_GT(nodes[tallest].h, 0.08);  // half its bar is out of reach of a click near the foot
   auto [bx, by] = tree->itemCentre(tallest);
   driver.clickAt(tree->picture(), bx, by);
   ASSERT_TRUE(driver.waitFor([&] { return !tree->chosen().empty(); })) << status();
@@ -170,25 +176,201 @@ TEST_F(Examples, EachToolDrawsTheFileItsRunMade) {
   screenshot(*w, "map-large");
 }
 
-TEST_F(Examples, TheRuleBarHeadingsKeepApartAtEachWidth) {
-  auto w = open(Tool::antecedo, "rules.antecedo");
-  ASSERT_TRUE(w);
-  auto apart = [&](const char* when) {
-    const auto& boxes = w->headingBoxes();
-    ASSERT_EQ(boxes.size(), 3u) << when;
-    for (std::size_t i = 0; i + 1 < boxes.size(); ++i)
-      EXPECT_LT(boxes[i].first + boxes[i].second, boxes[i + 1].first)
-          << when << ": heading " << i << " runs into the next";
+/// What is wrong with the texts as last painted: two that cover one another, or one that runs
+/// out of the picture; empty when nothing is.
+std::string overlaps(const ViewerWindow& w) {
+  const Picture& p = w.drawn();
+  const Box all{0, 0, p.width, p.height};
+  std::string out;
+  for (std::size_t i = 0; i < p.labels.size(); ++i) {
+    const DrawnLabel& a = p.labels[i];
+    if (!a.box.within(all)) out += "\"" + a.text + "\" runs out of the picture; ";
+    for (std::size_t j = i + 1; j < p.labels.size(); ++j)
+      if (a.box.intersects(p.labels[j].box))
+        out += "\"" + a.text + "\" covers \"" + p.labels[j].text + "\"; ";
+  }
+  return out;
+}
+
+/// The buttons of `w` that do not lie wholly inside its window.
+std::string buttonsOutside(const ViewerWindow& w) {
+  std::string out;
+  const Dimension sw = qw::get<Dimension>(w.shell(), XmNwidth),
+                  sh = qw::get<Dimension>(w.shell(), XmNheight);
+  for (const char* name : {"drill", "original", "clear", "close"}) {
+    Widget b = XtNameToWidget(w.shell(), (std::string("*") + name).c_str());
+    if (!b) {
+      out += std::string(name) + " missing; ";
+      continue;
+    }
+    Position x = 0, y = 0;
+    XtTranslateCoords(b, 0, 0, &x, &y);
+    Position sx = 0, sy = 0;
+    XtTranslateCoords(w.shell(), 0, 0, &sx, &sy);
+    const int right = x - sx + qw::get<Dimension>(b, XmNwidth);
+    const int bottom = y - sy + qw::get<Dimension>(b, XmNheight);
+    if (!XtIsManaged(b) || x < sx || y < sy || right > sw || bottom > sh)
+      out += std::string(name) + " outside; ";
+  }
+  return out;
+}
+
+TEST_F(Examples, NoTextCoversAnotherAndTheButtonsShowAtEachSize) {
+  struct Case {
+    Tool tool;
+    const char* file;
+    std::size_t texts;  // at least, at the default size
   };
-  apart("default size");
-  screenshot(*w, "rules-headings");
-  const Dimension before = qw::get<Dimension>(w->picture(), XmNwidth);
-  qw::set(w->shell(), {{XmNwidth, Dimension(600)}});
-  driver.waitFor([&] { return qw::get<Dimension>(w->picture(), XmNwidth) < before; });
-  driver.waitFor([] { return false; }, std::chrono::milliseconds(300));  // painted
-  ASSERT_LT(qw::get<Dimension>(w->picture(), XmNwidth), before);
-  apart("narrowed");
-  screenshot(*w, "rules-narrow");
+  const Case cases[] = {
+      {Tool::pointfield, "points.pointfield", 4},   {Tool::pointfield, "slide.pointfield", 10},
+      {Tool::densecloud, "density.densecloud", 8},  {Tool::geoshade, "map.geoshade", 4},
+      {Tool::rowscope, "rows.schema", 40},          {Tool::arborlook, "tree.arborlook", 10},
+      {Tool::arborlook, "returns-dt.arborlook", 5}, {Tool::antecedo, "rules.antecedo", 10},
+      {Tool::oddsboard, "odds-evi.oddsboard", 8},
+  };
+  for (const Case& c : cases) {
+    auto w = open(c.tool, c.file);
+    ASSERT_TRUE(w) << c.file;
+    const std::string name = fs::path(c.file).stem().string();
+    // At its own size the window fits a small screen with its frame.
+    EXPECT_LE(qw::get<Dimension>(w->shell(), XmNwidth), 1000) << c.file;
+    EXPECT_LE(qw::get<Dimension>(w->shell(), XmNheight), 700) << c.file;
+    EXPECT_GE(w->drawn().labels.size(), c.texts) << c.file;
+    EXPECT_EQ(overlaps(*w), "") << c.file << " at its own size";
+    EXPECT_EQ(buttonsOutside(*w), "") << c.file << " at its own size";
+    screenshot(*w, name);
+    for (auto [width, height] : {std::pair{1000, 700}, std::pair{620, 420}}) {
+      qw::set(w->shell(), {{XmNwidth, Dimension(width)}, {XmNheight, Dimension(height)}});
+      // Resized, and painted at the new size.
+      driver.waitFor([&] {
+        return qw::get<Dimension>(w->shell(), XmNwidth) == width &&
+               w->drawn().width == qw::get<Dimension>(w->picture(), XmNwidth) &&
+               w->drawn().height == qw::get<Dimension>(w->picture(), XmNheight);
+      });
+      driver.waitFor([] { return false; }, std::chrono::milliseconds(100));
+      const std::string size = fmt::format("{}x{}", width, height);
+      EXPECT_EQ(overlaps(*w), "") << c.file << " at " << size;
+      EXPECT_EQ(buttonsOutside(*w), "") << c.file << " at " << size;
+      EXPECT_FALSE(w->drawn().labels.empty()) << c.file << " at " << size;
+      screenshot(*w, name + "-" + size);
+    }
+  }
+}
+
+TEST_F(Examples, TheValuesDrawnAreThoseOfTheDataFile) {
+  // A classifier test's confusion matrix: each count drawn in its cell, once.
+  work->write("confusion.pointfield",
+              "Veldrun 2.0\ninput {\n\toptions separator '|';\n\tfile \"confusion.data\";\n"
+              "\tstring `actual`;\n\tstring `predicted`;\n\tdouble `weight`;\n};\n");
+  const std::string counts = "no|?|0\nno|no|453\nno|yes|12\nyes|?|1\nyes|no|30\nyes|yes|27\n";
+  work->write("confusion.data", counts);
+  auto drawnTexts = [](const ViewerWindow& w) {
+    std::multiset<std::string> out;
+    for (const DrawnLabel& l : w.drawn().labels) out.insert(l.text);
+    return out;
+  };
+  auto w = open(Tool::pointfield, "confusion.pointfield");
+  ASSERT_TRUE(w);
+  std::vector<std::string> inCells;
+  for (const Item& it : w->scene().items) {
+    const Box cell = itemBox(w->drawn(), it);
+    for (const DrawnLabel& l : w->drawn().labels)
+      if (l.box.within(cell)) inCells.push_back(l.text);
+  }
+  EXPECT_EQ(inCells, (std::vector<std::string>{"0", "453", "12", "1", "30", "27"}));
+  EXPECT_EQ(overlaps(*w), "");
+  screenshot(*w, "confusion");
+  w.reset();
+
+  // The evidence: for each class, each value's probability as the file gives its logarithm.
+  auto odds = open(Tool::oddsboard, "odds-evi.oddsboard");
+  ASSERT_TRUE(odds);
+  const std::string data = slurp(work->file("odds-evi.oddsboard.data"));
+  for (std::size_t k = 0; k < odds->scene().sliders[0].labels.size(); ++k) {
+    odds->setSlider(0, static_cast<int>(k));
+    driver.waitFor([] { return false; }, std::chrono::milliseconds(200));  // painted
+    const std::string cls = odds->scene().sliders[0].labels[k];
+    std::multiset<std::string> want;
+    for (std::size_t at = 0; at < data.size();) {
+      std::size_t end = data.find('\n', at);
+      std::vector<std::string> f;
+      std::string line = data.substr(at, end - at);
+      for (std::size_t b = 0; b <= line.size();) {
+        std::size_t bar = std::min(line.find('|', b), line.size());
+        f.push_back(line.substr(b, bar - b));
+        b = bar + 1;
+      }
+      at = end + 1;
+      if (f.size() == 4 && f[2] == cls)
+        want.insert(fmt::format("{:.3g}", std::exp(std::stod(f[3]))));
+    }
+    std::multiset<std::string> got;
+    for (const Item& it : odds->scene().items) got.insert(it.value);
+    EXPECT_EQ(got, want) << cls;
+    const auto texts = drawnTexts(*odds);
+    for (const std::string& v : want) EXPECT_GE(texts.count(v), want.count(v)) << cls << " " << v;
+    EXPECT_EQ(overlaps(*odds), "") << cls;
+  }
+  screenshot(*odds, "odds-values");
+}
+
+TEST_F(Examples, StartedWithoutAFileEachOpensOneOfItsOwn) {
+  struct Case {
+    Tool tool;
+    const char* file;
+  };
+  const Case cases[] = {
+      {Tool::pointfield, "points.pointfield"}, {Tool::densecloud, "density.densecloud"},
+      {Tool::geoshade, "map.geoshade"},        {Tool::rowscope, "rows.schema"},
+      {Tool::arborlook, "tree.arborlook"},     {Tool::antecedo, "rules.antecedo"},
+      {Tool::oddsboard, "odds-evi.oddsboard"},
+  };
+  for (const Case& c : cases) {
+    auto w = std::make_unique<ViewerWindow>(c.tool, std::nullopt, program("viewers"), std::nullopt);
+    w->show();
+    ASSERT_TRUE(driver.waitFor([&] { return XtIsRealized(w->picture()); }));
+    EXPECT_EQ(status(), kNothingOpen) << c.file;
+    for (const char* action : {"*drill", "*original", "*clear"})
+      EXPECT_FALSE(XtIsSensitive(driver.find(action))) << c.file << " " << action;
+    // A click on the empty picture says the same.
+    driver.click(w->picture());
+    driver.waitFor([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(status(), kNothingOpen) << c.file;
+    // A file that is not the tool's is refused and the window stays empty.
+    driver.clickWhenShown("*errorDialog*OK");
+    EXPECT_FALSE(w->openFile(work->file("sales.data")));
+    driver.finish();
+    EXPECT_FALSE(XtIsSensitive(driver.find("*drill"))) << c.file;
+    // File > Open, the chooser offering the tool's own files.
+    driver.when([&] { return driver.shown("fileSelectionDialog*OK"); },
+                [&] {
+                  Widget box = getTheFileSelectionDialog()->messageBox();
+                  Widget filter = XmFileSelectionBoxGetChild(box, XmDIALOG_FILTER_TEXT);
+                  char* pattern = XmTextFieldGetString(filter);
+                  EXPECT_NE(std::string(pattern).find(c.tool == Tool::rowscope
+                                                          ? "*.schema"
+                                                          : std::string("*.") + toolName(c.tool)),
+                            std::string::npos)
+                      << pattern;
+                  XtFree(pattern);
+                  Widget field = XmFileSelectionBoxGetChild(box, XmDIALOG_TEXT);
+                  XmTextFieldSetString(field, const_cast<char*>(work->file(c.file).c_str()));
+                  driver.click(driver.find("fileSelectionDialog*OK"));
+                });
+    driver.click(driver.find("*filePane"));
+    driver.click(driver.waitForWidget("*open"));
+    driver.finish();
+    ASSERT_TRUE(driver.waitFor([&] { return !w->scene().items.empty(); })) << c.file;
+    driver.waitFor([] { return false; }, std::chrono::milliseconds(300));  // painted
+    EXPECT_NE(w->getTitle().find(c.file), std::string::npos) << w->getTitle();
+    EXPECT_TRUE(XtIsSensitive(driver.find("*drill"))) << c.file;
+    EXPECT_FALSE(w->drawn().labels.empty()) << c.file;
+    EXPECT_EQ(overlaps(*w), "") << c.file;
+    // The same view as when started with the file.
+    auto direct = readInputs(c.tool, work->file(c.file));
+    ASSERT_TRUE(direct);
+    EXPECT_EQ(w->scene().items.size(), buildScene(*direct, {}).items.size()) << c.file;
+  }
 }
 
 TEST_F(Examples, SelectionsGoBackToTheCentralForm) {

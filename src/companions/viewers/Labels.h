@@ -1,0 +1,71 @@
+#pragma once
+// The texts of a picture placed so that none covers another and none runs out of it. A text is
+// measured in the window's font (any measure will do, so the placing is tested without a
+// display); one that is wider than its room is cut to fit and ends in "...", keeping its whole
+// text for the status line; one that finds no free place is left out. What was placed is kept,
+// box by box, so the window can paint it and a test can check it.
+
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace viewers {
+
+/// A rectangle in the picture's pixels: left, top, width, height.
+struct Box {
+  int x = 0, y = 0, w = 0, h = 0;
+  [[nodiscard]] bool intersects(const Box& o) const {
+    return x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h;
+  }
+  [[nodiscard]] bool within(const Box& o) const {
+    return x >= o.x && y >= o.y && x + w <= o.x + o.w && y + h <= o.y + o.h;
+  }
+};
+
+struct TextMetrics {
+  std::function<int(std::string_view)> width;
+  int ascent = 10, descent = 3;
+  [[nodiscard]] int height() const { return ascent + descent; }
+};
+
+struct DrawnLabel {
+  Box box;
+  std::string text;  // as drawn
+  std::string full;  // the whole text, when `text` is cut
+  int baseline = 0;  // where the text stands, for the painter
+};
+
+/// `text` cut to `room` pixels, ending in "..." when cut; empty when not even a letter and the
+/// dots fit.
+[[nodiscard]] std::string elide(const std::string& text, int room, const TextMetrics& m);
+
+class LabelPlacer {
+ public:
+  enum class Anchor { Left, Centre, Right };
+  LabelPlacer(TextMetrics metrics, Box bounds) : m_(std::move(metrics)), bounds_(bounds) {}
+
+  /// Keeps labels out of `b` (a legend's swatch, a bar).
+  void reserve(Box b) { reserved_.push_back(b); }
+  /// Places `text` at the first of `baselines` where it is free, anchored at `x` and cut to
+  /// `room` pixels; a text pushed off an edge slides back inside. False when it fits nowhere.
+  bool place(const std::string& text, int x, std::initializer_list<int> baselines,
+             Anchor anchor = Anchor::Left, int room = 1 << 20);
+  /// Whether `b` lies in the picture clear of every reserved box and placed text.
+  [[nodiscard]] bool free(Box b) const;
+
+  [[nodiscard]] Box boxAt(int x, int baseline, int w, Anchor anchor) const;
+  [[nodiscard]] const std::vector<DrawnLabel>& labels() const { return placed_; }
+  [[nodiscard]] std::vector<DrawnLabel> take() { return std::move(placed_); }
+  [[nodiscard]] const TextMetrics& metrics() const { return m_; }
+  [[nodiscard]] const Box& bounds() const { return bounds_; }
+
+ private:
+  TextMetrics m_;
+  Box bounds_;
+  std::vector<Box> reserved_;
+  std::vector<DrawnLabel> placed_;
+};
+
+}  // namespace viewers

@@ -1,0 +1,292 @@
+#include "companions/viewers/Picture.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace viewers {
+
+namespace {
+
+using Anchor = LabelPlacer::Anchor;
+
+constexpr int kPad = 6;          // between a text and what it captions
+constexpr int kWidestCell = 40;  // letters of a table cell at most
+constexpr int kLegendText = 120;
+
+int widest(const std::vector<std::pair<double, std::string>>& texts, const TextMetrics& m) {
+  int w = 0;
+  for (const auto& [at, t] : texts) w = std::max(w, m.width(t));
+  return w;
+}
+
+// Captions along the bottom, centred under their places: on one line when each fits its slot,
+// else on two lines taking turns, each then having two slots; when even that is too narrow for
+// a few letters, every k-th caption only.
+void placeTicks(LabelPlacer& placer, const Frame& f, const Scene& s, int line1, int line2) {
+  const auto& ticks = s.ticks;
+  if (ticks.empty()) return;
+  const TextMetrics& m = placer.metrics();
+  double gap = 1;
+  for (std::size_t i = 1; i < ticks.size(); ++i)
+    gap = std::min(gap, std::abs(ticks[i].first - ticks[i - 1].first));
+  const int slot = std::max(1, static_cast<int>(gap * (f.right - f.left)));
+  const int need = std::min(widest(ticks, m), m.width("MMMMMMMMMM")) + kPad;
+  if (need <= slot) {
+    for (const auto& [at, text] : ticks)
+      placer.place(text, f.x(at), {line1}, Anchor::Centre, slot - kPad);
+    return;
+  }
+  const int few = m.width("MMMM...") + kPad;
+  const std::size_t step = static_cast<std::size_t>(std::max(1, (few + 2 * slot - 1) / (2 * slot)));
+  const int room = static_cast<int>(2 * step) * slot - kPad;
+  for (std::size_t i = 0; i < ticks.size(); i += step)
+    placer.place(ticks[i].second, f.x(ticks[i].first), {(i / step) % 2 ? line2 : line1},
+                 Anchor::Centre, room);
+}
+
+// Captions up the left side, right-aligned to the frame, thinned to one a line.
+void placeSideTicks(LabelPlacer& placer, const Frame& f, const Scene& s) {
+  const TextMetrics& m = placer.metrics();
+  const auto& ticks = s.sideTicks;
+  if (ticks.empty()) return;
+  double gap = 1;
+  for (std::size_t i = 1; i < ticks.size(); ++i)
+    gap = std::min(gap, std::abs(ticks[i].first - ticks[i - 1].first));
+  const int line = std::max(1, static_cast<int>(gap * (f.bottom - f.top)));
+  const std::size_t step = static_cast<std::size_t>((m.height() + line - 1) / line);
+  for (std::size_t i = 0; i < ticks.size(); i += std::max<std::size_t>(step, 1))
+    placer.place(ticks[i].second, f.left - 4, {f.y(ticks[i].first) + m.ascent / 2}, Anchor::Right,
+                 f.left - 8);
+}
+
+void placeLegend(LabelPlacer& placer, Picture& p, const Scene& s, int baseline) {
+  const TextMetrics& m = placer.metrics();
+  int right = p.width - 8;
+  for (std::size_t l = s.legend.size(); l-- > 0;) {
+    const auto& [shade, caption] = s.legend[l];
+    if (!placer.place(caption, right, {baseline}, Anchor::Right, kLegendText)) break;
+    const Box text = placer.labels().back().box;
+    Box swatch{text.x - 14, baseline - m.ascent + 1, 10, 10};
+    placer.reserve(swatch);
+    p.swatches.push_back({swatch, shade});
+    right = swatch.x - 10;
+  }
+}
+
+void layoutTable(Picture& p, const Scene& s, LabelPlacer& placer, std::size_t firstRow) {
+  const TextMetrics& m = placer.metrics();
+  p.rowHeight = m.height() + 4;
+  const int rows = std::max(1, (p.height - 8) / p.rowHeight - 1);
+  p.firstRow = std::min(firstRow, s.cells.empty() ? 0 : s.cells.size() - 1);
+  p.shownRows = std::min<std::size_t>(static_cast<std::size_t>(rows), s.cells.size() - p.firstRow);
+  const int cap = m.width(std::string(kWidestCell, 'n'));
+  std::vector<int> widths;
+  for (const std::string& h : s.header) widths.push_back(m.width(h));
+  for (std::size_t r = p.firstRow; r < p.firstRow + p.shownRows; ++r)
+    for (std::size_t c = 0; c < s.cells[r].size() && c < widths.size(); ++c)
+      widths[c] = std::max(widths[c], std::min(cap, m.width(s.cells[r][c])));
+  // A rule table keeps room for its three bars to the right.
+  const bool bars = s.tool == Tool::antecedo;
+  const int room = bars ? std::max(p.width / 2, p.width - 3 * 90) : p.width;
+  int left = 6;
+  std::vector<int> lefts;
+  for (int& w : widths) {
+    lefts.push_back(left);
+    w = std::max(0, std::min(w, room - left - 4));
+    left += w + 2 * kPad;
+  }
+  auto line = [&](int baseline, const std::vector<std::string>& cells) {
+    for (std::size_t c = 0; c < cells.size() && c < widths.size(); ++c)
+      if (widths[c] > 0) placer.place(cells[c], lefts[c], {baseline}, Anchor::Left, widths[c]);
+  };
+  line(p.rowHeight - 4, s.header);
+  for (std::size_t r = p.firstRow; r < p.firstRow + p.shownRows; ++r)
+    line(p.rowHeight * static_cast<int>(r - p.firstRow + 2) - 4, s.cells[r]);
+  if (!bars) return;
+  p.barsLeft = std::min(left, room) + 8;
+  p.barSpan = std::max(30, (p.width - p.barsLeft - 10) / 3);
+  const char* headings[] = {"prevalence", "predictability", "expected"};
+  for (int k = 0; k < 3; ++k)
+    placer.place(headings[k], p.barsLeft + k * p.barSpan, {p.rowHeight - 4}, Anchor::Left,
+                 p.barSpan - kPad);
+}
+
+void layoutTree(Picture& p, const Scene& s, LabelPlacer& placer) {
+  const TextMetrics& m = placer.metrics();
+  Frame& f = p.frame;
+  int levels = 0;
+  for (const Item& it : s.items) levels = std::max(levels, it.depth + 1);
+  std::vector<int> need(static_cast<std::size_t>(levels), 0);
+  const int cap = m.width(std::string(28, 'n'));
+  for (const Item& it : s.items)
+    need[static_cast<std::size_t>(it.depth)] =
+        std::max(need[static_cast<std::size_t>(it.depth)], std::min(cap, m.width(it.label)));
+  const int span = f.right - f.left;
+  p.barRoom = std::clamp(span / std::max(1, 5 * levels), 12, 60);
+  // Each level is as wide as its bars and its widest caption; when they all cannot fit, the
+  // captions share what is left in proportion to their need.
+  const int fixed = levels * (p.barRoom + 2 * kPad + 8);
+  int wanted = 0;
+  for (int n : need) wanted += n;
+  const double share = wanted + fixed <= span || wanted == 0
+                           ? 1.0
+                           : std::max(0.0, static_cast<double>(span - fixed) / wanted);
+  std::vector<int> room;
+  int left = f.left;
+  const int least = m.width("nnnn...");
+  for (int n : need) {
+    p.levelLeft.push_back(left);
+    room.push_back(std::max(std::min(n, least), static_cast<int>(n * share)));
+    left += p.barRoom + 2 * kPad + 8 + room.back();
+  }
+  for (const Item& it : s.items) {
+    auto [x, y] = nodePlace(p, it);
+    placer.place(it.label, x + p.barRoom + kPad, {y + m.ascent / 2 - 1}, Anchor::Left,
+                 room[static_cast<std::size_t>(it.depth)]);
+  }
+}
+
+}  // namespace
+
+std::pair<int, int> nodePlace(const Picture& p, const Item& it) {
+  const std::size_t d = static_cast<std::size_t>(std::max(0, it.depth));
+  const int x = d < p.levelLeft.size() ? p.levelLeft[d] : p.frame.x(it.x);
+  return {x, p.frame.y(it.y)};
+}
+
+Box nodeBar(const Picture& p, const Item& it) {
+  auto [x, y] = nodePlace(p, it);
+  const int thick = std::clamp(static_cast<int>(it.w * (p.frame.bottom - p.frame.top)), 3, 12);
+  const int length = std::max(3, static_cast<int>(it.h * p.barRoom));
+  return {x, y - thick / 2, length, thick};
+}
+
+Box itemBox(const Picture& p, const Item& it) {
+  const int x0 = p.frame.x(it.x), x1 = p.frame.x(it.x + it.w);
+  const int y0 = p.frame.y(it.y), y1 = p.frame.y(it.y + it.h);
+  return {x0, y1, std::max(1, x1 - x0), std::max(1, y0 - y1)};
+}
+
+int pointRadius(const Picture& p, const Item& it) {
+  return std::max(2, static_cast<int>(it.w * (p.frame.right - p.frame.left) / 2));
+}
+
+std::pair<double, double> outlinePoint(const Picture& p, double px, double py) {
+  const double fw = std::max(1, p.frame.right - p.frame.left);
+  const double fh = std::max(1, p.frame.bottom - p.frame.top);
+  const double scale = std::min(fw, fh);
+  return {0.5 + px * scale / fw, 0.5 + py * scale / fh};
+}
+
+const DrawnLabel* labelAt(const Picture& p, int x, int y) {
+  for (const DrawnLabel& l : p.labels)
+    if (x >= l.box.x && x < l.box.x + l.box.w && y >= l.box.y && y < l.box.y + l.box.h) return &l;
+  return nullptr;
+}
+
+Picture layoutPicture(const Scene& s, int width, int height, const TextMetrics& m,
+                      std::size_t firstRow) {
+  Picture p;
+  p.width = std::max(1, width);
+  p.height = std::max(1, height);
+  LabelPlacer placer(m, {0, 0, p.width, p.height});
+  if (s.table) {
+    layoutTable(p, s, placer, firstRow);
+    p.labels = placer.take();
+    return p;
+  }
+  const int lh = m.height();
+  const bool tree = !s.items.empty() && s.items.front().shape == Item::Node;
+  const bool map = !s.items.empty() && s.items.front().shape == Item::Polygon;
+  // The margins: a line above for the upward caption and the legend; to the left the widest
+  // caption up the side (at most a quarter of the picture); below, the captions along the
+  // bottom on one or two lines and the caption of the axis across.
+  Frame& f = p.frame;
+  f.top = lh + 10;
+  f.right = p.width - 16;
+  int side = 0;
+  if (s.ranges.size() > 1) side = std::max(m.width(s.ranges[1].first), m.width(s.ranges[1].second));
+  side = std::max(side, widest(s.sideTicks, m));
+  f.left = tree || map ? 12 : std::clamp(side + 10, 24, p.width / 4);
+  const bool across = !s.ticks.empty() || (!s.ranges.empty() && !s.ranges[0].first.empty());
+  const int below = tree || map ? 0 : (across ? 2 : 0) + (s.ticks.empty() ? 0 : 1);
+  f.bottom = p.height - 6 - below * lh - (tree || map ? 0 : lh);
+  if (f.bottom - f.top < 20) f.bottom = f.top + 20;
+  const int line1 = f.bottom + 3 + m.ascent, line2 = line1 + lh;
+
+  // What explains the picture first, then the items' own captions.
+  if (!s.axes.empty()) {
+    if (tree || map)
+      placer.place(s.axes[0], 4, {m.ascent + 2}, Anchor::Left, p.width / 2);
+    else
+      placer.place(s.axes[0], (f.left + f.right) / 2, {p.height - m.descent - 2}, Anchor::Centre);
+  }
+  if (s.axes.size() > 1) placer.place(s.axes[1], 4, {m.ascent + 2}, Anchor::Left, p.width / 2);
+  if (!s.ranges.empty() && !s.ranges[0].first.empty()) {
+    placer.place(s.ranges[0].first, f.left, {line1}, Anchor::Left);
+    placer.place(s.ranges[0].second, f.right, {line1}, Anchor::Right);
+  }
+  if (s.ranges.size() > 1 && !s.ranges[1].first.empty()) {
+    placer.place(s.ranges[1].first, f.left - 4, {f.bottom}, Anchor::Right, f.left - 6);
+    placer.place(s.ranges[1].second, f.left - 4, {f.top + m.ascent}, Anchor::Right, f.left - 6);
+  }
+  placeTicks(placer, f, s, line1, line2);
+  placeSideTicks(placer, f, s);
+  for (const auto& [at, heading] : s.groups)
+    placer.place(heading, 4, {f.y(at) + m.ascent / 2}, Anchor::Left, p.width / 2);
+  placeLegend(placer, p, s, m.ascent + 2);
+  if (tree) {
+    layoutTree(p, s, placer);
+    p.labels = placer.take();
+    return p;
+  }
+  const bool fewPoints = s.items.size() <= 60;
+  for (const Item& it : s.items) {
+    if (it.shape == Item::Bar && !it.value.empty()) {
+      // A bar's value at its end.
+      const Box b = itemBox(p, it);
+      placer.place(it.value, b.x + b.w + 4, {b.y + b.h / 2 + m.ascent / 2 - 1}, Anchor::Left);
+    }
+    if (it.label.empty()) continue;
+    switch (it.shape) {
+      case Item::Point: {
+        if (!fewPoints) break;
+        const int x = f.x(it.x), y = f.y(it.y), r = pointRadius(p, it);
+        // Beside the point, to the right and above, else below, else to its left.
+        if (!placer.place(it.label, x + r + 2, {y - r, y + r + m.ascent}, Anchor::Left,
+                          p.width / 4))
+          placer.place(it.label, x - r - 2, {y - r, y + r + m.ascent}, Anchor::Right, p.width / 4);
+        break;
+      }
+      case Item::Polygon: {
+        double cx = 0, cy = 0, lo = 1e9, hi = -1e9;
+        for (auto [px, py] : it.outline) {
+          auto [ux, uy] = outlinePoint(p, px, py);
+          cx += ux;
+          cy += uy;
+          lo = std::min(lo, ux);
+          hi = std::max(hi, ux);
+        }
+        const double n = static_cast<double>(std::max<std::size_t>(it.outline.size(), 1));
+        const int x = f.x(cx / n), y = f.y(cy / n) + m.ascent / 2;
+        const int room = std::max(f.x(hi) - f.x(lo), m.width("MMMMMM"));
+        placer.place(it.label, x, {y, y - lh, y + lh}, Anchor::Centre, room);
+        break;
+      }
+      case Item::Bar:
+      case Item::Node:
+        break;
+      case Item::Cell: {
+        if (it.value.empty()) break;
+        const Box b = itemBox(p, it);
+        placer.place(it.value, b.x + b.w / 2, {b.y + b.h / 2 + m.ascent / 2}, Anchor::Centre,
+                     b.w - 2);
+        break;
+      }
+    }
+  }
+  p.labels = placer.take();
+  return p;
+}
+
+}  // namespace viewers

@@ -1,0 +1,66 @@
+#pragma once
+// Where a scene goes in a picture of a given size: the frame of its plot, the margins its
+// captions need, where each level of a tree stands, the columns of a table, and every text
+// placed so that none covers another (Labels.h). Plain code: the window paints what this says
+// and finds what a click points at by it.
+
+#include <utility>
+#include <vector>
+
+#include "companions/viewers/Labels.h"
+#include "companions/viewers/Scene.h"
+
+namespace viewers {
+
+/// The plot's edges in pixels; the unit square of the scene maps onto it, y upwards.
+struct Frame {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  [[nodiscard]] int x(double u) const { return left + static_cast<int>(u * (right - left)); }
+  [[nodiscard]] int y(double v) const { return bottom - static_cast<int>(v * (bottom - top)); }
+  [[nodiscard]] double u(int px) const {
+    return static_cast<double>(px - left) / std::max(1, right - left);
+  }
+  [[nodiscard]] double v(int py) const {
+    return static_cast<double>(bottom - py) / std::max(1, bottom - top);
+  }
+};
+
+struct Swatch {
+  Box box;
+  double shade = -1;
+};
+
+struct Picture {
+  int width = 0, height = 0;
+  Frame frame;
+  std::vector<DrawnLabel> labels;
+  std::vector<Swatch> swatches;  // the legend's colours
+  // A tree: the left edge of each level and the room of a node's bar.
+  std::vector<int> levelLeft;
+  int barRoom = 0;
+  // A table: its lines, the first shown, and the bars of a rule table to the right.
+  int rowHeight = 16;
+  std::size_t firstRow = 0, shownRows = 0;
+  int barsLeft = 0, barSpan = 0;
+};
+
+/// Lays out `scene` in a picture of `width` by `height` pixels, a table from row `firstRow`.
+[[nodiscard]] Picture layoutPicture(const Scene& scene, int width, int height,
+                                    const TextMetrics& metrics, std::size_t firstRow = 0);
+
+/// A tree node's place: the left of its level, at its line.
+[[nodiscard]] std::pair<int, int> nodePlace(const Picture& p, const Item& it);
+/// A tree node's bar: from its place to the right, as long as its share of the longest.
+[[nodiscard]] Box nodeBar(const Picture& p, const Item& it);
+/// A bar or cell of a plot.
+[[nodiscard]] Box itemBox(const Picture& p, const Item& it);
+/// A point's radius.
+[[nodiscard]] int pointRadius(const Picture& p, const Item& it);
+/// A corner of a map outline in the scene's unit square: the outlines are centred on 0 with
+/// their longer side one unit, and one scale for both directions keeps the map's shape.
+[[nodiscard]] std::pair<double, double> outlinePoint(const Picture& p, double px, double py);
+
+/// The label drawn at pixel (x, y), if any.
+[[nodiscard]] const DrawnLabel* labelAt(const Picture& p, int x, int y);
+
+}  // namespace viewers

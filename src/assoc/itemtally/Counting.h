@@ -1,11 +1,13 @@
 #pragma once
-// Turning a creation pass's candidates into exact counts: further rounds of the pattern file
-// through the pair table (a candidate that enters the table in a round has all its remaining
-// occurrences of that round counted there), or sorting the mapped pattern file and counting runs.
+// Turning a creation pass's candidates into exact counts: rounds of the pattern file through pair
+// tables (a candidate that enters a table in a round has all its remaining occurrences of that
+// round counted there), or sorting the mapped pattern file and counting runs.
 //
-// A round fills the table in file order; once it is full, the rest of the round only counts the
-// keys held and looks for the first occurrence refused, which `Settings::countThreads` threads
-// share out by stretches of the file. Rounds, counts and log are those of one thread.
+// A large file is first divided by a hash of the pairs into parts that a small table counts in
+// one round, and `Settings::countThreads` threads count the parts, each with a table of its own
+// out of the hashing budget. A round fills the table in file order; once it is full, the rest
+// of the round only counts the keys held and looks for the first occurrence refused. Counts and
+// log do not depend on the number of threads.
 
 #include <cstdint>
 

@@ -212,24 +212,15 @@ base::Result<std::uint64_t> countInRounds(const PatternFile& file, std::size_t c
   }
 }
 
-/// The pattern file regrouped into parts by a hash of each pair, every pair's occurrences in one
-/// part and in file order there; `bounds` holds each part's first position and then the end.
-struct Parts {
-  PatternFile file;
-  std::vector<std::uint64_t> bounds;
-};
-
 /// The hash that places a packed pair in a part, apart from the table's own so that the keys of
 /// one part spread over the whole of a table.
 std::uint64_t spread(std::uint64_t packed) { return packed * 0xC2B2AE3D27D4EB4Full; }
 
-/// Parts of at most `perPart` occurrences each, as far as the hash allows: the occurrences are
-/// tallied in fine buckets of the hash (one reading of the file) and neighbouring buckets make
-/// up a part; then a second reading writes every part in place, through a buffer of its own out
-/// of `bufferBytes`. A part can hold no more distinct keys than occurrences, so one round of a
-/// table of `perPart` keys counts it, unless a single bucket is that large.
+/// The pattern file regrouped into parts of at most `perPart` occurrences each, as far as the
+/// hash allows: the occurrences are tallied in fine buckets of the hash (one reading of the
+/// file) and neighbouring buckets make up a part; a second reading writes every part.
 base::Result<Parts> divide(Tally& t, const PatternFile& file, std::size_t capacity,
-                           std::uint64_t perPart, std::uint64_t bufferBytes) {
+                           std::uint64_t perPart) {
   const auto fineBits = static_cast<unsigned>(std::clamp<int>(
       std::bit_width(file.count / std::max<std::uint64_t>(1, perPart / 32)), 6, 18));
   const unsigned shift = 64 - fineBits;
@@ -244,59 +235,19 @@ base::Result<Parts> divide(Tally& t, const PatternFile& file, std::size_t capaci
     }
   }
   std::vector<std::uint32_t> partOf(fine.size());
-  Parts parts;
-  parts.bounds.push_back(0);
-  std::uint64_t at = 0, filled = 0;
-  for (std::size_t b = 0; b < fine.size(); ++b) {
-    if (filled > 0 && filled + fine[b] > perPart) {
-      parts.bounds.push_back(at);
-      filled = 0;
-    }
-    partOf[b] = static_cast<std::uint32_t>(parts.bounds.size() - 1);
-    filled += fine[b];
-    at += fine[b];
-  }
-  parts.bounds.push_back(at);
-  const std::size_t n = parts.bounds.size() - 1;
-
-  auto fd = t.temps->open();
-  if (!fd) return fd.error();
-  parts.file = PatternFile{std::move(fd.value()), file.narrow, file.count};
-  const std::size_t width = file.narrow ? 4 : 8;
-  const std::size_t each = std::max<std::size_t>(16, bufferBytes / 8 / n);
-  std::vector<std::uint64_t> buffers(each * n);
-  std::vector<std::size_t> held(n, 0);
-  std::vector<std::uint64_t> written(parts.bounds.begin(), parts.bounds.end() - 1);
-  std::vector<std::uint32_t> packed(file.narrow ? each : 0);
-  auto flush = [&](std::size_t part) -> base::Status {
-    const std::uint64_t* from = buffers.data() + part * each;
-    const void* bytes = from;
-    if (file.narrow) {
-      std::transform(from, from + held[part], packed.begin(),
-                     [](std::uint64_t v) { return static_cast<std::uint32_t>(v); });
-      bytes = packed.data();
-    }
-    if (auto s = writeAt(parts.file.fd.get(), bytes, held[part] * width, written[part] * width); !s)
-      return s;
-    written[part] += held[part];
-    held[part] = 0;
-    return {};
-  };
+  const std::vector<std::uint64_t> bounds =
+      groupParts(std::span<const std::uint64_t>(fine), perPart, partOf);
+  auto writer = PartWriter::open(*t.temps, file.narrow, bounds, t.settings.availMem * 1024);
+  if (!writer) return writer.error();
   PatternReader reader(file, capacity);
   for (;;) {
     auto block = reader.nextBlock();
     if (!block) return block.error();
     if (block->empty()) break;
-    for (std::uint64_t p : *block) {
-      const std::uint32_t part = partOf[spread(p) >> shift];
-      buffers[part * each + held[part]] = p;
-      if (++held[part] == each)
-        if (auto s = flush(part); !s) return s.error();
-    }
+    for (std::uint64_t p : *block)
+      if (auto s = writer->put(partOf[spread(p) >> shift], p); !s) return s.error();
   }
-  for (std::size_t part = 0; part < n; ++part)
-    if (auto s = flush(part); !s) return s.error();
-  return parts;
+  return writer->close();
 }
 
 /// What counting one part found: its prevalent keys with their counts, and its distinct keys.
@@ -305,96 +256,78 @@ struct PartCount {
   std::uint64_t distinct = 0;
 };
 
-/// The keys a table of the run's budget may hold at most while it counts a part: few enough
-/// that the table stays in the processor's cache.
-constexpr std::uint64_t kPartKeys = 1 << 15;
-
-}  // namespace
-
-// The file is not counted by rounds of the whole file through one table, which read it once per
-// tableful of distinct keys; it is divided by a hash of the pairs into parts that each fit a
-// small table, and the parts are counted side by side, every thread with a table of its own out
-// of the same budget. Every key is counted in one part, so the counts are those of the rounds.
-// The log still marks every tableful of distinct keys the budget's table would have taken as an
-// iteration.
-base::Status countRemaining(Tally& t, int k, std::uint64_t occurrences, const PatternFile& file,
-                            PairTable& table) {
-  const auto kk = static_cast<std::size_t>(k);
+/// Counts the parts side by side, each in a table of at most kCacheTableKeys keys, as many
+/// tables at once as `budgetKeys` holds and there are threads; moves the prevalent counts into
+/// countRelations[k] in the order of the parts and returns the number of distinct keys.
+base::Result<std::uint64_t> countParts(Tally& t, std::size_t kk, const Parts& parts,
+                                       std::uint64_t budgetKeys) {
   Stats& st = t.stats;
-  CountRelation& relation = t.countRelations[kk];
-  st.maxTuples[kk] = 0;
-  std::uint64_t distinct = table.held();
-  moveCounts(table, relation, st.prevalenceCount, st.maxTuples[kk]);
-  const std::uint64_t tableKeys = table.maxEntries();
-  table = PairTable();
-  if (file.count > 0) {
-    const auto capacity = static_cast<std::size_t>(t.patternBlock());
-    const std::uint64_t perPart = std::min(tableKeys, kPartKeys);
-    std::optional<Parts> divided;
-    if (file.count > perPart) {
-      auto parts = divide(t, file, capacity, perPart,
-                          static_cast<std::uint64_t>(t.settings.availMem) * 1024);
-      if (!parts) return parts.error();
-      divided.emplace(std::move(parts.value()));
+  const std::size_t n = parts.bounds.size() - 1;
+  const std::uint64_t perTable = std::min(budgetKeys, kCacheTableKeys);
+  const auto workers = static_cast<unsigned>(std::clamp<std::uint64_t>(
+      std::min<std::uint64_t>(budgetKeys / perTable, n), 1, std::max(t.settings.countThreads, 1u)));
+  const std::size_t share =
+      std::max<std::size_t>(1024, static_cast<std::size_t>(t.patternBlock()) / workers);
+  std::vector<PartCount> counted(n);
+  std::vector<std::optional<base::Error>> failed(workers);
+  std::atomic<std::size_t> next{0};
+  auto work = [&](unsigned w) {
+    auto made = PairTable::make(perTable, 0.5f);
+    if (!made) {
+      failed[w] = made.error();
+      return;
     }
-    const PatternFile& source = divided ? divided->file : file;
-    const std::vector<std::uint64_t> whole{0, file.count};
-    const std::vector<std::uint64_t>& bounds = divided ? divided->bounds : whole;
-    const std::size_t n = bounds.size() - 1;
-    const auto workers = static_cast<unsigned>(std::clamp<std::uint64_t>(
-        std::min<std::uint64_t>(tableKeys / perPart, n), 1, std::max(t.settings.countThreads, 1u)));
-    const std::size_t share = std::max<std::size_t>(1024, capacity / workers);
-    std::vector<PartCount> counted(n);
-    std::vector<std::optional<base::Error>> failed(workers);
-    std::atomic<std::size_t> next{0};
-    auto work = [&](unsigned w) {
-      auto made = PairTable::make(perPart, 0.5f);
-      if (!made) {
-        failed[w] = made.error();
+    PairTable own = std::move(made.value());
+    for (std::size_t part; (part = next.fetch_add(1)) < n;) {
+      PartCount& c = counted[part];
+      auto d = countInRounds(parts.file, share, own, parts.bounds[part], parts.bounds[part + 1],
+                             [&](std::uint32_t x, std::uint32_t y, std::uint32_t count) {
+                               if (count >= st.prevalenceCount)
+                                 c.prevalent.push_back({x, y, count});
+                             });
+      if (!d) {
+        failed[w] = d.error();
+        next = n;
         return;
       }
-      PairTable own = std::move(made.value());
-      for (std::size_t part; (part = next.fetch_add(1)) < n;) {
-        PartCount& c = counted[part];
-        auto d = countInRounds(source, share, own, bounds[part], bounds[part + 1],
-                               [&](std::uint32_t x, std::uint32_t y, std::uint32_t count) {
-                                 if (count >= st.prevalenceCount)
-                                   c.prevalent.push_back({x, y, count});
-                               });
-        if (!d) {
-          failed[w] = d.error();
-          next = n;
-          return;
-        }
-        c.distinct = *d;
-      }
-    };
-    {
-      std::vector<std::jthread> threads;
-      for (unsigned w = 1; w < workers; ++w) {
-        try {
-          threads.emplace_back(work, w);
-        } catch (const std::system_error&) {
-          break;  // no thread to be had: the others count its parts
-        }
-      }
-      work(0);
+      c.distinct = *d;
     }
-    for (auto& f : failed)
-      if (f) return *f;
-    std::uint64_t inFile = 0;
-    for (const PartCount& c : counted) {
-      inFile += c.distinct;
-      for (const auto& [x, y, count] : c.prevalent) {
-        relation.insert(x, y, count);
-        st.maxTuples[kk] += count;
+  };
+  {
+    std::vector<std::jthread> threads;
+    for (unsigned w = 1; w < workers; ++w) {
+      try {
+        threads.emplace_back(work, w);
+      } catch (const std::system_error&) {
+        break;  // no thread to be had: the others count its parts
       }
     }
-    distinct += inFile;
-    for (std::uint64_t round = 1; (round - 1) * tableKeys < inFile; ++round)
-      t.log.print("-->>Starting iteration %d\n", static_cast<long long>(round));
-    t.log.flush();
+    work(0);
   }
+  for (auto& f : failed)
+    if (f) return *f;
+  std::uint64_t distinct = 0;
+  for (const PartCount& c : counted) {
+    distinct += c.distinct;
+    for (const auto& [x, y, count] : c.prevalent) {
+      t.countRelations[kk].insert(x, y, count);
+      st.maxTuples[kk] += count;
+    }
+  }
+  return distinct;
+}
+
+/// The message-file summary of a size counted by tables. The log marks as an iteration every
+/// tableful of distinct keys that one table of `budgetKeys` would have counted after the
+/// creation pass: that table would have taken the first budgetKeys keys there, and budgetKeys
+/// more in every round.
+void logCounts(Tally& t, std::size_t kk, std::uint64_t occurrences, std::uint64_t distinct,
+               std::uint64_t budgetKeys) {
+  Stats& st = t.stats;
+  const CountRelation& relation = t.countRelations[kk];
+  const std::uint64_t later = distinct - std::min(distinct, budgetKeys);
+  for (std::uint64_t round = 1; (round - 1) * budgetKeys < later; ++round)
+    t.log.print("-->>Starting iteration %d\n", static_cast<long long>(round));
   st.distinctPatterns[kk] = distinct;
   t.log.print("Total number of patterns = %d\n", static_cast<long long>(occurrences));
   t.log.print("Total number of distinct patterns = %d\n", static_cast<long long>(distinct));
@@ -404,6 +337,89 @@ base::Status countRemaining(Tally& t, int k, std::uint64_t occurrences, const Pa
   if (occurrences > 0) t.log.print(" (%.2f%%)", 100.0 * st.maxTuples[kk] / occurrences);
   t.log.print("\n");
   t.log.flush();
+}
+
+}  // namespace
+
+base::Result<PartWriter> PartWriter::open(TempFiles& temps, bool narrow,
+                                          std::vector<std::uint64_t> bounds,
+                                          std::uint64_t bufferBytes) {
+  PartWriter w;
+  auto fd = temps.open();
+  if (!fd) return fd.error();
+  const std::size_t n = bounds.size() - 1;
+  w.parts_.file = PatternFile{std::move(fd.value()), narrow, bounds.back()};
+  w.written_.assign(bounds.begin(), bounds.end() - 1);
+  w.parts_.bounds = std::move(bounds);
+  std::uint64_t largest = 1;
+  for (std::size_t part = 0; part < n; ++part)
+    largest = std::max(largest, w.parts_.bounds[part + 1] - w.parts_.bounds[part]);
+  w.each_ =
+      static_cast<std::size_t>(std::min(largest, std::max<std::uint64_t>(16, bufferBytes / 8 / n)));
+  w.buffers_.resize(w.each_ * n);
+  w.held_.assign(n, 0);
+  if (narrow) w.packed_.resize(w.each_);
+  return w;
+}
+
+base::Status PartWriter::flush(std::size_t part) {
+  const std::uint64_t* from = buffers_.data() + part * each_;
+  const std::size_t n = held_[part];
+  if (written_[part] + n > parts_.bounds[part + 1])
+    return base::fail("A part of the pattern file received more patterns than it was given\n");
+  const void* bytes = from;
+  const std::size_t width = parts_.file.narrow ? 4 : 8;
+  if (parts_.file.narrow) {
+    std::transform(from, from + n, packed_.begin(),
+                   [](std::uint64_t v) { return static_cast<std::uint32_t>(v); });
+    bytes = packed_.data();
+  }
+  if (auto s = writeAt(parts_.file.fd.get(), bytes, n * width, written_[part] * width); !s)
+    return s;
+  written_[part] += n;
+  held_[part] = 0;
+  return {};
+}
+
+base::Result<Parts> PartWriter::close() {
+  for (std::size_t part = 0; part < held_.size(); ++part) {
+    if (auto s = flush(part); !s) return s.error();
+    if (written_[part] != parts_.bounds[part + 1])
+      return base::fail("A part of the pattern file received fewer patterns than it was given\n");
+  }
+  return std::move(parts_);
+}
+
+// The file is not counted by rounds of the whole file through one table, which read it once per
+// tableful of distinct keys; it is divided by a hash of the pairs into parts that each fit a
+// small table, and the parts are counted side by side. Every key is counted in one part, so the
+// counts are those of the rounds.
+base::Status countRemaining(Tally& t, int k, std::uint64_t occurrences, const PatternFile& file,
+                            PairTable& table, std::uint64_t budgetKeys) {
+  const auto kk = static_cast<std::size_t>(k);
+  Stats& st = t.stats;
+  st.maxTuples[kk] = 0;
+  std::uint64_t distinct = table.held();
+  moveCounts(table, t.countRelations[kk], st.prevalenceCount, st.maxTuples[kk]);
+  table = PairTable();
+  if (file.count > 0) {
+    auto parts = divide(t, file, static_cast<std::size_t>(t.patternBlock()),
+                        std::min(budgetKeys, kCacheTableKeys));
+    if (!parts) return parts.error();
+    auto inFile = countParts(t, kk, *parts, budgetKeys);
+    if (!inFile) return inFile.error();
+    distinct += *inFile;
+  }
+  logCounts(t, kk, occurrences, distinct, budgetKeys);
+  return {};
+}
+
+base::Status countInParts(Tally& t, int k, const Parts& parts, std::uint64_t budgetKeys) {
+  const auto kk = static_cast<std::size_t>(k);
+  t.stats.maxTuples[kk] = 0;
+  auto distinct = countParts(t, kk, parts, budgetKeys);
+  if (!distinct) return distinct.error();
+  logCounts(t, kk, parts.file.count, *distinct, budgetKeys);
   return {};
 }
 

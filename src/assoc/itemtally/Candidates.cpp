@@ -355,6 +355,7 @@ base::Status countPatterns(Tally& t, int k) {
   if (sink->parts) {
     auto parts = sink->parts->close();
     if (!parts) return parts.error();
+    sink->parts.reset();  // and its buffers with it
     t.log.line("-->>Finished creation of patterns file");
     return countInParts(t, k, *parts, sink->budgetKeys);
   }

@@ -42,16 +42,39 @@ std::uint32_t lrand(std::uint64_t& seed) {
 struct Filter {
   HashModulus modulus;
   std::vector<std::uint32_t> bits;
-  /// Without sampling the marked buckets' counts are exactly the creation pass's candidates:
-  /// the part of every marked bucket, and the parts' bounds (empty with sampling).
-  std::vector<std::uint32_t> partOf;
+  /// Without sampling the marked buckets' counts are exactly the creation pass's candidates,
+  /// and runs of buckets make the parts: their bounds (empty with sampling), each part's first
+  /// bucket (and the bucket count), and for every stretch of 2^stretch buckets the part of its
+  /// first, so that finding a bucket's part reads a few small arrays and not one entry a bucket.
   std::vector<std::uint64_t> bounds;
-  [[nodiscard]] bool marked(std::uint32_t x, std::uint32_t y) const {
-    const std::uint32_t b = modulus.h1(x, y);
-    return (bits[b >> 5] >> (b & 31)) & 1u;
+  std::vector<std::uint32_t> firstBucket;
+  std::vector<std::uint32_t> stretchPart;
+  unsigned stretch = 0;
+  [[nodiscard]] bool marked(std::uint32_t b) const { return (bits[b >> 5] >> (b & 31)) & 1u; }
+  /// The part of bucket b.
+  [[nodiscard]] std::uint32_t part(std::uint32_t b) const {
+    std::uint32_t p = stretchPart[b >> stretch];
+    while (b >= firstBucket[p + 1]) ++p;
+    return p;
   }
-  [[nodiscard]] std::uint32_t part(std::uint32_t x, std::uint32_t y) const {
-    return partOf[modulus.h1(x, y)];
+  void makeParts(std::span<const std::uint32_t> buckets, std::uint64_t perPart) {
+    std::vector<std::uint32_t> partOf(buckets.size());
+    bounds = groupParts(buckets, perPart, partOf);
+    const std::size_t parts = bounds.size() - 1;
+    firstBucket.assign(parts + 1, static_cast<std::uint32_t>(buckets.size()));
+    for (std::size_t b = buckets.size(); b-- > 0;)
+      firstBucket[partOf[b]] = static_cast<std::uint32_t>(b);
+    // Stretches no wider than the narrowest part keep the walk to a step or two.
+    stretch = 0;
+    std::uint64_t narrowest = buckets.size();
+    for (std::size_t p = 0; p < parts; ++p)
+      narrowest = std::min<std::uint64_t>(narrowest, firstBucket[p + 1] - firstBucket[p]);
+    while ((std::uint64_t{2} << stretch) <= std::max<std::uint64_t>(narrowest, 1) &&
+           (buckets.size() >> stretch) > 4096)
+      ++stretch;
+    stretchPart.resize((buckets.size() >> stretch) + 1);
+    for (std::size_t c = 0; c < stretchPart.size(); ++c)
+      stretchPart[c] = partOf[std::min(buckets.size() - 1, c << stretch)];
   }
 };
 
@@ -164,9 +187,8 @@ base::Result<Filter> filterPass(Tally& t, int k) {
     // The unmarked buckets' counters are not needed any more: they count no candidate.
     for (std::uint64_t b = 0; b < n; ++b)
       if (bucket[b] < mark) bucket[b] = 0;
-    filter.partOf.resize(n);
-    filter.bounds = groupParts(std::span<const std::uint32_t>(bucket, n),
-                               std::min(hashKeys(t, k), kCacheTableKeys), filter.partOf);
+    filter.makeParts(std::span<const std::uint32_t>(bucket, n),
+                     std::min(hashKeys(t, k), kCacheTableKeys));
   }
   return filter;
 }
@@ -194,9 +216,14 @@ struct Sink {
   std::array<Waiting, kBatch> batch{};
   std::size_t waiting = 0;
 
-  base::Status put(std::uint32_t x, std::uint32_t y) {
+  /// Takes the candidate (x, y) of the marked bucket b.
+  base::Status put(std::uint32_t x, std::uint32_t y, std::uint32_t b) {
     ++occurrences;
-    if (parts) return parts->put(filter->part(x, y), packPattern(x, y, narrow));
+    if (parts) [[likely]]
+      return parts->put(filter->part(b), packPattern(x, y, narrow));
+    return putInTable(x, y);
+  }
+  [[gnu::noinline]] base::Status putInTable(std::uint32_t x, std::uint32_t y) {
     if (!table) {
       patterns->put(x, y);
       return {};
@@ -271,8 +298,8 @@ base::Status creationPass(Tally& t, int k, const Filter& filter, Sink& sink) {
     auto status = forEachExtension(
         t, k, [&](std::uint32_t a, std::span<const std::uint32_t> later) -> base::Status {
           for (std::uint32_t z : later)
-            if (filter.marked(a, z))
-              if (auto s = sink.put(a, z); !s) return s;
+            if (const std::uint32_t b = filter.modulus.h1(a, z); filter.marked(b))
+              if (auto s = sink.put(a, z, b); !s) return s;
           return sink.spill();
         });
     if (!status) return status;
@@ -291,10 +318,11 @@ base::Status creationPass(Tally& t, int k, const Filter& filter, Sink& sink) {
     for (std::size_t i = 0; i + 1 < m; ++i) {
       const std::uint32_t x = tx[i];
       for (std::size_t j = i + 1; j < m; ++j) {
-        if (!filter.marked(x, tx[j])) continue;
+        const std::uint32_t b = filter.modulus.h1(x, tx[j]);
+        if (!filter.marked(b)) continue;
         ++part[i];
         ++part[j];
-        if (auto s = sink.put(x, tx[j]); !s) return s;
+        if (auto s = sink.put(x, tx[j], b); !s) return s;
       }
       if (auto s = sink.spill(); !s) return s;
     }

@@ -2,12 +2,16 @@
 // building blocks of the counting method, and the failures.
 
 #include <dirent.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <random>
+#include <set>
 
 #include "AssocTestSupport.h"
+#include "assoc/itemtally/Counting.h"
 #include "assoc/itemtally/Hashing.h"
 #include "assoc/itemtally/Storage.h"
 #include "assoc/itemtally/Tally.h"
@@ -88,9 +92,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Itemtally, ThreadsCountTheSameAsOne) {
-  // A small hash budget makes the pair and triple tables fill many times over, so that most of
-  // the counting happens in rounds shared out between threads; one thread and several must
-  // write the same counts and the same log, and both the counts of a brute-force count.
+  // A small hash budget that still holds a few tables of the cache's size: the pair and triple
+  // candidates fill the budget many times over and are counted in parts shared out between
+  // threads; one thread and several must write the same counts and the same log, and both the
+  // counts of a brute-force count.
   std::mt19937 rng(11);
   auto baskets = assoc_test::randomBaskets(rng, 8000, 3000, 10);
   for (Basket& b : baskets) b.resize(std::min<std::size_t>(b.size(), 24));
@@ -100,7 +105,7 @@ TEST(Itemtally, ThreadsCountTheSameAsOne) {
     auto r = runProgram({program("itemtally"), "-ncopy", "-dir", s.path(), "-msg",
                          s.file(std::string("msg") + threads), "-tran", s.file("tx"), "-counts",
                          s.file(std::string("counts") + threads), "-prev", "0.05", "-iters", "10",
-                         "-hmem", "1", "-bmem", "1"},
+                         "-hmem", "4", "-bmem", "1"},
                         {}, {std::string("ITEMTALLY_THREADS=") + threads});
     EXPECT_EQ(r.status, 0) << r.err;
     std::string log = slurp(s.file(std::string("msg") + threads));
@@ -108,7 +113,7 @@ TEST(Itemtally, ThreadsCountTheSameAsOne) {
   };
   const auto [oneCounts, oneLog] = run("1");
   const auto [manyCounts, manyLog] = run("6");
-  EXPECT_NE(oneLog.find("-->>Starting iteration 6"), std::string::npos);
+  EXPECT_NE(oneLog.find("-->>Starting iteration 2"), std::string::npos);
   EXPECT_EQ(oneCounts, manyCounts);
   EXPECT_EQ(oneLog, manyLog);
   EXPECT_EQ(assoc_test::readCounts(manyCounts), assoc_test::bruteForce(baskets, 4, 11));
@@ -310,6 +315,106 @@ TEST(ItemtallyParts, TemporaryFilesVanishAndAreCounted) {
   auto last = temps.open();
   ASSERT_FALSE(last.ok());
   EXPECT_NE(last.message().find("Too many temporary files"), std::string::npos);
+}
+
+TEST(ItemtallyParts, RemainingPatternsAreCountedWhateverTheBudget) {
+  // 2000 pairs twice and one pair five times in the pattern file, and two keys counted by the
+  // creation pass. A budget of two keys makes parts of a few occurrences of several keys each,
+  // counted in rounds of their own; the counts, the distinct keys and the iterations logged
+  // are those of one table of two keys.
+  std::mt19937 rng(5);
+  std::set<std::pair<std::uint32_t, std::uint32_t>> keys;
+  while (keys.size() < 2000) {
+    const auto x = static_cast<std::uint32_t>(rng() % 999);
+    keys.insert({x, x + 1 + static_cast<std::uint32_t>(rng() % (999 - x))});
+  }
+  keys.erase({7, 500});
+  std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> expected{{{1, 1000}, 2},
+                                                                            {{7, 500}, 5}};
+  for (const auto& key : keys) expected[key] = 2;
+  Scratch s;
+  for (std::uint64_t budget : {2, 100000}) {
+    itemtally::Tally t;
+    t.temps.emplace(s.file("A_"));
+    ASSERT_TRUE(t.log.open(s.file("msg" + std::to_string(budget))).ok());
+    t.stats.prevalenceCount = 2;
+    t.settings.countThreads = 3;
+    std::vector<std::uint32_t> ones(1001, 1);
+    const auto items = itemtally::CountRelation::fromItemCounts(ones.data(), ones.size(), 1);
+    t.countRelations.resize(3);
+    t.countRelations[2] = itemtally::CountRelation(2);
+    auto table = itemtally::PairTable::make(2, 0.5f);
+    ASSERT_TRUE(table.ok());
+    for (auto [x, y] : {std::pair{0u, 1000u}, {1u, 1000u}, {1u, 1000u}})
+      ASSERT_TRUE(*table->increment(x, y));
+    auto writer = itemtally::PatternWriter::open(*t.temps, false, 64);
+    ASSERT_TRUE(writer.ok());
+    std::uint64_t written = 0;
+    auto put = [&](std::uint32_t x, std::uint32_t y) {
+      writer->put(x, y);
+      ++written;
+      if (writer->pending() == writer->capacity()) {
+        ASSERT_TRUE(writer->writeBlock().ok());
+      }
+    };
+    for (int twice = 0; twice < 2; ++twice)
+      for (const auto& [x, y] : keys) put(x, y);
+    for (int i = 0; i < 5; ++i) put(7, 500);
+    auto file = writer->close();
+    ASSERT_TRUE(file.ok());
+    ASSERT_TRUE(itemtally::countRemaining(t, 2, written + 3, *file, *table, budget).ok());
+    auto& pairs = t.countRelations[2];
+    pairs.sort(items);
+    std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> counts;
+    for (std::uint64_t i = 0; i < pairs.card(); ++i)
+      counts[{pairs.items(i)[0], pairs.items(i)[1]}] = pairs.count(i);
+    EXPECT_EQ(counts, expected) << budget;
+    EXPECT_EQ(t.stats.distinctPatterns[2], 2 + keys.size() + 1);
+    EXPECT_EQ(t.stats.maxTuples[2], 2 + 5 + 2 * keys.size());
+    t.log.flush();
+    const std::string log = slurp(s.file("msg" + std::to_string(budget)));
+    // One table of two keys takes the creation pass's two, then two more in every round; one
+    // of the larger budget would have taken them all in the creation pass.
+    const std::size_t rounds = budget == 2 ? (keys.size() + 2) / 2 : 0;
+    std::string lines;
+    for (std::size_t r = 1; r <= rounds; ++r)
+      lines += fmt::format("-->>Starting iteration {}\n", r);
+    EXPECT_NE(log.find(lines + "Total number of patterns"), std::string::npos) << log;
+    EXPECT_EQ(log.find("iteration") != std::string::npos, rounds > 0);
+  }
+}
+
+TEST(ItemtallyParts, PartsTakeTheirSizesExactly) {
+  std::vector<std::uint32_t> partOf(5);
+  const std::vector<std::uint64_t> buckets{3, 0, 9, 2, 2};
+  // A bucket larger than a part is a part of its own; neighbours share a part while they fit.
+  EXPECT_EQ(itemtally::groupParts(std::span<const std::uint64_t>(buckets), 4, partOf),
+            (std::vector<std::uint64_t>{0, 3, 12, 16}));
+  EXPECT_EQ(partOf, (std::vector<std::uint32_t>{0, 0, 1, 2, 2}));
+  Scratch s;
+  itemtally::TempFiles temps(s.file("A_"));
+  for (bool narrow : {true, false}) {
+    auto w = itemtally::PartWriter::open(temps, narrow, {0, 2, 5}, 16);
+    ASSERT_TRUE(w.ok());
+    for (std::uint32_t v : {10u, 20u, 11u, 21u, 22u})
+      ASSERT_TRUE(w->put(v / 10 - 1, itemtally::packPattern(v, 1, narrow)).ok());
+    auto parts = w->close();
+    ASSERT_TRUE(parts.ok());
+    itemtally::PatternReader reader(parts->file, 16);
+    auto block = reader.nextBlock();
+    ASSERT_TRUE(block.ok());
+    std::vector<std::uint32_t> firsts;
+    for (std::uint64_t p : *block) firsts.push_back(itemtally::patternFirst(p, narrow));
+    EXPECT_EQ(firsts, (std::vector<std::uint32_t>{10, 11, 20, 21, 22}));
+  }
+  // A part that is given more or fewer patterns than its size is an error, not a shifted file.
+  auto over = itemtally::PartWriter::open(temps, false, {0, 1, 2}, 16);
+  ASSERT_TRUE(over.ok());
+  EXPECT_FALSE(over->put(0, 1).ok() && over->put(0, 2).ok() && over->close().ok());
+  auto under = itemtally::PartWriter::open(temps, false, {0, 1, 2}, 16);
+  ASSERT_TRUE(under.ok());
+  ASSERT_TRUE(under->put(0, 1).ok());
+  EXPECT_FALSE(under->close().ok());
 }
 
 TEST(ItemtallyParts, LengthCode) {

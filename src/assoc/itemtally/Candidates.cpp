@@ -42,9 +42,39 @@ std::uint32_t lrand(std::uint64_t& seed) {
 struct Filter {
   HashModulus modulus;
   std::vector<std::uint32_t> bits;
-  [[nodiscard]] bool marked(std::uint32_t x, std::uint32_t y) const {
-    const std::uint32_t b = modulus.h1(x, y);
-    return (bits[b >> 5] >> (b & 31)) & 1u;
+  /// Without sampling the marked buckets' counts are exactly the creation pass's candidates,
+  /// and runs of buckets make the parts: their bounds (empty with sampling), each part's first
+  /// bucket (and the bucket count), and for every stretch of 2^stretch buckets the part of its
+  /// first, so that finding a bucket's part reads a few small arrays and not one entry a bucket.
+  std::vector<std::uint64_t> bounds;
+  std::vector<std::uint32_t> firstBucket;
+  std::vector<std::uint32_t> stretchPart;
+  unsigned stretch = 0;
+  [[nodiscard]] bool marked(std::uint32_t b) const { return (bits[b >> 5] >> (b & 31)) & 1u; }
+  /// The part of bucket b.
+  [[nodiscard]] std::uint32_t part(std::uint32_t b) const {
+    std::uint32_t p = stretchPart[b >> stretch];
+    while (b >= firstBucket[p + 1]) ++p;
+    return p;
+  }
+  void makeParts(std::span<const std::uint32_t> buckets, std::uint64_t perPart) {
+    std::vector<std::uint32_t> partOf(buckets.size());
+    bounds = groupParts(buckets, perPart, partOf);
+    const std::size_t parts = bounds.size() - 1;
+    firstBucket.assign(parts + 1, static_cast<std::uint32_t>(buckets.size()));
+    for (std::size_t b = buckets.size(); b-- > 0;)
+      firstBucket[partOf[b]] = static_cast<std::uint32_t>(b);
+    // Stretches no wider than the narrowest part keep the walk to a step or two.
+    stretch = 0;
+    std::uint64_t narrowest = buckets.size();
+    for (std::size_t p = 0; p < parts; ++p)
+      narrowest = std::min<std::uint64_t>(narrowest, firstBucket[p + 1] - firstBucket[p]);
+    while ((std::uint64_t{2} << stretch) <= std::max<std::uint64_t>(narrowest, 1) &&
+           (buckets.size() >> stretch) > 4096)
+      ++stretch;
+    stretchPart.resize((buckets.size() >> stretch) + 1);
+    for (std::size_t c = 0; c < stretchPart.size(); ++c)
+      stretchPart[c] = partOf[std::min(buckets.size() - 1, c << stretch)];
   }
 };
 
@@ -72,12 +102,31 @@ base::Status forEachExtension(Tally& t, int k, F&& f) {
                        });
 }
 
+/// The keys the counting table of size k may hold (the hashing budget).
+std::uint64_t hashKeys(const Tally& t, int k) {
+  const Stats& st = t.stats;
+  const auto kk = static_cast<std::size_t>(k);
+  const std::uint64_t a = k == 2 ? st.uniqueItems : st.distinctPatterns[kk - 1];
+  const auto o = static_cast<std::uint64_t>(
+      static_cast<float>(static_cast<std::uint64_t>(t.settings.availMem) * 1024 / 12) * 0.5f);
+  std::uint64_t m = o;
+  if (k == 2) {
+    if (a < (1ull << 32)) m = std::min(o, a * a);
+  } else if (st.distinctPatterns[kk - 2] < a) {
+    m = std::min(o, a * st.uniqueItems);
+  } else {
+    m = std::min(o, a);
+  }
+  return std::max<std::uint64_t>(m, 1);
+}
+
 base::Result<Filter> filterPass(Tally& t, int k) {
   Stats& st = t.stats;
   const Settings& s = t.settings;
   const auto kk = static_cast<std::size_t>(k);
   const std::uint64_t n = filterSize(t, k);
-  Filter filter{HashModulus::make(n, st.distinctPatterns[kk - 1], st.uniqueItems), {}};
+  Filter filter;
+  filter.modulus = HashModulus::make(n, st.distinctPatterns[kk - 1], st.uniqueItems);
   auto counters = Mapped::zeroed(n * 4);
   if (!counters) return counters.error();
   std::uint32_t* bucket = counters->as<std::uint32_t>();
@@ -134,34 +183,54 @@ base::Result<Filter> filterPass(Tally& t, int k) {
   filter.bits.assign(n / 32 + 1, 0);
   for (std::uint64_t b = 0; b < n; ++b)
     if (bucket[b] >= mark) filter.bits[b >> 5] |= 1u << (b & 31);
+  if (fraction == 1.0 && !s.sortCounting) {
+    // The unmarked buckets' counters are not needed any more: they count no candidate.
+    for (std::uint64_t b = 0; b < n; ++b)
+      if (bucket[b] < mark) bucket[b] = 0;
+    filter.makeParts(std::span<const std::uint32_t>(bucket, n),
+                     std::min(hashKeys(t, k), kCacheTableKeys));
+  }
   return filter;
 }
 
-/// The candidates' counting: the table (hash counting) and the pattern file for the rest.
-/// Candidates wait in a small batch so that the table's slots can be fetched ahead; they are
-/// counted, or written to the file, in the order they came. Once the table is full (it stays
-/// so for the pass), a candidate its sketch rules out is known to go to the file.
+/// The candidates' counting. Without sampling every candidate goes straight into its part of a
+/// parts file, whose sizes the filter's buckets gave. Otherwise: the table (hash counting) and
+/// the pattern file for the rest, or with "-sort" only the pattern file. Candidates wait in a
+/// small batch so that the table's slots can be fetched ahead; they are counted, or written to
+/// the file, in the order they came. Once the table is full (it stays so for the pass), a
+/// candidate its sketch rules out is known to go to the file.
 struct Sink {
   static constexpr std::size_t kBatch = 64;
   struct Waiting {
     std::uint32_t x, y;
     bool refused;
   };
+  bool narrow = false;
+  std::optional<PartWriter> parts;
+  const Filter* filter = nullptr;
   std::optional<PairTable> table;
-  PatternWriter patterns;
+  /// The keys the hashing budget holds; the table holds at most kCacheTableKeys of them.
+  std::uint64_t budgetKeys = 0;
+  std::optional<PatternWriter> patterns;
   std::uint64_t occurrences = 0;
   std::array<Waiting, kBatch> batch{};
   std::size_t waiting = 0;
 
-  base::Status put(std::uint32_t x, std::uint32_t y) {
+  /// Takes the candidate (x, y) of the marked bucket b.
+  base::Status put(std::uint32_t x, std::uint32_t y, std::uint32_t b) {
     ++occurrences;
+    if (parts) [[likely]]
+      return parts->put(filter->part(b), packPattern(x, y, narrow));
+    return putInTable(x, y);
+  }
+  [[gnu::noinline]] base::Status putInTable(std::uint32_t x, std::uint32_t y) {
     if (!table) {
-      patterns.put(x, y);
+      patterns->put(x, y);
       return {};
     }
     const bool refused = table->full() && !table->mayHold(PairTable::sketchKey(x, y));
     if (refused && waiting == 0) {
-      patterns.put(x, y);
+      patterns->put(x, y);
       return {};
     }
     if (!refused) table->prefetchSlot(x, y);
@@ -173,18 +242,19 @@ struct Sink {
     for (std::size_t i = 0; i < waiting; ++i) {
       const auto [x, y, refused] = batch[i];
       if (refused) {
-        patterns.put(x, y);
+        patterns->put(x, y);
         continue;
       }
       const PairTable::Count c = table->add(x, y);
       if (c == PairTable::Count::noSlot) return table->noSlot(x, y);
-      if (c == PairTable::Count::refused) patterns.put(x, y);
+      if (c == PairTable::Count::refused) patterns->put(x, y);
     }
     waiting = 0;
     return {};
   }
   base::Status spill() {
-    if (patterns.pending() + kBatch >= patterns.capacity()) return patterns.writeBlock();
+    if (patterns && patterns->pending() + kBatch >= patterns->capacity())
+      return patterns->writeBlock();
     return {};
   }
   base::Status finish() {
@@ -194,26 +264,27 @@ struct Sink {
   }
 };
 
-base::Result<Sink> openSink(Tally& t, int k) {
+base::Result<Sink> openSink(Tally& t, int k, const Filter& filter) {
   const Stats& st = t.stats;
   const auto kk = static_cast<std::size_t>(k);
   const std::uint64_t a = k == 2 ? st.uniqueItems : st.distinctPatterns[kk - 1];
-  auto patterns = PatternWriter::open(*t.temps, a <= 65536 && st.uniqueItems <= 65536,
-                                      static_cast<std::size_t>(t.patternBlock()));
+  Sink sink;
+  sink.narrow = a <= 65536 && st.uniqueItems <= 65536;
+  sink.budgetKeys = hashKeys(t, k);
+  if (!filter.bounds.empty()) {
+    auto parts = PartWriter::open(*t.temps, sink.narrow, filter.bounds,
+                                  static_cast<std::uint64_t>(t.settings.availMem) * 1024);
+    if (!parts) return parts.error();
+    sink.parts.emplace(std::move(parts.value()));
+    sink.filter = &filter;
+    return sink;
+  }
+  auto patterns =
+      PatternWriter::open(*t.temps, sink.narrow, static_cast<std::size_t>(t.patternBlock()));
   if (!patterns) return patterns.error();
-  Sink sink{std::nullopt, std::move(patterns.value()), 0};
+  sink.patterns.emplace(std::move(patterns.value()));
   if (!t.settings.sortCounting) {
-    const auto o = static_cast<std::uint64_t>(
-        static_cast<float>(static_cast<std::uint64_t>(t.settings.availMem) * 1024 / 12) * 0.5f);
-    std::uint64_t m = o;
-    if (k == 2) {
-      if (a < (1ull << 32)) m = std::min(o, a * a);
-    } else if (st.distinctPatterns[kk - 2] < a) {
-      m = std::min(o, a * st.uniqueItems);
-    } else {
-      m = std::min(o, a);
-    }
-    auto table = PairTable::make(std::max<std::uint64_t>(m, 1), 0.5f);
+    auto table = PairTable::make(std::min(sink.budgetKeys, kCacheTableKeys), 0.5f);
     if (!table) return table.error();
     sink.table.emplace(std::move(table.value()));
   }
@@ -227,8 +298,8 @@ base::Status creationPass(Tally& t, int k, const Filter& filter, Sink& sink) {
     auto status = forEachExtension(
         t, k, [&](std::uint32_t a, std::span<const std::uint32_t> later) -> base::Status {
           for (std::uint32_t z : later)
-            if (filter.marked(a, z))
-              if (auto s = sink.put(a, z); !s) return s;
+            if (const std::uint32_t b = filter.modulus.h1(a, z); filter.marked(b))
+              if (auto s = sink.put(a, z, b); !s) return s;
           return sink.spill();
         });
     if (!status) return status;
@@ -247,10 +318,11 @@ base::Status creationPass(Tally& t, int k, const Filter& filter, Sink& sink) {
     for (std::size_t i = 0; i + 1 < m; ++i) {
       const std::uint32_t x = tx[i];
       for (std::size_t j = i + 1; j < m; ++j) {
-        if (!filter.marked(x, tx[j])) continue;
+        const std::uint32_t b = filter.modulus.h1(x, tx[j]);
+        if (!filter.marked(b)) continue;
         ++part[i];
         ++part[j];
-        if (auto s = sink.put(x, tx[j]); !s) return s;
+        if (auto s = sink.put(x, tx[j], b); !s) return s;
       }
       if (auto s = sink.spill(); !s) return s;
     }
@@ -303,15 +375,23 @@ base::Status countPatterns(Tally& t, int k) {
   if (!filter) return filter.error();
   t.log.line("-->>Finished hash filtering");
   t.log.line("-->>Starting creation of patterns file");
-  auto sink = openSink(t, k);
+  auto sink = openSink(t, k, *filter);
   if (!sink) return sink.error();
   if (auto s = creationPass(t, k, *filter, *sink); !s) return s;
   if (auto s = sink->finish(); !s) return s;
   filter = Filter{};
-  auto file = sink->patterns.close();
+  if (sink->parts) {
+    auto parts = sink->parts->close();
+    if (!parts) return parts.error();
+    sink->parts.reset();  // and its buffers with it
+    t.log.line("-->>Finished creation of patterns file");
+    return countInParts(t, k, *parts, sink->budgetKeys);
+  }
+  auto file = sink->patterns->close();
   if (!file) return file.error();
   t.log.line("-->>Finished creation of patterns file");
-  if (sink->table) return countRemaining(t, k, sink->occurrences, *file, *sink->table);
+  if (sink->table)
+    return countRemaining(t, k, sink->occurrences, *file, *sink->table, sink->budgetKeys);
   if (file->count == 0) {
     t.stats.distinctPatterns[kk] = 0;
     return {};

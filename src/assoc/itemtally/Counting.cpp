@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <optional>
 #include <system_error>
@@ -27,29 +28,36 @@ void moveCounts(PairTable& table, CountRelation& relation, std::uint64_t thresho
 
 constexpr std::uint64_t kNone = ~std::uint64_t{0};
 
-/// One done bit per occurrence of the pattern file.
-struct DoneBits {
-  std::vector<std::uint64_t> words;
-  explicit DoneBits(std::uint64_t n) : words(n / 64 + 1, 0) {}
-  [[nodiscard]] bool test(std::uint64_t i) const { return (words[i >> 6] >> (i & 63)) & 1u; }
-  void set(std::uint64_t i) { words[i >> 6] |= std::uint64_t{1} << (i & 63); }
-  /// The bits of the `count` (1 to 64) occurrences from i on, the bit of i lowest. Reads no word
-  /// beyond the last of them, which another thread may be writing.
+/// One done bit per occurrence of a stretch of the pattern file, from `base` on.
+class DoneBits {
+ public:
+  DoneBits(std::uint64_t base, std::uint64_t n) : base_(base), words_(n / 64 + 1, 0) {}
+  void set(std::uint64_t i) {
+    i -= base_;
+    words_[i >> 6] |= std::uint64_t{1} << (i & 63);
+  }
+  /// The bits of the `count` (1 to 64) occurrences from i on, the bit of i lowest.
   [[nodiscard]] std::uint64_t from(std::uint64_t i, std::uint64_t count) const {
+    i -= base_;
     const std::uint64_t w = i >> 6, r = i & 63;
-    std::uint64_t bits = words[w] >> r;
-    if (r != 0 && r + count > 64) bits |= words[w + 1] << (64 - r);
+    std::uint64_t bits = words_[w] >> r;
+    if (r != 0 && r + count > 64) bits |= words_[w + 1] << (64 - r);
     return count == 64 ? bits : bits & ((std::uint64_t{1} << count) - 1);
   }
+
+ private:
+  std::uint64_t base_;
+  std::vector<std::uint64_t> words_;
 };
 
-/// The start of a round: counts the occurrences not yet done from `from` on, in order, until
-/// the table is full. Returns the position after the last one counted (the end of the file
-/// when the table never fills); none is refused before that.
+/// The start of a round: counts the occurrences of [from, to) not yet done, in order, until the
+/// table is full. Returns the position after the last one counted (`to` when the table never
+/// fills); none is refused before that.
 base::Result<std::uint64_t> fillTable(const PatternFile& file, std::size_t capacity,
-                                      PairTable& table, DoneBits& done, std::uint64_t from) {
+                                      PairTable& table, DoneBits& done, std::uint64_t from,
+                                      std::uint64_t to) {
   PatternReader reader(file, capacity);
-  reader.seek(from);
+  reader.seek(from, to);
   std::uint64_t index = from;
   constexpr std::size_t kStretch = 4096, kAhead = 64;
   std::array<std::uint32_t, kStretch> live;
@@ -94,11 +102,9 @@ base::Result<std::uint64_t> fillTable(const PatternFile& file, std::size_t capac
 
 /// The rest of a round, once the table is full: counts the occurrences in [from, to) that are
 /// not done and whose keys the table holds, and returns the first of the others (none: kNone).
-/// Only lookups and counts: threads may share the table when each takes its own range, and
-/// ranges meet at multiples of 64 so that no two share a word of done bits.
 base::Result<std::uint64_t> countInFullTable(const PatternFile& file, std::size_t capacity,
                                              PairTable& table, DoneBits& done, std::uint64_t from,
-                                             std::uint64_t to, bool shared) {
+                                             std::uint64_t to) {
   PatternReader reader(file, capacity);
   reader.seek(from, to);
   std::uint64_t refused = kNone;
@@ -115,7 +121,7 @@ base::Result<std::uint64_t> countInFullTable(const PatternFile& file, std::size_
   Batch* fetched = &batches[1];
   auto count = [&](Batch& batch) -> base::Status {
     for (std::size_t j = 0; j < batch.size; ++j) {
-      auto counted = table.countHeld(batch.pair[j].first, batch.pair[j].second, shared);
+      auto counted = table.countHeld(batch.pair[j].first, batch.pair[j].second, false);
       if (!counted) return counted.error();
       if (*counted)
         done.set(batch.index[j]);
@@ -179,82 +185,149 @@ base::Result<std::uint64_t> countInFullTable(const PatternFile& file, std::size_
   return refused;
 }
 
-/// countInFullTable over [from, to) on up to `threads` threads, each with its own range and
-/// its share of the reading buffer; the first refused occurrence of them all.
-base::Result<std::uint64_t> countInFullTable(const PatternFile& file, std::size_t capacity,
-                                             PairTable& table, DoneBits& done, std::uint64_t from,
-                                             std::uint64_t to, unsigned threads) {
-  constexpr std::uint64_t kLeast = 1 << 14;  // occurrences worth a thread of their own
-  const auto parts = static_cast<unsigned>(
-      std::clamp<std::uint64_t>((to - from) / kLeast, 1, std::max(threads, 1u)));
-  if (parts == 1) return countInFullTable(file, capacity, table, done, from, to, false);
-  std::vector<std::uint64_t> bounds{from};
-  for (unsigned j = 1; j < parts; ++j) {
-    const std::uint64_t at = from + (to - from) / parts * j;
-    bounds.push_back(std::min(to, (at + 63) / 64 * 64));
-  }
-  bounds.push_back(to);
-  const std::size_t share = std::max<std::size_t>(1024, capacity / parts);
-  std::vector<std::optional<base::Result<std::uint64_t>>> results(parts);
-  {
-    // This thread counts the first part while the others count theirs.
-    std::vector<std::jthread> workers;
-    auto part = [&](unsigned j) {
-      results[j].emplace(
-          countInFullTable(file, share, table, done, bounds[j], bounds[j + 1], true));
-    };
-    for (unsigned j = 1; j < parts; ++j) {
-      try {
-        workers.emplace_back(part, j);
-      } catch (const std::system_error&) {
-        part(j);  // no thread to be had: this one counts the part
-      }
+/// Counts the occurrences of [from, to) in rounds through `table`: each round fills the table
+/// from the first occurrence not yet done and then counts the keys it holds in the rest of the
+/// stretch. Calls keep(x, y, count) for every key once its count is complete; returns the
+/// number of distinct keys.
+template <class Keep>
+base::Result<std::uint64_t> countInRounds(const PatternFile& file, std::size_t capacity,
+                                          PairTable& table, std::uint64_t from, std::uint64_t to,
+                                          Keep&& keep) {
+  DoneBits done(from, to - from);
+  std::uint64_t distinct = 0;
+  for (std::uint64_t start = from;;) {
+    table.resetAllowance();
+    auto filled = fillTable(file, capacity, table, done, start, to);
+    if (!filled) return filled.error();
+    std::uint64_t refused = kNone;
+    if (*filled < to) {
+      auto first = countInFullTable(file, capacity, table, done, *filled, to);
+      if (!first) return first.error();
+      refused = *first;
     }
-    part(0);
+    distinct += table.held();
+    table.drain(keep);
+    if (refused == kNone) return distinct;
+    start = refused;
   }
-  std::uint64_t refused = kNone;
-  for (auto& r : results) {
-    if (!*r) return r->error();
-    refused = std::min(refused, r->value());
-  }
-  return refused;
 }
 
-}  // namespace
+/// The hash that places a packed pair in a part, apart from the table's own so that the keys of
+/// one part spread over the whole of a table.
+std::uint64_t spread(std::uint64_t packed) { return packed * 0xC2B2AE3D27D4EB4Full; }
 
-base::Status countRemaining(Tally& t, int k, std::uint64_t occurrences, const PatternFile& file,
-                            PairTable& table) {
-  const auto kk = static_cast<std::size_t>(k);
-  Stats& st = t.stats;
-  CountRelation& relation = t.countRelations[kk];
-  st.maxTuples[kk] = 0;
-  std::uint64_t distinct = table.held();
-  moveCounts(table, relation, st.prevalenceCount, st.maxTuples[kk]);
-  if (file.count > 0) {
-    table.resetAllowance();
-    DoneBits done(file.count);
-    const auto capacity = static_cast<std::size_t>(t.patternBlock());
-    std::uint64_t start = 0;
-    for (int round = 1;; ++round) {
-      t.log.print("-->>Starting iteration %d\n", round);
-      t.log.flush();
-      auto filled = fillTable(file, capacity, table, done, start);
-      if (!filled) return filled.error();
-      std::uint64_t refused = kNone;
-      if (*filled < file.count) {
-        auto first = countInFullTable(file, capacity, table, done, *filled, file.count,
-                                      t.settings.countThreads);
-        if (!first) return first.error();
-        refused = *first;
-      }
-      distinct += table.held();
-      moveCounts(table, relation, st.prevalenceCount, st.maxTuples[kk]);
-      if (refused == kNone) break;
-      table.resetAllowance();
-      start = refused;
+/// The pattern file regrouped into parts of at most `perPart` occurrences each, as far as the
+/// hash allows: the occurrences are tallied in fine buckets of the hash (one reading of the
+/// file) and neighbouring buckets make up a part; a second reading writes every part.
+base::Result<Parts> divide(Tally& t, const PatternFile& file, std::size_t capacity,
+                           std::uint64_t perPart) {
+  const auto fineBits = static_cast<unsigned>(std::clamp<int>(
+      std::bit_width(file.count / std::max<std::uint64_t>(1, perPart / 32)), 6, 18));
+  const unsigned shift = 64 - fineBits;
+  std::vector<std::uint64_t> fine(std::size_t{1} << fineBits, 0);
+  {
+    PatternReader reader(file, capacity);
+    for (;;) {
+      auto block = reader.nextBlock();
+      if (!block) return block.error();
+      if (block->empty()) break;
+      for (std::uint64_t p : *block) ++fine[spread(p) >> shift];
     }
   }
-  table = PairTable();
+  std::vector<std::uint32_t> partOf(fine.size());
+  const std::vector<std::uint64_t> bounds =
+      groupParts(std::span<const std::uint64_t>(fine), perPart, partOf);
+  auto writer = PartWriter::open(*t.temps, file.narrow, bounds, t.settings.availMem * 1024);
+  if (!writer) return writer.error();
+  PatternReader reader(file, capacity);
+  for (;;) {
+    auto block = reader.nextBlock();
+    if (!block) return block.error();
+    if (block->empty()) break;
+    for (std::uint64_t p : *block)
+      if (auto s = writer->put(partOf[spread(p) >> shift], p); !s) return s.error();
+  }
+  return writer->close();
+}
+
+/// What counting one part found: its prevalent keys with their counts, and its distinct keys.
+struct PartCount {
+  std::vector<std::array<std::uint32_t, 3>> prevalent;
+  std::uint64_t distinct = 0;
+};
+
+/// Counts the parts side by side, each in a table of at most kCacheTableKeys keys, as many
+/// tables at once as `budgetKeys` holds and there are threads; moves the prevalent counts into
+/// countRelations[k] in the order of the parts and returns the number of distinct keys.
+base::Result<std::uint64_t> countParts(Tally& t, std::size_t kk, const Parts& parts,
+                                       std::uint64_t budgetKeys) {
+  Stats& st = t.stats;
+  const std::size_t n = parts.bounds.size() - 1;
+  const std::uint64_t perTable = std::min(budgetKeys, kCacheTableKeys);
+  const auto workers = static_cast<unsigned>(std::clamp<std::uint64_t>(
+      std::min<std::uint64_t>(budgetKeys / perTable, n), 1, std::max(t.settings.countThreads, 1u)));
+  const std::size_t share =
+      std::max<std::size_t>(1024, static_cast<std::size_t>(t.patternBlock()) / workers);
+  std::vector<PartCount> counted(n);
+  std::vector<std::optional<base::Error>> failed(workers);
+  std::atomic<std::size_t> next{0};
+  auto work = [&](unsigned w) {
+    auto made = PairTable::make(perTable, 0.5f);
+    if (!made) {
+      failed[w] = made.error();
+      return;
+    }
+    PairTable own = std::move(made.value());
+    for (std::size_t part; (part = next.fetch_add(1)) < n;) {
+      PartCount& c = counted[part];
+      auto d = countInRounds(parts.file, share, own, parts.bounds[part], parts.bounds[part + 1],
+                             [&](std::uint32_t x, std::uint32_t y, std::uint32_t count) {
+                               if (count >= st.prevalenceCount)
+                                 c.prevalent.push_back({x, y, count});
+                             });
+      if (!d) {
+        failed[w] = d.error();
+        next = n;
+        return;
+      }
+      c.distinct = *d;
+    }
+  };
+  {
+    std::vector<std::jthread> threads;
+    for (unsigned w = 1; w < workers; ++w) {
+      try {
+        threads.emplace_back(work, w);
+      } catch (const std::system_error&) {
+        break;  // no thread to be had: the others count its parts
+      }
+    }
+    work(0);
+  }
+  for (auto& f : failed)
+    if (f) return *f;
+  std::uint64_t distinct = 0;
+  for (const PartCount& c : counted) {
+    distinct += c.distinct;
+    for (const auto& [x, y, count] : c.prevalent) {
+      t.countRelations[kk].insert(x, y, count);
+      st.maxTuples[kk] += count;
+    }
+  }
+  return distinct;
+}
+
+/// The message-file summary of a size counted by tables. The log marks as an iteration every
+/// tableful of distinct keys that one table of `budgetKeys` would have counted after the
+/// creation pass: that table would have taken the first budgetKeys keys there, and budgetKeys
+/// more in every round.
+void logCounts(Tally& t, std::size_t kk, std::uint64_t occurrences, std::uint64_t distinct,
+               std::uint64_t budgetKeys) {
+  Stats& st = t.stats;
+  const CountRelation& relation = t.countRelations[kk];
+  const std::uint64_t later = distinct - std::min(distinct, budgetKeys);
+  for (std::uint64_t round = 1; (round - 1) * budgetKeys < later; ++round)
+    t.log.print("-->>Starting iteration %d\n", static_cast<long long>(round));
   st.distinctPatterns[kk] = distinct;
   t.log.print("Total number of patterns = %d\n", static_cast<long long>(occurrences));
   t.log.print("Total number of distinct patterns = %d\n", static_cast<long long>(distinct));
@@ -264,6 +337,89 @@ base::Status countRemaining(Tally& t, int k, std::uint64_t occurrences, const Pa
   if (occurrences > 0) t.log.print(" (%.2f%%)", 100.0 * st.maxTuples[kk] / occurrences);
   t.log.print("\n");
   t.log.flush();
+}
+
+}  // namespace
+
+base::Result<PartWriter> PartWriter::open(TempFiles& temps, bool narrow,
+                                          std::vector<std::uint64_t> bounds,
+                                          std::uint64_t bufferBytes) {
+  PartWriter w;
+  auto fd = temps.open();
+  if (!fd) return fd.error();
+  const std::size_t n = bounds.size() - 1;
+  w.parts_.file = PatternFile{std::move(fd.value()), narrow, bounds.back()};
+  w.written_.assign(bounds.begin(), bounds.end() - 1);
+  w.parts_.bounds = std::move(bounds);
+  std::uint64_t largest = 1;
+  for (std::size_t part = 0; part < n; ++part)
+    largest = std::max(largest, w.parts_.bounds[part + 1] - w.parts_.bounds[part]);
+  w.each_ =
+      static_cast<std::size_t>(std::min(largest, std::max<std::uint64_t>(16, bufferBytes / 8 / n)));
+  w.buffers_.resize(w.each_ * n);
+  w.held_.assign(n, 0);
+  if (narrow) w.packed_.resize(w.each_);
+  return w;
+}
+
+base::Status PartWriter::flush(std::size_t part) {
+  const std::uint64_t* from = buffers_.data() + part * each_;
+  const std::size_t n = held_[part];
+  if (written_[part] + n > parts_.bounds[part + 1])
+    return base::fail("A part of the pattern file received more patterns than it was given\n");
+  const void* bytes = from;
+  const std::size_t width = parts_.file.narrow ? 4 : 8;
+  if (parts_.file.narrow) {
+    std::transform(from, from + n, packed_.begin(),
+                   [](std::uint64_t v) { return static_cast<std::uint32_t>(v); });
+    bytes = packed_.data();
+  }
+  if (auto s = writeAt(parts_.file.fd.get(), bytes, n * width, written_[part] * width); !s)
+    return s;
+  written_[part] += n;
+  held_[part] = 0;
+  return {};
+}
+
+base::Result<Parts> PartWriter::close() {
+  for (std::size_t part = 0; part < held_.size(); ++part) {
+    if (auto s = flush(part); !s) return s.error();
+    if (written_[part] != parts_.bounds[part + 1])
+      return base::fail("A part of the pattern file received fewer patterns than it was given\n");
+  }
+  return std::move(parts_);
+}
+
+// The file is not counted by rounds of the whole file through one table, which read it once per
+// tableful of distinct keys; it is divided by a hash of the pairs into parts that each fit a
+// small table, and the parts are counted side by side. Every key is counted in one part, so the
+// counts are those of the rounds.
+base::Status countRemaining(Tally& t, int k, std::uint64_t occurrences, const PatternFile& file,
+                            PairTable& table, std::uint64_t budgetKeys) {
+  const auto kk = static_cast<std::size_t>(k);
+  Stats& st = t.stats;
+  st.maxTuples[kk] = 0;
+  std::uint64_t distinct = table.held();
+  moveCounts(table, t.countRelations[kk], st.prevalenceCount, st.maxTuples[kk]);
+  table = PairTable();
+  if (file.count > 0) {
+    auto parts = divide(t, file, static_cast<std::size_t>(t.patternBlock()),
+                        std::min(budgetKeys, kCacheTableKeys));
+    if (!parts) return parts.error();
+    auto inFile = countParts(t, kk, *parts, budgetKeys);
+    if (!inFile) return inFile.error();
+    distinct += *inFile;
+  }
+  logCounts(t, kk, occurrences, distinct, budgetKeys);
+  return {};
+}
+
+base::Status countInParts(Tally& t, int k, const Parts& parts, std::uint64_t budgetKeys) {
+  const auto kk = static_cast<std::size_t>(k);
+  t.stats.maxTuples[kk] = 0;
+  auto distinct = countParts(t, kk, parts, budgetKeys);
+  if (!distinct) return distinct.error();
+  logCounts(t, kk, parts.file.count, *distinct, budgetKeys);
   return {};
 }
 

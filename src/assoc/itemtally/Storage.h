@@ -142,13 +142,18 @@ struct PatternFile {
   std::uint64_t count = 0;
 };
 
+/// The packed form of the pattern (first, second).
+[[nodiscard]] inline std::uint64_t packPattern(std::uint32_t first, std::uint32_t second,
+                                               bool narrow) {
+  return narrow ? (std::uint64_t{first} << 16 | second) : (std::uint64_t{first} << 32 | second);
+}
+
 class PatternWriter {
  public:
   [[nodiscard]] static base::Result<PatternWriter> open(TempFiles& temps, bool narrow,
                                                         std::size_t capacity);
   void put(std::uint32_t first, std::uint32_t second) {
-    buffer_.push_back(narrow_ ? (std::uint64_t{first} << 16 | second)
-                              : (std::uint64_t{first} << 32 | second));
+    buffer_.push_back(packPattern(first, second, narrow_));
   }
   [[nodiscard]] std::size_t pending() const { return buffer_.size(); }
   [[nodiscard]] std::size_t capacity() const { return capacity_; }

@@ -30,8 +30,12 @@ struct Server {
   std::string display;
   ~Server() {
     if (child.running()) {
+      // A window manager caught in a round trip to a busy server may not heed the first signal.
       child.kill(SIGTERM);
-      (void)child.wait();
+      if (!child.waitFor(std::chrono::seconds(2))) {
+        child.kill(SIGKILL);
+        (void)child.wait();
+      }
     }
   }
 };
@@ -142,6 +146,7 @@ GuiDriver::GuiDriver() { (void)guiApp(); }
 
 GuiDriver::~GuiDriver() {
   if (timer_) XtRemoveTimeOut(timer_);
+  if (guard_) XtRemoveTimeOut(guard_);
 }
 
 Widget GuiDriver::find(const std::string& path) const {
@@ -343,6 +348,10 @@ void GuiDriver::tick(XtPointer self, XtIntervalId*) {
     if (!me->steps_.empty())
       me->steps_.front().deadline = std::chrono::steady_clock::now() + kPatience;
     me->arm();
+    if (me->steps_.empty()) {
+      if (me->guard_) XtRemoveTimeOut(me->guard_);
+      me->guard_ = XtAppAddTimeOut(theApplication->context(), 2 * kPatience.count(), guard, me);
+    }
     action();
     return;
   }
@@ -353,6 +362,14 @@ void GuiDriver::tick(XtPointer self, XtIntervalId*) {
     return;
   }
   me->arm();
+}
+
+void GuiDriver::guard(XtPointer self, XtIntervalId*) {
+  auto* me = static_cast<GuiDriver*>(self);
+  me->guard_ = 0;
+  if (!me->steps_.empty() || QwDialogManager::waiting() == 0) return;
+  ADD_FAILURE() << "a dialog still waited for an answer long after the last queued step";
+  QwDialogManager::abandonAll();
 }
 
 void GuiDriver::finish() {

@@ -101,12 +101,16 @@ class GuiDriver {
     std::chrono::steady_clock::time_point deadline;
   };
   static void tick(XtPointer self, XtIntervalId*);
+  /// Runs a while after the last step: a modal posting still waiting then has nothing left that
+  /// could end it, so the test fails and the posting is taken down instead of hanging.
+  static void guard(XtPointer self, XtIntervalId*);
   void arm();
   void keysym(unsigned long sym);
   void moveTo(Widget w);
 
   std::deque<Step> steps_;
   XtIntervalId timer_ = 0;
+  XtIntervalId guard_ = 0;
   int finished_ = 0;
 };
 

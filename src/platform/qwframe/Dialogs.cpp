@@ -399,6 +399,8 @@ void QwDialogManager::unpostAll() {
   }
 }
 
+int QwDialogManager::waiting() { return static_cast<int>(modalBoxes().size()); }
+
 void QwDialogManager::abandonAll() {
   for (QwDialogManager* dialog : allDialogs()) dialog->unpostAll();
 }

@@ -85,6 +85,8 @@ class QwDialogManager {
 
   /// Ends every waiting posting of every dialog with Cancel: a way out of nested loops.
   static void abandonAll();
+  /// The number of modal postings whose callers wait in their own event loop.
+  [[nodiscard]] static int waiting();
 
  protected:
   enum Button { kOk = 0, kCancel = 1, kApply = 2 };

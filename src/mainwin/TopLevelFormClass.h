@@ -322,7 +322,8 @@ class TopLevelFormClass : public vd::FormHost {
     OriginalView& operator=(const OriginalView&) = delete;
     ~OriginalView() {
       if (unwatch) unwatch();
-      (void)viewer.release();
+      // An ended viewer is reaped; a running one is not waited for.
+      if (viewer.running() && !viewer.poll()) (void)viewer.release();
     }
     base::TempDir directory;
     host::Child viewer;

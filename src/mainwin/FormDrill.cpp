@@ -5,8 +5,8 @@
 // A request file is opened once: only a regular file of the user's own is read, and only what
 // was read is processed and then deleted, also a request that fails to parse; any other path,
 // and any text that is no request, is reported and left alone. Show-original-data runs into a
-// directory of its own, which goes when the form does, and starts the record viewer by argument
-// list.
+// directory of its own and starts the record viewer on it by argument list; the directory goes
+// when the viewer has ended, or at the latest with the form.
 
 // X first: base/Result.h then keeps its Status clear of Xlib's macro.
 // clang-format off
@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -345,8 +346,7 @@ void TopLevelFormClass::showOriginalData(session::HistoryParse& parser) {
     reportError(kRunFailed);
     return;
   }
-  // The directory goes with the form, at exit: the viewer reads from it until then.
-  originals_.push_back(std::move(*directory));
+  OriginalView& view = originals_.emplace_back(std::move(*directory));
   original_ = data;
   std::optional<BusyScope> shown;
   if (status) shown.emplace(*status);
@@ -363,8 +363,29 @@ void TopLevelFormClass::showOriginalData(session::HistoryParse& parser) {
   start.argv = {"rowscope", data + ".schema"};
   start.program = *viewer;
   start.nullInput = true;
-  if (base::Status s = host::startDetached(start); !s)
-    reportError("Error spawning rowscope: " + s.message());
+  auto child = host::spawn(start);
+  if (!child) {
+    reportError("Error spawning rowscope: " + child.message());
+    return;
+  }
+  view.viewer = std::move(*child);
+  watchViewer(view);
+}
+
+void TopLevelFormClass::watchViewer(OriginalView& view) {
+  if (!whenReadable) return;
+  // Readable once the process has ended, whoever else waits for it.
+  view.ended = base::UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, view.viewer.pid(), 0U)));
+  if (!view.ended) return;
+  const OriginalView* watched = &view;
+  view.unwatch = whenReadable(view.ended.get(), [this, watched] {
+    originals_.remove_if([watched](OriginalView& v) {
+      if (&v != watched) return false;
+      v.unwatch = nullptr;  // the watch has ended with this call
+      (void)v.viewer.wait();
+      return true;
+    });
+  });
 }
 
 }  // namespace mainwin

@@ -32,6 +32,7 @@
 
 #include "base/Files.h"
 #include "base/Result.h"
+#include "base/UniqueFd.h"
 #include "client/VdConnection.h"
 #include "client/VdTableInfo.h"
 #include "destinations/DeckPort.h"
@@ -40,6 +41,7 @@
 #include "mainwin/FormScreen.h"
 #include "mainwin/SourcePort.h"
 #include "mainwin/Tools.h"
+#include "platform/host/Process.h"
 #include "platform/qwframe/WidgetHandle.h"
 #include "tabledialogs/OperationPort.h"
 #include "tooloptions/AntecedoOptions.h"
@@ -212,6 +214,10 @@ class TopLevelFormClass : public vd::FormHost {
   /// program's windows are brought up (de-iconified, shown, raised) before a request loads.
   std::function<bool()> serverWaitShown;
   std::function<void()> showWindows;
+  /// Set by the window: calls `ready` once when descriptor `fd` has something to read, and
+  /// gives the call that stops watching. Without it, the directory of a show-original-data run
+  /// stays until the form goes, not only until its viewer ends.
+  std::function<std::function<void()>(int fd, std::function<void()> ready)> whenReadable;
   /// The record viewer that shows original data, by name on PATH or by path.
   std::string recordViewer = "rowscope";
   /// Where the last show-original-data run left its files (for the record viewer); none yet.
@@ -311,8 +317,25 @@ class TopLevelFormClass : public vd::FormHost {
   bool auto_save_failed_ = false;
   bool drill_question_up_ = false;
   std::optional<std::string> original_;
-  /// The directories of the show-original-data runs, removed with the form.
-  std::list<base::TempDir> originals_;
+  /// A show-original-data run: its directory, removed when the record viewer that reads it
+  /// has ended, or with the form. A viewer still running then is left to the system.
+  struct OriginalView {
+    explicit OriginalView(base::TempDir d) : directory(std::move(d)) {}
+    OriginalView(const OriginalView&) = delete;
+    OriginalView& operator=(const OriginalView&) = delete;
+    ~OriginalView() {
+      if (unwatch) unwatch();
+      // An ended viewer is reaped; a running one is not waited for.
+      if (viewer.running() && !viewer.poll()) (void)viewer.release();
+    }
+    base::TempDir directory;
+    host::Child viewer;
+    base::UniqueFd ended;  // readable once the viewer has ended
+    std::function<void()> unwatch;
+  };
+  std::list<OriginalView> originals_;
+  /// Watches the viewer of `view` so that its directory goes when it ends.
+  void watchViewer(OriginalView& view);
   void showOriginalData(session::HistoryParse& parser);
   /// Without a deck, the destination of the session last loaded, so that saving it keeps it;
   /// with the option records it points to that the form does not hold itself.

@@ -1,6 +1,7 @@
 #include "mainwin/VeldrunMainWindow.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "base/Messages.h"
@@ -28,6 +29,31 @@ struct MenuEntry {
   std::function<void()> action;
 };
 
+/// Calls `ready` once, from the event loop, when `fd` is readable; the call it gives stops
+/// watching (harmless once `ready` has run).
+std::function<void()> watchReadable(int fd, std::function<void()> ready) {
+  struct Watch {
+    XtInputId id = 0;
+    std::function<void()> ready;
+  };
+  auto watch = std::make_shared<Watch>();
+  watch->ready = std::move(ready);
+  auto fire = [](XtPointer client, int*, XtInputId*) {
+    auto* w = static_cast<Watch*>(client);
+    XtRemoveInput(w->id);
+    w->id = 0;
+    // `ready` may drop the last owner of the watch.
+    std::function<void()> run = std::move(w->ready);
+    run();
+  };
+  watch->id = XtAppAddInput(theApplication->context(), fd,
+                            reinterpret_cast<XtPointer>(XtInputReadMask), fire, watch.get());
+  return [watch] {
+    if (watch->id) XtRemoveInput(watch->id);
+    watch->id = 0;
+  };
+}
+
 }  // namespace
 
 VeldrunMainWindow::VeldrunMainWindow(std::string name, FormParts parts)
@@ -44,6 +70,7 @@ VeldrunMainWindow::VeldrunMainWindow(std::string name, FormParts parts)
   if (operations_ && !operations_->offers(tabledialogs::OperationKind::applyClassifier))
     XtSetSensitive(layout_->operationPanel()["run_classifier_button1"], false);
   form_->setSourceDialogs(sources_.get());
+  form_->whenReadable = watchReadable;
   addView(layout_->baseWidget());
   buildMenus();
   form_->start();

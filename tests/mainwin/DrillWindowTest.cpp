@@ -65,10 +65,11 @@ class DrillWindow : public SalesWindow {
            ops + "}\ndatafile client \"out\"\n";
   }
   /// A viewer's request over the orders of two units or more, selecting the east.
-  std::string request(const std::string& name) {
+  std::string request(const std::string& name, bool dataOnly = false) {
     std::string body = session("  select { \"units >= 2\" { \"units\" } };\n");
     body.erase(0, body.find('\n') + 1);
-    return work.write(name, "history {\n" + body + "\n} drillThru \"(`region`==\\\"east\\\")\"\n");
+    return work.write(name, "history {\n" + body + "\n} drillThru " +
+                                (dataOnly ? "dataOnly " : "") + "\"(`region`==\\\"east\\\")\"\n");
   }
   /// Queues: send `path` as a viewer does once `ready()` holds.
   void sendWhen(std::function<bool()> ready, const std::string& path) {
@@ -160,6 +161,21 @@ TEST_F(DrillWindow, AFifoSwappedInDuringTheQuestionDoesNotHoldTheWindow) {
   writer.join();
   EXPECT_FALSE(unblocked) << "the window waited on the FIFO";
   EXPECT_EQ(fs::symlink_status(path).type(), fs::file_type::fifo);
+}
+
+// The rows shown are the viewer's while it runs: their directory goes once it has ended.
+TEST_F(DrillWindow, TheOriginalDataGoesWhenItsViewerEnds) {
+  form().recordViewer = "/bin/true";  // a viewer that ends at once
+  sendWhen([] { return true; }, request("show.veldrun", true));
+  // The run says that the rows come after the session's own filter.
+  QwDialogManager* warning = getTheWarningDialog();
+  driver.when([warning] { return warning->showing() > 0 && qw::isViewable(warning->okButton()); },
+              [this, warning] { driver.click(warning->okButton()); });
+  driver.finish();
+  ASSERT_TRUE(driver.waitFor([this] { return form().originalDataPath().has_value(); }));
+  const fs::path directory = fs::path(*form().originalDataPath()).parent_path();
+  EXPECT_TRUE(driver.waitFor([&] { return !fs::exists(directory); }));
+  EXPECT_TRUE(form().saved) << "a look at the data changes no session";
 }
 
 }  // namespace

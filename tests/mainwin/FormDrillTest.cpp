@@ -2,6 +2,7 @@
 // question before a load, the selection pushed towards the source, and the original data shown
 // in the record viewer, over the real server.
 
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -207,6 +208,12 @@ TEST_F(FormDrill, OriginalDataOpensInTheRecordViewer) {
   const std::string record = records.file("started");
   ::setenv("VELDRUN_VIEWER_RECORD", record.c_str(), 1);
   form->recordViewer = testing_support::program("rowscope");
+  // The window's watch, by hand: what to call once the viewer has ended.
+  std::vector<std::pair<int, std::function<void()>>> watches;
+  form->whenReadable = [&watches](int fd, std::function<void()> ready) {
+    watches.emplace_back(fd, std::move(ready));
+    return [] {};
+  };
   const std::string path = request("show.veldrun", std::string(kFilterUnits) + kRemovePrice,
                                    "(`region`==\\\"east\\\")", true);
   EXPECT_TRUE(form->drillThruCB(path));
@@ -232,8 +239,12 @@ TEST_F(FormDrill, OriginalDataOpensInTheRecordViewer) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(slurp(record).substr(0, slurp(record).find("env ")),
             "arg rowscope\narg " + data + ".schema\n");
-  // The private directory lasts as long as the program, not longer.
-  makeForm();
+  // The private directory lasts as long as its viewer, not longer.
+  ASSERT_EQ(watches.size(), 1U);
+  pollfd ended{watches[0].first, POLLIN, 0};
+  ASSERT_EQ(::poll(&ended, 1, 10000), 1) << "the viewer has not ended";
+  EXPECT_TRUE(fs::exists(data + ".schema"));
+  watches[0].second();
   EXPECT_FALSE(fs::exists(fs::path(data).parent_path()));
 }
 
@@ -255,7 +266,10 @@ TEST_F(FormDrill, OriginalDataOfARequestThatNamesNoServer) {
   EXPECT_TRUE(form->drillThruCB(unnamed("own.veldrun")));
   ASSERT_TRUE(form->originalDataPath()) << recorder.all();
   EXPECT_EQ(slurp(*form->originalDataPath() + ".data"), "east\t3\t0.5\neast\t2\t1.5\n");
-  fs::remove_all(fs::path(*form->originalDataPath()).parent_path());
+  // With no viewer to watch, the directory goes with the form.
+  const fs::path directory = fs::path(*form->originalDataPath()).parent_path();
+  makeForm();
+  EXPECT_FALSE(fs::exists(directory));
 }
 
 TEST_F(FormDrill, AFailedStartOfTheRecordViewerIsReported) {

@@ -267,6 +267,9 @@ std::string CfLex::expandError(std::string_view message) const {
 }
 
 void CfLex::_yyerror(std::string_view message) {
+  // After a refusal the grammar sees the input end where it stopped: what it says of that end
+  // (a syntax error) would only hide the reason.
+  if (halted_) return;
   if (reporter_)
     reporter_(message);
   else

@@ -114,7 +114,7 @@ class CfLex {
 
   /// `message` with the current location, line excerpt and caret in front.
   [[nodiscard]] std::string expandError(std::string_view message) const;
-  /// Reports a raw message through the reporter.
+  /// Reports a raw message through the reporter; nothing once the lexer has halted.
   void _yyerror(std::string_view message);
   /// Where raw messages go; unset, they are expanded and written to the error stream.
   void setReporter(std::function<void(std::string_view)> reporter) {

@@ -146,8 +146,8 @@ void TopLevelFormClass::init_session_file(const std::optional<std::string>& argu
   base::Result<base::UniqueFd> probe = base::openRegularFile(path);
   const bool notRegular = !probe && (probe.error().code == 0 || probe.error().code == EISDIR);
   if (notRegular && !name) {
-    reportWarning("The auto-saved session \"" + path +
-                  "\" is not a regular file: it was not restored, and this run keeps no "
+    reportWarning("The auto-saved session\n\n\"" + path +
+                  "\"\n\nis not a regular file: it was not restored, and this run keeps no\n"
                   "auto-saved session.");
     auto_save_ = autoSave;
     auto_save_failed_ = true;

@@ -374,6 +374,28 @@ TEST_F(Batch, AMissingServerPasswordIsAskedForOnTheStandardInput) {
   EXPECT_EQ((run.out + run.err).find("typed"), std::string::npos);
 }
 
+TEST_F(Batch, AFileOfManyColumnsReplays) {
+  // Each column's name is matched against those before it, on the client and on the server: a
+  // walk per column would take minutes here.
+  constexpr int kColumns = 300000;
+  std::string schema = "Veldrun 2.0\ninput {\n  file \"wide.data\";\n", row;
+  for (int i = 0; i < kColumns; ++i) {
+    schema += "  int c" + std::to_string(i) + ";\n";
+    row += (i > 0 ? "\t" : "") + std::to_string(i % 10);
+  }
+  work.write("wide.schema", schema + "};\n");
+  work.write("wide.data", row + "\n" + row + "\n");
+  const std::string out = work.file("wide-out");
+  work.write("wide.veldrun",
+             "Veldrun 2.0\npreferences { dont_include_nulls, dont_use_binary_files }\n"
+             "datafile {\n\tserver { \"localhost\" \"\" }\n\t\"" +
+                 work.file("wide.schema") + "\"\n}\ntransformations {\n}\ndatafile client \"" +
+                 out + "\"\n");
+  ProgramRun run = batch({"-s", "", "wide.veldrun"});
+  ASSERT_EQ(run.status, 0) << run.err.substr(0, 2000);
+  EXPECT_EQ(testing_support::slurp(out + ".data"), row + "\n" + row + "\n");
+}
+
 TEST_F(Batch, ACastToAFixedStringIsCarriedOutAndReadsBackAsADataString) {
   auto replay = [&](const std::string& name, const std::string& source, const std::string& step,
                     bool binary) {

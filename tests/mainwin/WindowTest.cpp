@@ -703,6 +703,10 @@ TEST_F(VeldrunWindow, FifosInPlaceOfTheHomeFilesNeitherHoldTheWindowNorAreWritte
     driver.when(shownAnew, [&] {
       after.push_back(Clock::now() - start);
       warnings.push_back(qw::getLabel(driver.find("warningDialog"), XmNmessageString));
+      EXPECT_TRUE(
+          driver.screenshot(driver.find("warningDialog"),
+                            testing_support::helper("screenshots/veldrun-fifo-warning-" +
+                                                    std::to_string(warnings.size()) + ".png")));
       driver.click(driver.find("warningDialog*OK"));
     });
   mainwin::FormParts parts;
@@ -710,12 +714,12 @@ TEST_F(VeldrunWindow, FifosInPlaceOfTheHomeFilesNeitherHoldTheWindowNorAreWritte
   open(std::nullopt, std::move(parts));
   driver.finish();
   ASSERT_EQ(warnings.size(), 2u);
-  EXPECT_EQ(warnings[0], "The preferences file \"" + prefs +
-                             "\" is not a regular file: it was not read, and the preferences "
-                             "will not be saved there.");
-  EXPECT_EQ(warnings[1], "The auto-saved session \"" + latest +
-                             "\" is not a regular file: it was not restored, and this run keeps "
-                             "no auto-saved session.");
+  EXPECT_EQ(warnings[0], "The preferences file\n\n\"" + prefs +
+                             "\"\n\nis not a regular file: it was not read, and the preferences "
+                             "will not\nbe saved there.");
+  EXPECT_EQ(warnings[1], "The auto-saved session\n\n\"" + latest +
+                             "\"\n\nis not a regular file: it was not restored, and this run "
+                             "keeps no\nauto-saved session.");
   EXPECT_LT(after[1], std::chrono::seconds(1));
 
   // Preferences OK refuses the FIFO at once and says so; the window answers the next action.
@@ -730,6 +734,9 @@ TEST_F(VeldrunWindow, FifosInPlaceOfTheHomeFilesNeitherHoldTheWindowNorAreWritte
               [&] {
                 after.push_back(Clock::now() - okAt);
                 error = qw::getLabel(driver.find("errorDialog"), XmNmessageString);
+                EXPECT_TRUE(driver.screenshot(
+                    driver.find("errorDialog"),
+                    testing_support::helper("screenshots/veldrun-fifo-preferences.png")));
                 driver.click(driver.find("errorDialog*OK"));
               });
   pick("filePane2", "exitButton13");

@@ -1,5 +1,6 @@
 #include <cstring>
 #include <optional>
+#include <unordered_map>
 
 #include "base/Files.h"
 #include "companions/ferrant/Output.h"
@@ -12,10 +13,18 @@ namespace ferrant {
 
 base::Result<std::vector<int>> schemaColumns(const config::SchemaParser& schema,
                                              const RowSet& header) {
+  // The first column of each name, looked up by the name's interned text: a result of a
+  // million columns is matched in one pass, not one walk of the header per column.
+  std::unordered_map<const char*, int> first;
+  first.reserve(header.columns.size());
+  for (std::size_t c = 0; c < header.columns.size(); ++c)
+    first.try_emplace(header.columns[c].name.text(), static_cast<int>(c));
   std::vector<int> columns;
   const DvTable& table = *schema.table;
+  columns.reserve(table.nColumns());
   for (unsigned i = 0; i < table.nColumns(); ++i) {
-    int at = header.find(table.column(i)->name().view());
+    auto found = first.find(table.column(i)->name().text());
+    int at = found == first.end() ? -1 : found->second;
     if (at < 0)
       return base::fail(fmt::format("the result has no column \"{}\" of its schema",
                                     table.column(i)->name().view()));

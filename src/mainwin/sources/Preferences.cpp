@@ -138,8 +138,8 @@ void loadPreferences(const std::string& path, Preferences& prefs) {
     if (error == ENOENT) {
       (void)savePreferences(path, prefs);
     } else if (error == 0 || error == EISDIR) {
-      reportWarning("The preferences file \"" + path +
-                    "\" is not a regular file: it was not read, and the preferences will not "
+      reportWarning("The preferences file\n\n\"" + path +
+                    "\"\n\nis not a regular file: it was not read, and the preferences will not\n"
                     "be saved there.");
     } else {
       reportError("While reading Switchyard options file,\nError opening input file \"" + path +

@@ -515,12 +515,21 @@ TEST(ViewerProgram, AFileItCannotReadIsSaidAndItEndsWithAFailingStatus) {
   Display* d = XOpenDisplay(nullptr);
   ASSERT_TRUE(d);
   testing_support::Scratch dir;
+  // A schema of many columns, each name checked against those before it.
+  std::string wide = "Veldrun 2.0\ninput {\n  file \"wide.data\";\n";
+  for (int i = 0; i < 300000; ++i) wide += "  int c" + std::to_string(i) + ";\n";
+  dir.write("wide.schema", wide + "};\n");
   struct Case {
     const char* tool;
     std::string file;
     const char* says;
   };
   const Case cases[] = {
+      {"rowscope", dir.write("zero.schema", "input {\ninclude \"/dev/zero\"\n};\n"),
+       "/dev/zero: it is not a regular file\n"},
+      {"rowscope", dir.file("wide.schema"), "wide.data"},
+      {"pointfield", dir.write("wide.pointfield", "include \"wide.schema\"\nview {\n}\n"),
+       "wide.data"},
       {"pointfield", dir.file("missing.pointfield"), "missing.pointfield"},
       {"geoshade", dir.write("broken.geoshade", "view map {\n\tmap outlines \"open\n"), "line 2"},
       {"rowscope", dir.write("empty.schema", ""), "neither includes a schema nor is one"},

@@ -22,7 +22,8 @@ inline constexpr const char* kParentRow = ".. [Parent Directory]";
 
 class FileBrowser {
  public:
-  /// One row of the file list; `emphasised` rows (directories, notices) show in the bold font.
+  /// One row of the file list; `emphasised` rows (directories, notices) show in the bold italic
+  /// font.
   struct Row {
     std::string text;
     bool emphasised = false;

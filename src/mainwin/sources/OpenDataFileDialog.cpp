@@ -20,11 +20,12 @@ namespace {
 void addBold(Widget list) {
   XmRenderTable table = nullptr;
   XtVaGetValues(list, XmNrenderTable, &table, nullptr);
-  Arg args[3];
+  Arg args[4];
   XtSetArg(args[0], XmNfontType, XmFONT_IS_XFT);
-  XtSetArg(args[1], XmNfontName, const_cast<char*>("DejaVu Sans:bold:italic"));
-  XtSetArg(args[2], XmNfontSize, 9);
-  XmRendition bold = XmRenditionCreate(list, const_cast<char*>("bold"), args, 3);
+  XtSetArg(args[1], XmNfontName, const_cast<char*>("DejaVu Sans"));
+  XtSetArg(args[2], XmNfontStyle, const_cast<char*>("Bold Oblique"));
+  XtSetArg(args[3], XmNfontSize, 9);
+  XmRendition bold = XmRenditionCreate(list, const_cast<char*>("bold"), args, 4);
   XmRenderTable copy = XmRenderTableCopy(table, nullptr, 0);
   copy = XmRenderTableAddRenditions(copy, &bold, 1, XmMERGE_REPLACE);
   XtVaSetValues(list, XmNrenderTable, copy, nullptr);

@@ -1,6 +1,5 @@
 #include "platform/qwframe/Deck.h"
 
-#include <Xm/TabBox.h>
 #include <Xm/TabStack.h>
 
 #include "platform/qwframe/Resources.h"
@@ -8,14 +7,6 @@
 
 QwTabSet::QwTabSet(std::string name, Widget parent) : QwComponent(std::move(name)) {
   setBaseWidget(qw::make(xmTabStackWidgetClass, this->name().c_str(), parent, {}, false));
-  // The tab box's focus rim lies over the tabs' top edges: each time it is drawn or cleared
-  // (a dialog taking the focus and giving it back), it wipes them. Without it the edges stay;
-  // the chosen tab still shows where the deck stands.
-  WidgetList children = nullptr;
-  Cardinal count = 0;
-  XtVaGetValues(baseWidget(), XmNchildren, &children, XmNnumChildren, &count, nullptr);
-  for (Cardinal i = 0; i < count; ++i)
-    if (XmIsTabBox(children[i])) qw::set(children[i], {{XmNhighlightThickness, 0}});
   // The tab stack also reports the page that is already on top (when it is first shown): no
   // change, so not passed on. Until the callbacks have run, the reported page is the top one.
   qw::on(baseWidget(), XmNtabSelectedCallback, [this](XtPointer data) {

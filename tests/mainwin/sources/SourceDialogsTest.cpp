@@ -21,6 +21,7 @@
 #include "widgets/OpenDialogs.h"
 
 // clang-format off
+#include <X11/Xft/Xft.h>
 #include <Xm/List.h>
 #include <Xm/Text.h>
 #include <Xm/TextF.h>
@@ -144,9 +145,24 @@ TEST_F(SourceDialogs, AClientFileTypedIntoTheFinderOpensWithReturn) {
                 driver.type(path);
               });
   // Typing previews; Return opens.
+  int slant = FC_SLANT_ROMAN, weight = FC_WEIGHT_REGULAR;
   driver.when([&] { return items("OpenDataFileDialog*previewCols_scrolledList1").size() == 3; },
               [&] {
                 preview = items("OpenDataFileDialog*previewCols_scrolledList1");
+                // Folders are drawn in a bold italic face, which the font lookup found.
+                XmRenderTable table = nullptr;
+                XtVaGetValues(driver.find("OpenDataFileDialog*file_name_scrolledList"),
+                              XmNrenderTable, &table, nullptr);
+                XmRendition folders = XmRenderTableGetRendition(table, const_cast<char*>("bold"));
+                ASSERT_NE(folders, nullptr);
+                XftFont* face = nullptr;
+                Arg arg;
+                XtSetArg(arg, XmNxftFont, &face);
+                XmRenditionRetrieve(folders, &arg, 1);
+                ASSERT_NE(face, nullptr);
+                FcPatternGetInteger(face->pattern, FC_SLANT, 0, &slant);
+                FcPatternGetInteger(face->pattern, FC_WEIGHT, 0, &weight);
+                XmRenditionFree(folders);
                 shoot("OpenDataFileDialog", "open-data-file.png");
                 shootResized("OpenDataFileDialog", "open-data-file-large.png", 760, 560);
                 driver.click(KzFinderGetChild(driver.find("OpenDataFileDialog*finder"), 0));
@@ -157,6 +173,8 @@ TEST_F(SourceDialogs, AClientFileTypedIntoTheFinderOpensWithReturn) {
   form.open_data_file();
   driver.finish();
   EXPECT_EQ(preview, (std::vector<std::string>{"region", "units", "price"}));
+  EXPECT_NE(slant, FC_SLANT_ROMAN);
+  EXPECT_GE(weight, FC_WEIGHT_BOLD);
   EXPECT_EQ(formColumns(),
             (std::vector<std::string>{"region  -  string", "units  -  int", "price  -  double"}));
   EXPECT_EQ(form.history().source->table_type, client::TableType::clientFile);

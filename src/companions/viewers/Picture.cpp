@@ -142,7 +142,7 @@ void layoutTree(Picture& p, const Scene& s, LabelPlacer& placer) {
   for (const Item& it : s.items) {
     auto [x, y] = nodePlace(p, it);
     placer.place(it.label, x + p.barRoom + kPad, {y + m.ascent / 2 - 1}, Anchor::Left,
-                 room[static_cast<std::size_t>(it.depth)]);
+                 room[static_cast<std::size_t>(it.depth)], Role::entity);
   }
 }
 
@@ -184,12 +184,16 @@ const DrawnLabel* labelAt(const Picture& p, int x, int y) {
   return nullptr;
 }
 
-Picture layoutPicture(const Scene& s, int width, int height, const TextMetrics& m,
+Picture layoutPicture(const Scene& s, int width, int height, const Fonts& fonts,
                       std::size_t firstRow) {
   Picture p;
   p.width = std::max(1, width);
   p.height = std::max(1, height);
+  const TextMetrics& m = fonts.plain;
+  const TextMetrics& ma = fonts.axis;
   LabelPlacer placer(m, {0, 0, p.width, p.height});
+  placer.measure(Role::axis, fonts.axis);
+  placer.measure(Role::entity, fonts.entity);
   if (s.table) {
     layoutTable(p, s, placer, firstRow);
     p.labels = placer.take();
@@ -210,18 +214,21 @@ Picture layoutPicture(const Scene& s, int width, int height, const TextMetrics& 
   f.left = tree || map ? 12 : std::clamp(side + 10, 24, p.width / 4);
   const bool across = !s.ticks.empty() || (!s.ranges.empty() && !s.ranges[0].first.empty());
   const int below = tree || map ? 0 : (across ? 2 : 0) + (s.ticks.empty() ? 0 : 1);
-  f.bottom = p.height - 6 - below * lh - (tree || map ? 0 : lh);
+  f.top = std::max(f.top, ma.height() + 10);
+  f.bottom = p.height - 6 - below * lh - (tree || map ? 0 : ma.height());
   if (f.bottom - f.top < 20) f.bottom = f.top + 20;
   const int line1 = f.bottom + 3 + m.ascent, line2 = line1 + lh;
 
   // What explains the picture first, then the items' own captions.
   if (!s.axes.empty()) {
     if (tree || map)
-      placer.place(s.axes[0], 4, {m.ascent + 2}, Anchor::Left, p.width / 2);
+      placer.place(s.axes[0], 4, {ma.ascent + 2}, Anchor::Left, p.width / 2, Role::axis);
     else
-      placer.place(s.axes[0], (f.left + f.right) / 2, {p.height - m.descent - 2}, Anchor::Centre);
+      placer.place(s.axes[0], (f.left + f.right) / 2, {p.height - ma.descent - 2}, Anchor::Centre,
+                   1 << 20, Role::axis);
   }
-  if (s.axes.size() > 1) placer.place(s.axes[1], 4, {m.ascent + 2}, Anchor::Left, p.width / 2);
+  if (s.axes.size() > 1)
+    placer.place(s.axes[1], 4, {ma.ascent + 2}, Anchor::Left, p.width / 2, Role::axis);
   if (!s.ranges.empty() && !s.ranges[0].first.empty()) {
     placer.place(s.ranges[0].first, f.left, {line1}, Anchor::Left);
     placer.place(s.ranges[0].second, f.right, {line1}, Anchor::Right);
@@ -253,9 +260,11 @@ Picture layoutPicture(const Scene& s, int width, int height, const TextMetrics& 
         if (!fewPoints) break;
         const int x = f.x(it.x), y = f.y(it.y), r = pointRadius(p, it);
         // Beside the point, to the right and above, else below, else to its left.
-        if (!placer.place(it.label, x + r + 2, {y - r, y + r + m.ascent}, Anchor::Left,
-                          p.width / 4))
-          placer.place(it.label, x - r - 2, {y - r, y + r + m.ascent}, Anchor::Right, p.width / 4);
+        const int up = fonts.entity.ascent;
+        if (!placer.place(it.label, x + r + 2, {y - r, y + r + up}, Anchor::Left, p.width / 4,
+                          Role::entity))
+          placer.place(it.label, x - r - 2, {y - r, y + r + up}, Anchor::Right, p.width / 4,
+                       Role::entity);
         break;
       }
       case Item::Polygon: {

@@ -38,6 +38,7 @@ struct Style {
   std::vector<std::string> axisColours;  // the frame's side and caption of each axis
   std::string labelColour;               // the entities' labels
   std::vector<std::string> palette;      // the colour list, low to high; else the ramp
+  bool blend = false;                    // the list's colours run into one another (numbers)
   std::string summaryColour;             // the summary bars
   std::string gridColour;                // with a grid: its lines
   int gridAcross = 0, gridUp = 0;        // cells of the grid, none when 0

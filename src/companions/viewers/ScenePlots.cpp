@@ -93,6 +93,8 @@ void pointScene(Scene& s, const ViewData& d, const Block* b, const std::vector<i
   if (colour >= 0 && legendOn(b)) describeColours(s, k);
   if (colour >= 0)
     mapColours(s, k, d, colour, d.element(colour, idx, sliders), b ? b->find("color") : nullptr);
+  s.style.blend = colour >= 0 && d.columns[static_cast<std::size_t>(colour)].numeric() &&
+                  b->find("color")->values("buckets").empty();
   // The entities' size: ", max N" makes the largest N times the viewer's own (a 28th of the
   // picture's width), ", scale N" multiplies every size by N.
   double largest = 0.036, scale = 1;
@@ -278,6 +280,7 @@ void densityScene(Scene& s, const ViewData& d, const Block* b, const std::vector
                             fmt::format("{:g}-{:g}", marks[i - 1], marks[i]));
     s.legend.emplace_back((n - 0.5) / n, fmt::format("{:g}+", marks.back()));
   }
+  s.style.blend = !buckets;
   auto shadeOf = [&](double v) {
     if (std::isnan(v)) return -1.0;
     if (!marks.empty() && buckets)
@@ -346,6 +349,7 @@ void mapScene(Scene& s, const Inputs& in, const ViewData& d, const Block* b,
     mapColours(s, k, d, colour, d.element(colour, idx, sliders), tie);
   if (const Statement* list = b ? b->find("color colors") : nullptr)
     s.style.palette = list->after(2);
+  s.style.blend = !tie || tie->values("buckets").empty();
   if (const Statement* h = height >= 0 ? b->find("height") : nullptr; h && h->has("legend on")) {
     Scale hs = scaleOf(d, height, idx, sliders);
     s.legend.emplace_back(

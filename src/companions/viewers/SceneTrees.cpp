@@ -69,6 +69,7 @@ void hierarchyScene(Scene& s, const ViewData& d, const OptionsFile& f) {
   s.style = styleOf(v, 10);
   s.style.shape = Style::Shape::round;
   if (colourStatement) s.style.palette = colourStatement->values("colors");
+  s.style.blend = true;
   if (v)
     if (const Statement* line = v->starting("options line color"); line && !line->after(3).empty())
       s.style.gridColour = line->after(3).front();  // the tree's lines

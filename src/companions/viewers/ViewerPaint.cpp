@@ -89,16 +89,33 @@ unsigned long ViewerWindow::shadePixel(double shade, double opacity) {
   const auto& palette = scene_.style.palette;
   if (palette.empty() && opacity >= 1) return ramp_[step];
   XColor c = rampColours_[step];
-  if (!palette.empty()) {
-    // The colour list's colours in turn, low to high.
-    const std::size_t i =
-        std::min(palette.size() - 1, static_cast<std::size_t>(std::clamp(shade, 0.0, 1.0) *
-                                                              static_cast<double>(palette.size())));
+  auto listed = [&](std::size_t i) -> const XColor* {
     auto [at, fresh] = named_.try_emplace(palette[i]);
     if (fresh && !XParseColor(XtDisplay(shell_), DefaultColormapOfScreen(XtScreen(shell_)),
                               palette[i].c_str(), &at->second))
       at->second.flags = 0;
-    if (at->second.flags) c = at->second;
+    return at->second.flags ? &at->second : nullptr;
+  };
+  const double t = std::clamp(shade, 0.0, 1.0);
+  if (palette.size() > 1 && scene_.style.blend) {
+    // Numbers run through the list's colours, low to high.
+    const double at = t * static_cast<double>(palette.size() - 1);
+    const std::size_t i = std::min(palette.size() - 2, static_cast<std::size_t>(at));
+    const XColor *a = listed(i), *b = listed(i + 1);
+    if (a && b) {
+      const double f = at - static_cast<double>(i);
+      auto mix = [&](unsigned short x, unsigned short y) {
+        return static_cast<unsigned short>(x + (y - x) * f);
+      };
+      c.red = mix(a->red, b->red);
+      c.green = mix(a->green, b->green);
+      c.blue = mix(a->blue, b->blue);
+    }
+  } else if (!palette.empty()) {
+    // Categories and buckets take the list's colours in turn.
+    const std::size_t i = std::min(
+        palette.size() - 1, static_cast<std::size_t>(t * static_cast<double>(palette.size())));
+    if (const XColor* l = listed(i)) c = *l;
   }
   // Less opaque, more of the white under it shows.
   const double o = std::clamp(opacity, 0.0, 1.0);

@@ -321,7 +321,8 @@ TEST_F(Data, EveryOptionOfThePointFieldAndTheDensityCloudShows) {
       {"colour buckets", "\tcolor `n`, buckets 1.5, legend on;\n",
        [](const Scene& s) {
          return std::abs(s.items[0].shade - 0.25) < 1e-6 &&
-                std::abs(s.items[1].shade - 0.75) < 1e-6 && s.legend.front().second == "< 1.5";
+                std::abs(s.items[1].shade - 0.75) < 1e-6 && s.legend.front().second == "< 1.5" &&
+                !s.style.blend;
        }},
       {"legend off", "\tcolor `n`, legend off;\n", [](const Scene& s) { return s.legend.empty(); }},
       {"size max", "\tsize `price`, max 2;\n",
@@ -405,7 +406,8 @@ TEST_F(Data, EveryOptionOfThePointFieldAndTheDensityCloudShows) {
   const Case maps[] = {
       {"colour list", "\tcolor colors \"gray\" \"green\";\n",
        [](const Scene& s) {
-         return s.style.palette == std::vector<std::string>{"gray", "green"};
+         // A number column runs through the colours; buckets take them in turn.
+         return s.style.palette == std::vector<std::string>{"gray", "green"} && s.style.blend;
        }},
       {"scale", "\tcolor `n`,scale 0 4, legend on;\n",
        [](const Scene& s) {

@@ -40,6 +40,7 @@ struct DrawnLabel {
   std::string full;  // the whole text, when `text` is cut
   int baseline = 0;  // where the text stands, for the painter
   Role role = Role::plain;
+  int column = -1;  // a table cell's column
 };
 
 /// `text` cut to `room` pixels, ending in "..." when cut; empty when not even a letter and the
@@ -66,6 +67,8 @@ class LabelPlacer {
 
   [[nodiscard]] Box boxAt(int x, int baseline, int w, Anchor anchor, const TextMetrics& m) const;
   [[nodiscard]] const std::vector<DrawnLabel>& labels() const { return placed_; }
+  /// Notes the table column of the text placed last.
+  void mark(int column) { placed_.back().column = column; }
   [[nodiscard]] std::vector<DrawnLabel> take() { return std::move(placed_); }
   [[nodiscard]] const TextMetrics& metrics() const { return m_; }
   [[nodiscard]] const Box& bounds() const { return bounds_; }

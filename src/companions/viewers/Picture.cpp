@@ -95,13 +95,15 @@ void layoutTable(Picture& p, const Scene& s, LabelPlacer& placer, std::size_t fi
     w = std::max(0, std::min(w, room - left - 4));
     left += w + 2 * kPad;
   }
-  auto line = [&](int baseline, const std::vector<std::string>& cells) {
+  auto line = [&](int baseline, const std::vector<std::string>& cells, bool body) {
     for (std::size_t c = 0; c < cells.size() && c < widths.size(); ++c)
-      if (widths[c] > 0) placer.place(cells[c], lefts[c], {baseline}, Anchor::Left, widths[c]);
+      if (widths[c] > 0 && placer.place(cells[c], lefts[c], {baseline}, Anchor::Left, widths[c]) &&
+          body)
+        placer.mark(static_cast<int>(c));
   };
-  line(p.rowHeight - 4, s.header);
+  line(p.rowHeight - 4, s.header, false);
   for (std::size_t r = p.firstRow; r < p.firstRow + p.shownRows; ++r)
-    line(p.rowHeight * static_cast<int>(r - p.firstRow + 2) - 4, s.cells[r]);
+    line(p.rowHeight * static_cast<int>(r - p.firstRow + 2) - 4, s.cells[r], true);
   if (!bars) return;
   p.barsLeft = std::min(left, room) + 8;
   p.barSpan = std::max(30, (p.width - p.barsLeft - 10) / 3);

@@ -40,6 +40,7 @@ struct Style {
   std::vector<std::string> palette;      // the colour list, low to high; else the ramp
   bool blend = false;                    // the list's colours run into one another (numbers)
   std::string summaryColour;             // the summary bars
+  std::vector<std::string> itemColours;  // a rule table's sides, left then right
   std::string gridColour;                // with a grid: its lines
   int gridAcross = 0, gridUp = 0;        // cells of the grid, none when 0
   enum class Shape { round, cube, bar, diamond } shape = Shape::round;

@@ -150,8 +150,14 @@ void ViewerWindow::paint() {
                           : l.role == Role::entity ? fontOf(scene_.style.labelSize)
                                                    : font_;
       if (font) XSetFont(d, gc_, font->fid);
-      XSetForeground(d, gc_,
-                     l.role == Role::entity ? namedPixel(scene_.style.labelColour, black) : black);
+      unsigned long ink =
+          l.role == Role::entity ? namedPixel(scene_.style.labelColour, black) : black;
+      // A rule table's sides in the colours the file gives them.
+      const auto& sides = scene_.style.itemColours;
+      if (scene_.table && l.column >= 0 && l.column < 2 && !scene_.header.empty() &&
+          scene_.header[0] == "LHS" && static_cast<std::size_t>(l.column) < sides.size())
+        ink = namedPixel(sides[static_cast<std::size_t>(l.column)], black);
+      XSetForeground(d, gc_, ink);
       XDrawString(d, w, gc_, l.box.x, l.baseline, l.text.data(), static_cast<int>(l.text.size()));
     }
     if (font_) XSetFont(d, gc_, font_->fid);
@@ -180,6 +186,10 @@ void ViewerWindow::paint() {
         XSetForeground(d, gc_, 0xcfe2f8);
         XFillRectangle(d, w, gc_, 0, y - p.rowHeight + 2, static_cast<unsigned>(width),
                        static_cast<unsigned>(p.rowHeight));
+      }
+      if (scene_.style.gridUp > 0) {  // the file's grid: a line under each row
+        XSetForeground(d, gc_, namedPixel(scene_.style.gridColour, grey_));
+        XDrawLine(d, w, gc_, 0, y + 2, width, y + 2);
       }
       if (scene_.tool != Tool::antecedo) continue;
       // The three measures of each rule, as bars to the right.

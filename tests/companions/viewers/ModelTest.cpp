@@ -539,6 +539,40 @@ TEST(Scenes, RulesEvidenceAndFilesWithoutHistory) {
   EXPECT_DOUBLE_EQ(r.items[0].w, 1.0);  // the larger prevalence fills its column
   EXPECT_NEAR(r.items[3].w, 4.5 / 8.9936, 1e-12);
   EXPECT_TRUE(r.noDrill);
+  // The options of the rule table, each against the plain one.
+  auto ruled = [&](const std::string& view) {
+    dir.write("o.antecedo", "Veldrun 2.0\ninclude \"r.antecedo-schema\"\nview {\n" + view + "}\n");
+    auto in = readInputs(Tool::antecedo, dir.file("o.antecedo"));
+    EXPECT_TRUE(in) << in.message();
+    return in ? buildScene(*in, {}) : Scene{};
+  };
+  struct RuleCase {
+    const char* what;
+    std::string view;
+    std::function<bool(const Scene&)> shows;
+  };
+  const RuleCase ruleCases[] = {
+      {"height", "    height predictability, max 100, legend on;\n",
+       [](const Scene& s) {
+         return std::abs(s.items[1].w - 0.4615) < 1e-9 && s.header[3] == "predictability *";
+       }},
+      {"colour", "    color prevalence, colors \"#0000ff\" \"#ff0000\", scale 0 10, legend on;\n",
+       [](const Scene& s) {
+         return std::abs(s.items[0].shade - 0.89936) < 1e-9 && s.style.palette.size() == 2U &&
+                s.style.blend;
+       }},
+      {"items off", "    items off;\n",
+       [](const Scene& s) { return s.header.size() == 3U && s.cells[0][0] == "8.9936"; }},
+      {"item colours", "    item colors \"red\" \"blue\";\n",
+       [](const Scene& s) {
+         return s.style.itemColours == std::vector<std::string>{"red", "blue"};
+       }},
+      {"grid", "    grid  color \"#202020\";\n",
+       [](const Scene& s) { return s.style.gridUp == 1 && s.style.gridColour == "#202020"; }},
+      {"message", "    message \"rules\";\n",
+       [](const Scene& s) { return s.style.message == "rules"; }},
+  };
+  for (const RuleCase& c : ruleCases) EXPECT_TRUE(c.shows(ruled(c.view))) << "rules: " << c.what;
   dir.write("r.rules", "1\t1\t8.9\n");
   auto cut = readInputs(Tool::antecedo, dir.file("r.antecedo"));
   ASSERT_FALSE(cut);

@@ -87,7 +87,7 @@ void layoutTable(Picture& p, const Scene& s, LabelPlacer& placer, std::size_t fi
       widths[c] = std::max(widths[c], std::min(cap, m.width(s.cells[r][c])));
   // A rule table keeps room for its three bars to the right.
   const bool bars = s.tool == Tool::antecedo;
-  const int room = bars ? std::max(p.width / 2, p.width - 3 * 90) : p.width;
+  const int room = bars ? std::max(p.width / 2, p.width - 3 * 66) : p.width;
   int left = 6;
   std::vector<int> lefts;
   for (int& w : widths) {

@@ -21,11 +21,11 @@ std::string elide(const std::string& text, int room, const TextMetrics& m) {
   return text.substr(0, lo).append(kDots);
 }
 
-Box LabelPlacer::boxAt(int x, int baseline, int w, Anchor anchor) const {
+Box LabelPlacer::boxAt(int x, int baseline, int w, Anchor anchor, const TextMetrics& m) const {
   int left = anchor == Anchor::Left ? x : anchor == Anchor::Centre ? x - w / 2 : x - w;
   // Slide back inside the picture rather than run off its edge.
   left = std::clamp(left, bounds_.x, std::max(bounds_.x, bounds_.x + bounds_.w - w));
-  return {left, baseline - m_.ascent, w, m_.height()};
+  return {left, baseline - m.ascent, w, m.height()};
 }
 
 bool LabelPlacer::free(Box b) const {
@@ -38,16 +38,18 @@ bool LabelPlacer::free(Box b) const {
 }
 
 bool LabelPlacer::place(const std::string& text, int x, std::initializer_list<int> baselines,
-                        Anchor anchor, int room) {
+                        Anchor anchor, int room, Role role) {
   if (text.empty()) return false;
+  const TextMetrics& m =
+      byRole_[static_cast<int>(role)].width ? byRole_[static_cast<int>(role)] : m_;
   room = std::min(room, bounds_.w);
-  std::string shown = elide(text, room, m_);
+  std::string shown = elide(text, room, m);
   if (shown.empty()) return false;
-  const int w = m_.width(shown);
+  const int w = m.width(shown);
   for (int baseline : baselines) {
-    Box b = boxAt(x, baseline, w, anchor);
+    Box b = boxAt(x, baseline, w, anchor, m);
     if (!free(b)) continue;
-    placed_.push_back({b, shown, shown == text ? std::string() : text, baseline});
+    placed_.push_back({b, shown, shown == text ? std::string() : text, baseline, role});
     return true;
   }
   return false;

@@ -30,11 +30,17 @@ struct TextMetrics {
   [[nodiscard]] int height() const { return ascent + descent; }
 };
 
+/// What a text says, which sets its font and colour: a caption of the picture, an axis's own
+/// caption, an entity's label.
+enum class Role { plain, axis, entity };
+
 struct DrawnLabel {
   Box box;
   std::string text;  // as drawn
   std::string full;  // the whole text, when `text` is cut
   int baseline = 0;  // where the text stands, for the painter
+  Role role = Role::plain;
+  int column = -1;  // a table cell's column
 };
 
 /// `text` cut to `room` pixels, ending in "..." when cut; empty when not even a letter and the
@@ -45,24 +51,31 @@ class LabelPlacer {
  public:
   enum class Anchor { Left, Centre, Right };
   LabelPlacer(TextMetrics metrics, Box bounds) : m_(std::move(metrics)), bounds_(bounds) {}
+  /// Measures the texts of `role` with `metrics` from now on.
+  void measure(Role role, TextMetrics metrics) {
+    byRole_[static_cast<int>(role)] = std::move(metrics);
+  }
 
   /// Keeps labels out of `b` (a legend's swatch, a bar).
   void reserve(Box b) { reserved_.push_back(b); }
   /// Places `text` at the first of `baselines` where it is free, anchored at `x` and cut to
   /// `room` pixels; a text pushed off an edge slides back inside. False when it fits nowhere.
   bool place(const std::string& text, int x, std::initializer_list<int> baselines,
-             Anchor anchor = Anchor::Left, int room = 1 << 20);
+             Anchor anchor = Anchor::Left, int room = 1 << 20, Role role = Role::plain);
   /// Whether `b` lies in the picture clear of every reserved box and placed text.
   [[nodiscard]] bool free(Box b) const;
 
-  [[nodiscard]] Box boxAt(int x, int baseline, int w, Anchor anchor) const;
+  [[nodiscard]] Box boxAt(int x, int baseline, int w, Anchor anchor, const TextMetrics& m) const;
   [[nodiscard]] const std::vector<DrawnLabel>& labels() const { return placed_; }
+  /// Notes the table column of the text placed last.
+  void mark(int column) { placed_.back().column = column; }
   [[nodiscard]] std::vector<DrawnLabel> take() { return std::move(placed_); }
   [[nodiscard]] const TextMetrics& metrics() const { return m_; }
   [[nodiscard]] const Box& bounds() const { return bounds_; }
 
  private:
   TextMetrics m_;
+  TextMetrics byRole_[3];
   Box bounds_;
   std::vector<Box> reserved_;
   std::vector<DrawnLabel> placed_;

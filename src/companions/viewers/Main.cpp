@@ -2,7 +2,7 @@
 // geoshade, densecloud, antecedo, oddsboard and rowscope; the name it was started under says
 // what its file holds.
 //
-//   TOOL                 an empty window
+//   TOOL                 an empty window, which File > Open fills
 //   TOOL FILE [-quiet]   the view of FILE ("-quiet" is accepted and changes nothing)
 //
 // A file that cannot be read is said in the window (and on standard error), the window shows

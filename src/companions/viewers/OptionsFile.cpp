@@ -95,6 +95,34 @@ bool Statement::has(std::string_view word) const {
   return false;
 }
 
+std::vector<std::string> Statement::values(std::string_view word) const {
+  std::vector<std::string> out;
+  for (std::size_t i = 1; i < tokens.size(); ++i)
+    if (tokens[i - 1].kind == Token::Comma && tokens[i].kind == Token::Word &&
+        tokens[i].text == word) {
+      for (std::size_t k = i + 1; k < tokens.size() && tokens[k].kind != Token::Comma; ++k)
+        out.push_back(tokens[k].text);
+      break;
+    }
+  return out;
+}
+
+std::vector<std::string> Statement::after(std::size_t n) const {
+  std::vector<std::string> out;
+  for (std::size_t k = n; k < tokens.size() && tokens[k].kind != Token::Comma; ++k)
+    out.push_back(tokens[k].text);
+  return out;
+}
+
+const Statement* Block::starting(std::string_view words) const {
+  for (const Statement& s : statements) {
+    const std::string h = s.head();
+    if (h == words || (h.size() > words.size() && h.starts_with(words) && h[words.size()] == ' '))
+      return &s;
+  }
+  return nullptr;
+}
+
 const Statement* Block::find(std::string_view wanted) const {
   for (const Statement& s : statements)
     if (s.head() == wanted) return &s;

@@ -32,6 +32,10 @@ struct Statement {
   [[nodiscard]] std::optional<std::string> clause(std::string_view word) const;
   /// Whether the clause `word` is present.
   [[nodiscard]] bool has(std::string_view word) const;
+  /// Every token of the clause `word` up to the next comma (", colors \"red\" \"blue\"").
+  [[nodiscard]] std::vector<std::string> values(std::string_view word) const;
+  /// The tokens after the statement's first `n` words ("options grid size 5 5 6" from 3).
+  [[nodiscard]] std::vector<std::string> after(std::size_t n) const;
 };
 
 struct Block {
@@ -40,6 +44,8 @@ struct Block {
   /// The first statement whose head is `head`.
   [[nodiscard]] const Statement* find(std::string_view head) const;
   [[nodiscard]] std::vector<const Statement*> all(std::string_view head) const;
+  /// The first statement whose words begin with `words` ("options grid size").
+  [[nodiscard]] const Statement* starting(std::string_view words) const;
 };
 
 struct OptionsFile {

@@ -87,7 +87,7 @@ void layoutTable(Picture& p, const Scene& s, LabelPlacer& placer, std::size_t fi
       widths[c] = std::max(widths[c], std::min(cap, m.width(s.cells[r][c])));
   // A rule table keeps room for its three bars to the right.
   const bool bars = s.tool == Tool::antecedo;
-  const int room = bars ? std::max(p.width / 2, p.width - 3 * 90) : p.width;
+  const int room = bars ? std::max(p.width / 2, p.width - 3 * 66) : p.width;
   int left = 6;
   std::vector<int> lefts;
   for (int& w : widths) {
@@ -95,13 +95,15 @@ void layoutTable(Picture& p, const Scene& s, LabelPlacer& placer, std::size_t fi
     w = std::max(0, std::min(w, room - left - 4));
     left += w + 2 * kPad;
   }
-  auto line = [&](int baseline, const std::vector<std::string>& cells) {
+  auto line = [&](int baseline, const std::vector<std::string>& cells, bool body) {
     for (std::size_t c = 0; c < cells.size() && c < widths.size(); ++c)
-      if (widths[c] > 0) placer.place(cells[c], lefts[c], {baseline}, Anchor::Left, widths[c]);
+      if (widths[c] > 0 && placer.place(cells[c], lefts[c], {baseline}, Anchor::Left, widths[c]) &&
+          body)
+        placer.mark(static_cast<int>(c));
   };
-  line(p.rowHeight - 4, s.header);
+  line(p.rowHeight - 4, s.header, false);
   for (std::size_t r = p.firstRow; r < p.firstRow + p.shownRows; ++r)
-    line(p.rowHeight * static_cast<int>(r - p.firstRow + 2) - 4, s.cells[r]);
+    line(p.rowHeight * static_cast<int>(r - p.firstRow + 2) - 4, s.cells[r], true);
   if (!bars) return;
   p.barsLeft = std::min(left, room) + 8;
   p.barSpan = std::max(30, (p.width - p.barsLeft - 10) / 3);
@@ -142,7 +144,7 @@ void layoutTree(Picture& p, const Scene& s, LabelPlacer& placer) {
   for (const Item& it : s.items) {
     auto [x, y] = nodePlace(p, it);
     placer.place(it.label, x + p.barRoom + kPad, {y + m.ascent / 2 - 1}, Anchor::Left,
-                 room[static_cast<std::size_t>(it.depth)]);
+                 room[static_cast<std::size_t>(it.depth)], Role::entity);
   }
 }
 
@@ -184,12 +186,16 @@ const DrawnLabel* labelAt(const Picture& p, int x, int y) {
   return nullptr;
 }
 
-Picture layoutPicture(const Scene& s, int width, int height, const TextMetrics& m,
+Picture layoutPicture(const Scene& s, int width, int height, const Fonts& fonts,
                       std::size_t firstRow) {
   Picture p;
   p.width = std::max(1, width);
   p.height = std::max(1, height);
+  const TextMetrics& m = fonts.plain;
+  const TextMetrics& ma = fonts.axis;
   LabelPlacer placer(m, {0, 0, p.width, p.height});
+  placer.measure(Role::axis, fonts.axis);
+  placer.measure(Role::entity, fonts.entity);
   if (s.table) {
     layoutTable(p, s, placer, firstRow);
     p.labels = placer.take();
@@ -210,18 +216,21 @@ Picture layoutPicture(const Scene& s, int width, int height, const TextMetrics& 
   f.left = tree || map ? 12 : std::clamp(side + 10, 24, p.width / 4);
   const bool across = !s.ticks.empty() || (!s.ranges.empty() && !s.ranges[0].first.empty());
   const int below = tree || map ? 0 : (across ? 2 : 0) + (s.ticks.empty() ? 0 : 1);
-  f.bottom = p.height - 6 - below * lh - (tree || map ? 0 : lh);
+  f.top = std::max(f.top, ma.height() + 10);
+  f.bottom = p.height - 6 - below * lh - (tree || map ? 0 : ma.height());
   if (f.bottom - f.top < 20) f.bottom = f.top + 20;
   const int line1 = f.bottom + 3 + m.ascent, line2 = line1 + lh;
 
   // What explains the picture first, then the items' own captions.
   if (!s.axes.empty()) {
     if (tree || map)
-      placer.place(s.axes[0], 4, {m.ascent + 2}, Anchor::Left, p.width / 2);
+      placer.place(s.axes[0], 4, {ma.ascent + 2}, Anchor::Left, p.width / 2, Role::axis);
     else
-      placer.place(s.axes[0], (f.left + f.right) / 2, {p.height - m.descent - 2}, Anchor::Centre);
+      placer.place(s.axes[0], (f.left + f.right) / 2, {p.height - ma.descent - 2}, Anchor::Centre,
+                   1 << 20, Role::axis);
   }
-  if (s.axes.size() > 1) placer.place(s.axes[1], 4, {m.ascent + 2}, Anchor::Left, p.width / 2);
+  if (s.axes.size() > 1)
+    placer.place(s.axes[1], 4, {ma.ascent + 2}, Anchor::Left, p.width / 2, Role::axis);
   if (!s.ranges.empty() && !s.ranges[0].first.empty()) {
     placer.place(s.ranges[0].first, f.left, {line1}, Anchor::Left);
     placer.place(s.ranges[0].second, f.right, {line1}, Anchor::Right);
@@ -253,9 +262,11 @@ Picture layoutPicture(const Scene& s, int width, int height, const TextMetrics& 
         if (!fewPoints) break;
         const int x = f.x(it.x), y = f.y(it.y), r = pointRadius(p, it);
         // Beside the point, to the right and above, else below, else to its left.
-        if (!placer.place(it.label, x + r + 2, {y - r, y + r + m.ascent}, Anchor::Left,
-                          p.width / 4))
-          placer.place(it.label, x - r - 2, {y - r, y + r + m.ascent}, Anchor::Right, p.width / 4);
+        const int up = fonts.entity.ascent;
+        if (!placer.place(it.label, x + r + 2, {y - r, y + r + up}, Anchor::Left, p.width / 4,
+                          Role::entity))
+          placer.place(it.label, x - r - 2, {y - r, y + r + up}, Anchor::Right, p.width / 4,
+                       Role::entity);
         break;
       }
       case Item::Polygon: {

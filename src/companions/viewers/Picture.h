@@ -44,9 +44,18 @@ struct Picture {
   int barsLeft = 0, barSpan = 0;
 };
 
+/// The fonts of a picture's texts, by their role.
+struct Fonts {
+  TextMetrics plain, axis, entity;
+};
+
 /// Lays out `scene` in a picture of `width` by `height` pixels, a table from row `firstRow`.
-[[nodiscard]] Picture layoutPicture(const Scene& scene, int width, int height,
-                                    const TextMetrics& metrics, std::size_t firstRow = 0);
+[[nodiscard]] Picture layoutPicture(const Scene& scene, int width, int height, const Fonts& fonts,
+                                    std::size_t firstRow = 0);
+[[nodiscard]] inline Picture layoutPicture(const Scene& scene, int width, int height,
+                                           const TextMetrics& metrics, std::size_t firstRow = 0) {
+  return layoutPicture(scene, width, height, Fonts{metrics, metrics, metrics}, firstRow);
+}
 
 /// A tree node's place: the left of its level, at its line.
 [[nodiscard]] std::pair<int, int> nodePlace(const Picture& p, const Item& it);

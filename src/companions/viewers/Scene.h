@@ -32,6 +32,25 @@ enum class Tool { pointfield, densecloud, arborlook, geoshade, antecedo, oddsboa
 [[nodiscard]] Tool toolOfName(std::string_view programName);
 [[nodiscard]] const char* toolName(Tool tool);
 
+/// How the options file asks a plot to look. A colour is as the file names it ("red",
+/// "#a5a5ff"); an empty one leaves the window's own.
+struct Style {
+  std::vector<std::string> axisColours;  // the frame's side and caption of each axis
+  std::string labelColour;               // the entities' labels
+  std::vector<std::string> palette;      // the colour list, low to high; else the ramp
+  bool blend = false;                    // the list's colours run into one another (numbers)
+  std::string summaryColour;             // the summary bars
+  std::vector<std::string> itemColours;  // a rule table's sides, left then right
+  std::string gridColour;                // with a grid: its lines
+  int gridAcross = 0, gridUp = 0;        // cells of the grid, none when 0
+  enum class Shape { round, cube, bar, diamond } shape = Shape::round;
+  // How a density cell is drawn: flat, with a rim (the viewer's own), as a round blot, a ball,
+  // or hatched.
+  enum class Splat { constant, linear, gaussian, sphere, texture } splat = Splat::linear;
+  double labelSize = 1, axisSize = 1;  // text sizes against the window's font
+  std::string message;                 // the file's message, for the status line
+};
+
 struct Item {
   enum Shape { Point, Bar, Cell, Polygon, Node };
   Shape shape = Point;
@@ -42,7 +61,9 @@ struct Item {
   std::vector<std::pair<double, double>> outline;  // a polygon's corners
   double shade = -1;                               // 0..1 along the colour scale; -1: none
   std::string label;
-  std::string value;                  // written beside or inside the item (a count, a probability)
+  std::string value;   // written beside or inside the item (a count, a probability)
+  float opacity = 1;   // 0..1: how much of its colour shows over the white
+  float summary = -1;  // the summary's share of its largest, for a bar on the item; -1: none
   std::optional<std::size_t> parent;  // a node's parent item
   std::vector<std::uint32_t> rows;    // the data rows behind the item
   std::vector<int> columns;           // the columns that pick them; empty: the scene's
@@ -63,6 +84,7 @@ struct Scene {
   /// The colours' meaning: a shade and what it stands for.
   std::vector<std::pair<double, std::string>> legend;
   std::vector<Item> items;
+  Style style;
   std::vector<Dim> sliders;  // the enumerations the sliders step through
   std::vector<int> keyColumns;
   /// A table in place of a picture: the header and the rows (rowscope and the fallback).

@@ -13,10 +13,10 @@
 namespace viewers::parts {
 
 Scale scaleOf(const ViewData& d, int c, const std::vector<std::string>& indexes,
-              const std::vector<int>& sliders) {
+              const std::vector<int>& sliders, bool fromZero) {
   Scale s;
-  s.at.assign(d.rows, std::nanf(""));
   if (c < 0) return s;
+  s.at.assign(d.rows, std::nanf(""));
   const std::size_t e = d.element(c, indexes, sliders);
   const Column& col = d.columns[static_cast<std::size_t>(c)];
   if (!col.numeric()) {
@@ -57,6 +57,7 @@ Scale scaleOf(const ViewData& d, int c, const std::vector<std::string>& indexes,
     if (!std::isnan(v)) lo = std::min(lo, v), hi = std::max(hi, v);
   }
   if (lo > hi) return s;
+  if (fromZero) lo = std::min(lo, 0.0), hi = std::max(hi, 0.0);
   s.low = lo;
   s.high = hi;
   for (std::size_t r = 0; r < d.rows; ++r) {
@@ -88,6 +89,108 @@ void describeColours(Scene& scene, const Scale& s) {
   } else if (std::any_of(s.at.begin(), s.at.end(), [](double v) { return !std::isnan(v); })) {
     scene.legend.emplace_back(0.05, fmt::format("{:g}", s.low));
     scene.legend.emplace_back(0.95, fmt::format("{:g}", s.high));
+  }
+}
+
+namespace {
+
+double number(const std::string& text, double otherwise) {
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  return end && end != text.c_str() && *end == 0 && std::isfinite(v) ? v : otherwise;
+}
+
+}  // namespace
+
+Style styleOf(const Block* b, double axisBase) {
+  Style st;
+  if (!b) return st;
+  for (const Statement* a : b->all("axis"))
+    st.axisColours.push_back(a->clause("color").value_or(""));
+  if (const Statement* l = b->find("entity label"))
+    st.labelColour = l->clause("label color").value_or("");
+  if (const Statement* c = b->find("color")) st.palette = c->values("colors");
+  if (const Statement* c = b->find("summary")) st.summaryColour = c->clause("color").value_or("");
+  const Statement* gridColour = b->starting("options grid color");
+  const Statement* gridSize = b->starting("options grid size");
+  if (gridColour || gridSize) {
+    // The grid's cells are as wide as its size along an axis of 100.
+    std::vector<std::string> sizes = gridSize ? gridSize->after(3) : std::vector<std::string>{};
+    auto cells = [&](std::size_t i) {
+      const double size = i < sizes.size() ? number(sizes[i], 5) : 5;
+      return size > 0 ? std::clamp(static_cast<int>(std::lround(100 / size)), 1, 100) : 20;
+    };
+    st.gridAcross = cells(0);
+    st.gridUp = cells(1);
+    auto colour = gridColour ? gridColour->after(3) : std::vector<std::string>{};
+    st.gridColour = colour.empty() ? std::string("#181825") : colour.front();
+  }
+  if (const Statement* shape = b->starting("options entity shape")) {
+    auto word = shape->after(3);
+    st.shape = !word.empty() && word[0] == "diamond" ? Style::Shape::diamond : Style::Shape::bar;
+  } else if (b->find("axis")) {
+    st.shape = Style::Shape::cube;
+  }
+  if (const Statement* splat = b->starting("options shape")) {
+    auto word = splat->after(2);
+    const std::string w = word.empty() ? "" : word[0];
+    st.splat = w == "constant"   ? Style::Splat::constant
+               : w == "gaussian" ? Style::Splat::gaussian
+               : w == "sphere"   ? Style::Splat::sphere
+               : w == "texture"  ? Style::Splat::texture
+                                 : Style::Splat::linear;
+  }
+  if (const Statement* size = b->starting("options entity label size")) {
+    auto v = size->after(4);
+    st.labelSize = v.empty() ? 1 : std::clamp(number(v[0], 1), 0.5, 2.0);
+  }
+  if (const Statement* size = b->starting("options axis label size")) {
+    auto v = size->after(4);
+    st.axisSize = v.empty() ? 1 : std::clamp(number(v[0], axisBase) / axisBase, 0.5, 2.0);
+  }
+  if (const Statement* m = b->find("message"))
+    for (const std::string& t : m->after(1)) st.message += (st.message.empty() ? "" : " ") + t;
+  return st;
+}
+
+void mapColours(Scene& scene, Scale& k, const ViewData& d, int c, std::size_t element,
+                const Statement* colour) {
+  if (!colour || c < 0 || !d.columns[static_cast<std::size_t>(c)].numeric()) return;
+  const bool continuous = !colour->values("scale").empty();
+  std::vector<double> marks;
+  for (const std::string& t : continuous ? colour->values("scale") : colour->values("buckets")) {
+    const double v = number(t, std::nan(""));
+    if (!std::isnan(v)) marks.push_back(v);
+  }
+  if (marks.empty()) return;
+  std::sort(marks.begin(), marks.end());
+  for (std::size_t r = 0; r < d.rows; ++r) {
+    const double v = d.value(c, r, element);
+    if (std::isnan(v)) continue;
+    if (continuous) {
+      const double lo = marks.front(), hi = marks.back();
+      k.at[r] = static_cast<float>(hi > lo ? std::clamp((v - lo) / (hi - lo), 0.0, 1.0) : 0.5);
+    } else {
+      // The buckets below the first bound, between bounds, and above the last.
+      const auto bucket = std::upper_bound(marks.begin(), marks.end(), v) - marks.begin();
+      k.at[r] = static_cast<float>((static_cast<double>(bucket) + 0.5) /
+                                   static_cast<double>(marks.size() + 1));
+    }
+  }
+  k.low = marks.front();
+  k.high = marks.back();
+  if (scene.legend.empty()) return;
+  scene.legend.clear();
+  if (continuous) {
+    scene.legend = {{0.0, fmt::format("{:g}", marks.front())},
+                    {1.0, fmt::format("{:g}", marks.back())}};
+  } else {
+    const double n = static_cast<double>(marks.size() + 1);
+    scene.legend.emplace_back(0.5 / n, fmt::format("< {:g}", marks.front()));
+    for (std::size_t i = 1; i < marks.size(); ++i)
+      scene.legend.emplace_back((static_cast<double>(i) + 0.5) / n,
+                                fmt::format("{:g}-{:g}", marks[i - 1], marks[i]));
+    scene.legend.emplace_back((n - 0.5) / n, fmt::format("{:g}+", marks.back()));
   }
 }
 
@@ -166,7 +269,7 @@ void tableScene(Scene& s, const ViewData& d) {
 }
 
 // Lays out a tree of `items` (parents before children) by depth across and leaves downwards.
-void layoutTree(std::vector<Item>& items, bool byLabel) {
+void layoutTree(std::vector<Item>& items, bool byLabel, const std::vector<double>& order) {
   std::vector<std::vector<std::size_t>> children(items.size());
   int deepest = 0;
   for (Item& it : items) it.depth = 0;
@@ -179,6 +282,7 @@ void layoutTree(std::vector<Item>& items, bool byLabel) {
   if (byLabel)
     for (auto& list : children)
       std::stable_sort(list.begin(), list.end(), [&](std::size_t a, std::size_t b) {
+        if (!order.empty() && order[a] != order[b]) return order[a] < order[b];
         return items[a].label < items[b].label;
       });
   std::size_t leaves = 0;

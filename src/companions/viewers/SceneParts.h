@@ -3,6 +3,7 @@
 // captions and legends they give, the sliders and key columns of a scene, the table that
 // stands in for a picture, and the layout of a tree. Internal to the viewers' model.
 
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,12 +15,25 @@ namespace viewers::parts {
 /// The values of one column placed along an axis: numbers over 0.05..0.95 by value, categories
 /// (bins in their order, other texts sorted) each in the middle of its slot.
 struct Scale {
-  std::vector<float> at;  // per row; NaN for none
+  std::vector<float> at;  // per row; NaN for none; empty when no column is mapped
+  [[nodiscard]] float operator()(std::size_t row) const {
+    return at.empty() ? std::numeric_limits<float>::quiet_NaN() : at[row];
+  }
   std::vector<std::string> categories;
   double low = 0, high = 0;
 };
+/// With `fromZero` a number axis runs from 0 (or to it) whatever its values.
 [[nodiscard]] Scale scaleOf(const ViewData& d, int c, const std::vector<std::string>& indexes,
-                            const std::vector<int>& sliders);
+                            const std::vector<int>& sliders, bool fromZero = false);
+/// The look that the view block asks for: the axes' colours and texts, the colour list, the
+/// labels' colour, the summary's colour, the grid, the shape, the message. `axisBase` is the
+/// axis label size that means the window's own font.
+[[nodiscard]] Style styleOf(const Block* b, double axisBase);
+/// Ties the colours of a number column to the values that the colour statement names: with
+/// ", scale v1 ... vn" the shades run from v1 to vn, with ", buckets b1 ... bn" each value takes
+/// the shade of its bucket. The legend says so.
+void mapColours(Scene& scene, Scale& k, const ViewData& d, int c, std::size_t element,
+                const Statement* colour);
 /// The captions of an axis: its range, or its categories along the bottom when `across`.
 void describeAxis(Scene& scene, const Scale& s, bool across);
 void describeColours(Scene& scene, const Scale& s);
@@ -35,7 +49,8 @@ void keyBy(Scene& scene, const ViewData& d, const std::vector<int>& mapped);
 void tableScene(Scene& s, const ViewData& d);
 /// Lays out a tree of items (parents before children) by depth across and leaves downwards,
 /// children in their order or, with `byLabel`, in the order of their labels.
-void layoutTree(std::vector<Item>& items, bool byLabel);
+/// With `order` (one number a node), siblings go by it, lowest first, before their labels.
+void layoutTree(std::vector<Item>& items, bool byLabel, const std::vector<double>& order = {});
 
 // The builders, one a tool.
 void pointScene(Scene& s, const ViewData& d, const Block* b, const std::vector<int>& sliders);

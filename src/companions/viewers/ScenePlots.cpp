@@ -56,12 +56,15 @@ void countScene(Scene& s, const ViewData& d) {
 void pointScene(Scene& s, const ViewData& d, const Block* b, const std::vector<int>& sliders) {
   std::vector<int> axes;
   std::vector<std::string> captions;
+  std::vector<bool> fromZero;
+  s.style = styleOf(b, 10);
   if (b) {
     // An axis is captioned by its label clause, else by its column.
     for (const Statement* a : b->all("axis"))
       if (auto n = a->name()) {
         axes.push_back(d.find(*n));
         captions.push_back(a->clause("label").value_or(*n));
+        fromZero.push_back(a->has("extend on"));
       }
   } else {  // a classifier's point field: its first two columns
     if (d.columns.size() == 3 && !d.columns[0].numeric() && !d.columns[1].numeric() &&
@@ -78,8 +81,9 @@ void pointScene(Scene& s, const ViewData& d, const Block* b, const std::vector<i
   }
   addSliders(s, d, b, {axes[0], axes.size() > 1 ? axes[1] : -1, size, colour, label});
   const auto idx = indexesOf(s);
-  Scale x = scaleOf(d, axes[0], idx, sliders);
-  Scale y = scaleOf(d, axes.size() > 1 ? axes[1] : -1, idx, sliders);
+  auto zero = [&](std::size_t a) { return a < fromZero.size() && fromZero[a]; };
+  Scale x = scaleOf(d, axes[0], idx, sliders, zero(0));
+  Scale y = scaleOf(d, axes.size() > 1 ? axes[1] : -1, idx, sliders, zero(1));
   Scale z = scaleOf(d, size, idx, sliders), k = scaleOf(d, colour, idx, sliders);
   for (std::size_t a = 0; a < axes.size(); ++a)
     s.axes.push_back(a < captions.size() ? captions[a]
@@ -87,6 +91,36 @@ void pointScene(Scene& s, const ViewData& d, const Block* b, const std::vector<i
   describeAxis(s, x, true);
   if (axes.size() > 1) describeAxis(s, y, false);
   if (colour >= 0 && legendOn(b)) describeColours(s, k);
+  if (colour >= 0)
+    mapColours(s, k, d, colour, d.element(colour, idx, sliders), b ? b->find("color") : nullptr);
+  s.style.blend = colour >= 0 && d.columns[static_cast<std::size_t>(colour)].numeric() &&
+                  b->find("color")->values("buckets").empty();
+  // The entities' size: ", max N" makes the largest N times the viewer's own (a 28th of the
+  // picture's width), ", scale N" multiplies every size by N.
+  double largest = 0.036, scale = 1;
+  if (b)
+    for (const Statement& st : b->statements) {
+      const std::string head = st.head();
+      if (head.rfind("size", 0) != 0) continue;
+      // "size `c`, max N" with a column, "size max N" without one.
+      auto word = [&](const char* w) -> std::optional<std::string> {
+        if (st.name()) return st.clause(w);
+        auto rest = st.after(1);
+        if (rest.size() >= 2 && rest[0] == w) return rest[1];
+        return std::nullopt;
+      };
+      if (auto max = word("max")) largest = std::clamp(0.036 * std::atof(max->c_str()), 0.004, 0.2);
+      if (auto by = word("scale")) scale = std::clamp(std::atof(by->c_str()), 0.05, 20.0);
+      if (st.name() && st.has("legend on") && size >= 0) {
+        s.legend.emplace_back(-1, fmt::format("size {:g}", z.low));
+        s.legend.emplace_back(-1, fmt::format("to {:g}", z.high));
+      }
+      break;
+    }
+  const int summary = columnOf(d, b, "summary");
+  Scale sum = scaleOf(d, summary, idx, sliders);
+  if (summary >= 0 && b && b->find("summary")->has("legend on"))
+    s.legend.emplace_back(-1, "bar: " + d.columns[static_cast<std::size_t>(summary)].name);
   if (axes.size() > 2) s.notes.push_back("the third axis is not drawn");
   const std::size_t le = label >= 0 ? d.element(label, idx, sliders) : 0;
   // Rows that would be drawn on one spot, alike in size, colour and label, are one point that
@@ -119,10 +153,10 @@ void pointScene(Scene& s, const ViewData& d, const Block* b, const std::vector<i
   std::vector<std::uint32_t> pointOf(d.rows, UINT32_MAX);
   std::vector<std::uint32_t> count;
   for (std::size_t r = 0; r < d.rows; ++r) {
-    if (std::isnan(x.at[r])) continue;
-    const double px = x.at[r], py = std::isnan(y.at[r]) ? 0.5 : y.at[r];
-    const double size = std::isnan(z.at[r]) ? 0.012 : 0.006 + 0.03 * z.at[r];
-    const double shade = std::isnan(k.at[r]) ? -1 : k.at[r];
+    if (std::isnan(x(r))) continue;
+    const double px = x(r), py = std::isnan(y(r)) ? 0.5 : y(r);
+    const double size = scale * (std::isnan(z(r)) ? largest / 3 : largest * (0.15 + 0.85 * z(r)));
+    const double shade = std::isnan(k(r)) ? -1 : k(r);
     std::uint64_t text = 0;
     if (byKey)
       text = d.textKey(label, r, le);
@@ -146,6 +180,7 @@ void pointScene(Scene& s, const ViewData& d, const Block* b, const std::vector<i
     it.w = it.h = size;
     it.shade = shade;
     if (label >= 0) it.label = d.cell(label, r, le);
+    if (!std::isnan(sum(r))) it.summary = (sum(r) - 0.05F) / 0.9F;
     s.items.push_back(std::move(it));
     if (2 * s.items.size() > slots.size()) grow();
   }
@@ -163,16 +198,24 @@ void pointScene(Scene& s, const ViewData& d, const Block* b, const std::vector<i
 
 void densityScene(Scene& s, const ViewData& d, const Block* b, const std::vector<int>& sliders) {
   std::vector<int> axes;
+  std::vector<std::string> captions;
+  std::vector<bool> fromZero;
+  s.style = styleOf(b, 11);
   if (b)
     for (const Statement* a : b->all("axis"))
-      if (auto n = a->name()) axes.push_back(d.find(*n));
+      if (auto n = a->name()) {
+        axes.push_back(d.find(*n));
+        captions.push_back(a->clause("label").value_or(*n));
+        fromZero.push_back(a->has("extend on"));
+      }
   if (axes.size() < 2 || axes[0] < 0 || axes[1] < 0) {
     s.notes.push_back("the file maps fewer than two axes that the data holds");
     return tableScene(s, d);
   }
   addSliders(s, d, b, {axes[0], axes[1]});
   const auto idx = indexesOf(s);
-  Scale x = scaleOf(d, axes[0], idx, sliders), y = scaleOf(d, axes[1], idx, sliders);
+  Scale x = scaleOf(d, axes[0], idx, sliders, fromZero[0]);
+  Scale y = scaleOf(d, axes[1], idx, sliders, fromZero[1]);
   // Cells by the two values as texts: a binned axis has one cell per bin.
   std::map<std::pair<std::string, std::string>, std::size_t> cells;
   const std::size_t ex = d.element(axes[0], idx, sliders), ey = d.element(axes[1], idx, sliders);
@@ -216,18 +259,71 @@ void densityScene(Scene& s, const ViewData& d, const Block* b, const std::vector
   const std::string what = colour < 0 ? " rows" : "";
   if (lo <= hi)
     s.legend = {{0.0, fmt::format("{:g}{}", lo, what)}, {1.0, fmt::format("{:g}{}", hi, what)}};
+  // The colours tied to values by the colour statement: a cell's mean takes their shade.
+  std::vector<double> marks;
+  const Statement* tie = colour >= 0 && b ? b->find("color") : nullptr;
+  const bool buckets = tie && tie->values("scale").empty();
+  if (tie)
+    for (const std::string& t : buckets ? tie->values("buckets") : tie->values("scale"))
+      if (char* end = nullptr; !t.empty() && (std::strtod(t.c_str(), &end), *end == 0))
+        marks.push_back(std::strtod(t.c_str(), nullptr));
+  std::sort(marks.begin(), marks.end());
+  if (!marks.empty() && !buckets) {
+    lo = marks.front();
+    hi = marks.back();
+    s.legend = {{0.0, fmt::format("{:g}", lo)}, {1.0, fmt::format("{:g}", hi)}};
+  } else if (!marks.empty()) {
+    const double n = static_cast<double>(marks.size() + 1);
+    s.legend = {{0.5 / n, fmt::format("< {:g}", marks.front())}};
+    for (std::size_t i = 1; i < marks.size(); ++i)
+      s.legend.emplace_back((static_cast<double>(i) + 0.5) / n,
+                            fmt::format("{:g}-{:g}", marks[i - 1], marks[i]));
+    s.legend.emplace_back((n - 0.5) / n, fmt::format("{:g}+", marks.back()));
+  }
+  s.style.blend = !buckets;
+  auto shadeOf = [&](double v) {
+    if (std::isnan(v)) return -1.0;
+    if (!marks.empty() && buckets)
+      return (static_cast<double>(std::upper_bound(marks.begin(), marks.end(), v) - marks.begin()) +
+              0.5) /
+             static_cast<double>(marks.size() + 1);
+    return hi > lo ? std::clamp((v - lo) / (hi - lo), 0.0, 1.0) : 1.0;
+  };
+  // The opacity and the summary: each cell's mean of its column, against the largest.
+  auto means = [&](int c) {
+    std::vector<double> out;
+    const std::size_t e = c >= 0 ? d.element(c, idx, sliders) : 0;
+    double most = 0, least = INFINITY;
+    for (const Item& it : s.items) {
+      double sum = 0;
+      std::size_t n = 0;
+      for (std::size_t r : it.rows)
+        if (!std::isnan(d.value(c, r, e))) sum += d.value(c, r, e), ++n;
+      out.push_back(n ? sum / static_cast<double>(n) : std::nan(""));
+      if (n) most = std::max(most, out.back()), least = std::min(least, out.back());
+    }
+    for (double& v : out)
+      v = std::isnan(v) ? -1 : most > least ? (v - least) / (most - least) : 1.0;
+    return out;
+  };
+  const int opacity = columnOf(d, b, "opacity"), summary = columnOf(d, b, "summary");
+  const std::vector<double> opacities = opacity >= 0 ? means(opacity) : std::vector<double>{};
+  const std::vector<double> summaries = summary >= 0 ? means(summary) : std::vector<double>{};
+  if (summary >= 0 && b->find("summary")->has("legend on"))
+    s.legend.emplace_back(-1, "bar: " + d.columns[static_cast<std::size_t>(summary)].name);
   for (std::size_t i = 0; i < s.items.size(); ++i) {
     Item& it = s.items[i];
     it.x -= w / 2;
     it.y -= h / 2;
     it.w = w;
     it.h = h;
-    it.shade = std::isnan(values[i]) ? -1 : hi > lo ? (values[i] - lo) / (hi - lo) : 1.0;
+    it.shade = shadeOf(values[i]);
+    if (!opacities.empty()) it.opacity = opacities[i] < 0 ? 1 : 0.15 + 0.85 * opacities[i];
+    if (!summaries.empty()) it.summary = summaries[i];
     it.label += fmt::format(": {} rows", it.rows.size());
     if (colour >= 0 && !std::isnan(values[i])) it.label += fmt::format(", mean {:g}", values[i]);
   }
-  s.axes = {d.columns[static_cast<std::size_t>(axes[0])].name,
-            d.columns[static_cast<std::size_t>(axes[1])].name};
+  s.axes = {captions[0], captions[1]};
   s.keyColumns = {axes[0], axes[1]};
 }
 
@@ -243,6 +339,23 @@ void mapScene(Scene& s, const Inputs& in, const ViewData& d, const Block* b,
   addSliders(s, d, b, {height, colour});
   const auto idx = indexesOf(s);
   Scale k = scaleOf(d, colour >= 0 ? colour : height, idx, sliders);
+  s.style = styleOf(b, 10);
+  s.style.shape = Style::Shape::round;
+  const Statement* tie = colour >= 0 && b ? b->find("color") : nullptr;
+  if (legendOn(b)) describeColours(s, k);
+  // The colours tied to the values that the mapping names, unless "normalize on" asks for
+  // the data's own range; the colour list is a statement of its own.
+  if (tie && !tie->has("normalize on"))
+    mapColours(s, k, d, colour, d.element(colour, idx, sliders), tie);
+  if (const Statement* list = b ? b->find("color colors") : nullptr)
+    s.style.palette = list->after(2);
+  s.style.blend = !tie || tie->values("buckets").empty();
+  if (const Statement* h = height >= 0 ? b->find("height") : nullptr; h && h->has("legend on")) {
+    Scale hs = scaleOf(d, height, idx, sliders);
+    s.legend.emplace_back(
+        -1, fmt::format("{} {:g} to {:g}", d.columns[static_cast<std::size_t>(height)].name, hs.low,
+                        hs.high));
+  }
   std::map<std::string, const Inputs::Outline*> byName;
   for (const Inputs::Outline& o : in.outlines) {
     byName.emplace(o.keyword, &o);
@@ -259,7 +372,7 @@ void mapScene(Scene& s, const Inputs& in, const ViewData& d, const Block* b,
       Item p;
       p.shape = Item::Polygon;
       p.outline = ring;
-      p.shade = std::isnan(k.at[r]) ? -1 : k.at[r];
+      p.shade = std::isnan(k(r)) ? -1 : k(r);
       p.label = d.cell(entity, r, 0);
       if (height >= 0) p.label += ": " + d.cell(height, r, d.element(height, idx, sliders));
       p.rows = {static_cast<std::uint32_t>(r)};
@@ -267,11 +380,13 @@ void mapScene(Scene& s, const Inputs& in, const ViewData& d, const Block* b,
     }
   }
   if (missing) s.notes.push_back(fmt::format("{} entities have no outline", missing));
-  if (legendOn(b)) describeColours(s, k);
   keyBy(s, d, {entity, height, colour});
   s.axes = {colour >= 0   ? d.columns[static_cast<std::size_t>(colour)].name
             : height >= 0 ? d.columns[static_cast<std::size_t>(height)].name
                           : std::string()};
+  // The title, when the file gives one, captions the map.
+  if (const Statement* t = b ? b->find("title") : nullptr; t && !t->after(1).empty())
+    s.axes[0] = t->after(1).front();
 }
 
 }  // namespace viewers::parts

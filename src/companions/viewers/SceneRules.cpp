@@ -12,26 +12,74 @@ namespace viewers::parts {
 
 void rulesScene(Scene& s, const Inputs& in) {
   s.table = true;
-  s.header = {"LHS", "RHS", "prevalence", "predictability", "expected"};
+  const Block* v = in.options ? in.options->block("view") : nullptr;
+  s.style = styleOf(v, 10);
+  // "items off" leaves the rules' sides out; "item colors L R" colours them.
+  const bool items = !(v && v->find("items off"));
+  if (const Statement* c = v ? v->find("item colors") : nullptr) s.style.itemColours = c->after(2);
+  if (const Statement* g = v ? v->starting("grid") : nullptr) {
+    const auto words = g->after(1);
+    s.style.gridColour = words.size() >= 2 && words[0] == "color" ? words[1] : "#202020";
+    s.style.gridUp = 1;  // a line under each rule
+  }
+  if (items) s.header = {"LHS", "RHS"};
+  for (const char* m : {"prevalence", "predictability", "expected"}) s.header.push_back(m);
   const std::size_t n = in.rules.size();
-  // Each measure's bars are drawn against the largest of that measure.
+  const char* kMeasures[] = {"prevalence", "predictability", "expected"};
+  auto measureOf = [&](const Statement* st) {
+    const auto words = st ? st->after(1) : std::vector<std::string>{};
+    for (int m = 0; m < 3; ++m)
+      if (!words.empty() && words[0] == kMeasures[m]) return m;
+    return -1;
+  };
+  // The height statement's measure is drawn against its ", max N" (or its largest times its
+  // ", scale N"); the others against their largest. The colour statement's measure shades
+  // that bar through its colours and mapping.
+  // Their fields are written bare, so they are words of the statement's head.
+  const Statement* height = v ? v->starting("height") : nullptr;
+  const Statement* colour = v ? v->starting("color") : nullptr;
+  const int tall = measureOf(height), tinted = measureOf(colour);
+  if (tall >= 0) s.header[(items ? 2 : 0) + static_cast<std::size_t>(tall)] += " *";
   double most[3] = {0, 0, 0};
   for (const auto& f : in.rules)
     for (int m = 0; m < 3; ++m)
       most[m] = std::max(most[m], std::atof(f[2 + static_cast<std::size_t>(m)].c_str()));
+  double against[3] = {most[0], most[1], most[2]};
+  if (tall >= 0) {
+    if (auto max = height->clause("max")) against[tall] = std::atof(max->c_str());
+    if (auto scale = height->clause("scale"))
+      against[tall] = most[tall] / std::atof(scale->c_str());
+  }
+  std::vector<double> marks;
+  for (const std::string& t : colour ? colour->values("scale") : std::vector<std::string>{})
+    marks.push_back(std::atof(t.c_str()));
+  for (const std::string& t : colour ? colour->values("buckets") : std::vector<std::string>{})
+    marks.push_back(std::atof(t.c_str()));
+  std::sort(marks.begin(), marks.end());
+  s.style.palette = colour ? colour->values("colors") : std::vector<std::string>{};
+  s.style.blend = colour && colour->values("buckets").empty();
   for (std::size_t i = 0; i < n; ++i) {
     const auto& f = in.rules[i];
-    s.cells.push_back({f[5], f[6], f[2], f[3], f[4]});
+    if (items)
+      s.cells.push_back({f[5], f[6], f[2], f[3], f[4]});
+    else
+      s.cells.push_back({f[2], f[3], f[4]});
     // Three bars a rule, as percentages.
     for (int m = 0; m < 3; ++m) {
       Item bar;
       bar.shape = Item::Bar;
       bar.x = 0.55 + 0.15 * m;
       bar.y = 1 - (static_cast<double>(i) + 1) / static_cast<double>(n + 1);
-      const double v = std::atof(f[2 + static_cast<std::size_t>(m)].c_str());
-      bar.w = most[m] > 0 ? std::clamp(v / most[m], 0.0, 1.0) : 0;
+      const double value = std::atof(f[2 + static_cast<std::size_t>(m)].c_str());
+      bar.w = against[m] > 0 ? std::clamp(value / against[m], 0.0, 1.0) : 0;
       bar.h = 0.6 / static_cast<double>(n + 1);
-      bar.shade = m / 2.0;
+      bar.shade = s.style.palette.empty() ? m / 2.0 : 0.5;
+      if (m == tinted && tinted >= 0) {
+        const double tint = std::atof(f[2 + static_cast<std::size_t>(tinted)].c_str());
+        const double lo = marks.empty() ? 0 : marks.front();
+        const double hi = marks.empty() ? most[tinted] : marks.back();
+        bar.shade = hi > lo ? std::clamp((tint - lo) / (hi - lo), 0.0, 1.0) : 1.0;
+      }
       bar.label = f[2 + static_cast<std::size_t>(m)];
       bar.rows = {static_cast<std::uint32_t>(i)};
       s.items.push_back(std::move(bar));

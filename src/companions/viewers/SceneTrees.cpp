@@ -45,23 +45,40 @@ void hierarchyScene(Scene& s, const ViewData& d, const OptionsFile& f) {
     s.notes.push_back("the hierarchy names no level that the data holds");
     return tableScene(s, d);
   }
-  // The bar height: an aggregate that the hierarchy defines, `name` = op `column`.
-  std::string op = "count";
-  int measure = -1;
+  // An aggregate that the hierarchy defines, `name` = op `column`; a column of the data by
+  // its name is summed; "key" (or nothing) counts the rows.
+  auto aggregateOf = [&](const std::optional<std::string>& name) {
+    std::pair<std::string, int> out{"count", -1};
+    if (!name) return out;
+    if (const Statement* a = h ? h->find("aggregate") : nullptr) {
+      const auto& t = a->tokens;
+      for (std::size_t i = 0; i + 3 < t.size(); ++i)
+        if (t[i].kind == Token::Name && t[i + 1].text == "=" && t[i].text == *name)
+          out = {t[i + 2].text, t[i + 3].kind == Token::Name ? d.find(t[i + 3].text) : -1};
+    }
+    if (out.second < 0 && d.find(*name) >= 0) out = {"sum", d.find(*name)};
+    return out;
+  };
   const Statement* heightStatement = v ? v->find("height") : nullptr;
   std::optional<std::string> height = heightStatement ? heightStatement->name() : std::nullopt;
-  if (const Statement* a = h ? h->find("aggregate") : nullptr) {
-    const auto& t = a->tokens;
-    for (std::size_t i = 0; i + 3 < t.size(); ++i)
-      if (t[i].kind == Token::Name && t[i + 1].text == "=" && height && t[i].text == *height) {
-        op = t[i + 2].text;
-        measure = t[i + 3].kind == Token::Name ? d.find(t[i + 3].text) : -1;
-      }
-  }
-  if (height && measure < 0 && d.find(*height) >= 0) {
-    op = "sum";
-    measure = d.find(*height);
-  }
+  const auto [op, measure] = aggregateOf(height);
+  const Statement* colourStatement = v ? v->find("color") : nullptr;
+  const auto [colourOp, colourColumn] =
+      aggregateOf(colourStatement ? colourStatement->name() : std::nullopt);
+  const Statement* sortStatement = h ? h->find("sort") : nullptr;
+  s.style = styleOf(v, 10);
+  s.style.shape = Style::Shape::round;
+  if (colourStatement) s.style.palette = colourStatement->values("colors");
+  s.style.blend = true;
+  if (v)
+    if (const Statement* line = v->starting("options line color"); line && !line->after(3).empty())
+      s.style.gridColour = line->after(3).front();  // the tree's lines
+  if (v)
+    if (const Statement* c = v->starting("options bar label color"); c && !c->after(4).empty())
+      s.style.labelColour = c->after(4).front();
+  if (v)
+    if (const Statement* z = v->starting("options bar label size"); z && !z->after(4).empty())
+      s.style.labelSize = std::clamp(std::atof(z->after(4).front().c_str()), 0.5, 2.0);
   Item root;
   root.shape = Item::Node;
   root.label = "all";
@@ -87,20 +104,74 @@ void hierarchyScene(Scene& s, const ViewData& d, const OptionsFile& f) {
     }
   }
   // Children follow their parents in creation order, so the layout can run over them.
-  double most = 0;
-  std::vector<double> values;
-  for (const Item& it : s.items) values.push_back(aggregate(op, d, measure, it.rows));
-  for (std::size_t i = 1; i < values.size(); ++i) most = std::max(most, std::abs(values[i]));
-  layoutTree(s.items, true);
-  // A bar's length is its share of the longest on its level, so deep levels read as well.
+  std::vector<double> values, colours, order;
+  for (const Item& it : s.items) {
+    values.push_back(aggregate(op, d, measure, it.rows));
+    colours.push_back(colourStatement ? aggregate(colourOp, d, colourColumn, it.rows)
+                                      : values.back());
+  }
+  // Siblings in the order of their labels, or of the aggregate that the sort statement names.
+  if (sortStatement) {
+    const auto [sortOp, sortColumn] = aggregateOf(sortStatement->name());
+    const bool down = sortStatement->has("descending");
+    for (const Item& it : s.items) {
+      const double v = aggregate(sortOp, d, sortColumn, it.rows);
+      order.push_back(down ? -v : v);
+    }
+  }
+  layoutTree(s.items, true, order);
+  // A bar's length is its share of the longest on its level ("normalize levels", the viewer's
+  // own), of the longest of all ("normalize"), or its value times the scale.
+  const bool levelled = !heightStatement || heightStatement->has("normalize levels") ||
+                        !heightStatement->has("normalize");
+  const bool scaled = heightStatement && !heightStatement->has("normalize") &&
+                      heightStatement->clause("scale").has_value();
+  const double scale = scaled ? std::atof(heightStatement->clause("scale")->c_str()) : 1;
   std::map<int, double> longest;
-  for (std::size_t i = 1; i < values.size(); ++i)
+  double most = 0, brightest = 0;
+  for (std::size_t i = 1; i < values.size(); ++i) {
     longest[s.items[i].depth] = std::max(longest[s.items[i].depth], std::abs(values[i]));
+    most = std::max(most, std::abs(values[i]));
+    brightest = std::max(brightest, std::abs(colours[i]));
+  }
+  // ", filter > N%" leaves out the nodes shorter than N% of the longest.
+  double filter = 0;
+  if (heightStatement)
+    for (std::size_t t = 0; t + 2 < heightStatement->tokens.size(); ++t)
+      if (heightStatement->tokens[t].text == "filter")
+        filter = std::atof(heightStatement->tokens[t + 2].text.c_str()) / 100;
   for (std::size_t i = 0; i < s.items.size(); ++i) {
-    const double level = longest[s.items[i].depth];
-    s.items[i].h = i == 0 || level == 0 ? 0 : std::abs(values[i]) / level;
-    s.items[i].shade = most == 0 ? -1 : std::abs(values[i]) / most;
+    const double against = scaled ? 0 : levelled ? longest[s.items[i].depth] : most;
+    const double share = scaled
+                             ? std::min(1.0, std::abs(values[i]) * scale / std::max(most, 1e-300))
+                         : against == 0 ? 0
+                                        : std::abs(values[i]) / against;
+    s.items[i].h = i == 0 ? 0 : share;
+    s.items[i].shade = brightest == 0 ? -1 : std::abs(colours[i]) / brightest;
     s.items[i].label += fmt::format(" ({:g})", values[i]);
+  }
+  if (heightStatement && heightStatement->has("legend on"))
+    s.legend.emplace_back(-1, fmt::format("{}: bar lengths", height.value_or("rows")));
+  if (colourStatement && colourStatement->has("legend on")) {
+    s.legend.emplace_back(0, "0");
+    s.legend.emplace_back(1, fmt::format("{:g}", brightest));
+  }
+  if (filter > 0) {
+    // Dropped with their subtrees: a node whose parent went goes too.
+    std::vector<std::size_t> keep(s.items.size(), SIZE_MAX);
+    std::vector<Item> kept;
+    std::vector<double> keptOrder;
+    for (std::size_t i = 0; i < s.items.size(); ++i) {
+      const Item& it = s.items[i];
+      const bool parentKept = !it.parent || keep[*it.parent] != SIZE_MAX;
+      if (!parentKept || (i > 0 && std::abs(values[i]) < filter * most)) continue;
+      keep[i] = kept.size();
+      kept.push_back(it);
+      if (kept.back().parent) kept.back().parent = keep[*it.parent];
+      if (!order.empty()) keptOrder.push_back(order[i]);
+    }
+    s.items = std::move(kept);
+    layoutTree(s.items, true, keptOrder);  // the leaves that stay take the room
   }
   s.items[0].rows.clear();  // the root stands for no choice of its own
   s.axes = {height ? *height : std::string("rows")};

@@ -33,9 +33,8 @@ std::vector<XPoint> corners(const Picture& p, const Item& it) {
 
 }  // namespace
 
-TextMetrics ViewerWindow::metrics() const {
+TextMetrics ViewerWindow::metrics(XFontStruct* font) const {
   TextMetrics m;
-  XFontStruct* font = font_;
   m.width = [font](std::string_view t) {
     return font ? XTextWidth(font, t.data(), static_cast<int>(t.size()))
                 : 6 * static_cast<int>(t.size());
@@ -44,14 +43,93 @@ TextMetrics ViewerWindow::metrics() const {
   return m;
 }
 
-unsigned long ViewerWindow::shadePixel(double shade) {
+XFontStruct* ViewerWindow::fontOf(double factor) {
+  // The fixed fonts by their height in pixels; the window's own is 13.
+  static constexpr std::pair<int, const char*> kFixed[] = {
+      {8, "5x8"},    {9, "6x9"},   {10, "6x10"}, {12, "6x12"},
+      {13, "fixed"}, {15, "9x15"}, {18, "9x18"}, {20, "10x20"}};
+  const int want = static_cast<int>(std::lround(13 * factor));
+  const auto* best = &kFixed[4];
+  for (const auto& f : kFixed)
+    if (std::abs(f.first - want) < std::abs(best->first - want)) best = &f;
+  if (best->first == 13) return font_;
+  auto [at, fresh] = fonts_.try_emplace(best->first, nullptr);
+  if (fresh) at->second = XLoadQueryFont(XtDisplay(shell_), best->second);
+  return at->second ? at->second : font_;
+}
+
+unsigned long ViewerWindow::rgbPixel(unsigned short r, unsigned short g, unsigned short b) {
+  const unsigned long key = (static_cast<unsigned long>(r >> 8) << 16) |
+                            (static_cast<unsigned long>(g >> 8) << 8) | (b >> 8);
+  auto [at, fresh] = blended_.try_emplace(key, 0);
+  if (fresh) {
+    XColor c{};
+    c.red = r, c.green = g, c.blue = b;
+    c.flags = DoRed | DoGreen | DoBlue;
+    at->second = XAllocColor(XtDisplay(shell_), DefaultColormapOfScreen(XtScreen(shell_)), &c)
+                     ? c.pixel
+                     : grey_;
+  }
+  return at->second;
+}
+
+unsigned long ViewerWindow::namedPixel(const std::string& name, unsigned long otherwise) {
+  if (name.empty()) return otherwise;
+  auto [at, fresh] = named_.try_emplace(name);
+  if (fresh && !XParseColor(XtDisplay(shell_), DefaultColormapOfScreen(XtScreen(shell_)),
+                            name.c_str(), &at->second))
+    at->second.flags = 0;  // not a colour: the window's own stands in
+  if (!at->second.flags) return otherwise;
+  return rgbPixel(at->second.red, at->second.green, at->second.blue);
+}
+
+unsigned long ViewerWindow::shadePixel(double shade, double opacity) {
   if (shade < 0) return grey_;
-  return ramp_[static_cast<std::size_t>(std::clamp(shade, 0.0, 1.0) * 15 + 0.5)];
+  const std::size_t step = static_cast<std::size_t>(std::clamp(shade, 0.0, 1.0) * 15 + 0.5);
+  const auto& palette = scene_.style.palette;
+  if (palette.empty() && opacity >= 1) return ramp_[step];
+  XColor c = rampColours_[step];
+  auto listed = [&](std::size_t i) -> const XColor* {
+    auto [at, fresh] = named_.try_emplace(palette[i]);
+    if (fresh && !XParseColor(XtDisplay(shell_), DefaultColormapOfScreen(XtScreen(shell_)),
+                              palette[i].c_str(), &at->second))
+      at->second.flags = 0;
+    return at->second.flags ? &at->second : nullptr;
+  };
+  const double t = std::clamp(shade, 0.0, 1.0);
+  if (palette.size() > 1 && scene_.style.blend) {
+    // Numbers run through the list's colours, low to high.
+    const double at = t * static_cast<double>(palette.size() - 1);
+    const std::size_t i = std::min(palette.size() - 2, static_cast<std::size_t>(at));
+    const XColor *a = listed(i), *b = listed(i + 1);
+    if (a && b) {
+      const double f = at - static_cast<double>(i);
+      auto mix = [&](unsigned short x, unsigned short y) {
+        return static_cast<unsigned short>(x + (y - x) * f);
+      };
+      c.red = mix(a->red, b->red);
+      c.green = mix(a->green, b->green);
+      c.blue = mix(a->blue, b->blue);
+    }
+  } else if (!palette.empty()) {
+    // Categories and buckets take the list's colours in turn.
+    const std::size_t i = std::min(
+        palette.size() - 1, static_cast<std::size_t>(t * static_cast<double>(palette.size())));
+    if (const XColor* l = listed(i)) c = *l;
+  }
+  // Less opaque, more of the white under it shows.
+  const double o = std::clamp(opacity, 0.0, 1.0);
+  auto over = [&](unsigned short v) {
+    return static_cast<unsigned short>(v * o + 65535 * (1 - o));
+  };
+  return rgbPixel(over(c.red), over(c.green), over(c.blue));
 }
 
 void ViewerWindow::layout() {
+  const Fonts fonts{metrics(font_), metrics(fontOf(scene_.style.axisSize)),
+                    metrics(fontOf(scene_.style.labelSize))};
   picture_ = layoutPicture(scene_, qw::get<Dimension>(area_, XmNwidth),
-                           qw::get<Dimension>(area_, XmNheight), metrics(),
+                           qw::get<Dimension>(area_, XmNheight), fonts,
                            static_cast<std::size_t>(std::max(0, firstRow_)));
 }
 
@@ -68,9 +146,21 @@ void ViewerWindow::paint() {
         XFillRectangle(d, w, gc_, l.box.x - 1, l.box.y, static_cast<unsigned>(l.box.w + 2),
                        static_cast<unsigned>(l.box.h));
       }
-      XSetForeground(d, gc_, black);
+      XFontStruct* font = l.role == Role::axis     ? fontOf(scene_.style.axisSize)
+                          : l.role == Role::entity ? fontOf(scene_.style.labelSize)
+                                                   : font_;
+      if (font) XSetFont(d, gc_, font->fid);
+      unsigned long ink =
+          l.role == Role::entity ? namedPixel(scene_.style.labelColour, black) : black;
+      // A rule table's sides in the colours the file gives them.
+      const auto& sides = scene_.style.itemColours;
+      if (scene_.table && l.column >= 0 && l.column < 2 && !scene_.header.empty() &&
+          scene_.header[0] == "LHS" && static_cast<std::size_t>(l.column) < sides.size())
+        ink = namedPixel(sides[static_cast<std::size_t>(l.column)], black);
+      XSetForeground(d, gc_, ink);
       XDrawString(d, w, gc_, l.box.x, l.baseline, l.text.data(), static_cast<int>(l.text.size()));
     }
+    if (font_) XSetFont(d, gc_, font_->fid);
   };
   auto chosen = [&](std::size_t i) {
     return std::find(chosen_.begin(), chosen_.end(), i) != chosen_.end();
@@ -97,6 +187,10 @@ void ViewerWindow::paint() {
         XFillRectangle(d, w, gc_, 0, y - p.rowHeight + 2, static_cast<unsigned>(width),
                        static_cast<unsigned>(p.rowHeight));
       }
+      if (scene_.style.gridUp > 0) {  // the file's grid: a line under each row
+        XSetForeground(d, gc_, namedPixel(scene_.style.gridColour, grey_));
+        XDrawLine(d, w, gc_, 0, y + 2, width, y + 2);
+      }
       if (scene_.tool != Tool::antecedo) continue;
       // The three measures of each rule, as bars to the right.
       for (std::size_t m = 0; m < 3; ++m) {
@@ -112,11 +206,37 @@ void ViewerWindow::paint() {
   }
   const bool tree = !scene_.items.empty() && scene_.items.front().shape == Item::Node;
   const bool map = !scene_.items.empty() && scene_.items.front().shape == Item::Polygon;
+  const Style& style = scene_.style;
   if (!tree && !map) {
     XSetForeground(d, gc_, grey_);
     XDrawRectangle(d, w, gc_, f.left, f.top, static_cast<unsigned>(f.right - f.left),
                    static_cast<unsigned>(f.bottom - f.top));
+    // The grid the file asks for, then each axis in its colour along its side.
+    if (style.gridAcross > 0 || style.gridUp > 0) {
+      XSetForeground(d, gc_, namedPixel(style.gridColour, grey_));
+      for (int i = 1; i < style.gridAcross; ++i) {
+        const int x = f.x(static_cast<double>(i) / style.gridAcross);
+        XDrawLine(d, w, gc_, x, f.top, x, f.bottom);
+      }
+      for (int i = 1; i < style.gridUp; ++i) {
+        const int y = f.y(static_cast<double>(i) / style.gridUp);
+        XDrawLine(d, w, gc_, f.left, y, f.right, y);
+      }
+    }
+    XSetLineAttributes(d, gc_, 2, LineSolid, CapButt, JoinMiter);
+    if (!style.axisColours.empty()) {
+      XSetForeground(d, gc_, namedPixel(style.axisColours[0], grey_));
+      XDrawLine(d, w, gc_, f.left, f.bottom, f.right, f.bottom);
+    }
+    if (style.axisColours.size() > 1) {
+      XSetForeground(d, gc_, namedPixel(style.axisColours[1], grey_));
+      XDrawLine(d, w, gc_, f.left, f.top, f.left, f.bottom);
+    }
+    XSetLineAttributes(d, gc_, 1, LineSolid, CapButt, JoinMiter);
   }
+  const unsigned long summaryPixel = namedPixel(style.summaryColour, namedPixel("red", black));
+  const unsigned long white = WhitePixelOfScreen(XtScreen(area_));
+
   for (const Swatch& s : p.swatches) {
     XSetForeground(d, gc_, shadePixel(s.shade));
     XFillRectangle(d, w, gc_, s.box.x, s.box.y, static_cast<unsigned>(s.box.w),
@@ -124,12 +244,37 @@ void ViewerWindow::paint() {
   }
   for (std::size_t i = 0; i < scene_.items.size(); ++i) {
     const Item& it = scene_.items[i];
-    XSetForeground(d, gc_, shadePixel(it.shade));
+    XSetForeground(d, gc_, shadePixel(it.shade, it.opacity));
     switch (it.shape) {
       case Item::Point: {
         const int x = f.x(it.x), y = f.y(it.y), r = pointRadius(p, it);
-        XFillArc(d, w, gc_, x - r, y - r, static_cast<unsigned>(2 * r),
-                 static_cast<unsigned>(2 * r), 0, 360 * 64);
+        const auto side = static_cast<unsigned>(2 * r);
+        switch (style.shape) {
+          case Style::Shape::round:
+            XFillArc(d, w, gc_, x - r, y - r, side, side, 0, 360 * 64);
+            break;
+          case Style::Shape::cube:
+            XFillRectangle(d, w, gc_, x - r, y - r, side, side);
+            break;
+          case Style::Shape::bar:  // standing up from the point
+            XFillRectangle(d, w, gc_, x - r / 2, y - 3 * r, std::max(2u, side / 2),
+                           static_cast<unsigned>(4 * r));
+            break;
+          case Style::Shape::diamond: {
+            XPoint corners[] = {{static_cast<short>(x), static_cast<short>(y - r)},
+                                {static_cast<short>(x + r), static_cast<short>(y)},
+                                {static_cast<short>(x), static_cast<short>(y + r)},
+                                {static_cast<short>(x - r), static_cast<short>(y)}};
+            XFillPolygon(d, w, gc_, corners, 4, Convex, CoordModeOrigin);
+            break;
+          }
+        }
+        if (it.summary >= 0) {  // the summary, a bar beside the point
+          const int tall = std::max(1, static_cast<int>(it.summary * 24));
+          XSetForeground(d, gc_, summaryPixel);
+          XFillRectangle(d, w, gc_, x + r + 1, y - tall, 3, static_cast<unsigned>(tall));
+        }
+
         if (chosen(i)) {
           XSetForeground(d, gc_, black);
           XDrawArc(d, w, gc_, x - r - 2, y - r - 2, static_cast<unsigned>(2 * r + 4),
@@ -140,7 +285,34 @@ void ViewerWindow::paint() {
       case Item::Bar:
       case Item::Cell: {
         const Box b = itemBox(p, it);
-        XFillRectangle(d, w, gc_, b.x, b.y, static_cast<unsigned>(b.w), static_cast<unsigned>(b.h));
+        const auto bw = static_cast<unsigned>(b.w), bh = static_cast<unsigned>(b.h);
+        using Splat = Style::Splat;
+        const bool cloud = it.shape == Item::Cell && scene_.tool == Tool::densecloud;
+        if (cloud && (style.splat == Splat::gaussian || style.splat == Splat::sphere)) {
+          XFillArc(d, w, gc_, b.x, b.y, bw, bh, 0, 360 * 64);
+          if (style.splat == Splat::sphere) {  // a ball: a highlight to the upper left
+            XSetForeground(d, gc_, white);
+            XFillArc(d, w, gc_, b.x + b.w / 5, b.y + b.h / 5, bw / 4, bh / 4, 0, 360 * 64);
+          }
+        } else {
+          XFillRectangle(d, w, gc_, b.x, b.y, bw, bh);
+          if (cloud && style.splat == Splat::linear && b.w > 6) {
+            XSetForeground(d, gc_, white);  // the viewer's own: a rim between cells
+            XDrawRectangle(d, w, gc_, b.x, b.y, bw - 1, bh - 1);
+          } else if (cloud && style.splat == Splat::texture) {
+            XSetForeground(d, gc_, white);
+            for (int k = 4; k < b.w + b.h; k += 6)
+              XDrawLine(d, w, gc_, b.x + std::max(0, k - b.h), b.y + std::min(k, b.h),
+                        b.x + std::min(k, b.w), b.y + std::max(0, k - b.w));
+          }
+        }
+        if (it.summary >= 0) {  // the summary, a bar up the cell's left
+          const int tall = std::max(1, static_cast<int>(it.summary * (b.h - 2)));
+          XSetForeground(d, gc_, summaryPixel);
+          XFillRectangle(d, w, gc_, b.x + 1, b.y + b.h - tall, std::max(2u, bw / 6),
+                         static_cast<unsigned>(tall));
+        }
+
         if (chosen(i)) {
           XSetForeground(d, gc_, black);
           XDrawRectangle(d, w, gc_, b.x - 1, b.y - 1, static_cast<unsigned>(b.w + 1),
@@ -169,7 +341,7 @@ void ViewerWindow::paint() {
           auto [px, py] = nodePlace(p, up);
           const std::size_t next = static_cast<std::size_t>(up.depth + 1);
           const int from = next < p.levelLeft.size() ? p.levelLeft[next] - 8 : px;
-          XSetForeground(d, gc_, grey_);
+          XSetForeground(d, gc_, namedPixel(style.gridColour, grey_));  // the file's line colour
           XDrawLine(d, w, gc_, px, py, px + 2, py);
           XDrawLine(d, w, gc_, from, py, b.x - 2, b.y + b.h / 2);
           XSetForeground(d, gc_, shadePixel(it.shade));

@@ -59,6 +59,7 @@ ViewerWindow::ViewerWindow(Tool tool, std::optional<Inputs> inputs, std::string 
     c.blue = static_cast<unsigned short>(65535 * std::clamp(1.2 - 2 * t, 0.0, 1.0));
     c.flags = DoRed | DoGreen | DoBlue;
     ramp_.push_back(XAllocColor(d, map, &c) ? c.pixel : BlackPixelOfScreen(XtScreen(shell_)));
+    rampColours_.push_back(c);
   }
   XColor g{};
   g.red = g.green = g.blue = 0x9000;
@@ -148,6 +149,7 @@ void ViewerWindow::build(std::optional<std::string> problem) {
   for (const char* b : {"drill", "original", "clear"})
     XtSetSensitive((*form_)[b], inputs_.has_value());
   setTitle(windowTitle(tool_, inputs_));
+  if (!scene_.style.message.empty()) status(scene_.style.message);
   for (const std::string& note : scene_.notes) status("Not drawn: " + note + ".");
 
   qw::on(area_, XmNexposeCallback, [this](XtPointer) { paint(); });
@@ -197,6 +199,8 @@ void ViewerWindow::chooseFile() {
 }
 
 ViewerWindow::~ViewerWindow() {
+  for (auto& [size, font] : fonts_)
+    if (font && font != font_) XFreeFont(XtDisplay(shell_), font);
   if (font_) XFreeFont(XtDisplay(shell_), font_);
   if (gc_) XFreeGC(XtDisplay(shell_), gc_);
 }

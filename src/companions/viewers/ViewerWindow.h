@@ -10,6 +10,7 @@
 #include <X11/Intrinsic.h>
 
 #include <array>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -67,8 +68,14 @@ class ViewerWindow : public QwWindow {
   [[nodiscard]] std::optional<std::size_t> itemAt(int x, int y) const;
   void hovered(int x, int y);
   void layout();
-  [[nodiscard]] TextMetrics metrics() const;
-  unsigned long shadePixel(double shade);
+  [[nodiscard]] TextMetrics metrics(XFontStruct* font) const;
+  /// The item's colour: from the file's colour list, else the ramp, lightened by its opacity.
+  unsigned long shadePixel(double shade, double opacity = 1);
+  /// The pixel of a colour the file names ("red", "#a5a5ff"); `otherwise` for none or a bad one.
+  unsigned long namedPixel(const std::string& name, unsigned long otherwise);
+  unsigned long rgbPixel(unsigned short r, unsigned short g, unsigned short b);
+  /// The fixed font nearest `factor` times the window's own, loaded once.
+  XFontStruct* fontOf(double factor);
 
   Tool tool_;
   std::optional<Inputs> inputs_;
@@ -84,6 +91,10 @@ class ViewerWindow : public QwWindow {
   GC gc_ = nullptr;
   XFontStruct* font_ = nullptr;
   std::vector<unsigned long> ramp_;
+  std::vector<XColor> rampColours_;
+  std::map<std::string, XColor, std::less<>> named_;
+  std::map<unsigned long, unsigned long> blended_;
+  std::map<int, XFontStruct*> fonts_;
   unsigned long grey_ = 0;
   int firstRow_ = 0;
   int paints_ = 0;

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 
 #include "companions/viewers/Labels.h"
 #include "companions/viewers/OptionsFile.h"
@@ -320,6 +321,210 @@ TEST_F(Data, ScenesOfThePointFieldAndTheMap) {
   EXPECT_NE(broken.message().find("no.gfx"), std::string::npos);
 }
 
+// Each option that the options forms write, one at a time in the writer's own words, against
+// the same view without it.
+TEST_F(Data, EveryOptionOfThePointFieldAndTheDensityCloudShows) {
+  auto scene = [&](Tool tool, const std::string& lines) {
+    const char* name = tool == Tool::pointfield ? "o.pointfield" : "o.densecloud";
+    dir.write(name, "Veldrun 2.0\ninclude \"s.schema\"\nview {\n" + lines + "}\n");
+    auto in = readInputs(tool, dir.file(name));
+    EXPECT_TRUE(in) << in.message();
+    return in ? buildScene(*in, {}) : Scene{};
+  };
+  // The view with the statements that `lines` says anew left out.
+  auto with =
+      [](std::string base, const std::string& lines,
+         std::vector<std::string> heads = {"\taxis", "\tentity label", "\tsize", "\tcolor"}) {
+        for (const std::string& head : heads)
+          if (lines.find(head) != std::string::npos)
+            for (std::size_t at; (at = base.find(head)) != std::string::npos;)
+              base.erase(at, base.find('\n', at) + 1 - at);
+        return base + lines;
+      };
+  const std::string points =
+      "\tentity label `region`;\n\tsize `price`;\n\taxis `n`, color \"#a5a5ff\";\n"
+      "\taxis `price`, color \"#a5a5ff\";\n\tcolor `n`, legend on;\n";
+  const Scene plain = scene(Tool::pointfield, points);
+  ASSERT_EQ(plain.items.size(), 2U);  // the row without an n is not drawn
+  EXPECT_EQ(plain.style.shape, Style::Shape::cube);
+  EXPECT_EQ(plain.style.gridAcross, 0);
+  struct Case {
+    const char* what;
+    std::string lines;
+    std::function<bool(const Scene&)> shows;
+  };
+  const Case cases[] = {
+      {"extend on", "\taxis `n`, extend on, color \"#a5a5ff\";\n\taxis `price`;\n",
+       [](const Scene& s) { return s.ranges[0].first == "0"; }},
+      {"axis colour", "\taxis `n`, color \"red\";\n\taxis `price`, color \"#00ff00\";\n",
+       [](const Scene& s) {
+         return s.style.axisColours == std::vector<std::string>{"red", "#00ff00"};
+       }},
+      {"axis label", "\taxis `n`, label \"count\", color \"#a5a5ff\";\n\taxis `price`;\n",
+       [](const Scene& s) { return s.axes[0] == "count"; }},
+      {"label colour", "\tentity label `region`, label color \"blue\";\n",
+       [](const Scene& s) { return s.style.labelColour == "blue"; }},
+      {"colour list", "\tcolor `n`, colors \"red\" \"blue\", legend on;\n",
+       [](const Scene& s) {
+         return s.style.palette == std::vector<std::string>{"red", "blue"};
+       }},
+      {"colour scale", "\tcolor `n`, scale 0 10, legend on;\n",
+       [](const Scene& s) {
+         return std::abs(s.items[0].shade - 0.1) < 1e-6 && s.legend.back().second == "10";
+       }},
+      {"colour buckets", "\tcolor `n`, buckets 1.5, legend on;\n",
+       [](const Scene& s) {
+         return std::abs(s.items[0].shade - 0.25) < 1e-6 &&
+                std::abs(s.items[1].shade - 0.75) < 1e-6 && s.legend.front().second == "< 1.5" &&
+                !s.style.blend;
+       }},
+      {"legend off", "\tcolor `n`, legend off;\n", [](const Scene& s) { return s.legend.empty(); }},
+      {"size max", "\tsize `price`, max 2;\n",
+       [&](const Scene& s) { return s.items[1].w > 1.9 * plain.items[1].w; }},
+      {"size scale", "\tsize `price`, scale 0.5;\n",
+       [&](const Scene& s) { return s.items[1].w < 0.6 * plain.items[1].w; }},
+      {"size legend", "\tsize `price`, legend on;\n",
+       [](const Scene& s) {
+         return std::any_of(s.legend.begin(), s.legend.end(),
+                            [](const auto& l) { return l.second == "size 0.1"; });
+       }},
+      {"summary", "\tsummary `price`, color \"blue\", legend on;\n",
+       [](const Scene& s) {
+         return s.style.summaryColour == "blue" && std::abs(s.items[0].summary) < 1e-6 &&
+                s.items[1].summary > 0.5 && s.legend.back().second == "bar: price";
+       }},
+      {"message", "\tmessage \"Sales by region\";\n",
+       [](const Scene& s) { return s.style.message == "Sales by region"; }},
+      {"label size", "\toptions entity label size 1.5;\n",
+       [](const Scene& s) { return s.style.labelSize == 1.5; }},
+      {"axis label size", "\toptions axis label size 15;\n",
+       [](const Scene& s) { return s.style.axisSize == 1.5; }},
+      {"grid colour", "\toptions grid color \"white\";\n",
+       [](const Scene& s) { return s.style.gridColour == "white" && s.style.gridAcross == 20; }},
+      {"grid size", "\toptions grid size 10 25 5;\n",
+       [](const Scene& s) { return s.style.gridAcross == 10 && s.style.gridUp == 4; }},
+      {"bar", "\toptions entity shape bar;\n",
+       [](const Scene& s) { return s.style.shape == Style::Shape::bar; }},
+      {"diamond", "\toptions entity shape diamond;\n",
+       [](const Scene& s) { return s.style.shape == Style::Shape::diamond; }},
+  };
+  for (const Case& c : cases)
+    EXPECT_TRUE(c.shows(scene(Tool::pointfield, with(points, c.lines)))) << c.what;
+
+  const std::string cloud =
+      "\taxis `size`, color \"#a5a5ff\";\n"
+      "\taxis `region`, color \"#a5a5ff\";\n\tcolor `n`, legend on;\n";
+  const Scene flat = scene(Tool::densecloud, cloud);
+  ASSERT_EQ(flat.items.size(), 3U);
+  EXPECT_EQ(flat.style.splat, Style::Splat::linear);
+  const Case clouds[] = {
+      {"opacity", "\topacity `price`;\n",
+       [](const Scene& s) { return s.items[0].opacity < 0.2 && s.items[2].opacity == 1; }},
+      {"summary", "\tsummary `price`, color \"blue\", legend on;\n",
+       [](const Scene& s) { return s.items[2].summary == 1 && s.style.summaryColour == "blue"; }},
+      {"colour scale", "\tcolor `n`, scale 0 4, legend on;\n",
+       [](const Scene& s) { return std::abs(s.items[0].shade - 0.25) < 1e-6; }},
+      {"colour list", "\tcolor `n`, colors \"red\" \"blue\", legend on;\n",
+       [](const Scene& s) { return s.style.palette.size() == 2; }},
+      {"axis label", "\taxis `size`, label \"how big\", color \"red\";\n\taxis `region`;\n",
+       [](const Scene& s) { return s.axes[0] == "how big" && s.style.axisColours[0] == "red"; }},
+      {"grid", "\toptions grid size 5 50 5;\n", [](const Scene& s) { return s.style.gridUp == 2; }},
+      {"axis label size", "\toptions axis label size 22;\n",
+       [](const Scene& s) { return s.style.axisSize == 2; }},
+      {"constant", "\toptions shape constant;\n",
+       [](const Scene& s) { return s.style.splat == Style::Splat::constant; }},
+      {"gaussian", "\toptions shape gaussian;\n",
+       [](const Scene& s) { return s.style.splat == Style::Splat::gaussian; }},
+      {"sphere", "\toptions shape sphere;\n",
+       [](const Scene& s) { return s.style.splat == Style::Splat::sphere; }},
+      {"texture", "\toptions shape texture;\n",
+       [](const Scene& s) { return s.style.splat == Style::Splat::texture; }},
+      {"message", "\tmessage \"cells\";\n",
+       [](const Scene& s) { return s.style.message == "cells"; }},
+  };
+  for (const Case& c : clouds)
+    EXPECT_TRUE(c.shows(scene(Tool::densecloud, with(cloud, c.lines)))) << "density: " << c.what;
+
+  dir.write("m.gfx", "north\tNorth\t4\t\t0 0 1 0 1 1 0 1\nwest\tWest\t4\t\t1 0 2 0 2 1 1 1\n");
+  auto map = [&](const std::string& lines) {
+    dir.write("o.geoshade",
+              "include \"s.schema\"\nview map {\n\tmap outlines \"m.gfx\";\n"
+              "\tentity `region`;\n" +
+                  with("\theight `sales`;\n\tcolor `n`;\n", lines, {"\theight", "\tcolor `"}) +
+                  "}\n");
+    auto in = readInputs(Tool::geoshade, dir.file("o.geoshade"));
+    EXPECT_TRUE(in) << in.message();
+    return in ? buildScene(*in, {1}) : Scene{};
+  };
+  ASSERT_EQ(map("").items.size(), 2U);
+  const Case maps[] = {
+      {"colour list", "\tcolor colors \"gray\" \"green\";\n",
+       [](const Scene& s) {
+         // A number column runs through the colours; buckets take them in turn.
+         return s.style.palette == std::vector<std::string>{"gray", "green"} && s.style.blend;
+       }},
+      {"scale", "\tcolor `n`,scale 0 4, legend on;\n",
+       [](const Scene& s) {
+         return std::abs(s.items[0].shade - 0.25) < 1e-6 && s.legend.back().second == "4";
+       }},
+      {"normalize on", "\tcolor `n`,scale 0 4, legend on, normalize on;\n",
+       [](const Scene& s) { return std::abs(s.items[0].shade - 0.05) < 1e-6; }},
+      {"height legend", "\theight `sales`, legend on;\n",
+       [](const Scene& s) { return s.legend.back().second == "sales 1 to 9"; }},
+      {"title", "\ttitle \"Sales by region\";\n",
+       [](const Scene& s) { return s.axes[0] == "Sales by region"; }},
+      {"message", "\tmessage \"regions\";\n",
+       [](const Scene& s) { return s.style.message == "regions"; }},
+  };
+  for (const Case& c : maps) EXPECT_TRUE(c.shows(map(c.lines))) << "map: " << c.what;
+
+  // The tree: sizes, then regions; `total` sums n (small 1; big 2, with west's none).
+  auto tree = [&](const std::string& sort, const std::string& view) {
+    dir.write("o.arborlook",
+              "include \"s.schema\"\nhierarchy\n{\n    levels `size`, `region`;\n"
+              "    aggregate\n    {\n\t`total` = sum `n`;\n\t`most` = max `price`;\n    }\n" +
+                  sort + "}\n\nview hierarchy landscape\n{\n" + view + "}\n");
+    auto in = readInputs(Tool::arborlook, dir.file("o.arborlook"));
+    EXPECT_TRUE(in) << in.message();
+    return in ? buildScene(*in, {}) : Scene{};
+  };
+  // Counted, each region is one row: the longest of its level, half the longest size.
+  const Scene levelled = tree("", "    height `rows`, normalize levels, max 1;\n");
+  ASSERT_EQ(levelled.items.size(), 6U);
+  EXPECT_DOUBLE_EQ(levelled.items[1].h, 0.5);  // small: 1 row against big's 2
+  EXPECT_DOUBLE_EQ(levelled.items[2].h, 1);    // north
+  const Case trees[] = {
+      {"normalize", "    height `rows`, normalize, max 1;\n",
+       [](const Scene& s) { return s.items[2].h == 0.5; }},
+      {"scale", "    height `total`, scale 0.25;\n",
+       [](const Scene& s) { return s.items[3].h == 0.25; }},
+      {"filter", "    height `total`, normalize levels, max 1, filter > 60%;\n",
+       [](const Scene& s) { return s.items.size() == 3U; }},  // the root, big and its south
+      {"height legend", "    height `total`, normalize levels, max 1, legend on;\n",
+       [](const Scene& s) { return s.legend.size() == 1U; }},
+      {"colour", "    height `total`;\n    color `most`, colors \"red\" \"blue\", legend on;\n",
+       [](const Scene& s) {
+         return s.style.palette.size() == 2U && s.legend.size() == 2U && s.items[3].shade == 1 &&
+                s.items[1].shade < 0.1;
+       }},
+      {"line colour", "    height `total`;\n    options line color \"red\";\n",
+       [](const Scene& s) { return s.style.gridColour == "red"; }},
+      {"bar label colour", "    height `total`;\n    options bar label color \"blue\";\n",
+       [](const Scene& s) { return s.style.labelColour == "blue"; }},
+      {"bar label size", "    height `total`;\n    options bar label size 1.5;\n",
+       [](const Scene& s) { return s.style.labelSize == 1.5; }},
+      {"message", "    height `total`;\n    message \"tree\";\n",
+       [](const Scene& s) { return s.style.message == "tree"; }},
+  };
+  for (const Case& c : trees) EXPECT_TRUE(c.shows(tree("", c.lines))) << "tree: " << c.what;
+  // Sorted by their totals, largest first: big (2) above small (1) either way, the regions
+  // of big by their totals rather than their names.
+  const Scene sorted = tree("    sort `total`, ascending;\n", "    height `total`;\n");
+  EXPECT_GT(sorted.items[1].y, sorted.items[3].y);  // small (1) above big (2)
+  const Scene down = tree("    sort `total`, descending;\n", "    height `total`;\n");
+  EXPECT_GT(down.items[3].y, down.items[1].y);
+}
+
 TEST_F(Data, DensityCellsByTheirAxesShadedByTheMeanColour) {
   dir.write("c.densecloud",
             "include \"s.schema\"\nview {\n\taxis `size`, color \"#a5a5ff\";\n"
@@ -388,6 +593,40 @@ TEST(Scenes, RulesEvidenceAndFilesWithoutHistory) {
   EXPECT_DOUBLE_EQ(r.items[0].w, 1.0);  // the larger prevalence fills its column
   EXPECT_NEAR(r.items[3].w, 4.5 / 8.9936, 1e-12);
   EXPECT_TRUE(r.noDrill);
+  // The options of the rule table, each against the plain one.
+  auto ruled = [&](const std::string& view) {
+    dir.write("o.antecedo", "Veldrun 2.0\ninclude \"r.antecedo-schema\"\nview {\n" + view + "}\n");
+    auto in = readInputs(Tool::antecedo, dir.file("o.antecedo"));
+    EXPECT_TRUE(in) << in.message();
+    return in ? buildScene(*in, {}) : Scene{};
+  };
+  struct RuleCase {
+    const char* what;
+    std::string view;
+    std::function<bool(const Scene&)> shows;
+  };
+  const RuleCase ruleCases[] = {
+      {"height", "    height predictability, max 100, legend on;\n",
+       [](const Scene& s) {
+         return std::abs(s.items[1].w - 0.4615) < 1e-9 && s.header[3] == "predictability *";
+       }},
+      {"colour", "    color prevalence, colors \"#0000ff\" \"#ff0000\", scale 0 10, legend on;\n",
+       [](const Scene& s) {
+         return std::abs(s.items[0].shade - 0.89936) < 1e-9 && s.style.palette.size() == 2U &&
+                s.style.blend;
+       }},
+      {"items off", "    items off;\n",
+       [](const Scene& s) { return s.header.size() == 3U && s.cells[0][0] == "8.9936"; }},
+      {"item colours", "    item colors \"red\" \"blue\";\n",
+       [](const Scene& s) {
+         return s.style.itemColours == std::vector<std::string>{"red", "blue"};
+       }},
+      {"grid", "    grid  color \"#202020\";\n",
+       [](const Scene& s) { return s.style.gridUp == 1 && s.style.gridColour == "#202020"; }},
+      {"message", "    message \"rules\";\n",
+       [](const Scene& s) { return s.style.message == "rules"; }},
+  };
+  for (const RuleCase& c : ruleCases) EXPECT_TRUE(c.shows(ruled(c.view))) << "rules: " << c.what;
   dir.write("r.rules", "1\t1\t8.9\n");
   auto cut = readInputs(Tool::antecedo, dir.file("r.antecedo"));
   ASSERT_FALSE(cut);
@@ -435,8 +674,8 @@ TEST(Scenes, RulesEvidenceAndFilesWithoutHistory) {
   EXPECT_LT(c.items[1].x, c.items[4].x);  // actual across: "no" left of "yes"
   EXPECT_LT(c.items[1].y, c.items[2].y);  // predicted upwards: "no" below "yes"
   EXPECT_DOUBLE_EQ(c.items[1].x, c.items[2].x);
-  Picture shown = layoutPicture(
-      c, 640, 440, {[](std::string_view t) { return 6 * static_cast<int>(t.size()); }, 10, 3});
+  const TextMetrics fixed{[](std::string_view t) { return 6 * static_cast<int>(t.size()); }, 10, 3};
+  Picture shown = layoutPicture(c, 640, 440, fixed);
   std::size_t counts = 0;
   for (const DrawnLabel& l : shown.labels)
     counts += std::find(values.begin(), values.end(), l.text) != values.end();

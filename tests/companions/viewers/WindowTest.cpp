@@ -15,6 +15,7 @@
 
 #include <fmt/format.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <future>
@@ -312,6 +313,44 @@ TEST_F(Examples, TheValuesDrawnAreThoseOfTheDataFile) {
     EXPECT_EQ(overlaps(*odds), "") << cls;
   }
   screenshot(*odds, "odds-values");
+}
+
+TEST_F(Examples, TheOptionsOfAFileShowInThePicture) {
+  // The example's point field with what the options form can add: the colours of the list, a
+  // grid and the summary's colour, each found painted.
+  std::string file = slurp(work->file("points.pointfield"));
+  file.replace(file.find("\tcolor `product`, legend on;"), 28,
+               "\tcolor `product`, colors \"#ff0000\" \"#00ff00\" \"#0000ff\", legend on;");
+  file.replace(file.rfind('}'), 1,
+               "\tsummary `units`, color \"#ff00ff\";\n\toptions grid color \"#00ffff\";\n"
+               "\toptions entity shape diamond;\n}");
+  work->write("styled.pointfield", file);
+  auto count = [&](const qw::RgbImage& image, std::array<int, 3> rgb) {
+    std::size_t n = 0;
+    for (int y = 0; y < image.height; ++y)
+      for (int x = 0; x < image.width; ++x) {
+        const std::uint8_t* p = image.pixel(x, y);
+        n += p[0] == rgb[0] && p[1] == rgb[1] && p[2] == rgb[2];
+      }
+    return n;
+  };
+  auto plain = open(Tool::pointfield, "points.pointfield");
+  ASSERT_TRUE(plain);
+  auto before = driver.capture(plain->picture());
+  ASSERT_TRUE(before) << before.message();
+  plain.reset();
+  auto styled = open(Tool::pointfield, "styled.pointfield");
+  ASSERT_TRUE(styled);
+  EXPECT_EQ(styled->scene().style.shape, Style::Shape::diamond);
+  auto after = driver.capture(styled->picture());
+  ASSERT_TRUE(after) << after.message();
+  screenshot(*styled, "points-styled");
+  for (auto rgb : {std::array{255, 0, 0}, std::array{0, 255, 0}, std::array{0, 0, 255},
+                   std::array{255, 0, 255}, std::array{0, 255, 255}}) {
+    EXPECT_EQ(count(*before, rgb), 0U) << rgb[0] << " " << rgb[1] << " " << rgb[2];
+    EXPECT_GT(count(*after, rgb), 20U) << rgb[0] << " " << rgb[1] << " " << rgb[2];
+  }
+  EXPECT_EQ(overlaps(*styled), "");
 }
 
 TEST_F(Examples, StartedWithoutAFileEachOpensOneOfItsOwn) {

@@ -11,7 +11,6 @@
 #include "jobs/ToolPrep.h"
 #include "platform/host/PathSearch.h"
 #include "platform/host/Process.h"
-#include "widgets/WindowUtils.h"
 
 namespace destinations {
 
@@ -451,9 +450,6 @@ bool startInBackground(const std::string& program, const std::vector<std::string
   host::SpawnOptions options;
   options.program = *path;
   options.argv.push_back(program);
-  // The viewer's window opens beside the main window rather than over it.
-  const std::vector<std::string> placement = vdwViewerPlacement();
-  options.argv.insert(options.argv.end(), placement.begin(), placement.end());
   options.argv.insert(options.argv.end(), args.begin(), args.end());
   options.nullInput = true;
   return static_cast<bool>(host::startDetached(options));

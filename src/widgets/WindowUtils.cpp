@@ -22,7 +22,6 @@
 
 // clang-format off: X headers last, their Status macro would hide base::Result<void> above.
 #include <GL/glx.h>
-#include <Xm/DialogS.h>
 #include <Xm/ScrolledW.h>
 // clang-format on
 
@@ -308,32 +307,4 @@ void vdwInstallHelpText(Widget w, const std::string& key, const std::string& tex
   XrmPutLineResource(&line, ("*" + key + ": " + value).c_str());
   XrmDatabase db = XtScreenDatabase(XtScreen(w));
   XrmCombineDatabase(line, &db, False);
-}
-
-std::pair<int, int> vdwPlaceBeside(const WindowBox& main, int width, int screenWidth) {
-  constexpr int kGap = 12;  // room for the window manager's frames
-  const int right = main.x + main.width + kGap;
-  if (right + width <= screenWidth) return {right, main.y};
-  if (main.x - kGap - width >= 0) return {main.x - kGap - width, main.y};
-  return {main.x + 40, main.y + 40};
-}
-
-std::vector<std::string> vdwViewerPlacement(int viewerWidth) {
-  if (!theApplication) return {};
-  for (Widget shell : theApplication->shells()) {
-    if (XmIsDialogShell(shell) || !XtIsRealized(shell)) continue;
-    XWindowAttributes attributes;
-    if (!XGetWindowAttributes(XtDisplay(shell), XtWindow(shell), &attributes) ||
-        attributes.map_state != IsViewable)
-      continue;
-    int x = 0, y = 0;
-    Window child = 0;
-    XTranslateCoordinates(XtDisplay(shell), XtWindow(shell), RootWindowOfScreen(XtScreen(shell)), 0,
-                          0, &x, &y, &child);
-    const auto [left, top] = vdwPlaceBeside({x, y, attributes.width, attributes.height},
-                                            viewerWidth, WidthOfScreen(XtScreen(shell)));
-    return {"-xrm", "viewerWindow.geometry: +" + std::to_string(std::max(left, 0)) + "+" +
-                        std::to_string(std::max(top, 0))};
-  }
-  return {};
 }

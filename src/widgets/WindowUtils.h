@@ -6,8 +6,6 @@
 
 #include <functional>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "base/Result.h"
 #include "platform/qwframe/Capture.h"
@@ -62,17 +60,6 @@ void vdwRemoveNoEventTimeOut(unsigned long id);
 
 /// Busy until the event loop is next idle.
 void vdwBusyUntilIdle(const char* message, QwSimpleWindow* window);
-
-/// Toolkit options that open a viewer's window ("viewerWindow") beside the program's main
-/// window: to its right where the screen has room for `viewerWidth` pixels, else to its left,
-/// else a little below and to the right of its corner. None while no main window shows.
-[[nodiscard]] std::vector<std::string> vdwViewerPlacement(int viewerWidth = 640);
-/// Where a window of `width` opens beside `main` on a screen `screenWidth` wide: its left edge
-/// and top.
-struct WindowBox {
-  int x = 0, y = 0, width = 0, height = 0;
-};
-[[nodiscard]] std::pair<int, int> vdwPlaceBeside(const WindowBox& main, int width, int screenWidth);
 
 /// Runs a command line that a visualisation carries, in the background through the shell. The
 /// first command of a given source `id` is shown to the user, who may refuse it; an accepted

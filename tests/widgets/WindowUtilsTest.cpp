@@ -144,29 +144,3 @@ TEST_F(Quiet, AnImpersonatingButtonGetsItsLookBack) {
 }
 
 }  // namespace
-
-namespace {
-
-// A viewer opens beside the main window: to its right where the screen has room, else to its
-// left, else just below its corner; and the hint names the viewer's window and that place.
-TEST_F(WindowUtils, AViewerOpensBesideTheMainWindow) {
-  struct Case {
-    WindowBox main;
-    std::pair<int, int> place;
-  };
-  const Case cases[] = {
-      {{10, 30, 600, 600}, {622, 30}},    // room on the right
-      {{700, 50, 500, 600}, {48, 50}},    // none on the right, room on the left
-      {{200, 60, 900, 600}, {240, 100}},  // room on neither side
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(vdwPlaceBeside(c.main, 640, 1280), c.place) << c.main.x << "," << c.main.width;
-
-  open(300, 200);
-  const std::vector<std::string> hint = vdwViewerPlacement();
-  ASSERT_EQ(hint.size(), 2u);
-  EXPECT_EQ(hint[0], "-xrm");
-  EXPECT_EQ(hint[1].rfind("viewerWindow.geometry: +", 0), 0u) << hint[1];
-}
-
-}  // namespace

@@ -147,14 +147,18 @@ void AssocDestPanel::assoc_options_callback() {
   dialog.binEntryFlag = true;
   dialog.binFileNames = bin_files;
   dialog.options = &host_->assocOptions();
-  if (optiondialogs::postOptionDialog(dialog, "assocOptionsHelp")) logStep(host_);
+  if (optiondialogs::postOptionDialog(dialog, "assocOptionsHelp",
+                                      deck_ ? deck_->sessionName() : std::nullopt))
+    logStep(host_);
 }
 
 void AssocDestPanel::antecedo_options_callback() {
   if (!host_) return;
   auto& dialog = optiondialogs::getTheAntecedoOptionsDialog();
   dialog.options = &host_->antecedoOptions();
-  if (optiondialogs::postOptionDialog(dialog, "antecedoOptionsHelp")) logStep(host_);
+  if (optiondialogs::postOptionDialog(dialog, "antecedoOptionsHelp",
+                                      deck_ ? deck_->sessionName() : std::nullopt))
+    logStep(host_);
 }
 
 void AssocDestPanel::assoc_convert_options_callback() {

@@ -175,7 +175,7 @@ void VizToolDestPanel::change_tool_options_callback() {
   if (tool == "Arborlook") {
     auto& dialog = optiondialogs::getTheArborlookOptionsDialog();
     dialog.options = &model.tree;
-    accepted = optiondialogs::postOptionDialog(dialog, "arborlookOptionsHelp");
+    accepted = optiondialogs::postOptionDialog(dialog, "arborlookOptionsHelp", model.sessionName());
   } else if (tool == "Geoshade") {
     const std::vector<std::string> names = arrayed(
         "Warning: Sliders will not be created for Geoshade because there\nare arrayed "
@@ -183,7 +183,7 @@ void VizToolDestPanel::change_tool_options_callback() {
     auto& dialog = optiondialogs::getTheGeoshadeOptionsDialog();
     dialog.options = &model.map;
     dialog.arrayedColumns = &names;
-    accepted = optiondialogs::postOptionDialog(dialog, "geoshadeOptionsHelp");
+    accepted = optiondialogs::postOptionDialog(dialog, "geoshadeOptionsHelp", model.sessionName());
     dialog.arrayedColumns = nullptr;
   } else if (tool == "Pointfield") {
     const std::vector<std::string> names = arrayed(
@@ -192,12 +192,14 @@ void VizToolDestPanel::change_tool_options_callback() {
     auto& dialog = optiondialogs::getTheMDTrailOptionsDialog();
     dialog.options = &model.scatter;
     dialog.arrayedColumns = &names;
-    accepted = optiondialogs::postOptionDialog(dialog, "pointfieldOptionsHelp");
+    accepted =
+        optiondialogs::postOptionDialog(dialog, "pointfieldOptionsHelp", model.sessionName());
     dialog.arrayedColumns = nullptr;
   } else if (tool == "Densecloud") {
     auto& dialog = optiondialogs::getTheDensecloudOptionsDialog();
     dialog.options = &model.splat;
-    accepted = optiondialogs::postOptionDialog(dialog, "densecloudOptionsHelp");
+    accepted =
+        optiondialogs::postOptionDialog(dialog, "densecloudOptionsHelp", model.sessionName());
   } else {
     return;
   }

@@ -74,6 +74,10 @@ class VizToolModel {
   VizToolModel& operator=(const VizToolModel&) = delete;
 
   void setParent(vd::FormHost* form, DeckHost* deck);
+  /// The session's name, none while untitled or without a deck.
+  [[nodiscard]] std::optional<std::string> sessionName() const {
+    return deck_ ? deck_->sessionName() : std::nullopt;
+  }
 
   [[nodiscard]] int toolIndex() const { return toolIndex_; }
   [[nodiscard]] const std::string& toolName() const { return toolName_; }

@@ -69,55 +69,63 @@ void storeAntecedo(const FieldValues& fields, R& record) {
   record.disk_map_discrete = 1 - record.disk_map_continuous;
 }
 
+constexpr const char* kFonts[] = {"+*to_label70.fontList:  ORV_DYNAMIC PlainLabelFont"};
+
 AntecedoOptions_form::AntecedoOptions_form(const char* name, Widget parent) : OptionForm(name) {
   using namespace qw::form;
   auto legend = [](const char* toggleName, const char* text, const char* fieldName) {
     return row(std::string(fieldName) + "Row",
-               {toggle(toggleName, text).min(120, 0), field(fieldName, 12).growing()});
+               {toggle(toggleName, text).min(130, 0), field(fieldName, 12).growing()});
   };
   auto number = [](const char* labelName, const char* text, const char* fieldName) {
     return row(std::string(fieldName) + "Row",
                {label(labelName, text).min(100, 0), field(fieldName, 7)});
   };
-  auto mapping = [this](const char* menuName, const char* fieldName) {
+  auto mapping = [this](const char* labelName, const char* menuName, const char* fieldName) {
     return row(std::string(fieldName) + "Row",
-               {optionMenu(menuName, {{"to_optionContinuous", "Continuous"},
+               {label(labelName, "Mapping").min(80, 0),
+                optionMenu(menuName, {{"to_optionContinuous", "Continuous"},
                                       {"to_optionDiscrete", "Discrete"}}),
-                field(fieldName, 14).growing()});
+                field(fieldName, 10).growing()});
   };
   build(
       parent,
       column(
           name,
-          {label("to_label60", "Antecedo Options"),
+          {label("to_label60", heading()),
            row("to_sides",
-               {frame("to_label84", "Bars",
-                      column("to_barsColumn",
-                             {row("to_barHeightRow",
-                                  {optionMenu(kHeightMenu, {{"to_optionMax", "Max Height"},
-                                                            {"to_optionScale", "Scale Height"}}),
-                                   field(kHeight, 7)}),
-                              legend("to_height_legend_toggle",
-                                     "Height Legend:", "to_height_legend_textfield"),
-                              row("to_barColorsRow",
-                                  {label("to_label66", "Color list").min(80, 0),
-                                   colorList("to_bars_colors_to_use_textfield1").growing()}),
-                              mapping(kBarMapping, "to_bars_color_mapping_textfield1"),
-                              legend("to_color_legend_toggle",
-                                     "Color Legend:", "to_color_legend_textfield")}))
+               {frame("to_barsFrame", "Bars",
+                      column(
+                          "to_barsColumn",
+                          {row("to_barHeightRow",
+                               {label("to_label68", "Height").min(80, 0),
+                                optionMenu(kHeightMenu, {{"to_optionMax", "Max Height"},
+                                                         {"to_optionScale", "Scale Height"}}),
+                                field(kHeight, 7)}),
+                           legend("to_height_legend_toggle",
+                                  "Height Legend:", "to_height_legend_textfield"),
+                           row("to_barColorsRow",
+                               {label("to_label66", "Color list").min(80, 0),
+                                colorList("to_bars_colors_to_use_textfield1").growing()}),
+                           mapping("to_label67", kBarMapping, "to_bars_color_mapping_textfield1"),
+                           legend("to_color_legend_toggle",
+                                  "Color Legend:", "to_color_legend_textfield")}),
+                      "to_label84")
                     .growing(),
-                frame("to_label85", "Disks",
+                frame("to_disksFrame", "Disks",
                       column("to_disksColumn",
                              {number("to_label86", "Hide Distance",
                                      "to_disks_hide_distance_textfield"),
                               legend("to_disk_height_legend_toggle",
                                      "Height Legend:", "to_disk_height_legend_textfield"),
                               row("to_diskColorsRow",
-                                  {label("to_label67", "Color list").min(80, 0),
+                                  {label("to_diskColorListLabel", "Color list").min(80, 0),
                                    colorList("to_disks_colors_to_use_textfield2").growing()}),
-                              mapping(kDiskMapping, "to_disks_color_mapping_textfield1"),
+                              mapping("to_diskMappingLabel", kDiskMapping,
+                                      "to_disks_color_mapping_textfield1"),
                               legend("to_disk_color_legend_toggle",
-                                     "Color Legend:", "to_disk_color_legend_textfield")}))
+                                     "Color Legend:", "to_disk_color_legend_textfield")}),
+                      "to_label85")
                     .growing()}),
            frame("to_itemsFrame", "Items",
                  row("to_itemsRow",
@@ -133,14 +141,16 @@ AntecedoOptions_form::AntecedoOptions_form(const char* name, Widget parent) : Op
                                     number("to_label43", "Grid Size", "to_grid_size_textfield"),
                                     label("to_label81", "Grid Color"),
                                     colorList("to_grid_color_textfield", 1, 1)})),
-           frame("to_label70", "Bar Labels",
+           frame("to_barLabelsFrame", "Bar Labels",
                  row("to_barLabelsRow",
                      {number("to_label88", "Size", "to_bar_label_size_textfield"),
                       label("to_label83", "Color"), colorList("to_bar_label_color_textfield", 1, 1),
                       number("to_label89", "Hide Distance",
-                             "to_bar_labels_hide_distance_textfield")})),
+                             "to_bar_labels_hide_distance_textfield")}),
+                 "to_label70"),
            row("to_messageRow", {label("to_label42", "Message:").min(80, 0),
-                                 field("to_message_textfield1", 30).growing()})}));
+                                 field("to_message_textfield1", 30).growing()})}),
+      kFonts);
 }
 
 const char* AntecedoOptions_form::helpText() {
@@ -186,7 +196,7 @@ void AntecedoOptions_form::ok() {
 }
 
 AntecedoOptionsDialog& getTheAntecedoOptionsDialog() {
-  static AntecedoOptionsDialog dialog("AntecedoOptionsDialog", "antecedoOptions_form", 720, 570);
+  static AntecedoOptionsDialog dialog("AntecedoOptionsDialog", "antecedoOptions_form", 802, 445);
   [[maybe_unused]] static const bool titled = (dialog.setTitle("Antecedo Options"), true);
   return dialog;
 }

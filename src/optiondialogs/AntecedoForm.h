@@ -23,6 +23,8 @@ class AntecedoOptions_form : public OptionForm {
 
   /// What Help shows.
   [[nodiscard]] static const char* helpText();
+  /// The form's heading, which also titles its dialog.
+  [[nodiscard]] static const char* heading() { return "Antecedo Options"; }
 
   /// Remembers the record and fills the widgets; a null record is only remembered.
   void set_options(Record* record);

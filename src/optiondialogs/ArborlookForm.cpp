@@ -127,7 +127,9 @@ constexpr const char* kFonts[] = {"+*to_label17.fontList:  ORV_DYNAMIC ExtraLarg
 
 ArborlookOptions_form::ArborlookOptions_form(const char* name, Widget parent) : OptionForm(name) {
   using namespace qw::form;
-  constexpr int kCell = 150;
+  constexpr int kCell = 130;
+  constexpr int kRowLabel = 140;
+  constexpr int kSideLabel = 115;
   auto aggregation = [this](const char* menuName) {
     return optionMenu(menuName, {{"sumItem", "Sum"},
                                  {"averageItem", "Average"},
@@ -145,41 +147,42 @@ ArborlookOptions_form::ArborlookOptions_form(const char* name, Widget parent) : 
   auto blank = [&] { return label("blank" + std::to_string(blanks++), "").min(kCell, 0); };
   auto gridRow = [&](const char* rowLabel, const char* text, Node bars, Node bases, Node disks) {
     return row(std::string(rowLabel) + "Row",
-               {label(rowLabel, text).min(kCell, 0), std::move(bars.min(kCell, 0)),
+               {label(rowLabel, text).min(kRowLabel, 0), std::move(bars.min(kCell, 0)),
                 std::move(bases.min(kCell, 0)), std::move(disks.min(kCell, 0))});
   };
   auto labelled = [&](const char* labelName, const char* text, Node widget) {
     return row(std::string(labelName) + "Row",
-               {label(labelName, text).min(kCell, 0), std::move(widget.growing())});
+               {label(labelName, text).min(kSideLabel, 0), std::move(widget.growing())});
   };
   Node grid = frame(
       "to_frame13", "Bars, Node Bases and Disks",
       column(
           "to_form15",
-          {row("headings", {label("to_label158", "Heights").min(kCell, 0),
+          {row("headings", {label("to_label158", "Heights").min(kRowLabel, 0),
                             label("to_label32", "Bars").min(kCell, 0),
                             label("to_label33", "Node Bases").min(kCell, 0),
                             label("to_label26", "Disks").min(kCell, 0)}),
-           gridRow("to_label18", "Normalize:", blank(), blank(),
-                   toggle(kLikeBars, "normalize with bars")),
+           // The last cell of this row is wider than a cell: it takes the room it needs.
+           row("to_label18Row", {label("to_label18", "Normalize").min(kRowLabel, 0), blank(),
+                                 blank(), toggle(kLikeBars, "normalize with bars")}),
            gridRow("to_label19", "Across each level", toggle("to_bars_normalize_levels_toggle", ""),
                    toggle("to_bases_normalize_levels_toggle", ""),
                    toggle("to_disks_normalize_levels_toggle1", "")),
            gridRow("to_label20", "Across all levels", toggle("to_bars_normalize_all_toggle", ""),
                    toggle("to_bases_normalize_all_toggle", ""),
                    toggle("to_disks_normalize_all_toggle1", "")),
-           gridRow("to_label21", "Max/scale heights", field("to_bars_max_height_textfield", 8),
+           gridRow("to_label21", "Max/Scale heights", field("to_bars_max_height_textfield", 8),
                    field("to_bases_max_height_textfield", 8), blank()),
            gridRow(
                "to_label27", "Filter out % shortest",
                row("filterCell", {toggle("to_bars_filter_toggle", ""),
                                   field("to_bars_filter_textfield", 6), label("to_label35", "%")}),
                blank(), blank()),
-           gridRow("to_label116", "Height aggregation",
+           gridRow("to_label116", "Height Aggregation",
                    aggregation("to_bar_h_aggregate_optionMenu"),
                    aggregation("to_base_h_aggregate_optionMenu"),
                    aggregation("to_disk_h_aggregate_optionMenu")),
-           gridRow("to_label170", "Use legend", toggle("to_bar_height_legendToggle", ""),
+           gridRow("to_label170", "Use Legend", toggle("to_bar_height_legendToggle", ""),
                    toggle("to_base_height_legendToggle", ""),
                    toggle("to_disk_height_legendToggle", "")),
            separator("to_separator1"), label("to_label28", "Colors"),
@@ -192,43 +195,48 @@ ArborlookOptions_form::ArborlookOptions_form(const char* name, Widget parent) : 
            gridRow("to_label31", "Color mapping", field("to_bars_color_mapping_textfield", 12),
                    field("to_bases_color_mapping_textfield", 12),
                    field("to_disks_color_mapping_textfield", 12)),
-           gridRow("to_label117", "Color aggregation", aggregation("to_bar_c_aggregate_optionMenu"),
+           gridRow("to_label117", "Color Aggregation", aggregation("to_bar_c_aggregate_optionMenu"),
                    aggregation("to_base_c_aggregate_optionMenu"),
                    aggregation("to_disk_c_aggregate_optionMenu")),
-           gridRow("to_label172", "Use legend", toggle("to_bar_color_legendToggle", ""),
+           gridRow("to_label172", "Use Legend", toggle("to_bar_color_legendToggle", ""),
                    toggle("to_base_color_legendToggle", ""),
                    toggle("to_disk_color_legendToggle", "")),
-           toggle("to_color_by_key_toggle", "Color by key")}));
-  Node fixed =
-      frame("to_frame15", "Fixed Rows and Columns",
-            row("to_form14", {label("to_label34", "Make fixed:"),
-                              column("fixColumn", {toggle("to_fix_rows_toggle", "rows"),
-                                                   toggle("to_fix_columns_toggle", "columns")}),
-                              label("to_label75", "as the number of bars:"),
-                              column("numColumn", {field("to_num_rows_cols_textfield", 6)}),
-                              label("fixSpace", "").growing()}));
+           toggle("to_color_by_key_toggle", "Color by Key")}));
+  Node fixed = frame(
+      "to_frame15", "Fixed Rows and Columns",
+      column("to_form14",
+             {row("fixRow", {label("to_label34", "Make fixed:").min(kSideLabel, 0),
+                             column("fixColumn", {toggle("to_fix_rows_toggle", "rows"),
+                                                  toggle("to_fix_columns_toggle", "columns")})}),
+              row("numRow", {label("to_label75", "as the number of bar:"),
+                             field("to_num_rows_cols_textfield", 6)})}));
   Node general = frame(
       "to_frame16", "General",
       column("to_form16",
-             {labelled("to_label37", "Message", field("to_message_textfield", 40)),
-              labelled("to_label6", "Execute", field("to_execute_textfield", 40)),
-              labelled("to_label8", "Base execute", field("to_base_execute_textfield", 40)),
-              labelled("to_label38", "Sky color", colorList("to_sky_color_textfield", 1, 2)),
-              labelled("to_label39", "Ground color", colorList("to_ground_color_textfield", 1, 2)),
-              row("labelColors", {label("to_label2", "Base label color"),
-                                  colorList("to_arborlook_base_label_color_textfield", 1, 1),
-                                  label("to_label3", "Bar label color"),
-                                  colorList("to_arborlook_bar_label_color_textfield", 1, 1),
-                                  label("to_label4", "Line color"),
-                                  colorList("to_arborlook_line_color_textfield", 1, 1)}),
-              row("sortRow", {label("to_label12", "Sort order").min(kCell, 0),
+             {labelled("to_label37", "Message", field("to_message_textfield", 18)),
+              labelled("to_label6", "Execute", field("to_execute_textfield", 18)),
+              row("baseExecuteRow", {column("baseExecuteLabels", {label("to_label8", "Base"),
+                                                                  label("to_label9", "Execute")})
+                                         .min(kSideLabel, 0),
+                                     field("to_base_execute_textfield", 18).growing()}),
+              labelled("to_label38", "Sky Color", colorList("to_sky_color_textfield", 1, 2)),
+              labelled("to_label39", "Ground Color", colorList("to_ground_color_textfield", 1, 2)),
+              labelled("to_label2", "Base Label Color",
+                       colorList("to_arborlook_base_label_color_textfield", 1, 1)),
+              labelled("to_label3", "Bar Label Color",
+                       colorList("to_arborlook_bar_label_color_textfield", 1, 1)),
+              labelled("to_label4", "Line Color",
+                       colorList("to_arborlook_line_color_textfield", 1, 1)),
+              row("sortRow", {label("to_label12", "Sort Order").min(kSideLabel, 0),
                               optionMenu(kSortMenu, {{"ascendingItem", "Ascending"},
-                                                     {"descendingItem", "Descending"}}),
-                              toggle("to_sort_by_key_toggle", "Sort by key")})}));
+                                                     {"descendingItem", "Descending"}})}),
+              toggle("to_sort_by_key_toggle", "Sort by key")}));
+  // The grid on the left and the other groups beside it fit a common screen whole, so the
+  // form needs no scrolled window.
   build(parent,
-        column(name, {label("to_label17", "Arbor Look Options"),
-                      scrolled("arborlook_options_scrolled_window",
-                               column("arborlookOptions_form1", {grid, fixed, general}))
+        column(name, {label("to_label17", heading()),
+                      row("arborlookOptions_form1",
+                          {grid, column("arborlookOptions_side", {fixed, general}).growing()})
                           .growing()}),
         kFonts);
   for (const char* t : kToggles) onToggle(t, [this, t] { arborlookToggled(fields(), t); });
@@ -246,7 +254,7 @@ void ArborlookOptions_form::apply() {
 }
 
 const char* ArborlookOptions_form::helpText() {
-  return "Arbor Look Options\n"
+  return "Arborlook Configuration Options\n"
          "\n"
          "These options steer how the tree view draws a hierarchy with its bars, node\n"
          "bases and disks.\n"

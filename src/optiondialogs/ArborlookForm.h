@@ -20,6 +20,8 @@ class ArborlookOptions_form : public OptionForm {
  public:
   /// What Help shows.
   [[nodiscard]] static const char* helpText();
+  /// The form's heading, which also titles its dialog.
+  [[nodiscard]] static const char* heading() { return "Arborlook Configuration Options"; }
 
   using Record = tooloptions::ArborlookOptions;
   ArborlookOptions_form(const char* name, Widget parent);

@@ -99,7 +99,7 @@ AssocOptions_form::AssocOptions_form(const char* name, Widget parent) : OptionFo
   }
   build(
       parent,
-      column(name, {label("to_label25", "Association Rule Generation Options"),
+      column(name, {label("to_label25", heading()),
                     row("to_prevalenceRow",
                         {label("to_label46", "Prevalence").min(110, 0), field(kPrevalence, 8)}),
                     row("to_predictabilityRow", {label("to_label47", "Predictability").min(110, 0),

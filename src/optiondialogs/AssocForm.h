@@ -33,6 +33,8 @@ class AssocOptions_form : public OptionForm {
 
   /// What Help shows.
   [[nodiscard]] static const char* helpText();
+  /// The form's heading, which also titles its dialog.
+  [[nodiscard]] static const char* heading() { return "Association Rule Generation Options"; }
 
   /// Takes the flag and the names of existing binary transaction files that the poster hands
   /// over; no widget shows them.

@@ -37,59 +37,56 @@ void storeDensecloud(const FieldValues& fields, R& record) {
   record.summary_legend_on = 1;
 }
 
-constexpr const char* kFonts[] = {"+*to_label92.fontList:  ORV_DYNAMIC ExtraLargeBoldLabelFont"};
-
 DensecloudOptions_form::DensecloudOptions_form(const char* name, Widget parent) : OptionForm(name) {
   using namespace qw::form;
   auto number = [](const char* labelName, const char* text, const char* fieldName) {
-    return row(std::string(fieldName) + "Row",
-               {label(labelName, text).min(130, 0), field(fieldName, 8)});
+    return row(std::string(fieldName) + "Row", {label(labelName, text), field(fieldName, 7)});
   };
-  build(
-      parent,
-      column(
-          name,
-          {label("to_label92", "Dense Cloud Options"),
-           frame(
-               "to_frame11", "Colors",
-               column(
-                   "to_form4",
-                   {row("colorListRow",
-                        {label("to_label106", "Color list").min(110, 0),
-                         colorList("to_entity_colors_to_use_textfield2").growing()}),
-                    row("colorMappingRow",
-                        {label("to_label104", "Color mapping").min(110, 0),
-                         optionMenu("to_entity_color_cont_disc_optionMenu3",
-                                    {{"to_optionA47", "Continuous"}, {"to_optionB53", "Discrete"}}),
-                         field("to_entity_color_mapping_textfield2", 18).growing()}),
-                    row("shapeRow", {label("to_entity_shape_label2", "Splat shape").min(110, 0),
-                                     optionMenu("to_entity_shape_optionMenu2",
-                                                {{"to_optionA48", "Constant"},
-                                                 {"to_optionB54", "Linear"},
-                                                 {"to_optionB7", "Gaussian"},
-                                                 {"to_optionB14", "Texture"},
-                                                 {"to_optionB15", "Sphere"}})})})),
-           frame("to_frame10", "Summary",
-                 column("to_form5",
-                        {row("summaryRow",
-                             {label("to_label118", "Color").min(110, 0),
-                              colorList("to_summary_color_textfield2", 1, 1).growing()})})),
-           frame("to_frame9", "Other Options",
-                 column("to_form1",
-                        {row("labelRow", {number("to_label149", "Hide label distance",
-                                                 "to_hide_label_distance_textfield2"),
-                                          number("to_label150", "Axis label size",
-                                                 "to_axis_label_size_textfield2")}),
-                         row("gridRow",
-                             {number("to_label148", "Grid X size", "to_grid_x_size_textfield2"),
-                              number("to_label147", "Grid Y size", "to_grid_y_size_textfield2")}),
-                         row("gridZRow",
-                             {number("to_label146", "Grid Z size", "to_grid_z_size_textfield2")}),
-                         row("gridColorRow",
-                             {label("to_label5", "Grid color").min(110, 0),
-                              colorList("to_grid_color_textfield2", 1, 1).growing()})}))
-               .growing()}),
-      kFonts);
+  build(parent,
+        column(
+            name,
+            {label("to_label92", heading()),
+             frame("to_frame11", "Colors",
+                   column(
+                       "to_form4",
+                       {row("colorListRow",
+                            {label("to_label106", "Color list").min(110, 0),
+                             colorList("to_entity_colors_to_use_textfield2").growing()}),
+                        row("colorMappingRow",
+                            {label("to_label104", "Color mapping").min(110, 0),
+                             optionMenu(
+                                 "to_entity_color_cont_disc_optionMenu3",
+                                 {{"to_optionA47", "Continuous"}, {"to_optionB53", "Discrete"}}),
+                             field("to_entity_color_mapping_textfield2", 18).growing()}),
+                        row("shapeRow", {label("to_entity_shape_label2", "Splat Shape").min(110, 0),
+                                         optionMenu("to_entity_shape_optionMenu2",
+                                                    {{"to_optionA48", "Constant"},
+                                                     {"to_optionB54", "Linear"},
+                                                     {"to_optionB7", "Gaussian"},
+                                                     {"to_optionB14", "Texture"},
+                                                     {"to_optionB15", "Sphere"}})})}),
+                   "to_label107"),
+             frame("to_frame10", "Summary",
+                   column("to_form5",
+                          {row("summaryRow",
+                               {label("to_label118", "Color").min(110, 0),
+                                colorList("to_summary_color_textfield2", 1, 1).growing()})}),
+                   "to_label136"),
+             frame("to_frame9", "Other Options",
+                   column("to_form1",
+                          {row("labelRow", {number("to_label149", "Hide Label Distance",
+                                                   "to_hide_label_distance_textfield2"),
+                                            number("to_label150", "Axis Label Size",
+                                                   "to_axis_label_size_textfield2")}),
+                           row("gridRow",
+                               {number("to_label148", "Grid X Size", "to_grid_x_size_textfield2"),
+                                number("to_label147", "Grid Y Size", "to_grid_y_size_textfield2"),
+                                number("to_label146", "Grid Z Size", "to_grid_z_size_textfield2")}),
+                           row("gridColorRow",
+                               {label("to_label5", "Grid Color").min(110, 0),
+                                colorList("to_grid_color_textfield2", 1, 1).growing()})}),
+                   "to_label151")
+                 .growing()}));
 }
 
 void DensecloudOptions_form::set_options(Record* record) {
@@ -104,7 +101,7 @@ void DensecloudOptions_form::apply() {
 }
 
 const char* DensecloudOptions_form::helpText() {
-  return "Dense Cloud Options\n"
+  return "Densecloud Options\n"
          "\n"
          "These options steer how the dense cloud draws the table: many points drawn as\n"
          "soft splats in a space of up to three axes.\n"

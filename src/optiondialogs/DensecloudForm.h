@@ -18,6 +18,8 @@ class DensecloudOptions_form : public OptionForm {
  public:
   /// What Help shows.
   [[nodiscard]] static const char* helpText();
+  /// The form's heading, which also titles its dialog.
+  [[nodiscard]] static const char* heading() { return "Densecloud Options"; }
 
   using Record = tooloptions::DensecloudOptions;
   DensecloudOptions_form(const char* name, Widget parent);

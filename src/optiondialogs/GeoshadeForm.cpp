@@ -72,76 +72,101 @@ std::optional<std::string> findFileDirectory(const std::string& field,
 }
 
 constexpr const char* kFonts[] = {
-    "+*geoshadeOptions_label.fontList:  ORV_DYNAMIC ExtraLargeBoldLabelFont"};
+    "+*agLabel1.fontList:  ORV_DYNAMIC PlainLabelFont",
+    "+*automaticSliderLabel.fontList:  ORV_DYNAMIC PlainLabelFont",
+    "+*binningLabel.fontList:  ORV_DYNAMIC PlainLabelFont",
+    "+*manualLabel1.fontList:  ORV_DYNAMIC PlainLabelFont",
+    "+*geoshadeOptions_color_colorList_label.fontList:  ORV_DYNAMIC PlainLabelFont",
+    "+*geoshadeOptions_color_mapping_label.fontList:  ORV_DYNAMIC PlainLabelFont",
+    "+*geoshadeOptions_geoFile_entities_label.fontList:  ORV_DYNAMIC PlainLabelFont",
+    "+*geoshadeOptions_geoFile_outlines_label.fontList:  ORV_DYNAMIC PlainLabelFont",
+    "+*geoshadeOptions_height_scale_label.fontList:  ORV_DYNAMIC PlainLabelFont",
+    "+*geoshadeOptions_misc_execute_label1.fontList:  ORV_DYNAMIC PlainLabelFont",
+    "+*geoshadeOptions_misc_message_label.fontList:  ORV_DYNAMIC PlainLabelFont",
+    "+*geoshadeOptions_misc_title_label.fontList:  ORV_DYNAMIC PlainLabelFont",
+    "+*geoshadeOptions_slider_x_label.fontList:  ORV_DYNAMIC PlainLabelFont",
+    "+*geoshadeOptions_slider_y_label.fontList:  ORV_DYNAMIC PlainLabelFont",
+    "+*nBinsLabel.fontList:  ORV_DYNAMIC PlainLabelFont",
+    "+*xSliderLabel2.fontList:  ORV_DYNAMIC PlainLabelFont",
+    "+*ySliderLabel2.fontList:  ORV_DYNAMIC PlainLabelFont"};
 
 GeoshadeOptions_form::GeoshadeOptions_form(const char* name, Widget parent) : OptionForm(name) {
   using namespace qw::form;
+  constexpr int kLabel = 90;
   auto labelled = [](const char* labelName, const char* text, Node widget) {
     return row(std::string(labelName) + "Row",
-               {label(labelName, text).min(150, 0), std::move(widget.growing())});
+               {label(labelName, text).min(kLabel, 0), std::move(widget.growing())});
   };
   const SliderWidgets& s = kGeoshadeSliders;
-  build(
-      parent,
+  // Two columns, so that the dialog fits a common screen: the map's files, heights and colours
+  // on the left, the sliders and the texts on the right.
+  Node geography = frame(
+      "geoshadeOptions_geoFile_frame", "Geography",
+      column("geoshadeOptions_geoFile_form",
+             {row("entitiesRow",
+                  {label("geoshadeOptions_geoFile_entities_label", "Entities File").min(kLabel, 0),
+                   field("geoshadeOptions_geoFile_entities_textfield", 20).growing(),
+                   button("geoshadeOptions_geoFile_entities_find_button", "Find File", this,
+                          &GeoshadeOptions_form::find_entities_file_callback)}),
+              row("outlinesRow",
+                  {label("geoshadeOptions_geoFile_outlines_label", "Outlines File").min(kLabel, 0),
+                   field("geoshadeOptions_geoFile_outlines_textfield", 20).growing(),
+                   button("geoshadeOptions_geoFile_outlines_find_button", "Find File", this,
+                          &GeoshadeOptions_form::find_outlines_file_callback)})}),
+      "geoshadeOptions_geoFile_label");
+  Node height = frame("geoshadeOptions_height_frame", "Height",
+                      column("geoshadeOptions_height_form",
+                             {labelled("geoshadeOptions_height_scale_label", "Scale",
+                                       field("geoshadeOptions_height_scale_textfield", 8)),
+                              toggle("geoshadeOptions_height_legend_toggle", "Legend On")}),
+                      "geoshadeOptions_height_label");
+  Node color =
+      frame("geoshadeOptions_color_frame", "Color",
+            column("geoshadeOptions_color_form",
+                   {labelled("geoshadeOptions_color_colorList_label", "Color List",
+                             colorList("geoshadeOptions_color_colorList")),
+                    row("mappingRow",
+                        {label("geoshadeOptions_color_mapping_label", "Mapping").min(kLabel, 0),
+                         optionMenu(kMappingMenu, {{"color_mapping_optionA", "Continuous"},
+                                                   {"color_mapping_optionB", "Discrete"}}),
+                         field(kMapping, 12).growing()}),
+                    row("colorToggles",
+                        {toggle("geoshadeOptions_color_legend_toggle", "Legend On"),
+                         toggle("geoshadeOptions_color_normalize_toggle", "Normalize On")})}),
+            "geoshadeOptions_color_label");
+  Node sliders = frame(
+      "geoshadeOptions_slider_frame", "Sliders",
       column(
-          name,
-          {label("geoshadeOptions_label", "Geo Shade Options"),
-           frame("geoshadeOptions_geoFile_frame", "Geography",
-                 column("geoshadeOptions_geoFile_form",
-                        {row("entitiesRow",
-                             {label("geoshadeOptions_geoFile_entities_label", "Entities file")
-                                  .min(150, 0),
-                              field("geoshadeOptions_geoFile_entities_textfield", 28).growing(),
-                              button("geoshadeOptions_geoFile_entities_find_button", "Find File...",
-                                     this, &GeoshadeOptions_form::find_entities_file_callback)}),
-                         row("outlinesRow",
-                             {label("geoshadeOptions_geoFile_outlines_label", "Outlines file")
-                                  .min(150, 0),
-                              field("geoshadeOptions_geoFile_outlines_textfield", 28).growing(),
-                              button("geoshadeOptions_geoFile_outlines_find_button", "Find File...",
-                                     this, &GeoshadeOptions_form::find_outlines_file_callback)})})),
-           frame("geoshadeOptions_height_frame", "Height",
-                 column("geoshadeOptions_height_form",
-                        {labelled("geoshadeOptions_height_scale_label", "Scale",
-                                  field("geoshadeOptions_height_scale_textfield", 8)),
-                         toggle("geoshadeOptions_height_legend_toggle", "Legend on")})),
-           frame("geoshadeOptions_color_frame", "Color",
-                 column("geoshadeOptions_color_form",
-                        {labelled("geoshadeOptions_color_colorList_label", "Color list",
-                                  colorList("geoshadeOptions_color_colorList")),
-                         row("mappingRow",
-                             {label("geoshadeOptions_color_mapping_label", "Mapping").min(150, 0),
-                              optionMenu(kMappingMenu, {{"color_mapping_optionA", "Continuous"},
-                                                        {"color_mapping_optionB", "Discrete"}}),
-                              field(kMapping, 16).growing()}),
-                         row("colorToggles",
-                             {toggle("geoshadeOptions_color_legend_toggle", "Legend on"),
-                              toggle("geoshadeOptions_color_normalize_toggle", "Normalize on")})})),
-           frame(
-               "geoshadeOptions_slider_frame", "Sliders",
-               column(
-                   "geoshadeOptions_slider_form",
-                   {label("automaticSliderLabel", "Automatic"),
-                    row("binRow", {label(s.binLabel, "Number of bins").min(150, 0),
-                                   toggle(s.automatic, "Automatic"),
-                                   toggle(s.allDistinct, "All distinct values")}),
-                    row("nBinsRow", {label("nBinsSpace", "").min(150, 0), toggle(s.nDistinct, ""),
-                                     field(s.nValue, 5), label(s.nLabel, "Bins")}),
-                    row("aggRow", {label(s.aggLabel, "Type of aggregation").min(150, 0),
-                                   toggle(s.average, "Average"), toggle(s.sum, "Sum")}),
-                    label("manualLabel1", "Manual"),
-                    row("xRow", {label(s.xLabel, "X slider:").min(150, 0), label(s.xName, "None")}),
-                    row("yRow",
-                        {label(s.yLabel, "Y slider:").min(150, 0), label(s.yName, "None")})})),
-           frame("geoshadeOptions_misc_frame", "Other Options",
-                 column("geoshadeOptions_misc_form",
-                        {labelled("geoshadeOptions_misc_execute_label1", "Execute",
-                                  field("geoshadeOptions_misc_execute_textfield", 28)),
-                         labelled("geoshadeOptions_misc_title_label", "Title",
-                                  field("geoshadeOptions_misc_title_textfield", 28)),
-                         labelled("geoshadeOptions_misc_message_label", "Message",
-                                  field("geoshadeOptions_misc_message_textfield", 28))}))}),
-      kFonts);
+          "geoshadeOptions_slider_form",
+          {label("automaticSliderLabel", "Automatic"),
+           row("binRow", {label(s.binLabel, "Number of Bin").min(kLabel + 50, 0),
+                          toggle(s.automatic, "Automatic")}),
+           row("allDistinctRow", {label("allDistinctSpace", "").min(kLabel + 50, 0),
+                                  toggle(s.allDistinct, "All Distinct Values")}),
+           row("nBinsRow", {label("nBinsSpace", "").min(kLabel + 50, 0), toggle(s.nDistinct, ""),
+                            field(s.nValue, 5), label(s.nLabel, "Bins")}),
+           row("aggRow", {label(s.aggLabel, "Type of Aggregation").min(kLabel + 50, 0),
+                          toggle(s.average, "Average"), toggle(s.sum, "Sum")}),
+           label("manualLabel1", "Manual"),
+           row("xRow", {label(s.xLabel, "X Slider:").min(kLabel + 50, 0), label(s.xName, "None")}),
+           row("yRow",
+               {label(s.yLabel, "Y Slider:").min(kLabel + 50, 0), label(s.yName, "None")})}),
+      "geoshadeOptions_slider_label");
+  Node misc = frame("geoshadeOptions_misc_frame", "",
+                    column("geoshadeOptions_misc_form",
+                           {labelled("geoshadeOptions_misc_execute_label1", "Execute",
+                                     field("geoshadeOptions_misc_execute_textfield", 20)),
+                            labelled("geoshadeOptions_misc_title_label", "Title",
+                                     field("geoshadeOptions_misc_title_textfield", 20)),
+                            labelled("geoshadeOptions_misc_message_label", "Message",
+                                     field("geoshadeOptions_misc_message_textfield", 20))}));
+  build(parent,
+        column(name, {label("geoshadeOptions_label", heading()),
+                      row("geoshadeOptions_columns",
+                          {column("geoshadeOptions_left", {geography, height, color}),
+                           column("geoshadeOptions_right", {sliders, misc}).growing()})
+                          .growing()}),
+        kFonts);
   connectSliderToggles(s, [this](const char* t) {
     onToggle(t, [this, t] { sliderToggled(fields(), kGeoshadeSliders, t); });
   });
@@ -159,7 +184,7 @@ void GeoshadeOptions_form::apply() {
 }
 
 const char* GeoshadeOptions_form::helpText() {
-  return "Geo Shade Options\n"
+  return "Geoshade Options\n"
          "\n"
          "These options steer how the map view draws the table: each region of a map is\n"
          "raised and coloured by the values mapped to it.\n"

@@ -27,6 +27,8 @@ class GeoshadeOptions_form : public OptionForm {
  public:
   /// What Help shows.
   [[nodiscard]] static const char* helpText();
+  /// The form's heading, which also titles its dialog.
+  [[nodiscard]] static const char* heading() { return "Geoshade Options"; }
 
   using Record = tooloptions::GeoshadeOptions;
   GeoshadeOptions_form(const char* name, Widget parent);

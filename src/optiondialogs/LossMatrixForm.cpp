@@ -141,10 +141,10 @@ LossMatrixForm::LossMatrixForm(const char* name, Widget parent) : OptionForm(nam
     return frame;
   });
   build(parent,
-        row(name, {column("actualColumn", {label("actualSpace", "").min(56, 20),
-                                           label("actualLabel1", "Actual").min(56, 20),
-                                           label("actualLabel2", "Values").min(56, 20)}),
-                   column("matrixColumn", {label("predictedLabel", "Predicted Values").min(0, 20),
+        row(name, {column("actualColumn", {label("actualSpace", "").min(56, 22),
+                                           label("actualLabel1", "Actual").min(56, 22),
+                                           label("actualLabel2", "Values").min(56, 22)}),
+                   column("matrixColumn", {label("predictedLabel", "Predicted Values").min(0, 22),
                                            std::move(matrix.growing())})
                        .growing()}));
   Widget m = matrix_->baseWidget();
@@ -308,6 +308,8 @@ LossMatrixDialog::LossMatrixDialog()
 
 void LossMatrixDialog::fill() {
   LossMatrixForm* f = form();
+  // Sized to the matrix at each post: the smallest size is taken again when it maps.
+  qw::set(XtParent(messageBox()), {{XmNminWidth, 1}, {XmNminHeight, 1}});
   f->setMinimumSize(static_cast<Dimension>(f->ideal_width()),
                     static_cast<Dimension>(f->ideal_height()));
   qw::set(f->baseWidget(), {{XmNwidth, static_cast<Dimension>(f->ideal_width())},

@@ -2,11 +2,11 @@
 
 #include <Xm/Form.h>
 #include <Xm/MessageB.h>
-#include <Xm/ScrolledW.h>
 #include <Xm/TextF.h>
 #include <Xm/ToggleB.h>
 
 #include <algorithm>
+#include <chrono>
 #include <set>
 
 #include "platform/qwframe/App.h"
@@ -116,16 +116,6 @@ void OptionForm::build(Widget parent, const qw::form::Node& root,
   installDestroyHandler();
 }
 
-qw::form::Node OptionForm::scrolled(std::string name, qw::form::Node inner) {
-  return qw::form::custom(name, [this, inner = std::move(inner)](Widget parent, const char* n) {
-    Widget window = qw::make(xmScrolledWindowWidgetClass, n, parent,
-                             {{XmNscrollingPolicy, XmAUTOMATIC}}, false);
-    inner_.push_back(std::make_unique<qw::form::Form>(window, inner));
-    XtManageChild(inner_.back()->root());
-    return window;
-  });
-}
-
 qw::form::Node OptionForm::stacked(std::string name, std::vector<qw::form::Node> pages) {
   return qw::form::custom(name, [this, pages = std::move(pages)](Widget parent, const char* n) {
     Widget place = qw::make(xmFormWidgetClass, n, parent, {}, false);
@@ -227,6 +217,34 @@ qw::form::Node OptionForm::colorList(std::string name, int minColors, int maxCol
 
 void OptionForm::onToggle(std::string_view name, std::function<void()> action) {
   qw::on(widget(name), XmNvalueChangedCallback, [fn = std::move(action)](XtPointer) { fn(); });
+}
+
+void holdMinimumSize(Widget shell) {
+  // The form settles its size just after the dialog maps: the size it reaches then is the
+  // smallest that shows it whole.
+  struct Settling {
+    std::chrono::steady_clock::time_point until{};
+  };
+  XtAddEventHandler(
+      shell, StructureNotifyMask, False,
+      [](Widget w, XtPointer data, XEvent* event, Boolean*) {
+        auto* settling = static_cast<Settling*>(data);
+        const auto now = std::chrono::steady_clock::now();
+        if (event->type == MapNotify) {
+          if (qw::get<int>(w, XmNminWidth) > 1) return;  // held since an earlier post
+          settling->until = now + std::chrono::seconds(1);
+        } else if (event->type != ConfigureNotify || now > settling->until) {
+          return;
+        }
+        qw::set(w, {{XmNminWidth, static_cast<int>(qw::get<Dimension>(w, XmNwidth))},
+                    {XmNminHeight, static_cast<int>(qw::get<Dimension>(w, XmNheight))}});
+      },
+      new Settling);  // lives with the dialog, for the process
+}
+
+std::string optionDialogTitle(std::string_view heading, const std::optional<std::string>& session) {
+  const std::string name = session && !session->empty() ? *session : "<untitled>";
+  return std::string(heading) + " : " + name;
 }
 
 void installOptionHelp(const char* key, const char* text) {

@@ -92,8 +92,6 @@ class OptionForm : public QwComponent {
   /// takes them), installed first.
   void build(Widget parent, const qw::form::Node& root,
              std::span<const char* const> resources = {});
-  /// A node for a scrolled window showing `inner`, whose widgets belong to this form.
-  qw::form::Node scrolled(std::string name, qw::form::Node inner);
   /// A node for pages that occupy one place, each laid out as a form of its own whose widgets
   /// belong to this form; the caller shows one at a time (`showPage`).
   qw::form::Node stacked(std::string name, std::vector<qw::form::Node> pages);
@@ -113,7 +111,7 @@ class OptionForm : public QwComponent {
   class Widgets;
   [[nodiscard]] const qw::form::Form& formOf(std::string_view name) const;
   std::unique_ptr<qw::form::Form> form_;
-  /// The forms inside scrolled windows.
+  /// The forms of stacked pages.
   std::vector<std::unique_ptr<qw::form::Form>> inner_;
   std::map<std::string, std::unique_ptr<QwOptionMenu>, std::less<>> menus_;
   std::map<std::string, std::unique_ptr<VdwColorList>, std::less<>> colorLists_;
@@ -122,6 +120,18 @@ class OptionForm : public QwComponent {
   int settingText_ = 0;
   Dimension minWidth_ = 0, minHeight_ = 0;
 };
+
+/// Lets the user make the dialog shell no smaller than the size it first maps at, where the
+/// form shows everything whole.
+void holdMinimumSize(Widget shell);
+
+/// The title of an option dialog: the form's heading and the session ("Pointfield Options :
+/// totals"), "<untitled>" for a session without a name.
+[[nodiscard]] std::string optionDialogTitle(std::string_view heading,
+                                            const std::optional<std::string>& session);
+
+/// The largest minimum size that a dialog gives its form.
+inline constexpr Dimension kMaxFormWidth = 990, kMaxFormHeight = 640;
 
 /// The dialog around one form. `Form` has a type `Record` and `set_options(Record*)`.
 template <class Form>
@@ -148,8 +158,12 @@ class OptionDialog : public QwGenericDialog {
     Widget box = QwGenericDialog::createDialog(parent);
     optionsForm_ = std::make_unique<Form>(formName_.c_str(), box);
     optionsForm_->setParent(this);
-    optionsForm_->setMinimumSize(width_, height_);
+    // The form's size is a minimum as far as the dialog still fits a 1024x768 screen with its
+    // buttons and the window manager's frame.
+    optionsForm_->setMinimumSize(std::min(width_, kMaxFormWidth),
+                                 std::min(height_, kMaxFormHeight));
     optionsForm_->show();
+    holdMinimumSize(XtParent(box));
     return box;
   }
   Widget prepost() override {
@@ -199,6 +213,15 @@ bool postOptionDialog(OptionDialog<Form>& dialog, const char* helpKey, bool canc
       dialog,
       [](QwDialogManager& d) -> OptionForm* { return static_cast<OptionDialog<Form>&>(d).form(); },
       helpKey, cancel);
+}
+
+/// Posts an option dialog of the session `session`, titled with the form's heading and the
+/// session's name.
+template <class Form>
+bool postOptionDialog(OptionDialog<Form>& dialog, const char* helpKey,
+                      const std::optional<std::string>& session, bool cancel = true) {
+  dialog.setTitle(optionDialogTitle(Form::heading(), session));
+  return postOptionDialog(dialog, helpKey, cancel);
 }
 
 }  // namespace optiondialogs

@@ -107,16 +107,21 @@ void pointfieldMenuChosen(FieldValues& f, const PointfieldMemory& memory, int wh
   f.setText(kScaled[i].field, shownScaled(item, memory.max[i], memory.scale[i]));
 }
 
-constexpr const char* kFonts[] = {"+*to_label61.fontList:  ORV_DYNAMIC ExtraLargeBoldLabelFont",
-                                  "+*ndistinctlabel.fontList:  ORV_DYNAMIC PlainLabelFont",
+constexpr const char* kFonts[] = {"+*ndistinctlabel.fontList:  ORV_DYNAMIC PlainLabelFont",
                                   "+*to_label100.fontList:  ORV_DYNAMIC BoldLabelFont",
-                                  "+*to_label78.fontList:  ORV_DYNAMIC BoldLabelFont"};
+                                  "+*to_label78.fontList:  ORV_DYNAMIC BoldLabelFont",
+                                  "+*xSliderName.fontList:  ORV_DYNAMIC PlainLabelFont",
+                                  "+*ySliderName.fontList:  ORV_DYNAMIC PlainLabelFont"};
 
 MDOptions_form::MDOptions_form(const char* name, Widget parent) : OptionForm(name) {
   using namespace qw::form;
+  constexpr int kLabel = 100;
+  constexpr int kSliderLabel = 80;
+  constexpr int kIndent = 16;
+  constexpr int kAxisLabel = 75;
   auto labelled = [](const char* labelName, const char* text, Node widget) {
     return row(std::string(labelName) + "Row",
-               {label(labelName, text).min(150, 0), std::move(widget.growing())});
+               {label(labelName, text).min(kLabel, 0), std::move(widget.growing())});
   };
   auto scaleMenu = [this](int which, const char* menuName, const char* a, const char* b,
                           const char* c) {
@@ -124,86 +129,126 @@ MDOptions_form::MDOptions_form(const char* name, Widget parent) : OptionForm(nam
         menuName, {{a, "No Adjust"}, {b, "Max Size"}, {c, "Scale Size"}},
         [this, which](int item) { pointfieldMenuChosen(fields(), memory_, which, item); });
   };
-  auto axis = [&](int n, const char* frameName, const char* formName, const char* a, const char* b,
-                  const char* c) {
+  struct AxisNames {
+    const char* frame;
+    const char* form;
+    const char* heading;
+    const char* labelLabel;
+    const char* colorLabel;
+    const char* items[3];
+  };
+  auto axisRow = [](const char* labelName, const char* text, Node widget) {
+    return row(std::string(labelName) + "Row",
+               {label(labelName, text).min(kAxisLabel, 0), std::move(widget.growing())});
+  };
+  auto axis = [&](int n, const AxisNames& a) {
     const std::string p = fmt::format("to_axis{}_", n);
     return frame(
-        frameName, fmt::format("Axis {}", n),
-        column(formName, {labelled(fmt::format("axis{}LabelLabel", n).c_str(), "Axis label",
-                                   field(p + "label_textfield", 14)),
-                          labelled(fmt::format("axis{}ColorLabel", n).c_str(), "Axis color",
-                                   colorList(p + "color_textfield", 1, 1)),
-                          row(fmt::format("axis{}ScaleRow", n),
-                              {scaleMenu(n, (p + "max_scale_optionMenu").c_str(), a, b, c),
-                               field(p + "max_scale_textfield", 8)}),
-                          toggle(fmt::format("to_extend_axis{}_toggle", n), "Extend to zero")}));
+        a.frame, fmt::format("Axis {}", n),
+        column(a.form,
+               {axisRow(a.labelLabel, "Axis Label", field(p + "label_textfield", 10)),
+                axisRow(a.colorLabel, "Axis Color", colorList(p + "color_textfield", 1, 1)),
+                row(fmt::format("axis{}ScaleRow", n),
+                    {scaleMenu(n, (p + "max_scale_optionMenu").c_str(), a.items[0], a.items[1],
+                               a.items[2]),
+                     field(p + "max_scale_textfield", 7),
+                     toggle(fmt::format("to_extend_axis{}_toggle", n), "Extend to zero")})}),
+        a.heading);
   };
   const SliderWidgets& s = kPointfieldSliders;
   Node entities = frame(
       "to_frame6", "Entities",
       column("to_form12",
-             {labelled("to_entity_shape_label", "Entity shape",
+             {labelled("to_entity_shape_label", "Entity Shape",
                        optionMenu("to_entity_shape_optionMenu", {{"to_optionA1", "Cube"},
                                                                  {"to_optionB6", "Bar"},
                                                                  {"to_optionA2", "Diamond"}})),
-              labelled("to_label1", "Label color", colorList("to_entity_label_textfield", 1, 1)),
-              labelled("to_label_size_label", "Label size",
-                       field("to_entity_label_size_textfield", 8)),
+              label("to_label123", "Entity Label"),
+              row("entityLabelRow", {label("to_label1", "Color").min(kLabel, 0),
+                                     colorList("to_entity_label_textfield", 1, 1).growing(),
+                                     label("to_label_size_label", "Size"),
+                                     field("to_entity_label_size_textfield", 6)}),
+              label("to_label119", "Entity Colors"),
               labelled("to_label120", "Color list", colorList("to_entity_colors_to_use_textfield")),
-              row("colorMappingRow", {label("to_label124", "Color mapping").min(150, 0),
+              row("colorMappingRow", {label("to_label124", "Color mapping").min(kLabel, 0),
                                       optionMenu(kContinuous, {{"to_optionA20", "Continuous"},
                                                                {"to_optionB8", "Discrete"}}),
-                                      field("to_entity_color_mapping_textfield", 14).growing()}),
-              toggle("to_entity_color_legend_toggle", "Color legend on"),
-              row("sizeRow", {label("to_label125", "Entity size").min(150, 0),
-                              scaleMenu(0, "to_entity_max_scale_optionMenu2", "to_optionA29",
+                                      field("to_entity_color_mapping_textfield", 10).growing()}),
+              toggle("to_entity_color_legend_toggle", "Color Legend On"),
+              label("to_label125", "Entity Size"),
+              row("sizeRow", {scaleMenu(0, "to_entity_max_scale_optionMenu2", "to_optionA29",
                                         "to_optionA22", "to_optionB10"),
                               field("to_entity_max_scale_textfield", 8)}),
-              toggle("to_entity_size_legend_toggle", "Size legend on"),
-              toggle("to_entity_legend_on_toggle", "Entity legend on")}));
+              row("entityLegendsRow", {toggle("to_entity_size_legend_toggle", "Size Legend On"),
+                                       toggle("to_entity_legend_on_toggle", "Entity Legend On")})}),
+      "to_label122");
   Node sliders = frame(
       "to_frame5", "Sliders",
-      column("to_form11",
-             {label("automaticLabel", "Automatic"),
-              row("binRow",
-                  {label(s.binLabel, "Number of bins").min(150, 0),
-                   toggle(s.automatic, "Automatic"), toggle(s.allDistinct, "All distinct values")}),
-              row("nBinsRow", {label("nBinsSpace", "").min(150, 0), toggle(s.nDistinct, ""),
-                               field(s.nValue, 5), label(s.nLabel, "Bins")}),
-              row("aggRow", {label(s.aggLabel, "Type of aggregation").min(150, 0),
-                             toggle(s.average, "Average"), toggle(s.sum, "Sum")}),
-              label("manualLabel", "Manual"),
-              row("xSliderRow", {label(s.xLabel, "X slider:").min(150, 0), label(s.xName, "None")}),
-              row("ySliderRow", {label(s.yLabel, "Y slider:").min(150, 0), label(s.yName, "None")}),
-              separator("to_separator17"), label("to_label135", "Summary"),
-              labelled("to_label137", "Color", colorList("to_summary_color_textfield", 1, 1)),
-              toggle("to_summary_legend_toggle", "Legend on")}));
+      column(
+          "to_form11",
+          {label("automaticLabel", "Automatic"), label(s.binLabel, "Number of Bins"),
+           row("binRow", {label("binSpace", "").min(kIndent, 0), toggle(s.automatic, "Automatic")}),
+           row("allDistinctRow", {label("allDistinctSpace", "").min(kIndent, 0),
+                                  toggle(s.allDistinct, "All Distinct Values")}),
+           row("nBinsRow", {label("nBinsSpace", "").min(kIndent, 0), toggle(s.nDistinct, ""),
+                            field(s.nValue, 5), label(s.nLabel, "Bins")}),
+           label(s.aggLabel, "Type of Aggregation"),
+           row("aggRow", {label("aggSpace", "").min(kIndent, 0), toggle(s.average, "Average"),
+                          toggle(s.sum, "Sum")}),
+           label("manualLabel", "Manual"),
+           row("xSliderRow",
+               {label(s.xLabel, "X Slider:").min(kSliderLabel, 0), label(s.xName, "None")}),
+           row("ySliderRow",
+               {label(s.yLabel, "Y Slider:").min(kSliderLabel, 0), label(s.yName, "None")}),
+           separator("to_separator17"), label("to_label135", "Summary"),
+           labelled("to_label137", "Color", colorList("to_summary_color_textfield", 1, 1)),
+           toggle("to_summary_legend_toggle", "Legend On")}),
+      "sliderLabel");
   Node other = frame(
       "to_frame7", "Other Options",
-      column("to_form13",
-             {labelled("to_label121", "Message", field("to_message_textfield4", 30)),
-              labelled("to_label7", "Execute", field("to_execute_textfield4", 30)),
-              labelled("to_label139", "Grid color", colorList("to_grid_color_textfield1", 1, 1)),
-              row("gridRow",
-                  {label("to_label143", "Grid X size"), field("to_grid_x_size_textfield", 6),
-                   label("to_label144", "Y"), field("to_grid_y_size_textfield", 6),
-                   label("to_label145", "Z"), field("to_grid_z_size_textfield", 6)}),
-              row("labelsRow", {label("to_label142", "Hide labels at"),
-                                field("to_hide_label_distance_textfield", 8),
-                                label("to_label141", "Axis label size"),
-                                field("to_axis_label_size_textfield", 6)})}));
+      row("to_form13",
+          {column(
+               "otherLeft",
+               {labelled("to_label121", "Message", field("to_message_textfield4", 24)),
+                labelled("to_label7", "Execute", field("to_execute_textfield4", 24)),
+                labelled("to_label139", "Grid Color", colorList("to_grid_color_textfield1", 1, 1))})
+               .growing(),
+           column("otherRight",
+                  {row("gridRow",
+                       {label("to_label143", "Grid X Size"), field("to_grid_x_size_textfield", 6),
+                        label("to_label144", "Grid Y Size"), field("to_grid_y_size_textfield", 6),
+                        label("to_label145", "Grid Z Size"), field("to_grid_z_size_textfield", 6)}),
+                   row("labelsRow", {label("to_label142", "Hide Label Distance"),
+                                     field("to_hide_label_distance_textfield", 8),
+                                     label("to_label141", "Axis Label Size"),
+                                     field("to_axis_label_size_textfield", 6)})})}),
+      "to_label138");
   build(parent,
-        column(name, {label("to_label61", "Point Field Options"),
-                      row("mainRow", {column("leftColumn", {entities, sliders}).growing(),
-                                      column("rightColumn",
-                                             {axis(1, "to_frame4", "to_axis1_form", "to_optionA26",
-                                                   "to_optionA21", "to_optionB9"),
-                                              axis(2, "to_axis2_frame", "to_axis2_form",
-                                                   "to_optionA27", "to_optionA23", "to_optionB11"),
-                                              axis(3, "to_axis3_frame", "to_axis3_form",
-                                                   "to_optionA28", "to_optionA24", "to_optionB13"),
-                                              other})
-                                          .growing()})}),
+        column(name, {label("to_label61", heading()),
+                      row("mainRow",
+                          {entities, sliders,
+                           column("axesColumn",
+                                  {axis(1, {"to_frame4",
+                                            "to_axis1_form",
+                                            "to_label126",
+                                            "to_label127",
+                                            "to_label128",
+                                            {"to_optionA26", "to_optionA21", "to_optionB9"}}),
+                                   axis(2, {"to_axis2_frame",
+                                            "to_axis2_form",
+                                            "to_label131",
+                                            "to_label130",
+                                            "to_label129",
+                                            {"to_optionA27", "to_optionA23", "to_optionB11"}}),
+                                   axis(3, {"to_axis3_frame",
+                                            "to_axis3_form",
+                                            "to_label134",
+                                            "to_label133",
+                                            "to_label132",
+                                            {"to_optionA28", "to_optionA24", "to_optionB13"}})})
+                               .growing()})
+                          .growing(),
+                      other}),
         kFonts);
   connectSliderToggles(s, [this](const char* t) {
     onToggle(t, [this, t] { sliderToggled(fields(), kPointfieldSliders, t); });
@@ -222,7 +267,7 @@ void MDOptions_form::apply() {
 }
 
 const char* MDOptions_form::helpText() {
-  return "Point Field Options\n"
+  return "Pointfield Options\n"
          "\n"
          "These options steer how the point field draws the table: as entities placed\n"
          "along up to three axes.\n"

@@ -32,6 +32,8 @@ class MDOptions_form : public OptionForm {
  public:
   /// What Help shows.
   [[nodiscard]] static const char* helpText();
+  /// The form's heading, which also titles its dialog.
+  [[nodiscard]] static const char* heading() { return "Pointfield Options"; }
 
   using Record = tooloptions::PointfieldOptions;
   MDOptions_form(const char* name, Widget parent);

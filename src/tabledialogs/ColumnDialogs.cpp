@@ -143,20 +143,23 @@ Node AggregateDialog::layout() {
   };
   return column(
       "aggregate",
-      {row("lists",
-           {column("aggregateColumn",
-                   {label("aggregateLabel", "Aggregate:"),
-                    list("left_scrolledList", 10).multipleSelection().min(170, 0).growing()}),
+      {// The three lists keep their share of the width whatever they hold.
+       row("lists",
+           {column("aggregateColumn", {label("aggregateLabel", "Aggregate:"),
+                                       list("left_scrolledList", 10).multipleSelection().growing()})
+                .spanning(0, 30),
             arrows("leftArrows", "move_center_to_left_arrow", L::aggregated,
-                   "move_left_to_center_arrow", L::groupBy, L::aggregated),
-            column("groupColumn",
-                   {label("groupByLabel", "Group by:"),
-                    list("columns_scrolledList", 10).multipleSelection().min(170, 0).growing()}),
+                   "move_left_to_center_arrow", L::groupBy, L::aggregated)
+                .spanning(30, 35),
+            column("groupColumn", {label("groupByLabel", "Group by:"),
+                                   list("columns_scrolledList", 10).multipleSelection().growing()})
+                .spanning(35, 65),
             arrows("rightArrows", "move_right_to_center_arrow", L::groupBy,
-                   "move_center_to_right_arrow", L::removed, L::groupBy),
+                   "move_center_to_right_arrow", L::removed, L::groupBy)
+                .spanning(65, 70),
             column("removeColumn", {label("colRemoveLabel", "Remove:"),
                                     list("right_scrolledList", 10).multipleSelection().growing()})
-                .growing()})
+                .spanning(70, 100)})
            .growing(),
        row("lower",
            {column(

@@ -9,6 +9,7 @@
 #include "LogicFixture.h"
 #include "platform/qwframe/Xt.h"
 #include "support/GuiDriver.h"
+#include "support/LayoutCheck.h"
 #include "tabledialogs/Builders.h"
 #include "tabledialogs/ChangeTypesLogic.h"
 #include "tabledialogs/Lists.h"
@@ -208,6 +209,45 @@ TEST_F(EditOp, APostingTakenDownIsNeverAccepted) {
   driver.finish();
   EXPECT_FALSE(built.op);
   EXPECT_FALSE(built.drop);
+}
+
+}  // namespace
+
+namespace {
+
+// The aggregate, group-by and remove lists keep their share of the width whatever they hold:
+// a long name in one list widens none of them.
+TEST_F(EditOp, TheAggregateListsHoldTheirPlaces) {
+  VdTable wide = table({col("a", ColumnType::intType),
+                        col("a_column_with_a_name_far_longer_than_its_list_is_wide"), col("s")});
+  std::vector<history::AggregateEntry> entries(3);
+  entries[0].aggregation = history::aggregation_ops::sum;
+  entries[1].aggregation = history::aggregation_ops::groupBy;
+  entries[2].aggregation = history::aggregation_ops::remove;
+  table_op agg = table_op::aggregate(wide, entries, false);
+  driver.when(
+      [&] { return driver.shown("AggregateDialog*left_scrolledList"); },
+      [&] {
+        driver.waitFor([] { return false; }, std::chrono::milliseconds(200));
+        Widget row = driver.find("AggregateDialog*lists");
+        const int width = qw::get<Dimension>(row, XmNwidth);
+        struct Place {
+          const char* column;
+          int from, to;
+        };
+        for (const Place& p : {Place{"aggregateColumn", 0, 30}, Place{"groupColumn", 35, 65},
+                               Place{"removeColumn", 70, 100}}) {
+          Widget c = driver.find(std::string("AggregateDialog*") + p.column);
+          const int x = qw::get<Position>(c, XmNx);
+          const int w = qw::get<Dimension>(c, XmNwidth);
+          EXPECT_NEAR(x, width * p.from / 100, 10) << p.column;
+          EXPECT_NEAR(x + w, width * p.to / 100, 10) << p.column;
+        }
+        for (const std::string& fault : testing_support::layoutFaults(qw::shellOf(row)))
+          ADD_FAILURE() << fault;
+        driver.click(driver.find("AggregateDialog*Cancel"));
+      });
+  (void)edit(agg);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "platform/qwframe/Dialogs.h"
 #include "platform/qwframe/Resources.h"
+#include "platform/qwframe/Sensitivity.h"
 #include "platform/qwframe/Window.h"
 
 QwApp* theApplication = nullptr;
@@ -71,6 +72,7 @@ base::Result<void> QwApp::open(int& argc, char** argv, std::span<XrmOptionDescRe
     const char* which = std::getenv("DISPLAY");
     return base::fail("cannot open the display \"", which ? which : "", "\"");
   }
+  qw::showInsensitiveText(display_);
   Arg a[3];
   XtSetArg(a[0], XmNmappedWhenManaged, False);
   XtSetArg(a[1], XmNwidth, static_cast<XtArgVal>(1));

@@ -13,6 +13,7 @@
 #include <Xm/TextF.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <iterator>
 #include <vector>
@@ -66,6 +67,27 @@ Widget ownerShell(Widget near, QwSimpleWindow* window, Widget boxShell) {
   for (Widget shell : theApplication->shells())
     if (!XmIsDialogShell(shell) && isOnScreen(shell)) return shell;
   return theApplication->topShell();
+}
+
+// Places a dialog of `width` x `height` centred over `owner` (over the screen when the owner
+// does not show), kept whole on the screen.
+void centreOver(Widget shell, Widget owner, int width, int height) {
+  Screen* screen = XtScreen(shell);
+  int cx = WidthOfScreen(screen) / 2, cy = HeightOfScreen(screen) / 2;
+  if (owner && isOnScreen(owner)) {
+    Position x = 0, y = 0;
+    XtTranslateCoords(owner, 0, 0, &x, &y);
+    cx = x + static_cast<int>(qw::get<Dimension>(owner, XmNwidth)) / 2;
+    cy = y + static_cast<int>(qw::get<Dimension>(owner, XmNheight)) / 2;
+  }
+  const int x = std::clamp(cx - width / 2, 0, std::max(0, WidthOfScreen(screen) - width));
+  const int y = std::clamp(cy - height / 2, 0, std::max(0, HeightOfScreen(screen) - height));
+  // A window on the screen is moved by the server, not by a geometry request that would wait
+  // for a window manager's answer; the shell learns its place from the move's notice.
+  if (isOnScreen(shell))
+    XMoveWindow(XtDisplay(shell), XtWindow(shell), x, y);
+  else
+    qw::set(shell, {{XmNx, static_cast<Position>(x)}, {XmNy, static_cast<Position>(y)}});
 }
 
 bool isResourceName(std::string_view text) {
@@ -170,6 +192,34 @@ Widget QwDialogManager::takeBox(Widget owner) {
     });
   }
   Widget shell = XtParent(box);
+  XtAddEventHandler(
+      shell, StructureNotifyMask, False,
+      [](Widget shell, XtPointer self, XEvent* event, Boolean*) {
+        // A form may still grow to its size just after the box maps: it is centred again
+        // while it does, and left where the user puts it afterwards.
+        auto* dialog = static_cast<QwDialogManager*>(self);
+        const std::vector<QwDialogManager*>& live = allDialogs();
+        if (std::find(live.begin(), live.end(), dialog) == live.end()) return;
+        const auto now = std::chrono::steady_clock::now();
+        // By its window: the owner may have gone since the posting began.
+        Widget owner =
+            dialog->centreOn_ ? XtWindowToWidget(XtDisplay(shell), dialog->centreOn_) : nullptr;
+        if (!owner) return;
+        if (event->type == MapNotify) {
+          dialog->centring_ = now + std::chrono::seconds(1);
+        } else if (event->type != ConfigureNotify || now > dialog->centring_) {
+          return;
+        }
+        const int width = qw::get<Dimension>(shell, XmNwidth);
+        const int height = qw::get<Dimension>(shell, XmNheight);
+        if (event->type == ConfigureNotify && width == dialog->centredWidth_ &&
+            height == dialog->centredHeight_)
+          return;
+        dialog->centredWidth_ = width;
+        dialog->centredHeight_ = height;
+        centreOver(shell, owner, width, height);
+      },
+      this);
   Atom close = XmInternAtom(XtDisplay(shell), const_cast<char*>("WM_DELETE_WINDOW"), False);
   XmAddWMProtocolCallback(
       shell, close,
@@ -278,7 +328,15 @@ QwDialogManager::Posting& QwDialogManager::begin(std::string_view text, int ok, 
       XtManageChild(h);
   }
   Widget shell = XtParent(box);
-  qw::set(shell, {{XmNtransientFor, ownerShell(near, window, shell)}});
+  Widget owner = ownerShell(near, window, shell);
+  qw::set(shell, {{XmNtransientFor, owner}});
+  // Centred over its window: placed before it maps at the size it had (none before its first
+  // posting), and placed again when it maps, at the size it got.
+  qw::set(box, {{XmNdefaultPosition, False}});
+  if (XtIsRealized(shell))
+    centreOver(shell, owner, qw::get<Dimension>(shell, XmNwidth),
+               qw::get<Dimension>(shell, XmNheight));
+  centreOn_ = owner && XtIsRealized(owner) ? XtWindow(owner) : 0;
   // The style counts only when set before the box is managed. Primary application modal blocks
   // the windows the box lies in (see takeBox), and leaves other windows, a busy dialog with its
   // Cancel and boxes posted later working.

@@ -66,6 +66,15 @@ void attach(const std::vector<Widget>& kids, const std::vector<Node>& nodes, boo
     }
     if (grow == kids.size() && i + 1 == kids.size() && !vertical)
       set(w, {{end, XmATTACH_FORM}, {endOffset, margin}});
+    if (!vertical && nodes[i].fromPercent >= 0) {
+      const int from = nodes[i].fromPercent, to = nodes[i].toPercent;
+      set(w, {{start, XmATTACH_POSITION},
+              {XmNleftPosition, from},
+              {startOffset, from == 0 ? margin : 0},
+              {end, XmATTACH_POSITION},
+              {XmNrightPosition, to},
+              {endOffset, to == 100 ? margin : 0}});
+    }
   }
 }
 
@@ -86,9 +95,10 @@ Node buttons(std::string name, std::vector<Node> children) {
   n.children = std::move(children);
   return n;
 }
-Node frame(std::string name, std::string title, Node inner) {
+Node frame(std::string name, std::string title, Node inner, std::string titleName) {
   Node n = node(Kind::Frame, std::move(name));
   n.text = std::move(title);
+  n.titleName = std::move(titleName);
   n.children.push_back(std::move(inner));
   return n;
 }
@@ -171,9 +181,12 @@ Widget Form::build(Widget parent, const Node& n) {
     }
     case Kind::Frame: {
       w = make(xmFrameWidgetClass, name, parent, {}, false);
-      Widget title = make(xmLabelWidgetClass, (n.name + "Title").c_str(), w,
-                          {{XmNchildType, XmFRAME_TITLE_CHILD}});
-      setLabel(title, n.text);
+      if (!n.text.empty()) {
+        const std::string titleName = n.titleName.empty() ? n.name + "Title" : n.titleName;
+        Widget title =
+            make(xmLabelWidgetClass, titleName.c_str(), w, {{XmNchildType, XmFRAME_TITLE_CHILD}});
+        setLabel(title, n.text);
+      }
       build(w, n.children.front());
       break;
     }

@@ -45,6 +45,8 @@ struct Node {
   Kind kind = Kind::Label;
   std::string name;
   std::string text;
+  /// A frame's heading label, by default the frame's name and "Title".
+  std::string titleName;
   std::vector<Node> children;
   std::function<void()> action;
   std::function<void(bool)> toggled;
@@ -54,6 +56,9 @@ struct Node {
   int minWidth = 0;
   int minHeight = 0;
   bool grow = false;
+  /// In a row: the child's place as percentages of the row's width, or -1 for the chain.
+  int fromPercent = -1;
+  int toPercent = -1;
   bool readOnly = false;
   bool multiple = false;
   bool fixedWidth = false;
@@ -65,6 +70,13 @@ struct Node {
   }
   Node& growing() {
     grow = true;
+    return *this;
+  }
+  /// Holds a child of a row between `from` and `to` percent of the row's width, whatever its
+  /// contents.
+  Node& spanning(int from, int to) {
+    fromPercent = from;
+    toPercent = to;
     return *this;
   }
   Node& readOnlyText() {
@@ -97,7 +109,8 @@ Node column(std::string name, std::vector<Node> children);
 Node row(std::string name, std::vector<Node> children);
 /// A row of equally wide buttons across the bottom of a dialog or panel.
 Node buttons(std::string name, std::vector<Node> children);
-Node frame(std::string name, std::string title, Node inner);
+/// A frame with a heading; an empty `title` gives a frame without one.
+Node frame(std::string name, std::string title, Node inner, std::string titleName = {});
 Node label(std::string name, std::string text);
 Node button(std::string name, std::string text, std::function<void()> action = {});
 template <class T>

@@ -89,6 +89,36 @@ TEST(FormKit, DeclaredWidgetsAreNamedBoundAndGrowWithTheWindow) {
       driver.screenshot(panel.form.root(), testing_support::helper("screenshots/form.png")));
 }
 
+// A field that cannot be typed into, by itself or through its frame, looks it: it takes the
+// background around it, and gets its white back with its sensitivity.
+TEST(FormKit, InsensitiveFieldsTakeTheBackgroundAroundThem) {
+  GuiDriver driver;
+  QwSimpleWindow window("sensitivityWindow");
+  Panel panel(window.workArea());
+  window.addView(panel.form.root());
+  window.show();
+  ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(panel.form["name"]); }));
+  Widget name = panel.form["name"];
+  Widget path = panel.form["path"];
+  const auto editable = qw::get<Pixel>(name, XmNbackground);
+  const auto around = qw::get<Pixel>(panel.form["nameRow"], XmNbackground);
+  ASSERT_NE(editable, around);
+
+  XtSetSensitive(name, False);
+  EXPECT_EQ(qw::get<Pixel>(name, XmNbackground), around);
+  XtSetSensitive(name, True);
+  EXPECT_EQ(qw::get<Pixel>(name, XmNbackground), editable);
+
+  // Through a parent, and back; setting it twice keeps the background it had.
+  const auto own = qw::get<Pixel>(path, XmNbackground);
+  XtSetSensitive(panel.form["options"], False);
+  XtSetSensitive(panel.form["options"], False);
+  EXPECT_EQ(qw::get<Pixel>(path, XmNbackground),
+            qw::get<Pixel>(panel.form["optionColumn"], XmNbackground));
+  XtSetSensitive(panel.form["options"], True);
+  EXPECT_EQ(qw::get<Pixel>(path, XmNbackground), own);
+}
+
 TEST(Finder, ReturnActivatesAndEveryChangeIsReported) {
   GuiDriver driver;
   QwSimpleWindow window("finderWindow");

@@ -1,0 +1,96 @@
+#include "support/LayoutCheck.h"
+
+#include <X11/IntrinsicP.h>
+#include <Xm/ClipWindowP.h>
+#include <Xm/Label.h>
+#include <Xm/LabelG.h>
+#include <Xm/ScrolledW.h>
+#include <fmt/format.h>
+
+namespace testing_support {
+
+namespace {
+
+struct Box {
+  int x, y, width, height;
+};
+
+Box boxOf(Widget w) {
+  const int border = 2 * static_cast<int>(w->core.border_width);
+  return {w->core.x, w->core.y, static_cast<int>(w->core.width) + border,
+          static_cast<int>(w->core.height) + border};
+}
+
+bool overlap(const Box& a, const Box& b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+std::string path(Widget w) {
+  std::string out = XtName(w);
+  for (Widget p = XtParent(w); p && !XtIsShell(p); p = XtParent(p))
+    out = std::string(XtName(p)) + "." + out;
+  return out;
+}
+
+bool shownChild(Widget w) {
+  if (!XtIsManaged(w) || w->core.being_destroyed) return false;
+  if (XtIsWidget(w) && !w->core.mapped_when_managed) return false;
+  return true;
+}
+
+/// A container whose children are laid out side by side, so that two of them on top of each
+/// other is a fault; a scrolled window's work area lies under its clip window by design.
+bool laysOut(Widget w) { return XtIsComposite(w) && !XmIsScrolledWindow(w) && !XmIsClipWindow(w); }
+
+void check(Widget w, std::vector<std::string>& faults) {
+  if (XmIsLabel(w) || XmIsLabelGadget(w)) {
+    XtWidgetGeometry wanted{};
+    XtQueryGeometry(w, nullptr, &wanted);
+    if (w->core.width < wanted.width || w->core.height < wanted.height)
+      faults.push_back(fmt::format("{} is {}x{}, its text needs {}x{}", path(w), w->core.width,
+                                   w->core.height, wanted.width, wanted.height));
+  }
+  if (!XtIsComposite(w)) return;
+  auto* composite = reinterpret_cast<CompositeWidget>(w);
+  std::vector<Widget> shown;
+  for (Cardinal i = 0; i < composite->composite.num_children; ++i) {
+    Widget child = composite->composite.children[i];
+    if (!shownChild(child)) continue;
+    shown.push_back(child);
+    check(child, faults);
+  }
+  if (!laysOut(w)) return;
+  const Box inside{0, 0, w->core.width, w->core.height};
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    const Box a = boxOf(shown[i]);
+    if (a.width <= 0 || a.height <= 0) continue;
+    if (a.x < 0 || a.y < 0 || a.x + a.width > inside.width || a.y + a.height > inside.height)
+      faults.push_back(fmt::format("{} at {},{} {}x{} is cut by its parent, {}x{}", path(shown[i]),
+                                   a.x, a.y, a.width, a.height, inside.width, inside.height));
+    for (std::size_t j = i + 1; j < shown.size(); ++j) {
+      const Box b = boxOf(shown[j]);
+      if (b.width > 0 && b.height > 0 && overlap(a, b))
+        faults.push_back(fmt::format("{} overlaps {}", path(shown[i]), XtName(shown[j])));
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> layoutFaults(Widget root) {
+  std::vector<std::string> faults;
+  check(root, faults);
+  return faults;
+}
+
+ScreenBox screenBox(Widget w) {
+  // Where the server has the window, which the toolkit may not know yet.
+  int x = 0, y = 0;
+  Window child = 0;
+  Display* display = XtDisplay(w);
+  XTranslateCoordinates(display, XtWindow(w), RootWindowOfScreen(XtScreen(w)), 0, 0, &x, &y,
+                        &child);
+  return {x, y, w->core.width, w->core.height};
+}
+
+}  // namespace testing_support

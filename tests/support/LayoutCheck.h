@@ -1,0 +1,27 @@
+#pragma once
+// Checks a laid-out window as a person would look at it: every text whole and nothing drawn
+// over anything else.
+
+#include <X11/Intrinsic.h>
+
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+/// The screen that a window at its default size must fit, decorations left out.
+inline constexpr int kScreenWidth = 1024;
+inline constexpr int kScreenHeight = 740;
+
+/// What is wrong with the layout under `root`, one line each, naming the widgets: a label,
+/// toggle or button narrower or lower than its text needs, or two managed siblings that
+/// overlap. Empty when nothing is.
+[[nodiscard]] std::vector<std::string> layoutFaults(Widget root);
+
+/// The position of `w` on the screen: its left, top, width and height.
+struct ScreenBox {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+[[nodiscard]] ScreenBox screenBox(Widget w);
+
+}  // namespace testing_support

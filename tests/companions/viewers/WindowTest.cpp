@@ -258,6 +258,25 @@ TEST_F(Examples, NoTextCoversAnotherAndTheButtonsShowAtEachSize) {
   }
 }
 
+TEST_F(Examples, ACutTextSaysAllOfItselfUnderThePointer) {
+  auto w = open(Tool::antecedo, "rules.antecedo");
+  ASSERT_TRUE(w);
+  qw::set(w->shell(), {{XmNwidth, Dimension(620)}, {XmNheight, Dimension(420)}});
+  driver.waitFor([&] { return w->drawn().width < 620; });
+  driver.waitFor([] { return false; }, std::chrono::milliseconds(300));  // painted
+  std::optional<DrawnLabel> cut;
+  for (const DrawnLabel& l : w->drawn().labels)
+    if (!l.full.empty()) cut = l;
+  ASSERT_TRUE(cut) << "no text is cut at the smallest size";
+  const std::string full = cut->full;
+  // The pointer moved onto it, as a hand would.
+  Display* d = XtDisplay(w->picture());
+  XWarpPointer(d, None, XtWindow(w->picture()), 0, 0, 0, 0, cut->box.x + cut->box.w / 2,
+               cut->box.y + cut->box.h / 2);
+  XFlush(d);
+  EXPECT_TRUE(driver.waitFor([&] { return status() == full; })) << status() << " / " << full;
+}
+
 TEST_F(Examples, TheValuesDrawnAreThoseOfTheDataFile) {
   // A classifier test's confusion matrix: each count drawn in its cell, once.
   work->write("confusion.pointfield",

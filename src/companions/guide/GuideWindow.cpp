@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "platform/qwframe/Xt.h"
 
@@ -43,19 +44,24 @@ constexpr Face kFaces[] = {
     {"h2", "DejaVu Sans", "Bold", 14},       {"h3", "DejaVu Sans", "Bold", 11},
 };
 
-XmRenderTable makeFonts(Widget w) {
-  XmRenderTable table = nullptr;
+/// The guide's faces, made once for the process and kept: a table that the toolkit releases
+/// leaves its renditions' handles behind.
+XmRenderTable fontsFor(Widget w) {
+  static XmRenderTable kept = nullptr;
+  if (kept) return kept;
+  std::vector<XmRendition> renditions;
   for (const Face& f : kFaces) {
     Arg args[4];
     XtSetArg(args[0], XmNfontType, XmFONT_IS_XFT);
     XtSetArg(args[1], XmNfontName, const_cast<char*>(f.font));
     XtSetArg(args[2], XmNfontStyle, const_cast<char*>(f.style));
     XtSetArg(args[3], XmNfontSize, f.size);
-    XmRendition r = XmRenditionCreate(w, const_cast<char*>(f.tag), args, 4);
-    table = XmRenderTableAddRenditions(table, &r, 1, XmMERGE_REPLACE);
-    XmRenditionFree(r);
+    renditions.push_back(XmRenditionCreate(w, const_cast<char*>(f.tag), args, 4));
   }
-  return table;
+  kept = XmRenderTableAddRenditions(nullptr, renditions.data(),
+                                    static_cast<Cardinal>(renditions.size()), XmMERGE_REPLACE);
+  for (XmRendition r : renditions) XmRenditionFree(r);
+  return kept;
 }
 
 XmString make(const std::string& text, const char* tag) {
@@ -184,7 +190,7 @@ GuideWindow::GuideWindow(const std::string& file) : QwSimpleWindow("veldrunGuide
   shade_ = colour(page_, "#f0f0f0");
   rule_ = colour(page_, "#c4c4c4");
   qw::set(page_, {{XmNbackground, paper_}});
-  fonts_ = makeFonts(page_);
+  fonts_ = fontsFor(page_);
   gc_ = XCreateGC(XtDisplay(page_), RootWindowOfScreen(XtScreen(page_)), 0, nullptr);
 
   std::string title = "User Guide";
@@ -250,7 +256,6 @@ GuideWindow::~GuideWindow() {
       if (p.pixmap) XFreePixmap(d, p.pixmap);
     if (gc_) XFreeGC(d, gc_);
   }
-  if (fonts_) XmRenderTableFree(fonts_);
 }
 
 const char* GuideWindow::tagOf(Style style, int level) const {

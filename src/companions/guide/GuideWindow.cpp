@@ -5,6 +5,7 @@
 // clang-format on
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -140,6 +141,12 @@ int shiftOf(unsigned long mask) {
 GuideWindow::GuideWindow(const std::string& file) : QwSimpleWindow("veldrunGuide") {
   std::ifstream in(file, std::ios::binary);
   std::ostringstream text;
+  // A folder opens as a stream that reads nothing; it is refused by name.
+  std::error_code ec;
+  if (in && std::filesystem::is_directory(file, ec)) {
+    in.setstate(std::ios::failbit);
+    errno = EISDIR;
+  }
   if (in) text << in.rdbuf();
   if (!in || in.bad()) {
     problem_ = "The user guide \"" + file + "\" cannot be read: " + std::strerror(errno) + ".";

@@ -116,12 +116,16 @@ TEST_F(GuideWindowTest, ShowsTheHeadingsAndThePictureAndScrollsToAHeading) {
 }
 
 TEST_F(GuideWindowTest, AGuideThatCannotBeReadSaysWhy) {
-  guide::GuideWindow window(scratch.file("no guide.md"));
-  ASSERT_TRUE(window.problem());
-  EXPECT_NE(window.problem()->find("no guide.md"), std::string::npos);
-  EXPECT_NE(window.problem()->find("cannot be read"), std::string::npos);
-  ASSERT_EQ(window.blocks().size(), 2u);
-  EXPECT_EQ(guide::plainText(window.blocks()[1].spans), *window.problem());
+  // A missing file, and a folder, which opens as a stream that reads nothing.
+  std::filesystem::create_directories(scratch.file("guide folder"));
+  for (const char* name : {"no guide.md", "guide folder"}) {
+    guide::GuideWindow window(scratch.file(name));
+    ASSERT_TRUE(window.problem()) << name;
+    EXPECT_NE(window.problem()->find(name), std::string::npos);
+    EXPECT_NE(window.problem()->find("cannot be read"), std::string::npos);
+    ASSERT_EQ(window.blocks().size(), 2u);
+    EXPECT_EQ(guide::plainText(window.blocks()[1].spans), *window.problem());
+  }
 }
 
 }  // namespace

@@ -299,9 +299,10 @@ void GuideWindow::wrap(const std::vector<Span>& spans, int level, int left, int 
   int x = left;
   int height = 0;
   for (const Span& s : spans) height = std::max(height, lineHeight(s.style, level));
-  const int space = textWidth(" ", Style::plain, level);
   bool lineStarted = false;
   for (const Span& span : spans) {
+    // Each face has its own space: code is drawn with the wider one of its fixed font.
+    const int space = textWidth(" ", span.style, level);
     std::size_t at = 0;
     const std::string& t = span.text;
     while (at < t.size()) {

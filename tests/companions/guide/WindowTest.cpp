@@ -115,6 +115,19 @@ TEST_F(GuideWindowTest, ShowsTheHeadingsAndThePictureAndScrollsToAHeading) {
   EXPECT_EQ(window.top(), 0);
 }
 
+TEST_F(GuideWindowTest, WordsOfACodeSpanStayOneRunSpacedInTheirOwnFont) {
+  // Placed with the plain font's narrower space, the third word was drawn over the run before.
+  const std::string file = scratch.write(
+      "guide.md", "# G\n\nthresholds such as `0, 10, 100` and **one two three** here\n");
+  guide::GuideWindow window(file);
+  window.show();
+  ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(window.page()); }));
+  std::vector<std::string> texts;
+  for (const auto& run : window.runs())
+    if (run.style != guide::Style::plain) texts.push_back(run.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"0, 10, 100", "one two three"}));
+}
+
 TEST_F(GuideWindowTest, AGuideThatCannotBeReadSaysWhy) {
   // A missing file, and a folder, which opens as a stream that reads nothing.
   std::filesystem::create_directories(scratch.file("guide folder"));

@@ -130,6 +130,19 @@ qw::RgbImage shrink(const qw::RgbImage& in, int width) {
   return out;
 }
 
+/// Whether `path` names a file (not a folder or a device); else `reason` says what it is.
+bool isFile(const std::string& path, std::string& reason) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (ec) {
+    reason = ec.message();
+    return false;
+  }
+  if (std::filesystem::is_regular_file(status)) return true;
+  reason = std::filesystem::is_directory(status) ? "it is a folder" : "it is not a file";
+  return false;
+}
+
 int shiftOf(unsigned long mask) {
   int s = 0;
   while (mask && !(mask & 1)) mask >>= 1, ++s;
@@ -141,15 +154,14 @@ int shiftOf(unsigned long mask) {
 GuideWindow::GuideWindow(const std::string& file) : QwSimpleWindow("veldrunGuide") {
   std::ifstream in(file, std::ios::binary);
   std::ostringstream text;
-  // A folder opens as a stream that reads nothing; it is refused by name.
-  std::error_code ec;
-  if (in && std::filesystem::is_directory(file, ec)) {
-    in.setstate(std::ios::failbit);
-    errno = EISDIR;
-  }
+  // Only a file is read: a folder opens as a stream that reads nothing, and a device may never
+  // end.
+  std::string reason = std::strerror(errno);
+  if (in && !isFile(file, reason)) in.setstate(std::ios::failbit);
   if (in) text << in.rdbuf();
+  if (in.bad()) reason = std::strerror(errno);
   if (!in || in.bad()) {
-    problem_ = "The user guide \"" + file + "\" cannot be read: " + std::strerror(errno) + ".";
+    problem_ = "The user guide \"" + file + "\" cannot be read: " + reason + ".";
     blocks_ = {{BlockKind::heading, 1, {}, {{"User Guide", Style::plain}}, {}, {}},
                {BlockKind::paragraph, 0, {}, {{*problem_, Style::plain}}, {}, {}}};
   } else {
@@ -160,6 +172,11 @@ GuideWindow::GuideWindow(const std::string& file) : QwSimpleWindow("veldrunGuide
     if (blocks_[i].kind != BlockKind::picture) continue;
     Picture& p = pictures_[i];
     const std::string path = (folder / blocks_[i].file).string();
+    std::string reason;
+    if (!isFile(path, reason)) {
+      p.problem = "The picture \"" + blocks_[i].file + "\" cannot be shown: " + reason + ".";
+      continue;
+    }
     auto opened = pictora::ImageFile::open(path);
     auto image = opened ? opened->read() : base::Result<pictora::Image>(opened.error());
     auto rgb = image ? toRgb(*image) : base::Result<qw::RgbImage>(image.error());

@@ -131,11 +131,13 @@ TEST_F(GuideWindowTest, WordsOfACodeSpanStayOneRunSpacedInTheirOwnFont) {
 TEST_F(GuideWindowTest, AGuideThatCannotBeReadSaysWhy) {
   // A missing file, and a folder, which opens as a stream that reads nothing.
   std::filesystem::create_directories(scratch.file("guide folder"));
-  for (const char* name : {"no guide.md", "guide folder"}) {
+  for (auto [name, why] : {std::pair{"no guide.md", "No such file or directory"},
+                           std::pair{"guide folder", "it is a folder"}}) {
     guide::GuideWindow window(scratch.file(name));
     ASSERT_TRUE(window.problem()) << name;
     EXPECT_NE(window.problem()->find(name), std::string::npos);
-    EXPECT_NE(window.problem()->find("cannot be read"), std::string::npos);
+    EXPECT_NE(window.problem()->find(std::string("cannot be read: ") + why), std::string::npos)
+        << *window.problem();
     ASSERT_EQ(window.blocks().size(), 2u);
     EXPECT_EQ(guide::plainText(window.blocks()[1].spans), *window.problem());
   }

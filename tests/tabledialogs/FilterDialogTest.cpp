@@ -70,6 +70,12 @@ TEST_F(FilterDialogTest, ThePanelFiltersAndTheButtonsEndThePostingWithNothingCom
             EXPECT_TRUE(
                 driver.screenshot(XtParent(dialog.messageBox()),
                                   testing_support::helper("screenshots/filter-dialog.png")));
+            Widget shell = XtParent(dialog.messageBox());
+            qw::set(shell, {{XmNwidth, qw::get<int>(shell, XmNminWidth)},
+                            {XmNheight, qw::get<int>(shell, XmNminHeight)}});
+            driver.waitFor([] { return false; }, std::chrono::milliseconds(300));
+            EXPECT_TRUE(driver.screenshot(
+                shell, testing_support::helper("screenshots/filter-dialog-smallest.png")));
           }
           // Apply has nothing to apply: the notice, and the dialog stays up.
           testing::internal::CaptureStderr();

@@ -5,11 +5,13 @@
 // clang-format on
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "platform/qwframe/Xt.h"
 
@@ -43,19 +45,24 @@ constexpr Face kFaces[] = {
     {"h2", "DejaVu Sans", "Bold", 14},       {"h3", "DejaVu Sans", "Bold", 11},
 };
 
-XmRenderTable makeFonts(Widget w) {
-  XmRenderTable table = nullptr;
+/// The guide's faces, made once for the process and kept: a table that the toolkit releases
+/// leaves its renditions' handles behind.
+XmRenderTable fontsFor(Widget w) {
+  static XmRenderTable kept = nullptr;
+  if (kept) return kept;
+  std::vector<XmRendition> renditions;
   for (const Face& f : kFaces) {
     Arg args[4];
     XtSetArg(args[0], XmNfontType, XmFONT_IS_XFT);
     XtSetArg(args[1], XmNfontName, const_cast<char*>(f.font));
     XtSetArg(args[2], XmNfontStyle, const_cast<char*>(f.style));
     XtSetArg(args[3], XmNfontSize, f.size);
-    XmRendition r = XmRenditionCreate(w, const_cast<char*>(f.tag), args, 4);
-    table = XmRenderTableAddRenditions(table, &r, 1, XmMERGE_REPLACE);
-    XmRenditionFree(r);
+    renditions.push_back(XmRenditionCreate(w, const_cast<char*>(f.tag), args, 4));
   }
-  return table;
+  kept = XmRenderTableAddRenditions(nullptr, renditions.data(),
+                                    static_cast<Cardinal>(renditions.size()), XmMERGE_REPLACE);
+  for (XmRendition r : renditions) XmRenditionFree(r);
+  return kept;
 }
 
 XmString make(const std::string& text, const char* tag) {
@@ -123,6 +130,19 @@ qw::RgbImage shrink(const qw::RgbImage& in, int width) {
   return out;
 }
 
+/// Whether `path` names a file (not a folder or a device); else `reason` says what it is.
+bool isFile(const std::string& path, std::string& reason) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (ec) {
+    reason = ec.message();
+    return false;
+  }
+  if (std::filesystem::is_regular_file(status)) return true;
+  reason = std::filesystem::is_directory(status) ? "it is a folder" : "it is not a file";
+  return false;
+}
+
 int shiftOf(unsigned long mask) {
   int s = 0;
   while (mask && !(mask & 1)) mask >>= 1, ++s;
@@ -134,9 +154,14 @@ int shiftOf(unsigned long mask) {
 GuideWindow::GuideWindow(const std::string& file) : QwSimpleWindow("veldrunGuide") {
   std::ifstream in(file, std::ios::binary);
   std::ostringstream text;
+  // Only a file is read: a folder opens as a stream that reads nothing, and a device may never
+  // end.
+  std::string reason = std::strerror(errno);
+  if (in && !isFile(file, reason)) in.setstate(std::ios::failbit);
   if (in) text << in.rdbuf();
+  if (in.bad()) reason = std::strerror(errno);
   if (!in || in.bad()) {
-    problem_ = "The user guide \"" + file + "\" cannot be read: " + std::strerror(errno) + ".";
+    problem_ = "The user guide \"" + file + "\" cannot be read: " + reason + ".";
     blocks_ = {{BlockKind::heading, 1, {}, {{"User Guide", Style::plain}}, {}, {}},
                {BlockKind::paragraph, 0, {}, {{*problem_, Style::plain}}, {}, {}}};
   } else {
@@ -147,6 +172,11 @@ GuideWindow::GuideWindow(const std::string& file) : QwSimpleWindow("veldrunGuide
     if (blocks_[i].kind != BlockKind::picture) continue;
     Picture& p = pictures_[i];
     const std::string path = (folder / blocks_[i].file).string();
+    std::string reason;
+    if (!isFile(path, reason)) {
+      p.problem = "The picture \"" + blocks_[i].file + "\" cannot be shown: " + reason + ".";
+      continue;
+    }
     auto opened = pictora::ImageFile::open(path);
     auto image = opened ? opened->read() : base::Result<pictora::Image>(opened.error());
     auto rgb = image ? toRgb(*image) : base::Result<qw::RgbImage>(image.error());
@@ -184,7 +214,7 @@ GuideWindow::GuideWindow(const std::string& file) : QwSimpleWindow("veldrunGuide
   shade_ = colour(page_, "#f0f0f0");
   rule_ = colour(page_, "#c4c4c4");
   qw::set(page_, {{XmNbackground, paper_}});
-  fonts_ = makeFonts(page_);
+  fonts_ = fontsFor(page_);
   gc_ = XCreateGC(XtDisplay(page_), RootWindowOfScreen(XtScreen(page_)), 0, nullptr);
 
   std::string title = "User Guide";
@@ -250,7 +280,6 @@ GuideWindow::~GuideWindow() {
       if (p.pixmap) XFreePixmap(d, p.pixmap);
     if (gc_) XFreeGC(d, gc_);
   }
-  if (fonts_) XmRenderTableFree(fonts_);
 }
 
 const char* GuideWindow::tagOf(Style style, int level) const {
@@ -287,9 +316,10 @@ void GuideWindow::wrap(const std::vector<Span>& spans, int level, int left, int 
   int x = left;
   int height = 0;
   for (const Span& s : spans) height = std::max(height, lineHeight(s.style, level));
-  const int space = textWidth(" ", Style::plain, level);
   bool lineStarted = false;
   for (const Span& span : spans) {
+    // Each face has its own space: code is drawn with the wider one of its fixed font.
+    const int space = textWidth(" ", span.style, level);
     std::size_t at = 0;
     const std::string& t = span.text;
     while (at < t.size()) {

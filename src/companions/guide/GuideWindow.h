@@ -47,13 +47,16 @@ class GuideWindow : public QwSimpleWindow {
   void showHeading(std::size_t index);
   void scrollTo(int top);
 
- private:
+  /// A piece of text on one line in one face (page coordinates, before scrolling).
   struct Run {
     int x, y;  // y: the top of the line
     std::string text;
     Style style;
     int level;  // a heading's level, else 0
   };
+  [[nodiscard]] const std::vector<Run>& runs() const { return runs_; }
+
+ private:
   struct Box {
     int x, y, width, height;
   };

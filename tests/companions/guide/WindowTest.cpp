@@ -115,13 +115,32 @@ TEST_F(GuideWindowTest, ShowsTheHeadingsAndThePictureAndScrollsToAHeading) {
   EXPECT_EQ(window.top(), 0);
 }
 
+TEST_F(GuideWindowTest, WordsOfACodeSpanStayOneRunSpacedInTheirOwnFont) {
+  // Placed with the plain font's narrower space, the third word was drawn over the run before.
+  const std::string file = scratch.write(
+      "guide.md", "# G\n\nthresholds such as `0, 10, 100` and **one two three** here\n");
+  guide::GuideWindow window(file);
+  window.show();
+  ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(window.page()); }));
+  std::vector<std::string> texts;
+  for (const auto& run : window.runs())
+    if (run.style != guide::Style::plain) texts.push_back(run.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"0, 10, 100", "one two three"}));
+}
+
 TEST_F(GuideWindowTest, AGuideThatCannotBeReadSaysWhy) {
-  guide::GuideWindow window(scratch.file("no guide.md"));
-  ASSERT_TRUE(window.problem());
-  EXPECT_NE(window.problem()->find("no guide.md"), std::string::npos);
-  EXPECT_NE(window.problem()->find("cannot be read"), std::string::npos);
-  ASSERT_EQ(window.blocks().size(), 2u);
-  EXPECT_EQ(guide::plainText(window.blocks()[1].spans), *window.problem());
+  // A missing file, and a folder, which opens as a stream that reads nothing.
+  std::filesystem::create_directories(scratch.file("guide folder"));
+  for (auto [name, why] : {std::pair{"no guide.md", "No such file or directory"},
+                           std::pair{"guide folder", "it is a folder"}}) {
+    guide::GuideWindow window(scratch.file(name));
+    ASSERT_TRUE(window.problem()) << name;
+    EXPECT_NE(window.problem()->find(name), std::string::npos);
+    EXPECT_NE(window.problem()->find(std::string("cannot be read: ") + why), std::string::npos)
+        << *window.problem();
+    ASSERT_EQ(window.blocks().size(), 2u);
+    EXPECT_EQ(guide::plainText(window.blocks()[1].spans), *window.problem());
+  }
 }
 
 }  // namespace

@@ -234,11 +234,12 @@ bool TopLevelFormClass::open_dig() {
   std::optional<std::string> chosen =
       screen_->chooseSessionFile("Open Session", "", receipt_directory);
   if (!chosen) return false;
-  if (!isRegular(*chosen)) {
+  const std::string path = absolute(withSessionSuffix(*chosen));
+  // The file that will be read, with the suffix added, is checked before anything is asked.
+  if (!isRegular(*chosen) || !isRegular(path)) {
     reportError(kNotRegular);
     return false;
   }
-  const std::string path = absolute(withSessionSuffix(*chosen));
   // Asked before the receipt directory moves, so that Save writes where the session belongs.
   if (!mayDropUnsaved()) return false;
   (void)set_file_receipt_directory(directoryOf(path));

@@ -31,7 +31,9 @@ void TopLevelFormClass::openSource(vd::SourceDialog which) {
   const ConnectionState before = connectionState(*connection_);
   // The dialogs treat OK with nothing previewed as Cancel: nothing comes back.
   std::optional<client::VdTableInfo> chosen = sources_->choose(which);
-  if (chosen) {
+  // A new source empties the history: unsaved changes are offered for saving first, and a
+  // Cancel keeps the session as a Cancel in the dialog would.
+  if (chosen && mayDropUnsaved()) {
     change_table(&*chosen);
     if (which == vd::SourceDialog::dataFile && deck_) deck_->setFilesStale();
     return;

@@ -224,7 +224,8 @@ class TopLevelFormClass : public vd::FormHost {
   [[nodiscard]] const std::optional<std::string>& originalDataPath() const { return original_; }
 
   // Data sources, the server login, the receipt directory and preferences (FormSources.cpp).
-  /// Post the open-data dialog and make what OK yields the data source. Leaving the dialog
+  /// Post the open-data dialog and make what OK yields the data source, once unsaved changes
+  /// were saved or let go (a Cancel then counts as leaving the dialog). Leaving the dialog
   /// otherwise keeps the source unless a change of server, login, DBMS or database inside the
   /// dialog made it unreachable; then it is dropped with a warning. A client file always stays.
   void open_data_file();

@@ -372,8 +372,23 @@ TEST_F(FormTest, OpenAndReopenAskBeforeTheyReplaceUnsavedChanges) {
         << trace;
     work.write("two.veldrun", session(kTwoSteps));
   }
+  // A chosen file without the suffix whose suffixed name is missing is refused before the
+  // question, and the receipt directory stays.
+  form->AddOpToHistory(history::table_op::sample(form->currentTable(), true, 1, -1));
+  const std::string bare = other.write("bare", session(kTwoSteps));
+  const std::string directory = form->receipt_directory;
+  screen.files = {bare};
+  int asked = screen.saveQuestions;
+  EXPECT_FALSE(form->open_dig());
+  EXPECT_EQ(screen.saveQuestions, asked);
+  EXPECT_EQ(form->receipt_directory, directory);
+  ASSERT_FALSE(recorder.errors.empty());
+  EXPECT_EQ(recorder.errors.back().rfind("The file specified could not be opened", 0), 0u);
+  screen.saveAnswers = {SaveAnswer::dontSave};
+  ASSERT_TRUE(form->reopen_dig());
+
   // With nothing unsaved, nothing is asked.
-  const int asked = screen.saveQuestions;
+  asked = screen.saveQuestions;
   EXPECT_TRUE(form->reopen_dig());
   screen.files = {two};
   EXPECT_TRUE(form->open_dig());

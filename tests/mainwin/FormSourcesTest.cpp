@@ -119,6 +119,38 @@ TEST_F(FormSources, OkInstallsTheChoiceAndCancelKeepsWhatStillReaches) {
   EXPECT_TRUE(recorder.warnings.empty());
 }
 
+TEST_F(FormSources, ANewSourceOverUnsavedChangesAsksFirstAndCancelKeepsTheHistory) {
+  sources.inside = [&] { return shop(); };
+  struct Case {
+    mainwin::SaveAnswer answer;
+    bool replaced;
+  } cases[] = {{mainwin::SaveAnswer::cancel, false},
+               {mainwin::SaveAnswer::dontSave, true},
+               {mainwin::SaveAnswer::save, true}};
+  for (const Case& c : cases) {
+    const std::string trace = std::to_string(static_cast<int>(c.answer));
+    std::filesystem::remove(work.file("shop.veldrun"));
+    screen.saveAnswers = {mainwin::SaveAnswer::dontSave};  // after the Cancel before
+    form->open_data_file();
+    ASSERT_TRUE(form->saved) << trace;
+    form->AddOpToHistory(history::table_op::sample(form->currentTable(), true, 1, -1));
+    ASSERT_FALSE(form->saved) << trace;
+    screen.saveAnswers = {c.answer};
+    const int asked = screen.saveQuestions;
+    form->open_data_file();
+    EXPECT_EQ(screen.saveQuestions, asked + 1) << trace;
+    EXPECT_EQ(form->history().ops.size(), c.replaced ? 0u : 1u) << trace;
+    EXPECT_EQ(form->saved, c.replaced) << trace;
+    EXPECT_EQ(std::filesystem::exists(work.file("shop.veldrun")),
+              c.answer == mainwin::SaveAnswer::save)
+        << trace;
+  }
+  // Nothing unsaved: nothing is asked.
+  const int asked = screen.saveQuestions;
+  form->open_data_file();
+  EXPECT_EQ(screen.saveQuestions, asked);
+}
+
 TEST_F(FormSources, ADbmsSourceGoesWhenTheDbmsOrDatabaseChangesInTheDialog) {
   sqlite();
   connect();

@@ -13,7 +13,6 @@
 #include <Xm/TextF.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <iterator>
 #include <vector>

@@ -197,7 +197,6 @@ void AntecedoOptions_form::ok() {
 
 AntecedoOptionsDialog& getTheAntecedoOptionsDialog() {
   static AntecedoOptionsDialog dialog("AntecedoOptionsDialog", "antecedoOptions_form", 802, 445);
-  [[maybe_unused]] static const bool titled = (dialog.setTitle("Antecedo Options"), true);
   return dialog;
 }
 

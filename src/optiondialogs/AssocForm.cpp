@@ -158,8 +158,6 @@ void AssocOptions_form::ok() {
 
 AssocOptionsDialog& getTheAssocOptionsDialog() {
   static AssocOptionsDialog dialog("AssocOptionsDialog", "assocOptions_form", 380, 300, false);
-  // Its window names the dialog, not only the program.
-  [[maybe_unused]] static const bool titled = (dialog.setTitle("Association Rule Options"), true);
   return dialog;
 }
 

@@ -272,8 +272,9 @@ ClassifyMiningForm::ClassifyMiningForm(const char* name, Widget parent) : Option
   };
   Node decisionTree = column(
       "to_decisionTreeInductionForm",
-      {row("dtLevelsRow", {toggle("dec_tree_limitTreeLevel", "Limit tree height:").min(kCaption, 0),
-                           field("to_decision_tree_num_levels_textfield", 10)}),
+      {row("dtLevelsRow",
+           {toggle("dec_tree_limitTreeLevel", "Limit tree height by ...").min(kCaption + 40, 0),
+            field("to_decision_tree_num_levels_textfield", 10)}),
        fieldRow({"split_lower_label", "Split lower bound:", "to_split_low_bound_textfield", false}),
        fieldRow({"to_pruning_label", "Pruning factor:", "to_pruning_textfield", true}),
        row("dtSplitRow", {label("splitting_criterion_label", "Splitting criterion:"),
@@ -281,9 +282,9 @@ ClassifyMiningForm::ClassifyMiningForm(const char* name, Widget parent) : Option
                                    "to_optionB56", "to_optionB59")})});
   Node optionTree = column(
       "optTreeInductionForm",
-      {row("odtLevelsRow",
-           {toggle("opt_tree_limitTreeLevelsToggle", "Limit tree height:").min(kCaption, 0),
-            field("opt_tree_num_levels_textfield", 10)}),
+      {row("odtLevelsRow", {toggle("opt_tree_limitTreeLevelsToggle", "Limit tree height by ...")
+                                .min(kCaption + 40, 0),
+                            field("opt_tree_num_levels_textfield", 10)}),
        fieldRow({"opt_tree_split_lower_label",
                  "Split lower bound:", "opt_tree_split_low_bound_textfield", false}),
        fieldRow({"opt_tree_pruning_label", "Pruning factor:", "opt_tree_pruning_textfield", true}),
@@ -325,10 +326,10 @@ ClassifyMiningForm::ClassifyMiningForm(const char* name, Widget parent) : Option
              {fieldRow({"lcNumPoints", "Num points:", "lc_num_points_textfield", false}),
               fieldRow({"lc_runs_per_point_label", "Runs per point:", "lc_runs_per_point_textfield",
                         false}),
-              row("lcStartRow", {label("lc_min_records_label1", "Start at:").min(kCaption, 0),
+              row("lcStartRow", {label("lc_min_records_label1", "Start at :").min(kCaption, 0),
                                  field("lc_min_records_textfield", 10),
                                  label("lc_min_records_label2", "records.")}),
-              row("lcEndRow", {label("lc_max_records_label1", "End at:").min(kCaption, 0),
+              row("lcEndRow", {label("lc_max_records_label1", "End at :").min(kCaption, 0),
                                field("lc_max_records_textfield", 10),
                                label("lc_max_records_label2", "records.")})});
   build(

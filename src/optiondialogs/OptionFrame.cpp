@@ -98,9 +98,12 @@ void OptionForm::setMinimumSize(Dimension width, Dimension height) {
   minHeight_ = height;
 }
 
-void OptionForm::afterRealizeHook() {
+void OptionForm::afterRealizeHook() { growToMinimum(); }
+
+void OptionForm::growToMinimum() {
   // Laid out now: grow to the minimum where the widgets need less.
   Widget base = baseWidget();
+  if (!base || !XtIsRealized(base)) return;
   const auto width = qw::get<Dimension>(base, XmNwidth);
   const auto height = qw::get<Dimension>(base, XmNheight);
   if (width < minWidth_ || height < minHeight_)

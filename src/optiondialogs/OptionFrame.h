@@ -85,6 +85,8 @@ class OptionForm : public QwComponent {
   /// The size the form takes at least; a form that needs more keeps what it needs.
   void setMinimumSize(Dimension width, Dimension height);
   void afterRealizeHook() override;
+  /// Grows a laid-out form to its minimum size where its widgets need less.
+  void growToMinimum();
 
  protected:
   /// Builds the form's widgets under `parent` and takes the root as base widget. `resources`
@@ -164,6 +166,11 @@ class OptionDialog : public QwGenericDialog {
                                  std::min(height_, kMaxFormHeight));
     optionsForm_->show();
     holdMinimumSize(XtParent(box));
+    // At its size before it pops up, so that the frame centres it at that size.
+    XtAddCallback(
+        XtParent(box), XmNpopupCallback,
+        [](Widget, XtPointer form, XtPointer) { static_cast<Form*>(form)->growToMinimum(); },
+        optionsForm_.get());
     return box;
   }
   Widget prepost() override {

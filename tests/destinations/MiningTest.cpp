@@ -403,7 +403,7 @@ TEST_F(Mining, TheRuleSearchAndViewerOptions) {
               [&] {
                 shoot("mining-rule-options.png", rules.messageBox());
                 EXPECT_STREQ(qw::get<char*>(XtParent(rules.messageBox()), XmNtitle),
-                             "Association Rule Options");
+                             "Association Rule Generation Options : sales");
                 EXPECT_TRUE(rules.form()->binEntryFlag);
                 EXPECT_EQ(rules.form()->binFileNames, panel.bin_files);
                 driver.click(XmMessageBoxGetChild(rules.messageBox(), XmDIALOG_HELP_BUTTON));
@@ -443,7 +443,7 @@ TEST_F(Mining, TheRuleSearchAndViewerOptions) {
               [&] {
                 shoot("mining-viewer-options.png", viewer.messageBox());
                 EXPECT_STREQ(qw::get<char*>(XtParent(viewer.messageBox()), XmNtitle),
-                             "Antecedo Options");
+                             "Antecedo Options : sales");
                 viewer.form()->fields().setText("to_message_textfield1", "Fruit rules");
                 driver.click(XmMessageBoxGetChild(viewer.messageBox(), XmDIALOG_HELP_BUTTON));
               });

@@ -6,10 +6,13 @@
 #include <X11/Intrinsic.h>
 // clang-format on
 
+#include <filesystem>
+
 #include "LogicFixture.h"
 #include "platform/qwframe/Xt.h"
 #include "support/GuiDriver.h"
 #include "support/LayoutCheck.h"
+#include "support/TestSupport.h"
 #include "tabledialogs/Builders.h"
 #include "tabledialogs/ChangeTypesLogic.h"
 #include "tabledialogs/Lists.h"
@@ -245,6 +248,9 @@ TEST_F(EditOp, TheAggregateListsHoldTheirPlaces) {
         }
         for (const std::string& fault : testing_support::layoutFaults(qw::shellOf(row)))
           ADD_FAILURE() << fault;
+        std::filesystem::create_directories(testing_support::helper("screenshots"));
+        EXPECT_TRUE(
+            driver.screenshot(row, testing_support::helper("screenshots/aggregate-lists.png")));
         driver.click(driver.find("AggregateDialog*Cancel"));
       });
   (void)edit(agg);

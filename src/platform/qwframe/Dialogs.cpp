@@ -13,7 +13,6 @@
 #include <Xm/TextF.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <iterator>
 #include <vector>
@@ -84,9 +83,16 @@ void centreOver(Widget shell, Widget owner, int width, int height) {
   const int y = std::clamp(cy - height / 2, 0, std::max(0, HeightOfScreen(screen) - height));
   // A window on the screen is moved by the server, not by a geometry request that would wait
   // for a window manager's answer; the shell learns its place from the move's notice.
-  if (isOnScreen(shell))
+  if (isOnScreen(shell)) {
+    // Where it already stands (the window manager's frame puts the window a little right of
+    // and below the place asked for), it is left alone: a move now would race a click.
+    int atX = 0, atY = 0;
+    Window child = 0;
+    XTranslateCoordinates(XtDisplay(shell), XtWindow(shell), RootWindowOfScreen(screen), 0, 0, &atX,
+                          &atY, &child);
+    if (atX >= x && atX <= x + 12 && atY >= y && atY <= y + 40) return;
     XMoveWindow(XtDisplay(shell), XtWindow(shell), x, y);
-  else
+  } else
     qw::set(shell, {{XmNx, static_cast<Position>(x)}, {XmNy, static_cast<Position>(y)}});
 }
 
@@ -192,32 +198,18 @@ Widget QwDialogManager::takeBox(Widget owner) {
     });
   }
   Widget shell = XtParent(box);
-  XtAddEventHandler(
-      shell, StructureNotifyMask, False,
-      [](Widget shell, XtPointer self, XEvent* event, Boolean*) {
-        // A form may still grow to its size just after the box maps: it is centred again
-        // while it does, and left where the user puts it afterwards.
+  // Centred over its window at the size it pops up at, just before it maps.
+  XtAddCallback(
+      shell, XmNpopupCallback,
+      [](Widget shell, XtPointer self, XtPointer) {
         auto* dialog = static_cast<QwDialogManager*>(self);
         const std::vector<QwDialogManager*>& live = allDialogs();
         if (std::find(live.begin(), live.end(), dialog) == live.end()) return;
-        const auto now = std::chrono::steady_clock::now();
         // By its window: the owner may have gone since the posting began.
         Widget owner =
             dialog->centreOn_ ? XtWindowToWidget(XtDisplay(shell), dialog->centreOn_) : nullptr;
-        if (!owner) return;
-        if (event->type == MapNotify) {
-          dialog->centring_ = now + std::chrono::seconds(1);
-        } else if (event->type != ConfigureNotify || now > dialog->centring_) {
-          return;
-        }
-        const int width = qw::get<Dimension>(shell, XmNwidth);
-        const int height = qw::get<Dimension>(shell, XmNheight);
-        if (event->type == ConfigureNotify && width == dialog->centredWidth_ &&
-            height == dialog->centredHeight_)
-          return;
-        dialog->centredWidth_ = width;
-        dialog->centredHeight_ = height;
-        centreOver(shell, owner, width, height);
+        centreOver(shell, owner, qw::get<Dimension>(shell, XmNwidth),
+                   qw::get<Dimension>(shell, XmNheight));
       },
       this);
   Atom close = XmInternAtom(XtDisplay(shell), const_cast<char*>("WM_DELETE_WINDOW"), False);
@@ -330,12 +322,7 @@ QwDialogManager::Posting& QwDialogManager::begin(std::string_view text, int ok, 
   Widget shell = XtParent(box);
   Widget owner = ownerShell(near, window, shell);
   qw::set(shell, {{XmNtransientFor, owner}});
-  // Centred over its window: placed before it maps at the size it had (none before its first
-  // posting), and placed again when it maps, at the size it got.
   qw::set(box, {{XmNdefaultPosition, False}});
-  if (XtIsRealized(shell))
-    centreOver(shell, owner, qw::get<Dimension>(shell, XmNwidth),
-               qw::get<Dimension>(shell, XmNheight));
   centreOn_ = owner && XtIsRealized(owner) ? XtWindow(owner) : 0;
   // The style counts only when set before the box is managed. Primary application modal blocks
   // the windows the box lies in (see takeBox), and leaves other windows, a busy dialog with its

@@ -15,7 +15,6 @@
 #include <X11/Intrinsic.h>
 
 #include <array>
-#include <chrono>
 #include <functional>
 #include <list>
 #include <optional>
@@ -133,11 +132,8 @@ class QwDialogManager {
   std::array<std::optional<std::string>, 3> labels_;
   std::optional<std::string> title_;
   std::string help_;
-  /// The window that the box being posted is centred over when it maps, until when it is kept
-  /// centred as it settles its size, and the size it was last centred at.
+  /// The window that the box being posted is centred over when it pops up.
   Window centreOn_ = 0;
-  std::chrono::steady_clock::time_point centring_{};
-  int centredWidth_ = 0, centredHeight_ = 0;
 };
 
 /// A dialog of the program's own: a message box without a symbol; subclasses add their form

@@ -2,7 +2,7 @@
 // example session and with one whose data file has gone; the menus, quitting with and without
 // unsaved changes, Save As, Reopen and replaying the saved file in veldrun_batch; status lines
 // in the status area; the history arrows and Edit Operation; and the window at its default size, at
-// 800 x 600 and maximised, with nothing clipped.
+// 800 x 600 and maximised, with nothing clipped; the destination tabs after a dialog over them.
 
 // clang-format off
 #include <gtest/gtest.h>  // before X, whose macros break it
@@ -45,6 +45,7 @@
 #include "platform/qwframe/Menus.h"
 #include "platform/qwframe/Xt.h"
 #include "support/TestSupport.h"
+#include "tabledialogs/Builders.h"
 #include "widgets/OpenDialogs.h"
 #include "widgets/VdwCascadeMenu.h"
 
@@ -798,6 +799,58 @@ TEST_F(VeldrunWindow, TheProgramOpensTheSessionNamedOnItsCommandLine) {
   // It restored the session and kept it as the auto-saved one.
   EXPECT_NE(testing_support::slurp(home.file(".latest.veldrun")).find("aggregate"),
             std::string::npos);
+}
+
+TEST_F(VeldrunWindow, TheDeckTabsAreWholeAgainAfterADialogOverThem) {
+  mainwin::FormParts parts;
+  parts.deck = mainwin::destinationDeckPart();
+  parts.operations = [](vd::FormHost& host) -> std::unique_ptr<tabledialogs::OperationDialogs> {
+    return std::make_unique<tabledialogs::TableDialogs>(host);
+  };
+  open(work.file("totals.veldrun"), std::move(parts));
+  Widget tabs = widget("dataDestination.tabBox");
+  ASSERT_NE(tabs, nullptr);
+  // The tabs as the shell's picture shows them.
+  auto tabPixels = [&] {
+    settle();
+    XmUpdateDisplay(tabs);
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(XtDisplay(tabs), XtWindow(tabs), XtWindow(window->shell()), 0, 0, &x, &y,
+                          &child);
+    auto image = driver.capture(window->shell());
+    EXPECT_TRUE(image);
+    std::vector<std::uint8_t> out;
+    if (!image) return out;
+    const int w = qw::get<Dimension>(tabs, XmNwidth), h = qw::get<Dimension>(tabs, XmNheight);
+    for (int row = y; row < y + h && row < image->height; ++row)
+      for (int col = x; col < x + w && col < image->width; ++col)
+        out.insert(out.end(), image->pixel(col, row), image->pixel(col, row) + 3);
+    return out;
+  };
+  const std::vector<std::uint8_t> before = tabPixels();
+  ASSERT_FALSE(before.empty());
+  // Change Types opens over part of the tabs; its Cancel uncovers them.
+  bool covered = false;
+  driver.when(
+      [&] { return driver.shown("ChangeTypesDialog*Cancel"); },
+      [&] {
+        settle();
+        int dx = 0, dy = 0, tx = 0, ty = 0;
+        Window child = 0;
+        Display* d = XtDisplay(tabs);
+        Widget dialog = XtParent(driver.find("ChangeTypesDialog"));
+        XTranslateCoordinates(d, XtWindow(dialog), DefaultRootWindow(d), 0, 0, &dx, &dy, &child);
+        XTranslateCoordinates(d, XtWindow(tabs), DefaultRootWindow(d), 0, 0, &tx, &ty, &child);
+        covered = dx + qw::get<Dimension>(dialog, XmNwidth) > tx &&
+                  dy < ty + qw::get<Dimension>(tabs, XmNheight);
+        driver.click(driver.find("ChangeTypesDialog*Cancel"));
+      });
+  driver.click(widget("change_types_button1"));
+  driver.finish();
+  EXPECT_TRUE(covered);
+  EXPECT_TRUE(before == tabPixels());
+  shoot("veldrun-deck-after-dialog.png");
 }
 
 }  // namespace

@@ -1,12 +1,37 @@
 #include "platform/qwframe/Deck.h"
 
+#include <Xm/TabBox.h>
 #include <Xm/TabStack.h>
 
 #include "platform/qwframe/Resources.h"
 #include "platform/qwframe/Xt.h"
 
+namespace {
+
+// The tab box paints its tabs on a canvas of its own, and an expose of part of the canvas
+// (a dialog taken down from over some of the tabs) clears all of it but draws the tabs' edges
+// only inside the exposed part: the edges outside it are lost. An expose that leaves out part
+// of the canvas therefore asks for the whole canvas to be painted again.
+void paintWholeCanvas(Widget canvas, XtPointer, XEvent* event, Boolean*) {
+  if (event->type != Expose || event->xexpose.count != 0 || !XtIsRealized(canvas)) return;
+  const XExposeEvent& e = event->xexpose;
+  if (e.x == 0 && e.y == 0 && e.width >= qw::get<Dimension>(canvas, XmNwidth) &&
+      e.height >= qw::get<Dimension>(canvas, XmNheight))
+    return;
+  XClearArea(XtDisplay(canvas), XtWindow(canvas), 0, 0, 0, 0, True);
+}
+
+}  // namespace
+
 QwTabSet::QwTabSet(std::string name, Widget parent) : QwComponent(std::move(name)) {
   setBaseWidget(qw::make(xmTabStackWidgetClass, this->name().c_str(), parent, {}, false));
+  WidgetList children = nullptr;
+  Cardinal count = 0;
+  XtVaGetValues(baseWidget(), XmNchildren, &children, XmNnumChildren, &count, nullptr);
+  for (Cardinal i = 0; i < count; ++i)
+    if (XmIsTabBox(children[i]))
+      if (Widget canvas = XtNameToWidget(children[i], "canvas"))
+        XtAddEventHandler(canvas, ExposureMask, False, paintWholeCanvas, nullptr);
   // The tab stack also reports the page that is already on top (when it is first shown): no
   // change, so not passed on. Until the callbacks have run, the reported page is the top one.
   qw::on(baseWidget(), XmNtabSelectedCallback, [this](XtPointer data) {

@@ -168,7 +168,9 @@ std::vector<std::string> ScoringModel::takeSchema(const ClassifierSchema& schema
     label_value.selected = at;
     return {};
   }
-  if (kept != operation_value_ || !choices.estimate || !selected_) return {};
+  // A schema that could not be had says so in the status; it says nothing of the value.
+  if (kept != operation_value_ || !choices.estimate || !selected_ || schema.inputs.columns.empty())
+    return {};
   // The operation's value is not put aside for another without a word.
   label_value.selected.reset();
   return {fmt::format(

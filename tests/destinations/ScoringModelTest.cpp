@@ -192,6 +192,13 @@ TEST_F(Scoring, ALabelValueTheClassifierNoLongerKnowsIsReportedNotReplaced) {
   m.label_value.selected.reset();
   m.setEstimate(false);
   EXPECT_EQ(m.result()->label_value, std::nullopt);
+
+  // An operation whose classifier's schema cannot be had: the status says so, and nothing is
+  // said of a label value that was never compared.
+  ScoringModel broken(sales, sales);
+  EXPECT_TRUE(broken.open(true, road, {"broken.class", "p_yes", "yes"}).empty());
+  EXPECT_EQ(broken.status(), "Error getting classifier schema from server.");
+  EXPECT_FALSE(broken.controls().ok);
 }
 
 TEST(ScoringNames, FittedAndTreeNamesAreTheNextFree) {

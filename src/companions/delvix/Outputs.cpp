@@ -172,11 +172,11 @@ base::Status writeView(const Classifier& c, const std::string& name) {
   for (std::size_t a = 0; a < c.attributes.size(); ++a) {
     const Attribute& at = c.attributes[a];
     for (std::size_t b = 0; b < c.logEvidence[a].size(); ++b) {
-      std::string bin =
-          at.numeric
-              ? (b < at.cuts.size() ? fmt::format("<= {}", at.cuts[b])
-                                    : fmt::format("> {}", at.cuts.empty() ? 0.0 : at.cuts.back()))
-              : at.values[b];
+      // a number column that found no cut point holds every value in its one bin
+      std::string bin = !at.numeric          ? at.values[b]
+                        : b < at.cuts.size() ? fmt::format("<= {}", at.cuts[b])
+                        : at.cuts.empty()    ? std::string("all values")
+                                             : fmt::format("> {}", at.cuts.back());
       for (std::size_t k = 0; k < c.classes.size(); ++k)
         data += fmt::format("{}|{}|{}|{}\n", field(at.name), field(bin), field(c.classes[k]),
                             c.logEvidence[a][b][k]);

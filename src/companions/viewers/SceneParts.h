@@ -39,6 +39,8 @@ void describeAxis(Scene& scene, const Scale& s, bool across);
 void describeColours(Scene& scene, const Scale& s);
 /// The column named by the first statement `head` of `b`, or -1.
 [[nodiscard]] int columnOf(const ViewData& d, const Block* b, std::string_view head);
+/// The names that the slider statements of `b` give, in their order.
+[[nodiscard]] std::vector<std::string> sliderNames(const Block* b);
 /// The sliders: the enumerations the file names in slider statements, else those of the
 /// arrays among `columns`.
 void addSliders(Scene& scene, const ViewData& d, const Block* b, const std::vector<int>& columns);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <unordered_map>
 
 #include "companions/viewers/SceneParts.h"
@@ -214,6 +215,33 @@ void densityScene(Scene& s, const ViewData& d, const Block* b, const std::vector
   }
   addSliders(s, d, b, {axes[0], axes[1]});
   const auto idx = indexesOf(s);
+  // A slider statement may name a plain column of the rows (a binned one, as the run makes
+  // it): its slider steps through the column's values and the cloud shows the rows that
+  // hold the chosen one.
+  std::vector<std::pair<int, std::string>> held;
+  for (const std::string& name : sliderNames(b)) {
+    const int c = d.find(name);
+    if (c < 0 || d.columns[static_cast<std::size_t>(c)].array()) continue;
+    Dim dim;
+    dim.index = name;
+    dim.labels = d.columns[static_cast<std::size_t>(c)].labels;
+    if (dim.labels.empty()) {
+      std::set<std::string> seen;
+      for (std::size_t r = 0; r < d.rows; ++r) seen.insert(d.cell(c, r, 0));
+      dim.labels.assign(seen.begin(), seen.end());
+    }
+    if (dim.labels.empty()) continue;
+    const std::size_t at = s.sliders.size();
+    const int pos = at < sliders.size() ? sliders[at] : 0;
+    held.emplace_back(c, dim.labels[static_cast<std::size_t>(
+                             std::clamp(pos, 0, static_cast<int>(dim.labels.size()) - 1))]);
+    s.sliders.push_back(std::move(dim));
+  }
+  auto shown = [&](std::size_t r) {
+    for (const auto& [c, label] : held)
+      if (d.cell(c, r, 0) != label) return false;
+    return true;
+  };
   Scale x = scaleOf(d, axes[0], idx, sliders, fromZero[0]);
   Scale y = scaleOf(d, axes[1], idx, sliders, fromZero[1]);
   // Cells by the two values as texts: a binned axis has one cell per bin.
@@ -221,6 +249,7 @@ void densityScene(Scene& s, const ViewData& d, const Block* b, const std::vector
   const std::size_t ex = d.element(axes[0], idx, sliders), ey = d.element(axes[1], idx, sliders);
   std::vector<double> xs, ys;
   for (std::size_t r = 0; r < d.rows; ++r) {
+    if (!shown(r)) continue;
     auto key = std::make_pair(d.cell(axes[0], r, ex), d.cell(axes[1], r, ey));
     auto [it, fresh] = cells.emplace(key, s.items.size());
     if (fresh) {
@@ -325,6 +354,7 @@ void densityScene(Scene& s, const ViewData& d, const Block* b, const std::vector
   }
   s.axes = {captions[0], captions[1]};
   s.keyColumns = {axes[0], axes[1]};
+  for (const auto& h : held) s.keyColumns.push_back(h.first);
 }
 
 void mapScene(Scene& s, const Inputs& in, const ViewData& d, const Block* b,

@@ -115,6 +115,15 @@ TEST_F(Delvix, EvidenceCrossValidationAndOtherModes) {
   EXPECT_EQ(c->kind, delvix::Kind::Evidence);
   EXPECT_TRUE(c->logEvidence[1].empty()) << "y carries no information and is not selected";
 
+  // without selection y stays, and a number column with no cut point is one bin of all values
+  r =
+      run("MODE=classify-only\nLABEL=label\nALGORITHM=evidence\nCLASSIFIER_NAME=f.class\n"
+          "VIZ_NAME=f.oddsboard\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::string evi = slurp(dir.file("f.oddsboard.data"));
+  EXPECT_NE(evi.find("\ny|all values|hi|0\n"), std::string::npos) << evi;
+  EXPECT_EQ(evi.find("> 0"), std::string::npos) << evi;
+
   r =
       run("MODE=discretize\nATTR_0=x\nBINS_0=3\nATTR_1=y\nBINS_1=0\nDISC_TRAIN_ONLY=No\n"
           "DISC_TYPE=uniform-range\nDISC_TRIM_FRACTION=0\nOUTPUT_FILE=b.disc\n");

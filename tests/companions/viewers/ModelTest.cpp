@@ -544,6 +544,21 @@ TEST_F(Data, DensityCellsByTheirAxesShadedByTheMeanColour) {
   EXPECT_EQ(s.sideTicks.size(), 3U);
   EXPECT_EQ(*selectionFilter(*in->data, selectionOf(s, {2}, {})),
             "((`size`==\"big\")&&(`region`==\"west\"))");
+
+  // A slider over a plain binned column: the cloud holds only the rows of the chosen bin, and
+  // a selection says which bin it was.
+  dir.write("d.densecloud",
+            "include \"s.schema\"\nview {\n\tslider  `size`;\n\taxis `region`;\n\taxis `n`;\n}\n");
+  auto sliding = readInputs(Tool::densecloud, dir.file("d.densecloud"));
+  ASSERT_TRUE(sliding) << sliding.message();
+  Scene small = buildScene(*sliding, {0}), big = buildScene(*sliding, {1});
+  ASSERT_EQ(small.sliders.size(), 1U);
+  EXPECT_EQ(small.sliders[0].labels, (std::vector<std::string>{"small", "big"}));
+  ASSERT_EQ(small.items.size(), 1U);
+  EXPECT_EQ(small.items[0].label, "north, 1: 1 rows");
+  ASSERT_EQ(big.items.size(), 2U);
+  EXPECT_EQ(*selectionFilter(*sliding->data, selectionOf(big, {0}, {1})),
+            "(((`region`==\"so\\\"uth\")&&(`n`==2))&&(`size`==\"big\"))");
 }
 
 TEST_F(Data, TheHierarchyTreeAndTheTableFallback) {

@@ -121,7 +121,7 @@ base::Result<std::uint64_t> countInFullTable(const PatternFile& file, std::size_
   Batch* fetched = &batches[1];
   auto count = [&](Batch& batch) -> base::Status {
     for (std::size_t j = 0; j < batch.size; ++j) {
-      auto counted = table.countHeld(batch.pair[j].first, batch.pair[j].second, false);
+      auto counted = table.countHeld(batch.pair[j].first, batch.pair[j].second);
       if (!counted) return counted.error();
       if (*counted)
         done.set(batch.index[j]);

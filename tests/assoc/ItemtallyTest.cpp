@@ -5,13 +5,10 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <map>
-#include <numeric>
 #include <random>
 #include <set>
-#include <thread>
 
 #include "AssocTestSupport.h"
 #include "assoc/itemtally/Counting.h"
@@ -418,48 +415,6 @@ TEST(ItemtallyParts, PartsTakeTheirSizesExactly) {
   ASSERT_TRUE(under.ok());
   ASSERT_TRUE(under->put(0, 1).ok());
   EXPECT_FALSE(under->close().ok());
-}
-
-TEST(ItemtallyParts, WritersSideBySideFillEachPartWithItsOwn) {
-  // Four threads put 3 x 1000 patterns into three parts through small buffers of their own: each
-  // part holds exactly the patterns given to it (in any order), and nothing is lost or shifted.
-  Scratch s;
-  itemtally::TempFiles temps(s.file("A_"));
-  constexpr unsigned kWriters = 4;
-  auto w = itemtally::PartWriter::open(temps, true, {0, 1000, 3000, 6000}, 4096, kWriters);
-  ASSERT_TRUE(w.ok());
-  std::vector<int> failures(kWriters, 0);
-  {
-    std::vector<std::jthread> threads;
-    for (unsigned t = 0; t < kWriters; ++t)
-      threads.emplace_back([&, t] {
-        for (std::uint32_t v = t; v < 6000; v += kWriters) {
-          const std::size_t part = v < 1000 ? 0 : v < 3000 ? 1 : 2;
-          if (!w->put(part, itemtally::packPattern(v / 256, v % 256, true), t).ok()) ++failures[t];
-        }
-      });
-  }
-  EXPECT_EQ(failures, std::vector<int>(kWriters, 0));
-  auto parts = w->close();
-  ASSERT_TRUE(parts.ok());
-  itemtally::PatternReader reader(parts->file, 6000);
-  auto block = reader.nextBlock();
-  ASSERT_TRUE(block.ok());
-  ASSERT_EQ(block->size(), 6000u);
-  for (std::size_t part = 0; part < 3; ++part) {
-    std::vector<std::uint32_t> got;
-    for (std::uint64_t i = parts->bounds[part]; i < parts->bounds[part + 1]; ++i)
-      got.push_back(itemtally::patternFirst((*block)[i], true) * 256 +
-                    itemtally::patternSecond((*block)[i], true));
-    std::sort(got.begin(), got.end());
-    std::vector<std::uint32_t> want(parts->bounds[part + 1] - parts->bounds[part]);
-    std::iota(want.begin(), want.end(), static_cast<std::uint32_t>(parts->bounds[part]));
-    EXPECT_EQ(got, want) << "part " << part;
-  }
-  // Too many for a part is still an error with several writers.
-  auto over = itemtally::PartWriter::open(temps, false, {0, 1, 2}, 16, 2);
-  ASSERT_TRUE(over.ok());
-  EXPECT_FALSE(over->put(0, 1, 0).ok() && over->put(0, 2, 1).ok() && over->close().ok());
 }
 
 TEST(ItemtallyParts, LengthCode) {

@@ -5,11 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <condition_variable>
-#include <mutex>
 #include <optional>
-#include <system_error>
-#include <thread>
 
 #include "assoc/itemtally/Counting.h"
 #include "assoc/itemtally/Tally.h"
@@ -280,9 +276,8 @@ base::Result<Sink> openSink(Tally& t, int k, const Filter& filter) {
   sink.narrow = a <= 65536 && st.uniqueItems <= 65536;
   sink.budgetKeys = hashKeys(t, k);
   if (!filter.bounds.empty()) {
-    const unsigned writers = k >= 3 ? std::max(t.settings.countThreads, 1u) : 1;
     auto parts = PartWriter::open(*t.temps, sink.narrow, filter.bounds,
-                                  static_cast<std::uint64_t>(t.settings.availMem) * 1024, writers);
+                                  static_cast<std::uint64_t>(t.settings.availMem) * 1024);
     if (!parts) return parts.error();
     sink.parts.emplace(std::move(parts.value()));
     sink.filter = &filter;
@@ -300,147 +295,21 @@ base::Result<Sink> openSink(Tally& t, int k, const Filter& filter) {
   return sink;
 }
 
-/// The creation pass of size k >= 3 on this thread, candidate by candidate in the order of the
-/// tuple records.
-base::Status extendInOrder(Tally& t, int k, const Filter& filter, Sink& sink) {
-  auto status = forEachExtension(
-      t, k, [&](std::uint32_t a, std::span<const std::uint32_t> later) -> base::Status {
-        for (std::uint32_t z : later)
-          if (const std::uint32_t b = filter.modulus.h1(a, z); filter.marked(b))
-            if (auto s = sink.put(a, z, b); !s) return s;
-        return sink.spill();
-      });
-  if (!status) return status;
-  t.stats.maxTuples[static_cast<std::size_t>(k)] = sink.occurrences;
-  return {};
-}
-
-/// Tuple records with their transactions, copied out of the relations' blocks: every extended
-/// pattern with the stretch of `items` that holds its transaction's later items.
-struct Extensions {
-  struct Extension {
-    std::uint32_t pattern, from, to;
-  };
-  std::vector<std::uint32_t> items;
-  std::vector<Extension> work;
-  [[nodiscard]] std::size_t size() const { return items.size() + 3 * work.size(); }
-};
-
-/// The creation pass of size k >= 3 into parts, on `threads` threads: this thread reads the tuple
-/// relation and the transactions and hands out batches of records, and every thread puts the
-/// candidates of its batches through buffers of its own. A part's patterns come in no fixed
-/// order, which its count does not depend on.
-base::Status creationInParts(Tally& t, int k, const Filter& filter, Sink& sink, unsigned threads) {
-  constexpr std::size_t kBatchEntries = 1 << 14;
-  const CountRelation& below = t.countRelations[static_cast<std::size_t>(k - 1)];
-  std::mutex lock;
-  std::condition_variable changed;
-  std::vector<Extensions> ready, spare;
-  bool ended = false;
-  std::optional<base::Error> failed;
-  std::vector<std::uint64_t> occurrences(threads, 0);
-  auto work = [&](unsigned w) {
-    std::uint64_t found = 0;
-    Extensions batch;
-    for (;;) {
-      {
-        std::unique_lock held(lock);
-        if (!batch.work.empty() || !batch.items.empty()) {
-          batch.items.clear();
-          batch.work.clear();
-          spare.push_back(std::move(batch));
-          changed.notify_all();
-        }
-        changed.wait(held, [&] { return !ready.empty() || ended || failed; });
-        if (failed || ready.empty()) break;
-        batch = std::move(ready.back());
-        ready.pop_back();
-        changed.notify_all();
-      }
-      const std::uint32_t* items = batch.items.data();
-      for (const Extensions::Extension& e : batch.work) {
-        for (const std::uint32_t* z = items + e.from; z != items + e.to; ++z) {
-          const std::uint32_t b = filter.modulus.h1(e.pattern, *z);
-          if (!filter.marked(b)) continue;
-          ++found;
-          if (auto s = sink.parts->put(filter.part(b), packPattern(e.pattern, *z, sink.narrow), w);
-              !s) {
-            std::lock_guard held(lock);
-            if (!failed) failed = s.error();
-            changed.notify_all();
-            occurrences[w] = found;
-            return;
-          }
-        }
-      }
-    }
-    occurrences[w] = found;
-  };
-  std::vector<std::jthread> workers;
-  for (unsigned w = 1; w < threads; ++w) {
-    try {
-      workers.emplace_back(work, w);
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
-  if (workers.empty()) return extendInOrder(t, k, filter, sink);
-  const std::size_t queued = 2 * (workers.size() + 1);
-  auto hand = [&](Extensions& batch) {
-    std::unique_lock held(lock);
-    changed.wait(held, [&] { return ready.size() < queued || failed; });
-    if (failed) return false;
-    ready.push_back(std::move(batch));
-    changed.notify_all();
-    if (!spare.empty()) {
-      batch = std::move(spare.back());
-      spare.pop_back();
-    } else {
-      batch = Extensions{};
-    }
-    return true;
-  };
-  Extensions batch;
-  TransactionCursor cursor(t.first);
-  auto read = forEachRecord(
-      t.tupleRelations[static_cast<std::size_t>(k - 1)],
-      [&](std::span<const std::uint32_t> record) -> base::Status {
-        auto tx = cursor.seek(record[0]);
-        if (!tx) return tx.error();
-        const auto base = static_cast<std::uint32_t>(batch.items.size());
-        batch.items.insert(batch.items.end(), tx->begin(), tx->end());
-        const auto end = static_cast<std::uint32_t>(batch.items.size());
-        for (std::size_t r = 1; r < record.size(); ++r) {
-          const std::uint32_t a = record[r];
-          const auto from =
-              std::upper_bound(tx->begin(), tx->end(), below.lastItem(a)) - tx->begin();
-          if (base + from < end)
-            batch.work.push_back({a, base + static_cast<std::uint32_t>(from), end});
-        }
-        if (batch.size() >= kBatchEntries && !hand(batch))
-          return base::fail("");  // a worker's error ends the pass
-        return {};
-      });
-  if (read && !batch.work.empty()) hand(batch);
-  {
-    std::lock_guard held(lock);
-    ended = true;
-    if (!read && !failed) failed = read.error();
-    changed.notify_all();
-  }
-  work(0);
-  workers.clear();
-  if (failed) return *failed;
-  for (std::uint64_t n : occurrences) sink.occurrences += n;
-  t.stats.maxTuples[static_cast<std::size_t>(k)] = sink.occurrences;
-  return {};
-}
-
 base::Status creationPass(Tally& t, int k, const Filter& filter, Sink& sink) {
   Stats& st = t.stats;
-  if (k >= 3 && sink.parts && t.settings.countThreads > 1)
-    return creationInParts(t, k, filter, sink, t.settings.countThreads);
-  if (k >= 3) return extendInOrder(t, k, filter, sink);
+  const auto kk = static_cast<std::size_t>(k);
+  if (k >= 3) {
+    auto status = forEachExtension(
+        t, k, [&](std::uint32_t a, std::span<const std::uint32_t> later) -> base::Status {
+          for (std::uint32_t z : later)
+            if (const std::uint32_t b = filter.modulus.h1(a, z); filter.marked(b))
+              if (auto s = sink.put(a, z, b); !s) return s;
+          return sink.spill();
+        });
+    if (!status) return status;
+    st.maxTuples[kk] = sink.occurrences;
+    return {};
+  }
   // Pairs: also rewrite the first relation with the items that take part in a marked pair.
   auto writer = RelationWriter::open(*t.temps, t.first.width);
   if (!writer) return writer.error();

@@ -350,7 +350,7 @@ void logCounts(Tally& t, std::size_t kk, std::uint64_t occurrences, std::uint64_
 
 base::Result<PartWriter> PartWriter::open(TempFiles& temps, bool narrow,
                                           std::vector<std::uint64_t> bounds,
-                                          std::uint64_t bufferBytes, unsigned writers) {
+                                          std::uint64_t bufferBytes) {
   PartWriter w;
   auto fd = temps.open();
   if (!fd) return fd.error();
@@ -361,77 +361,36 @@ base::Result<PartWriter> PartWriter::open(TempFiles& temps, bool narrow,
   std::uint64_t largest = 1;
   for (std::size_t part = 0; part < n; ++part)
     largest = std::max(largest, w.parts_.bounds[part + 1] - w.parts_.bounds[part]);
-  auto make = [&](Buffers& b, std::size_t each) {
-    b.held.resize(each * n);
-    b.count.assign(n, 0);
-    if (narrow) b.packed.resize(w.each_);
-  };
-  if (writers > 1) {
-    // A writer's buffers take an eighth of the budget between them, at most 64 patterns a part.
-    w.localEach_ = static_cast<std::size_t>(std::clamp<std::uint64_t>(
-        bufferBytes / 8 / 8 / writers / n, 4, std::min<std::uint64_t>(largest, 64)));
-    bufferBytes -= std::min(bufferBytes, std::uint64_t{writers} * w.localEach_ * n * 8);
-    w.locks_ = std::make_unique<std::mutex[]>(n);
-    w.writing_ = std::make_unique<std::mutex>();
-  }
   w.each_ =
       static_cast<std::size_t>(std::min(largest, std::max<std::uint64_t>(16, bufferBytes / 8 / n)));
-  make(w.shared_, w.each_);
-  if (writers > 1) {
-    w.local_.resize(writers);
-    for (Buffers& own : w.local_) make(own, w.localEach_);
-  }
+  w.buffers_.resize(w.each_ * n);
+  w.held_.assign(n, 0);
+  if (narrow) w.packed_.resize(w.each_);
   return w;
 }
 
-base::Status PartWriter::flush(std::size_t part, std::vector<std::uint32_t>& packed) {
-  const std::uint64_t* from = shared_.held.data() + part * each_;
-  const std::size_t n = shared_.count[part];
+base::Status PartWriter::flush(std::size_t part) {
+  const std::uint64_t* from = buffers_.data() + part * each_;
+  const std::size_t n = held_[part];
   if (written_[part] + n > parts_.bounds[part + 1])
     return base::fail("A part of the pattern file received more patterns than it was given\n");
   const void* bytes = from;
   const std::size_t width = parts_.file.narrow ? 4 : 8;
   if (parts_.file.narrow) {
-    std::transform(from, from + n, packed.begin(),
+    std::transform(from, from + n, packed_.begin(),
                    [](std::uint64_t v) { return static_cast<std::uint32_t>(v); });
-    bytes = packed.data();
+    bytes = packed_.data();
   }
-  {
-    // Writers that shared the file's lock in the kernel would spin on it; here they wait.
-    std::unique_lock<std::mutex> writing;
-    if (writing_) writing = std::unique_lock(*writing_);
-    if (auto s = writeAt(parts_.file.fd.get(), bytes, n * width, written_[part] * width); !s)
-      return s;
-  }
+  if (auto s = writeAt(parts_.file.fd.get(), bytes, n * width, written_[part] * width); !s)
+    return s;
   written_[part] += n;
-  shared_.count[part] = 0;
-  return {};
-}
-
-base::Status PartWriter::pass(Buffers& own, std::size_t part) {
-  const std::uint64_t* from = own.held.data() + part * localEach_;
-  const std::uint64_t* const end = from + own.count[part];
-  own.count[part] = 0;
-  std::lock_guard held(locks_[part]);
-  std::uint64_t* to = shared_.held.data() + part * each_;
-  while (from != end) {
-    const auto n = static_cast<std::size_t>(std::min<std::ptrdiff_t>(
-        end - from, static_cast<std::ptrdiff_t>(each_ - shared_.count[part])));
-    std::copy(from, from + n, to + shared_.count[part]);
-    from += n;
-    if ((shared_.count[part] += n) == each_)
-      if (auto s = flush(part, own.packed); !s) return s;
-  }
+  held_[part] = 0;
   return {};
 }
 
 base::Result<Parts> PartWriter::close() {
-  const std::size_t n = parts_.bounds.size() - 1;
-  for (Buffers& own : local_)
-    for (std::size_t part = 0; part < n; ++part)
-      if (auto s = pass(own, part); !s) return s.error();
-  for (std::size_t part = 0; part < n; ++part) {
-    if (auto s = flush(part, shared_.packed); !s) return s.error();
+  for (std::size_t part = 0; part < held_.size(); ++part) {
+    if (auto s = flush(part); !s) return s.error();
     if (written_[part] != parts_.bounds[part + 1])
       return base::fail("A part of the pattern file received fewer patterns than it was given\n");
   }

@@ -10,8 +10,6 @@
 // log do not depend on the number of threads.
 
 #include <cstdint>
-#include <memory>
-#include <mutex>
 #include <span>
 #include <vector>
 
@@ -57,49 +55,29 @@ template <class Count>
 }
 
 /// Writes a parts file whose part sizes are known in advance; every part has a buffer of its
-/// own, out of `bufferBytes` in all. With more than one writer (one a thread) every writer also
-/// has a small buffer for every part, which it moves into the part's buffer when it is full, so
-/// that the file is still written in large pieces. A part's patterns then come in no fixed
-/// order, which its count does not depend on.
+/// own, out of `bufferBytes` in all.
 class PartWriter {
  public:
   [[nodiscard]] static base::Result<PartWriter> open(TempFiles& temps, bool narrow,
                                                      std::vector<std::uint64_t> bounds,
-                                                     std::uint64_t bufferBytes,
-                                                     unsigned writers = 1);
-  /// Puts a pattern into `part` through the buffers of `writer`.
-  [[nodiscard]] base::Status put(std::size_t part, std::uint64_t packed, unsigned writer = 0) {
-    if (local_.empty()) {
-      shared_.held[part * each_ + shared_.count[part]] = packed;
-      if (++shared_.count[part] == each_) return flush(part, shared_.packed);
-      return {};
-    }
-    Buffers& own = local_[writer];
-    own.held[part * localEach_ + own.count[part]] = packed;
-    if (++own.count[part] == localEach_) return pass(own, part);
+                                                     std::uint64_t bufferBytes);
+  [[nodiscard]] base::Status put(std::size_t part, std::uint64_t packed) {
+    buffers_[part * each_ + held_[part]] = packed;
+    if (++held_[part] == each_) return flush(part);
     return {};
   }
   /// Writes what is left; a part that did not receive its size is an error.
   [[nodiscard]] base::Result<Parts> close();
 
  private:
-  struct Buffers {
-    std::vector<std::uint64_t> held;
-    std::vector<std::size_t> count;
-    std::vector<std::uint32_t> packed;  // a flush's narrow form
-  };
   PartWriter() = default;
-  /// Writes the part's buffer.
-  [[nodiscard]] base::Status flush(std::size_t part, std::vector<std::uint32_t>& packed);
-  /// Moves a writer's buffer of `part` into the part's.
-  [[nodiscard]] base::Status pass(Buffers& own, std::size_t part);
+  [[nodiscard]] base::Status flush(std::size_t part);
   Parts parts_;
-  std::size_t each_ = 0, localEach_ = 0;
-  Buffers shared_;
-  std::vector<Buffers> local_;
+  std::size_t each_ = 0;
+  std::vector<std::uint64_t> buffers_;
+  std::vector<std::size_t> held_;
   std::vector<std::uint64_t> written_;
-  std::unique_ptr<std::mutex[]> locks_;
-  std::unique_ptr<std::mutex> writing_;
+  std::vector<std::uint32_t> packed_;
 };
 
 /// Moves the table's counts and then the file's into countRelations[k]; `budgetKeys` is the

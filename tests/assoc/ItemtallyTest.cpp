@@ -281,15 +281,15 @@ TEST(ItemtallyParts, PairTableRefusesNewKeysOnlyWhenFull) {
   EXPECT_FALSE(*t->increment(2, 3));  // a new one is refused
   EXPECT_EQ(t->lookup(1, 2), 2u);
   EXPECT_EQ(t->lookup(2, 3), 0u);
-  EXPECT_TRUE(*t->countHeld(1, 2, true));  // as the threads of a full round count
-  EXPECT_FALSE(*t->countHeld(2, 3, true));
+  EXPECT_TRUE(*t->countHeld(1, 2));  // as the rest of a full round counts
+  EXPECT_FALSE(*t->countHeld(2, 3));
   std::vector<std::uint32_t> drained;
   t->drain([&](std::uint32_t x, std::uint32_t y, std::uint32_t c) { drained = {x, y, c}; });
   EXPECT_EQ(drained, (std::vector<std::uint32_t>{1, 2, 3}));
   t->resetAllowance();
   EXPECT_TRUE(*t->increment(2, 3));   // the next round holds another key ...
   EXPECT_FALSE(*t->increment(1, 2));  // ... and nothing of the last one
-  EXPECT_FALSE(*t->countHeld(1, 2, false));
+  EXPECT_FALSE(*t->countHeld(1, 2));
   auto big = itemtally::PairTable::make(100, 0.05f);
   EXPECT_EQ(big->slotCount(), 2048u);
   const auto m = itemtally::HashModulus::make(1024, 1000, 1000);

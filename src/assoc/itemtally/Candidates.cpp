@@ -184,11 +184,15 @@ base::Result<Filter> filterPass(Tally& t, int k) {
   for (std::uint64_t b = 0; b < n; ++b)
     if (bucket[b] >= mark) filter.bits[b >> 5] |= 1u << (b & 31);
   if (fraction == 1.0 && !s.sortCounting) {
-    // The unmarked buckets' counters are not needed any more: they count no candidate.
-    for (std::uint64_t b = 0; b < n; ++b)
+    // The unmarked buckets' counters are not needed any more: they count no candidate. When
+    // the candidates fit the creation pass's table, it counts them all and no part is needed.
+    std::uint64_t candidates = 0;
+    for (std::uint64_t b = 0; b < n; ++b) {
       if (bucket[b] < mark) bucket[b] = 0;
-    filter.makeParts(std::span<const std::uint32_t>(bucket, n),
-                     std::min(hashKeys(t, k), kCacheTableKeys));
+      candidates += bucket[b];
+    }
+    const std::uint64_t perPart = std::min(hashKeys(t, k), kCacheTableKeys);
+    if (candidates > perPart) filter.makeParts(std::span<const std::uint32_t>(bucket, n), perPart);
   }
   return filter;
 }

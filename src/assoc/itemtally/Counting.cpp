@@ -121,7 +121,7 @@ base::Result<std::uint64_t> countInFullTable(const PatternFile& file, std::size_
   Batch* fetched = &batches[1];
   auto count = [&](Batch& batch) -> base::Status {
     for (std::size_t j = 0; j < batch.size; ++j) {
-      auto counted = table.countHeld(batch.pair[j].first, batch.pair[j].second, false);
+      auto counted = table.countHeld(batch.pair[j].first, batch.pair[j].second);
       if (!counted) return counted.error();
       if (*counted)
         done.set(batch.index[j]);
@@ -263,9 +263,16 @@ base::Result<std::uint64_t> countParts(Tally& t, std::size_t kk, const Parts& pa
                                        std::uint64_t budgetKeys) {
   Stats& st = t.stats;
   const std::size_t n = parts.bounds.size() - 1;
-  const std::uint64_t perTable = std::min(budgetKeys, kCacheTableKeys);
-  const auto workers = static_cast<unsigned>(std::clamp<std::uint64_t>(
-      std::min<std::uint64_t>(budgetKeys / perTable, n), 1, std::max(t.settings.countThreads, 1u)));
+  // A table need not hold more keys than the largest part has occurrences, and a thread of its
+  // own is worth a few parts' occurrences.
+  std::uint64_t largest = 1;
+  for (std::size_t part = 0; part < n; ++part)
+    largest = std::max(largest, parts.bounds[part + 1] - parts.bounds[part]);
+  const std::uint64_t perTable = std::min({budgetKeys, kCacheTableKeys, largest});
+  constexpr std::uint64_t kLeast = 2 * kCacheTableKeys;
+  const auto workers = static_cast<unsigned>(
+      std::clamp<std::uint64_t>(std::min({budgetKeys / perTable, n, parts.file.count / kLeast}), 1,
+                                std::max(t.settings.countThreads, 1u)));
   const std::size_t share =
       std::max<std::size_t>(1024, static_cast<std::size_t>(t.patternBlock()) / workers);
   std::vector<PartCount> counted(n);

@@ -5,7 +5,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cstdio>
@@ -61,18 +60,6 @@ base::Result<PairTable> PairTable::make(std::uint64_t maxEntries, float loadFact
   return t;
 }
 
-namespace {
-/// A slot's count as read by a probe: plainly, or atomically while other threads count.
-template <bool Shared>
-std::uint32_t countOf(std::uint32_t& count) {
-  if constexpr (Shared)
-    return std::atomic_ref<std::uint32_t>(count).load(std::memory_order_relaxed);
-  else
-    return count;
-}
-}  // namespace
-
-template <bool Shared>
 PairTable::Slot* PairTable::probe(std::uint32_t x, std::uint32_t y) const {
   Slot* slots = slots_.as<Slot>();
   const std::uint64_t mask = n_ - 1;
@@ -80,20 +67,17 @@ PairTable::Slot* PairTable::probe(std::uint32_t x, std::uint32_t y) const {
   const std::uint64_t i = home(key);
   for (int k = 0; k < 5; ++k) {
     Slot& s = slots[(i + static_cast<std::uint64_t>(k)) & mask];
-    if (countOf<Shared>(s.count) == 0 || (s.x == x && s.y == y)) return &s;
+    if (s.count == 0 || (s.x == x && s.y == y)) return &s;
   }
   if (n_ < 6) return nullptr;
   const std::uint64_t d = step(key);
   std::uint64_t j = (i + 5) & mask;
   for (std::uint64_t k = 0; k < n_ - 5; ++k, j = (j + d) & mask) {
     Slot& s = slots[j];
-    if (countOf<Shared>(s.count) == 0 || (s.x == x && s.y == y)) return &s;
+    if (s.count == 0 || (s.x == x && s.y == y)) return &s;
   }
   return nullptr;
 }
-
-template PairTable::Slot* PairTable::probe<false>(std::uint32_t, std::uint32_t) const;
-template PairTable::Slot* PairTable::probe<true>(std::uint32_t, std::uint32_t) const;
 
 base::Error PairTable::exhausted(const char* prefix, std::uint32_t x, std::uint32_t y) const {
   return base::fail(fmt::format(
@@ -102,32 +86,22 @@ base::Error PairTable::exhausted(const char* prefix, std::uint32_t x, std::uint3
       prefix, home(mix(x, y)), step(mix(x, y)), n_, maxEntries_, held(), load_));
 }
 
-base::Result<bool> PairTable::countHeld(std::uint32_t x, std::uint32_t y, bool shared) {
-  if (!shared) {
-    Slot* s = probe<false>(x, y);
-    if (!s) return exhausted("hashTable::p_increment(): ", x, y);
-    if (s->count == 0) return false;
-    ++s->count;
-    return true;
-  }
-  // No key is added while threads count, so a slot found empty stays empty and one that holds
-  // a pair keeps it; only the counts change, atomically.
-  Slot* s = probe<true>(x, y);
+base::Result<bool> PairTable::countHeld(std::uint32_t x, std::uint32_t y) {
+  Slot* s = probe(x, y);
   if (!s) return exhausted("hashTable::p_increment(): ", x, y);
-  std::atomic_ref<std::uint32_t> count(s->count);
-  if (count.load(std::memory_order_relaxed) == 0) return false;
-  count.fetch_add(1, std::memory_order_relaxed);
+  if (s->count == 0) return false;
+  ++s->count;
   return true;
 }
 
 std::uint32_t PairTable::lookup(std::uint32_t x, std::uint32_t y) const {
   if (!mayHold(sketchKey(x, y))) return 0;
-  Slot* s = probe<false>(x, y);
+  Slot* s = probe(x, y);
   return s ? s->count : 0;
 }
 
 base::Result<bool> PairTable::update(std::uint32_t x, std::uint32_t y, std::uint32_t value) {
-  Slot* s = probe<false>(x, y);
+  Slot* s = probe(x, y);
   if (!s) return exhausted("hashTable::update(): ", x, y);
   if (s->count == 0) {
     if (allowed_ == 0) return false;

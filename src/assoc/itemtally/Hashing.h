@@ -79,7 +79,7 @@ class PairTable {
   enum class Count : std::uint8_t { counted, refused, noSlot };
   [[nodiscard]] Count add(std::uint32_t x, std::uint32_t y) {
     if (allowed_ == 0 && !mayHold(sketchKey(x, y))) return Count::refused;
-    Slot* s = probe<false>(x, y);
+    Slot* s = probe(x, y);
     if (!s) return Count::noSlot;
     if (s->count != 0) {
       ++s->count;
@@ -94,10 +94,8 @@ class PairTable {
   [[nodiscard]] base::Error noSlot(std::uint32_t x, std::uint32_t y) const {
     return exhausted("hashTable::p_increment(): ", x, y);
   }
-  /// Counts one occurrence of a pair the table holds; false when it does not hold it. With
-  /// `shared` the count is raised atomically, so that several threads may count at once as
-  /// long as none of them adds a key.
-  [[nodiscard]] base::Result<bool> countHeld(std::uint32_t x, std::uint32_t y, bool shared);
+  /// Counts one occurrence of a pair the table holds; false when it does not hold it.
+  [[nodiscard]] base::Result<bool> countHeld(std::uint32_t x, std::uint32_t y);
   /// Whether a new key would be refused.
   [[nodiscard]] bool full() const { return allowed_ == 0; }
 
@@ -171,8 +169,6 @@ class PairTable {
     std::uint32_t x = 0, y = 0, count = 0;
   };
   /// The slot of the pair or the empty slot where it belongs; null when every probe is taken.
-  /// `Shared`: counts are read atomically, while other threads count.
-  template <bool Shared>
   [[nodiscard]] Slot* probe(std::uint32_t x, std::uint32_t y) const;
   [[nodiscard]] base::Error exhausted(const char* prefix, std::uint32_t x, std::uint32_t y) const;
   [[nodiscard]] std::uint64_t step(std::uint64_t key) const { return ((key >> 16) & (n_ - 1)) | 1; }

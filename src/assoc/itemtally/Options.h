@@ -23,7 +23,7 @@ struct MachineMemory {
 };
 [[nodiscard]] MachineMemory machineMemory();
 
-/// The threads that count one round of the pattern file: ITEMTALLY_THREADS when it is a number
+/// The threads that count the parts of a pattern file: ITEMTALLY_THREADS when it is a number
 /// from 1 to 64, else the machine's processors, at most 8.
 [[nodiscard]] unsigned countingThreads();
 

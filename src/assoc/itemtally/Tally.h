@@ -44,7 +44,7 @@ struct Settings {
   std::int64_t cacMem = -1;
   int allocMultiplier = 16384;
   bool quiet = false;
-  /// Threads that count the pattern file once the table is full (`countingThreads`).
+  /// Threads that count the parts of a pattern file side by side (`countingThreads`).
   unsigned countThreads = 1;
 };
 

@@ -302,8 +302,7 @@ class Tallyview : public dest_test::ServerFixture {
   }
   std::vector<std::string> viewTitles(TallyviewWin* w) {
     std::vector<std::string> out;
-    for (std::size_t p : w->model()->displayRows())
-      out.push_back(w->model()->rows()[p].column_name);
+    for (std::size_t p = 0; p < w->model()->size(); ++p) out.push_back(w->model()->title(p));
     return out;
   }
   std::string oldPath_;

@@ -29,8 +29,10 @@ std::vector<std::size_t> bucketOrder(const jobs::SummaryRow& row, BucketSort sor
     if (sort == BucketSort::byCount) return row.counts[a] > row.counts[b];
     return std::strcoll(row.values[a].c_str(), row.values[b].c_str()) < 0;
   };
-  // A stable partial sort: the m first entries, ties in listed order.
-  std::stable_sort(order.begin(), order.end(), first);
+  // The m first entries, ties in listed order.
+  std::partial_sort(
+      order.begin(), order.begin() + static_cast<std::ptrdiff_t>(m), order.end(),
+      [&](std::size_t a, std::size_t b) { return first(a, b) || (!first(b, a) && a < b); });
   order.resize(m);
   return order;
 }
@@ -70,51 +72,49 @@ std::string datasetName(const std::string& path) {
   return name;
 }
 
-TallyModel::TallyModel(std::vector<jobs::SummaryRow> rows, std::uint32_t value_limit,
-                       std::size_t bucket_limit)
-    : rows_(std::move(rows)),
-      value_limit_(value_limit),
-      bucket_limit_(bucket_limit),
-      by_count_(rows_.size()),
-      by_name_(rows_.size()) {
+TallyModel::TallyModel(const std::vector<jobs::SummaryRow>& rows, std::uint32_t value_limit,
+                       std::size_t bucket_limit) {
   for (int numeric = 1; numeric >= 0; --numeric)
-    for (std::size_t r = 0; r < rows_.size(); ++r)
-      if (rows_[r].numeric() == (numeric == 1)) display_.push_back(r);
-}
-
-const std::vector<std::size_t>& TallyModel::order(std::size_t row) {
-  auto& cache = sort_ == BucketSort::byCount ? by_count_ : by_name_;
-  if (!cache[row]) cache[row] = bucketOrder(rows_[row], sort_, bucket_limit_);
-  return *cache[row];
-}
-
-bool TallyModel::hasBuckets(std::size_t position) const {
-  const jobs::SummaryRow& row = rows_[display_[position]];
-  return !row.numeric() && row.num_distinct.value_or(0) >= 1;
-}
-
-ColumnStatistics TallyModel::statistics(std::size_t position) {
-  const std::size_t r = display_[position];
-  const jobs::SummaryRow& row = rows_[r];
-  const jobs::SummaryStats figures = jobs::summaryStats(row, value_limit_);
-  ColumnStatistics s;
-  if (row.numeric() && row.min_value && row.max_value) s.setMinMax(*row.min_value, *row.max_value);
-  s.mean = figures.mean;
-  s.deviation = figures.std_dev;
-  if (row.value_count) {
-    s.known = *row.value_count;
-    s.nulls = figures.nulls;
+    for (std::size_t r = 0; r < rows.size(); ++r)
+      if (rows[r].numeric() == (numeric == 1)) display_.push_back(r);
+  columns_.reserve(rows.size());
+  for (std::size_t r : display_) {
+    const jobs::SummaryRow& row = rows[r];
+    const jobs::SummaryStats figures = jobs::summaryStats(row, value_limit);
+    TallyColumn& c = columns_.emplace_back();
+    c.name = row.column_name;
+    ColumnStatistics& s = c.figures;
+    if (row.numeric() && row.min_value && row.max_value)
+      s.setMinMax(*row.min_value, *row.max_value);
+    s.mean = figures.mean;
+    s.deviation = figures.std_dev;
+    if (row.value_count) {
+      s.known = *row.value_count;
+      s.nulls = figures.nulls;
+    }
+    if (figures.distinct) s.distinct = *figures.distinct;
+    if (figures.quartiles[1]) {
+      // A boundary that the counts never reached takes the one below it.
+      std::array<double, 5> q{};
+      q[0] = figures.quartiles[0].value_or(*figures.quartiles[1]);
+      for (int i = 1; i < 4; ++i) q[i] = figures.quartiles[i].value_or(q[i - 1]);
+      q[4] = figures.quartiles[4].value_or(q[3]);
+      s.setQuartileBoundaries(q);
+    }
+    c.has_buckets = !row.numeric() && row.num_distinct.value_or(0) >= 1;
+    if (c.has_buckets) {
+      c.by_count =
+          tallyBuckets(row, bucketOrder(row, BucketSort::byCount, bucket_limit), bucket_limit);
+      c.by_name =
+          tallyBuckets(row, bucketOrder(row, BucketSort::byName, bucket_limit), bucket_limit);
+    }
   }
-  if (hasBuckets(position)) s.buckets = tallyBuckets(row, order(r), bucket_limit_);
-  if (figures.distinct) s.distinct = *figures.distinct;
-  if (figures.quartiles[1]) {
-    // A boundary that the counts never reached takes the one below it.
-    std::array<double, 5> q{};
-    q[0] = figures.quartiles[0].value_or(*figures.quartiles[1]);
-    for (int i = 1; i < 4; ++i) q[i] = figures.quartiles[i].value_or(q[i - 1]);
-    q[4] = figures.quartiles[4].value_or(q[3]);
-    s.setQuartileBoundaries(q);
-  }
+}
+
+ColumnStatistics TallyModel::statistics(std::size_t position) const {
+  const TallyColumn& c = columns_[position];
+  ColumnStatistics s = c.figures;
+  s.buckets = sort_ == BucketSort::byCount ? c.by_count : c.by_name;
   return s;
 }
 

@@ -2,8 +2,10 @@
 // The statistics window without its widgets: which summary row each view shows, how the views
 // are laid out, which buckets a text column shows in which order, and what each view draws.
 //
-// A TallyModel holds the rows of one summary table. Bucket orders are computed once per row and
-// sort kind and kept as long as the model. Nothing here touches a file or a display.
+// A TallyModel keeps what the views show of one summary table, not the table: a summary lists up
+// to 50000 values of every column, and a view needs its figures and at most 101 buckets in each
+// sort. Both bucket orders are computed once, when the model is made, and the listed values are
+// let go. Nothing here touches a file or a display.
 
 #include <cstddef>
 #include <cstdint>
@@ -61,34 +63,42 @@ enum class BucketSort { byCount, byName };
 /// final ".tallyview" (kept when the name is only that suffix).
 [[nodiscard]] std::string datasetName(const std::string& path);
 
+/// What a view shows of one summary row: its figures, and its buckets in either sort.
+struct TallyColumn {
+  std::string name;
+  ColumnStatistics figures;  // without buckets
+  bool has_buckets = false;  // a text column with at least one distinct value
+  std::vector<std::pair<std::string, double>> by_count, by_name;
+};
+
 class TallyModel {
  public:
-  explicit TallyModel(std::vector<jobs::SummaryRow> rows,
+  explicit TallyModel(const std::vector<jobs::SummaryRow>& rows,
                       std::uint32_t value_limit = kTallyValueLimit,
                       std::size_t bucket_limit = kTallyBucketLimit);
 
-  [[nodiscard]] const std::vector<jobs::SummaryRow>& rows() const { return rows_; }
-  /// The summary row at each display position: numeric columns first, each group in table
-  /// order.
+  /// The views, one per summary row: numeric columns first, each group in table order.
+  [[nodiscard]] std::size_t size() const { return columns_.size(); }
+  [[nodiscard]] const std::string& title(std::size_t position) const {
+    return columns_[position].name;
+  }
+  /// The summary row at each display position.
   [[nodiscard]] const std::vector<std::size_t>& displayRows() const { return display_; }
 
   [[nodiscard]] BucketSort sort() const { return sort_; }
   void setSort(BucketSort sort) { sort_ = sort; }
 
   /// What the view at display position `position` draws, buckets in the current sort.
-  [[nodiscard]] ColumnStatistics statistics(std::size_t position);
+  [[nodiscard]] ColumnStatistics statistics(std::size_t position) const;
   /// Whether the view at `position` shows buckets, so that a change of sort redraws it.
-  [[nodiscard]] bool hasBuckets(std::size_t position) const;
+  [[nodiscard]] bool hasBuckets(std::size_t position) const {
+    return columns_[position].has_buckets;
+  }
 
  private:
-  const std::vector<std::size_t>& order(std::size_t row);
-
-  std::vector<jobs::SummaryRow> rows_;
+  std::vector<TallyColumn> columns_;  // in display order
   std::vector<std::size_t> display_;
-  std::uint32_t value_limit_;
-  std::size_t bucket_limit_;
   BucketSort sort_ = BucketSort::byCount;
-  std::vector<std::optional<std::vector<std::size_t>>> by_count_, by_name_;
 };
 
 }  // namespace destinations

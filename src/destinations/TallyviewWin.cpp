@@ -229,9 +229,9 @@ bool TallyviewWin::takeSummary(DvPtr<DvTable> table) {
     reportError(rows.message());
     return false;
   }
+  // The views keep their figures; the table and its listed values go now.
   dropViews();
-  summary_ = std::move(table);
-  model_ = std::make_unique<destinations::TallyModel>(std::move(*rows));
+  model_ = std::make_unique<destinations::TallyModel>(*rows);
   return true;
 }
 
@@ -240,11 +240,10 @@ void TallyviewWin::dropViews() {
   cells_.clear();
   summaries_.clear();
   model_.reset();
-  summary_ = {};
 }
 
 void TallyviewWin::createVizWidgets() {
-  const std::size_t n = model_->rows().size();
+  const std::size_t n = model_->size();
   const destinations::TallyGrid g = destinations::tallyGrid(n);
   qw::set(grid_, {{XmNnumColumns, static_cast<short>(std::max(g.columns, 1))}});
   for (std::size_t i = 0; i < n; ++i) {
@@ -271,7 +270,7 @@ void TallyviewWin::resetWindowSize(const destinations::TallyGrid& g) {
 void TallyviewWin::setupVizWidgets() {
   for (std::size_t p = 0; p < summaries_.size(); ++p) {
     VdwStatSummary& view = *summaries_[p];
-    view.setTitle(model_->rows()[model_->displayRows()[p]].column_name);
+    view.setTitle(model_->title(p));
     view.setStatistics(model_->statistics(p));
   }
 }

@@ -9,8 +9,9 @@
 // sent for it (a file of its own, removed when the window goes). A file the user opened is
 // never removed. Windows own themselves: `create` and `showCurrent` register a window, and
 // closing it (its menu, the window manager, or an empty summary) deletes it from the event
-// loop's next turn. What the window computes and writes lives in TallyModel.h and
-// TallyFiles.h; this class only shows it.
+// loop's next turn. A window keeps what its views show, not the summary table it read, and
+// gives back all it holds when it goes. What the window computes and writes lives in TallyModel.h
+// and TallyFiles.h; this class only shows it.
 
 #include <Xm/Xm.h>  // first: its Status macro must meet base/Result.h after it
 
@@ -82,7 +83,8 @@ class TallyviewWin : public QwWindow {
   void setMenuButtonsActiveState(bool active);
   /// Sizes the summary area for `grid` and the window around it.
   void resetWindowSize(const destinations::TallyGrid& grid);
-  /// Makes the shown summary `table`; false when it has no rows it can show.
+  /// Shows the summary `table`, keeping its figures and letting the table go; false when it
+  /// has no rows it can show.
   bool takeSummary(DvPtr<DvTable> table);
   void createVizWidgets();
   void setupVizWidgets();
@@ -97,7 +99,6 @@ class TallyviewWin : public QwWindow {
   QwMenu* view_ = nullptr;
   Widget area_ = nullptr;
   Widget grid_ = nullptr;
-  DvPtr<DvTable> summary_;
   std::unique_ptr<destinations::TallyModel> model_;
   std::optional<std::string> summaryFile_;
   bool temporary_ = false;

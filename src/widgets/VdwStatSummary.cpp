@@ -25,7 +25,9 @@ struct Rgb {
 };
 
 struct Shared {
+  Display* display = nullptr;
   GLXContext context = nullptr;
+  int views = 0;  // alive now
   GLuint titleFont = 0;
   GLuint smallFont = 0;
   statlayout::FontMetrics titleMetrics, smallMetrics;
@@ -116,10 +118,25 @@ VdwStatSummary::VdwStatSummary(const char* name, Widget parent) : QwComponent(na
                           {XmNwidth, Dimension{260}},
                           {XmNheight, Dimension{300}}},
                          false));
+  ++shared().views;
   qw::on(baseWidget(), GLwNginitCallback, [this](XtPointer) { init(); });
   qw::on(baseWidget(), GLwNexposeCallback, [this](XtPointer) { draw(); });
   qw::on(baseWidget(), GLwNresizeCallback, [this](XtPointer) { draw(); });
 }
+
+// The context and its fonts are the largest part of a view (a rendering context holds its
+// buffers and compiled state): they go with the last view, and the next view makes them again.
+VdwStatSummary::~VdwStatSummary() {
+  Shared& s = shared();
+  if (--s.views > 0 || !s.context) return;
+  glXMakeCurrent(s.display, None, nullptr);
+  glXDestroyContext(s.display, s.context);
+  s.context = nullptr;
+  s.titleFont = s.smallFont = 0;
+}
+
+int VdwStatSummary::liveViews() { return shared().views; }
+bool VdwStatSummary::holdsContext() { return shared().context != nullptr; }
 
 std::unique_ptr<VdwStatSummary> VdwStatSummary::CreateVdwStatSummary(const char* name,
                                                                      Widget parent) {
@@ -165,6 +182,7 @@ void VdwStatSummary::init() {
   Display* display = XtDisplay(w);
   Shared& s = shared();
   if (!s.context) {
+    s.display = display;
     XVisualInfo* visual = qw::get<XVisualInfo*>(w, GLwNvisualInfo);
     s.context = glXCreateContext(display, visual, nullptr, True);
   }

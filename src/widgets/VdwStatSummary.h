@@ -5,8 +5,8 @@
 // Under either, the number of distinct, known and null values.
 //
 // The owner fills it with `setStatistics` or the single setters and shows it; no setter draws,
-// it draws whenever it is exposed (or on `redraw`). One
-// OpenGL context and two raster fonts are shared by all views and live with the process.
+// it draws whenever it is exposed (or on `redraw`). One OpenGL context and two raster fonts are
+// shared by the views alive: the first view drawn makes them, the last view to go frees them.
 
 #include <X11/Intrinsic.h>
 
@@ -21,6 +21,7 @@
 class VdwStatSummary : public QwComponent {
  public:
   VdwStatSummary(const char* name, Widget parent);
+  ~VdwStatSummary() override;
   static std::unique_ptr<VdwStatSummary> CreateVdwStatSummary(const char* name, Widget parent);
   static VdwBuilderInterface RegisterVdwStatSummaryInterface();
   const char* className() const override { return "VdwStatSummary"; }
@@ -45,6 +46,9 @@ class VdwStatSummary : public QwComponent {
   void redraw();
   /// The texts left of the box as last drawn: value labels, the mean's text, category names.
   [[nodiscard]] const std::vector<statlayout::Placed>& leftTexts() const { return left_; }
+  /// Views alive now, and whether their shared context is held.
+  [[nodiscard]] static int liveViews();
+  [[nodiscard]] static bool holdsContext();
   /// The font of the labels, known once a view has been initialised.
   [[nodiscard]] static const statlayout::FontMetrics& labelFont();
 

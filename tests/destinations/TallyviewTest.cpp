@@ -302,8 +302,7 @@ class Tallyview : public dest_test::ServerFixture {
   }
   std::vector<std::string> viewTitles(TallyviewWin* w) {
     std::vector<std::string> out;
-    for (std::size_t p : w->model()->displayRows())
-      out.push_back(w->model()->rows()[p].column_name);
+    for (std::size_t p = 0; p < w->model()->size(); ++p) out.push_back(w->model()->title(p));
     return out;
   }
   std::string oldPath_;
@@ -559,6 +558,48 @@ TEST_F(Tallyview, AFileWithoutRowsKeepsTheShownSummaryAndClosesAnEmptyWindow) {
   driver.finish();
   settle();
   EXPECT_EQ(TallyviewWin::openWindows(), (std::vector<TallyviewWin*>{window}));
+}
+
+// A window gives back what it holds when it goes: its views, its summary file, and with the
+// last views their rendering context, which the next window makes again and draws the same.
+TEST_F(Tallyview, ClosingGivesBackTheViewsAndTheirContextAndTheNextWindowDrawsTheSame) {
+  openSource();
+  const int before = VdwStatSummary::liveViews();
+  auto picture = [this](TallyviewWin* w) {
+    settle();
+    base::Result<qw::RgbImage> shot = vdwCaptureWindow(w->summaryArea(), w);
+    EXPECT_TRUE(shot) << shot.message();
+    return shot ? shot->rgb : std::vector<std::uint8_t>{};
+  };
+  auto closeAndSettle = [this](TallyviewWin* w) {
+    w->close();
+    settle();
+  };
+  TallyviewWin* first = TallyviewWin::showCurrent(host, host.session);
+  ASSERT_TRUE(first) << messages.all();
+  const std::vector<std::uint8_t> drawn = picture(first);
+  const std::string firstFile = *first->summaryFile();
+  EXPECT_EQ(VdwStatSummary::liveViews(), before + 7);
+  EXPECT_TRUE(VdwStatSummary::holdsContext());
+
+  // Another window's views keep the context, and that window draws on.
+  TallyviewWin* second = TallyviewWin::showCurrent(host, host.session);
+  ASSERT_TRUE(second) << messages.all();
+  closeAndSettle(first);
+  EXPECT_EQ(TallyviewWin::openWindows(), (std::vector<TallyviewWin*>{second}));
+  EXPECT_FALSE(fs::exists(firstFile));
+  EXPECT_EQ(VdwStatSummary::liveViews(), before + 7);
+  EXPECT_TRUE(VdwStatSummary::holdsContext());
+  EXPECT_TRUE(picture(second) == drawn);
+  closeAndSettle(second);
+  EXPECT_TRUE(TallyviewWin::openWindows().empty());
+  EXPECT_EQ(VdwStatSummary::liveViews(), before);
+  EXPECT_FALSE(VdwStatSummary::holdsContext());
+
+  TallyviewWin* third = TallyviewWin::showCurrent(host, host.session);
+  ASSERT_TRUE(third) << messages.all();
+  EXPECT_TRUE(picture(third) == drawn);
+  EXPECT_TRUE(messages.errors.empty()) << messages.all();
 }
 
 TEST_F(Tallyview, ASummaryOfMoreColumnsThanTheWindowCanShowIsRefusedAtOnce) {

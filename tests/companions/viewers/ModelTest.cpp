@@ -558,7 +558,7 @@ TEST_F(Data, DensityCellsByTheirAxesShadedByTheMeanColour) {
   EXPECT_EQ(small.items[0].label, "north, 1: 1 rows");
   ASSERT_EQ(big.items.size(), 2U);
   EXPECT_EQ(*selectionFilter(*sliding->data, selectionOf(big, {0}, {1})),
-            "(((`region`==\"so\\\"uth\")&&(`n`==2))&&(`size`==\"big\"))");
+            "((`region`==\"so\\\"uth\")&&(`n`==2)&&(`size`==\"big\"))");
 }
 
 TEST_F(Data, TheHierarchyTreeAndTheTableFallback) {

@@ -112,10 +112,19 @@ struct ManualEntry {
   ManualPlace place;
 };
 
+void addOnFirstMap(Widget w, XtPointer client, XEvent* event, Boolean* dispatch);
+
+// A window taken down before it ever showed still owns its pending entry.
+void dropUnmappedEntry(Widget w, XtPointer client, XtPointer) {
+  XtRemoveEventHandler(w, StructureNotifyMask, False, addOnFirstMap, client);
+  delete static_cast<ManualEntry*>(client);
+}
+
 void addOnFirstMap(Widget w, XtPointer client, XEvent* event, Boolean* dispatch) {
   if (event->type != MapNotify) return;
   std::unique_ptr<ManualEntry> entry(static_cast<ManualEntry*>(client));
   XtRemoveEventHandler(w, StructureNotifyMask, False, addOnFirstMap, client);
+  XtRemoveCallback(w, XmNdestroyCallback, dropUnmappedEntry, client);
   QwMenu* help = entry->window->menu("help");
   if (!help) help = entry->window->addMenuPane("help", "Help");
   std::string label = QwGetResource(help->pane(), "vdwManualLabel", "VdwManualLabel", "User Guide");
@@ -133,8 +142,9 @@ ManualPlace defaultManualPlace() {
 }
 
 void vdwAddManualHelp(QwWindow* window, ManualPlace place) {
-  XtAddEventHandler(window->shell(), StructureNotifyMask, False, addOnFirstMap,
-                    new ManualEntry{window, std::move(place)});
+  auto* entry = new ManualEntry{window, std::move(place)};
+  XtAddEventHandler(window->shell(), StructureNotifyMask, False, addOnFirstMap, entry);
+  XtAddCallback(window->shell(), XmNdestroyCallback, dropUnmappedEntry, entry);
 }
 
 void vdwBusyUntilIdle(const char* message, QwSimpleWindow* window) {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -22,14 +23,20 @@ std::string errnoText(int error) { return std::strerror(error); }
 
 namespace {
 
-Result<std::string> readAll(int fd, const std::string& path) {
+Result<std::string> readAll(int fd, const std::string& path,
+                            std::size_t limit = static_cast<std::size_t>(-1)) {
   std::string data;
   struct stat st {};
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-    data.reserve(static_cast<std::size_t>(st.st_size));
+    data.reserve(std::min(static_cast<std::size_t>(st.st_size), limit));
   char chunk[1 << 16];
   for (;;) {
-    ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (data.size() > limit)
+      return fail("cannot read \"", path, "\": it holds more than ", std::to_string(limit),
+                  " bytes");
+    // One byte past the limit is asked for, so that a file of just `limit` bytes still reads.
+    std::size_t want = std::min(sizeof chunk - 1, limit - data.size()) + 1;
+    ssize_t n = ::read(fd, chunk, want);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -62,10 +69,10 @@ Result<UniqueFd> openRegularFile(const std::string& path) {
   return fd;
 }
 
-Result<std::string> readRegularFile(const std::string& path) {
+Result<std::string> readRegularFile(const std::string& path, std::size_t limit) {
   Result<UniqueFd> fd = openRegularFile(path);
   if (!fd) return fd.error();
-  return readAll(fd->get(), path);
+  return readAll(fd->get(), path, limit);
 }
 
 // ---- FileWriter

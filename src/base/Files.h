@@ -27,8 +27,13 @@ namespace base {
 /// system's error number as the code (EISDIR for a directory), or with "cannot open "PATH": it
 /// is not a regular file" and the code 0 for a FIFO, a device or a socket.
 [[nodiscard]] Result<UniqueFd> openRegularFile(const std::string& path);
-/// Reads a whole regular file, opened as openRegularFile opens it.
-[[nodiscard]] Result<std::string> readRegularFile(const std::string& path);
+/// The most a text read by name (a schema, a job, an options file) may hold.
+inline constexpr std::size_t kTextLimit = std::size_t{1} << 30;
+/// Reads a whole regular file, opened as openRegularFile opens it. A file of more than `limit`
+/// bytes fails with "cannot read "PATH": it holds more than N bytes" once `limit` bytes have
+/// been read, whatever size it claimed.
+[[nodiscard]] Result<std::string> readRegularFile(const std::string& path,
+                                                  std::size_t limit = kTextLimit);
 
 /// The text of the current `errno`, as strerror gives it.
 [[nodiscard]] std::string errnoText();

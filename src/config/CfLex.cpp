@@ -163,6 +163,12 @@ void CfLex::halt(std::string_view message) {
   halted_ = true;
 }
 
+void CfLex::refuseLine(Input& in) {
+  // The error's place is the line that was being read, shown from its start.
+  ++in.lineNumber;
+  in.cursor = in.tokenStart = in.lineStart = 0;
+}
+
 bool CfLex::readLine(Input& in) {
   in.text.clear();
   in.lineStart = 0;
@@ -170,19 +176,22 @@ bool CfLex::readLine(Input& in) {
   for (int c; (c = getc_unlocked(in.file)) != EOF;) {
     any = true;
     if (++read_ > limits_.total) {
+      refuseLine(in);
       halt(fmt::format("{}: more than {} read, the most one text may bring in", in.name,
                        sizeText(limits_.total)));
       return false;
     }
     if (c == '\n') return true;
     if (in.text.size() >= limits_.line) {
-      halt(fmt::format("{}: line {} is longer than {}", in.name, in.lineNumber + 1,
+      refuseLine(in);
+      halt(fmt::format("{}: line {} is longer than {}", in.name, in.lineNumber,
                        sizeText(limits_.line)));
       return false;
     }
     in.text.push_back(static_cast<char>(c));
   }
   if (std::ferror(in.file)) {
+    refuseLine(in);
     halt(in.name + ": " + base::errnoText());
     return false;
   }

@@ -130,6 +130,8 @@ class CfLex {
   bool readMore();
   /// Reads the next line of a file input into its text; false at its end or on a refusal.
   bool readLine(Input& in);
+  /// Makes the line that could not be read the place an error names.
+  void refuseLine(Input& in);
   void halt(std::string_view message);
   void pushOpened(std::FILE* file, bool close, const std::string& name);
   char stringChar();

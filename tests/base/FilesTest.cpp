@@ -182,6 +182,17 @@ TEST(OpenRegularFile, OpensOnlyRegularFilesAndNeverWaits) {
   EXPECT_EQ(base::readRegularFile(dir.write("plain", "text")).value(), "text");
 }
 
+TEST(ReadRegularFile, ReadsUpToItsLimitAndNoFurther) {
+  Scratch dir;
+  std::string path = dir.write("ten", "0123456789");
+  EXPECT_EQ(base::readRegularFile(path, 10).value(), "0123456789");
+  auto over = base::readRegularFile(path, 9);
+  ASSERT_FALSE(over.ok());
+  EXPECT_EQ(over.message(), "cannot read \"" + path + "\": it holds more than 9 bytes");
+  // A file that grows past what it claimed is cut at the limit all the same.
+  EXPECT_FALSE(base::readRegularFile("/proc/self/maps", 16).ok());
+}
+
 TEST(ReadFile, NamesTheMissingFile) {
   auto r = base::readFile("/nonexistent/veldrun");
   ASSERT_FALSE(r.ok());

@@ -184,6 +184,21 @@ TEST(SchemaParser, ARefusedIncludeFailsTheParseWhereverItStands) {
 
 namespace {
 
+// A line too long to read is the place the error names, as its message does.
+TEST(SchemaParser, ALineTooLongIsNamedWhereItStands) {
+  testing_support::Scratch dir;
+  std::string path =
+      dir.write("s.schema", "Veldrun 2.0\n# " + std::string(std::size_t{17} << 20, 'x') + "\n");
+  SchemaParser parser;
+  std::vector<std::string> errors;
+  EXPECT_FALSE(parser.parseFile(path, [&](std::string_view m) { errors.emplace_back(m); }));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_TRUE(errors[0].starts_with(path + ": line 2 (near ^):\n\n    ^# xxxxx"))
+      << errors[0].substr(0, 300);
+  EXPECT_TRUE(errors[0].ends_with(path + ": line 2 is longer than 16 MB"))
+      << errors[0].substr(0, 300);
+}
+
 TEST(CfInputSpec, ReadsTheDataFileBesideTheSchema) {
   testing_support::Scratch dir;
   dir.write("d.txt", "1,hello,2.5\n2,world,-1\n");

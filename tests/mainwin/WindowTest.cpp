@@ -659,18 +659,23 @@ TEST_F(VeldrunWindow, TheToolsMenuStartsAViewerWithoutArgumentsOrSaysItIsMissing
 }
 
 /// Opens and closes the other end of each FIFO now and then, so that a reader or a writer that
-/// waits in its open is let go: a fault then fails the test instead of hanging it.
+/// waits in its open is let go: a fault then fails the test instead of hanging it. A writer's
+/// open succeeds only while someone has the FIFO open to read: until the test opens a reader of
+/// its own, each such open counts a reader that the program left waiting or holding.
 struct FifoRelease {
   std::atomic<bool> stop{false};
+  std::atomic<int> readersFound{0};
   std::thread opener;
   explicit FifoRelease(std::vector<std::string> fifos)
       : opener([this, fifos] {
           while (!stop) {
-            std::this_thread::sleep_for(std::chrono::seconds(2));
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
             for (const std::string& fifo : fifos)
               for (int mode : {O_RDONLY, O_WRONLY}) {
                 int fd = ::open(fifo.c_str(), mode | O_NONBLOCK);
-                if (fd >= 0) ::close(fd);
+                if (fd < 0) continue;
+                if (mode == O_WRONLY) ++readersFound;
+                ::close(fd);
               }
           }
         }) {}
@@ -684,17 +689,11 @@ TEST_F(VeldrunWindow, FifosInPlaceOfTheHomeFilesNeitherHoldTheWindowNorAreWritte
   const std::string prefs = home.file(".veldrun"), latest = home.file(".latest.veldrun");
   ASSERT_EQ(::mkfifo(prefs.c_str(), 0600), 0);
   ASSERT_EQ(::mkfifo(latest.c_str(), 0600), 0);
-  // A reader of the preferences FIFO, so that a write to it would leave bytes rather than wait.
-  base::UniqueFd reader(::open(prefs.c_str(), O_RDONLY | O_NONBLOCK));
-  ASSERT_TRUE(reader.valid());
   FifoRelease release({prefs, latest});
   void (*pipeHandler)(int) = std::signal(SIGPIPE, SIG_IGN);
-  using Clock = std::chrono::steady_clock;
 
-  // At the start each is skipped with a word, and the window comes up at once.
+  // At the start each is skipped with a word, and neither is opened to be read.
   std::vector<std::string> warnings;
-  std::vector<Clock::duration> after;
-  const Clock::time_point start = Clock::now();
   auto shownAnew = [&] {
     return driver.shown("warningDialog*OK") &&
            (warnings.empty() ||
@@ -702,7 +701,6 @@ TEST_F(VeldrunWindow, FifosInPlaceOfTheHomeFilesNeitherHoldTheWindowNorAreWritte
   };
   for (int i = 0; i < 2; ++i)
     driver.when(shownAnew, [&] {
-      after.push_back(Clock::now() - start);
       warnings.push_back(qw::getLabel(driver.find("warningDialog"), XmNmessageString));
       EXPECT_TRUE(
           driver.screenshot(driver.find("warningDialog"),
@@ -721,19 +719,21 @@ TEST_F(VeldrunWindow, FifosInPlaceOfTheHomeFilesNeitherHoldTheWindowNorAreWritte
   EXPECT_EQ(warnings[1], "The auto-saved session\n\n\"" + latest +
                              "\"\n\nis not a regular file: it was not restored, and this run "
                              "keeps no\nauto-saved session.");
-  EXPECT_LT(after[1], std::chrono::seconds(1));
+  // One more round of the opener, so that a reader left behind is seen.
+  const int found = release.readersFound;
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(release.readersFound, found);
+  EXPECT_EQ(found, 0) << "the program opened a home FIFO to read it";
 
-  // Preferences OK refuses the FIFO at once and says so; the window answers the next action.
+  // A reader of the preferences FIFO, so that a write to it would leave bytes rather than wait.
+  base::UniqueFd reader(::open(prefs.c_str(), O_RDONLY | O_NONBLOCK));
+  ASSERT_TRUE(reader.valid());
+  // Preferences OK refuses the FIFO and says so; the window answers the next action.
   std::string error;
-  Clock::time_point okAt;
   driver.when([&] { return driver.shown("Preferences*OK"); },
-              [&] {
-                okAt = Clock::now();
-                driver.click(driver.find("Preferences*OK"));
-              });
+              [&] { driver.click(driver.find("Preferences*OK")); });
   driver.when([&] { return driver.shown("errorDialog*OK"); },
               [&] {
-                after.push_back(Clock::now() - okAt);
                 error = qw::getLabel(driver.find("errorDialog"), XmNmessageString);
                 EXPECT_TRUE(driver.screenshot(
                     driver.find("errorDialog"),
@@ -742,8 +742,6 @@ TEST_F(VeldrunWindow, FifosInPlaceOfTheHomeFilesNeitherHoldTheWindowNorAreWritte
               });
   pick("filePane2", "exitButton13");
   driver.finish();
-  ASSERT_EQ(after.size(), 3u);
-  EXPECT_LT(after[2], std::chrono::seconds(1));
   EXPECT_EQ(error,
             "While opening Switchyard options file for writing,\nError opening output file \"" +
                 prefs + "\"\n     cannot write \"" + prefs + "\": it is not a regular file");

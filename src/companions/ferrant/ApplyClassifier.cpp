@@ -59,7 +59,7 @@ class ClassifierStage : public Stage {
 
   base::Status start(RowSet& header) override {
     const char* statement = apply_.labelValue ? "score" : "classify";
-    auto text = base::readFile(path_);
+    auto text = base::readRegularFile(path_);
     if (!text)
       return base::fail(
           fmt::format("{}: the classifier \"{}\" is not on the server", statement, apply_.file));
@@ -128,7 +128,7 @@ std::unique_ptr<Stage> makeClassifierStage(const ApplyClassifier& apply, std::st
 }
 
 base::Result<client::Message> classifierSchema(const std::string& path, std::string_view name) {
-  auto text = base::readFile(path);
+  auto text = base::readRegularFile(path);
   if (!text) return base::fail(fmt::format("No stored classifier \"{}\".", name));
   auto classifier = delvix::readClassifier(*text);
   if (!classifier)

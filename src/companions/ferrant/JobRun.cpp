@@ -24,7 +24,7 @@ namespace {
 
 /// Parses a schema from its text, so that nothing it says can open another file.
 base::Status parseSchemaFile(const std::string& path, config::SchemaParser& parser) {
-  auto text = base::readFile(path);
+  auto text = base::readRegularFile(path);
   if (!text) return base::fail(text.message());
   std::string errors;
   if (!parser.parseString(*text, [&](std::string_view e) { errors += e; }))
@@ -47,7 +47,7 @@ base::Result<JobOutcome> JobRun::run(const std::string& jobPath) {
 }
 
 base::Result<JobOutcome> JobRun::runJob(const std::string& jobPath) {
-  auto text = base::readFile(jobPath);
+  auto text = base::readRegularFile(jobPath);
   if (!text) return base::fail(text.message());
   auto job = parseJob(*text);
   if (!job) return base::fail(job.message());

@@ -193,7 +193,7 @@ void Server::serverFileSchema(std::string_view name) {
   if (!plain) return fatal(fmt::format("\"{}\" is not a file name of this server.", name));
   std::string path = home_ + "/" + *plain;
   if (!plain->ends_with(".schema") && ::access(path.c_str(), R_OK) != 0) path += ".schema";
-  base::Result<std::string> text = base::readFile(path);
+  base::Result<std::string> text = base::readRegularFile(path);
   if (!text) return fatal(fmt::format("No server file \"{}\".", name));
   // The text is checked here, so that a schema the client cannot use (one that would include
   // another file, say) never leaves the server.

@@ -1,8 +1,5 @@
 #include "mainwin/sources/SourceBrowser.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 
 #include "base/Files.h"
@@ -186,15 +183,13 @@ std::string initialQueryText(const std::optional<client::VdTableInfo>& source) {
 }
 
 std::optional<std::string> readQueryFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    reportError(path + ": " + base::errnoText());
-    return std::nullopt;
-  }
-  ::close(fd);
-  base::Result<std::string> text = base::readFile(path);
+  // Read only from a regular file: a FIFO or a device chosen by mistake never holds the window.
+  base::Result<std::string> text = base::readRegularFile(path);
   if (!text) {
-    reportError(path + ": " + base::errnoText());
+    const std::string& message = text.message();
+    const std::size_t named = message.find(path + "\": ");
+    reportError(path + ": " +
+                (named == std::string::npos ? message : message.substr(named + path.size() + 3)));
     return std::nullopt;
   }
   return *text;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -377,6 +378,25 @@ TEST_F(FerrantJob, AKeptTableIsReplacedOnlyBySuccessAndBadJobsFailAlone) {
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find("sales.data: line 2"), std::string::npos) << errors[0];
   EXPECT_EQ(conn.GetServerFileList(), (std::vector<std::string>{"out.schema"}));
+}
+
+// A FIFO in the server directory, under a schema's name or in a job's place, is refused at
+// once: a read that waited for a writer would hold the server for good.
+TEST_F(FerrantJob, AFifoInPlaceOfASchemaOrAJobIsRefusedNotWaitedOn) {
+  ASSERT_EQ(::mkfifo(home.file("pipe.schema").c_str(), 0600), 0);
+  ASSERT_EQ(
+      conn.send_data_file_to_server(
+          local.write("o.schema", "Veldrun 2.0\ninput { file \"o.data\"; int units; };\n"), ""),
+      1);
+  std::string job =
+      "Veldrun 2.0\ninput {\n\tVeldrun_schema_file \"pipe.schema\";\n}\n"
+      "output {\n\tascii file \"o.data\";\n}\n";
+  EXPECT_EQ(conn.send_config_file_to_server(local.write("o.server-query", job)), 0);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("pipe.schema\": it is not a regular file"), std::string::npos)
+      << errors[0];
+  // The server still answers.
+  EXPECT_TRUE(run("", "int units;"));
 }
 
 TEST_F(FerrantJob, AnAbortMidJobLeavesKeptTablesWholeAndNoScratchBehind) {

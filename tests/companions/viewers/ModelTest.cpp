@@ -57,6 +57,17 @@ TEST(OptionsFile, StatementsReadTolerantly) {
   EXPECT_NE(broken.message().find("line 2"), std::string::npos) << broken.message();
 }
 
+TEST(OptionsFile, AFifoOrADeviceNamedAsTheFileIsRefusedAtOnce) {
+  testing_support::Scratch dir;
+  const std::string fifo = dir.file("x.pointfield");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+    auto f = readOptionsFile(path);  // a read that waited for a writer would hang here
+    ASSERT_FALSE(f) << path;
+    EXPECT_NE(f.message().find("it is not a regular file"), std::string::npos) << f.message();
+  }
+}
+
 TEST(OptionsFile, EveryByteOfANameReadsBackAsTheWriterQuotedIt) {
   std::string all;
   for (int b = 0; b < 256; ++b) all += static_cast<char>(b);

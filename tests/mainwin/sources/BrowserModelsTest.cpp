@@ -251,6 +251,12 @@ TEST_F(Models, TheSourceBrowserFollowsTheConnectionAndHandsBackItsLastPreview) {
   errors.seen.clear();
   EXPECT_FALSE(mainwin::readQueryFile(root + "/none.sql"));
   EXPECT_EQ(errors.seen, std::vector<std::string>{root + "/none.sql: No such file or directory"});
+  // A FIFO is refused at once, never waited on for a writer.
+  const std::string fifo = tree.file("pipe.sql");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  errors.seen.clear();
+  EXPECT_FALSE(mainwin::readQueryFile(fifo));
+  EXPECT_EQ(errors.seen, std::vector<std::string>{fifo + ": it is not a regular file"});
   EXPECT_EQ(mainwin::readQueryFile(tree.write("q.sql", "select units\nfrom sales")),
             "select units\nfrom sales");
 }

@@ -11,6 +11,7 @@
 #include "jobs/ToolPrep.h"
 #include "platform/host/PathSearch.h"
 #include "platform/host/Process.h"
+#include "platform/host/ViewerPlace.h"
 
 namespace destinations {
 
@@ -472,6 +473,7 @@ bool startInBackground(const std::string& program, const std::vector<std::string
   options.argv.push_back(program);
   options.argv.insert(options.argv.end(), args.begin(), args.end());
   options.nullInput = true;
+  options.environment = host::viewerPlaceEnvironment();
   return static_cast<bool>(host::startDetached(options));
 }
 

@@ -29,6 +29,7 @@
 #include "jobs/Runs.h"
 #include "platform/host/PathSearch.h"
 #include "platform/host/Process.h"
+#include "platform/host/ViewerPlace.h"
 #include "session/HistoryParse.h"
 #include "tooloptions/ToolTable.h"
 
@@ -363,6 +364,7 @@ void TopLevelFormClass::showOriginalData(session::HistoryParse& parser) {
   start.argv = {"rowscope", data + ".schema"};
   start.program = *viewer;
   start.nullInput = true;
+  start.environment = host::viewerPlaceEnvironment();
   auto child = host::spawn(start);
   if (!child) {
     reportError("Error spawning rowscope: " + child.message());

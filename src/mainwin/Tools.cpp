@@ -5,6 +5,7 @@
 #include "base/Messages.h"
 #include "platform/host/PathSearch.h"
 #include "platform/host/Process.h"
+#include "platform/host/ViewerPlace.h"
 
 namespace mainwin {
 
@@ -20,6 +21,7 @@ bool startViewer(std::string_view program) {
   options.argv = {name};
   options.program = *path;
   options.nullInput = true;
+  options.environment = host::viewerPlaceEnvironment();
   base::Status started = host::startDetached(options);
   if (!started) {
     reportError("Error spawning " + name + ": " + started.message());

@@ -2,11 +2,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/Messages.h"
 #include "base/Version.h"
 #include "destinations/TallyviewWin.h"
+#include "platform/host/ViewerPlace.h"
 #include "platform/qwframe/App.h"
 #include "platform/qwframe/Menus.h"
 #include "platform/qwframe/Xt.h"
@@ -54,6 +56,29 @@ std::function<void()> watchReadable(int fd, std::function<void()> ready) {
   };
 }
 
+/// The place beside `shell`'s frame (the window manager's, when there is one) for a viewer at
+/// the size it opens at; none while the window is not on the screen.
+std::optional<host::Point> placeBeside(Widget shell) {
+  if (!XtIsRealized(shell)) return std::nullopt;
+  Display* d = XtDisplay(shell);
+  Window root = RootWindowOfScreen(XtScreen(shell));
+  Window frame = XtWindow(shell);
+  for (;;) {
+    Window rootOf = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(d, frame, &rootOf, &parent, &children, &count)) return std::nullopt;
+    if (children) XFree(children);
+    if (parent == root || parent == 0) break;
+    frame = parent;
+  }
+  XWindowAttributes a{};
+  if (!XGetWindowAttributes(d, frame, &a) || a.map_state != IsViewable) return std::nullopt;
+  constexpr int kViewerWidth = 660, kViewerHeight = 560;
+  return host::viewerPlace({a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width},
+                           kViewerWidth, kViewerHeight, WidthOfScreen(XtScreen(shell)),
+                           HeightOfScreen(XtScreen(shell)));
+}
+
 }  // namespace
 
 VeldrunMainWindow::VeldrunMainWindow(std::string name, FormParts parts)
@@ -76,10 +101,14 @@ VeldrunMainWindow::VeldrunMainWindow(std::string name, FormParts parts)
   form_->start();
   setTitle(getVersionString());
   vdwAddManualHelp(this);
+  host::setViewerPlacement([shell = shell()] { return placeBeside(shell); });
 }
 
 // The layout and the parts go before the form, which must no longer reach them.
-VeldrunMainWindow::~VeldrunMainWindow() { form_->detach(); }
+VeldrunMainWindow::~VeldrunMainWindow() {
+  host::setViewerPlacement({});
+  form_->detach();
+}
 
 void VeldrunMainWindow::buildMenus() {
   TopLevelFormClass& f = *form_;

@@ -246,6 +246,31 @@ std::optional<std::string> chosenItem(const VdwCascadeMenu& menu) {
 
 constexpr int kCaption = 150;
 
+// The captions of the options' values are in the plain font.
+constexpr const char* kFonts[] = {
+    "+*decreaseMaxOptionsLabel1.fontList:  ORV_DYNAMIC PlainLabelFont",
+    "+*disc_min_split_label.fontList:  ORV_DYNAMIC PlainLabelFont",
+    "+*error_est_seed_label.fontList:  ORV_DYNAMIC PlainLabelFont",
+    "+*fitnessInitialRatioLabel1.fontList:  ORV_DYNAMIC PlainLabelFont",
+    "+*folds_label.fontList:  ORV_DYNAMIC PlainLabelFont",
+    "+*laplace_factor.fontList:  ORV_DYNAMIC PlainLabelFont",
+    "+*lcNumPoints.fontList:  ORV_DYNAMIC PlainLabelFont",
+    "+*lc_max_records_label1.fontList:  ORV_DYNAMIC PlainLabelFont",
+    "+*lc_max_records_label2.fontList:  ORV_DYNAMIC PlainLabelFont",
+    "+*lc_min_records_label1.fontList:  ORV_DYNAMIC PlainLabelFont",
+    "+*lc_min_records_label2.fontList:  ORV_DYNAMIC PlainLabelFont",
+    "+*lc_runs_per_point_label.fontList:  ORV_DYNAMIC PlainLabelFont",
+    "+*maxNumRootOptionsLabel1.fontList:  ORV_DYNAMIC PlainLabelFont",
+    "+*opt_tree_pruning_label.fontList:  ORV_DYNAMIC PlainLabelFont",
+    "+*opt_tree_split_lower_label.fontList:  ORV_DYNAMIC PlainLabelFont",
+    "+*opt_tree_splitting_criterion_label.fontList:  ORV_DYNAMIC PlainLabelFont",
+    "+*split_lower_label.fontList:  ORV_DYNAMIC PlainLabelFont",
+    "+*splitting_criterion_label.fontList:  ORV_DYNAMIC PlainLabelFont",
+    "+*times_label.fontList:  ORV_DYNAMIC PlainLabelFont",
+    "+*to_label157.fontList:  ORV_DYNAMIC PlainLabelFont",
+    "+*to_label159.fontList:  ORV_DYNAMIC PlainLabelFont",
+    "+*to_pruning_label.fontList:  ORV_DYNAMIC PlainLabelFont"};
+
 }  // namespace
 
 ClassifyMiningForm::ClassifyMiningForm(const char* name, Widget parent) : OptionForm(name) {
@@ -372,7 +397,8 @@ ClassifyMiningForm::ClassifyMiningForm(const char* name, Widget parent) : Option
                              frame("to_crossValidationFrame", "Cross Validation Options",
                                    std::move(crossValidation)),
                              frame("lcOptionsFrame", "Learning Curve Options", std::move(curve))})})
-                    .growing()})}));
+                    .growing()})}),
+      kFonts);
 
   FieldValues& f = fields();
   const char* toggles[] = {"useWeightToggle_cmd",        "backfitting_toggle",

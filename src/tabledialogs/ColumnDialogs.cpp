@@ -143,22 +143,26 @@ Node AggregateDialog::layout() {
   };
   return column(
       "aggregate",
-      {// The three lists keep their share of the width whatever they hold.
+      {// The three lists keep their share of the width whatever they hold, and scroll sideways
+       // to show a longer name.
        row("lists",
-           {column("aggregateColumn", {label("aggregateLabel", "Aggregate:"),
-                                       list("left_scrolledList", 10).multipleSelection().growing()})
+           {column("aggregateColumn",
+                   {label("aggregateLabel", "Aggregate:"),
+                    list("left_scrolledList", 10).multipleSelection().keepsWidth().growing()})
                 .spanning(0, 30),
             arrows("leftArrows", "move_center_to_left_arrow", L::aggregated,
                    "move_left_to_center_arrow", L::groupBy, L::aggregated)
                 .spanning(30, 35),
-            column("groupColumn", {label("groupByLabel", "Group by:"),
-                                   list("columns_scrolledList", 10).multipleSelection().growing()})
+            column("groupColumn",
+                   {label("groupByLabel", "Group by:"),
+                    list("columns_scrolledList", 10).multipleSelection().keepsWidth().growing()})
                 .spanning(35, 65),
             arrows("rightArrows", "move_right_to_center_arrow", L::groupBy,
                    "move_center_to_right_arrow", L::removed, L::groupBy)
                 .spanning(65, 70),
-            column("removeColumn", {label("colRemoveLabel", "Remove:"),
-                                    list("right_scrolledList", 10).multipleSelection().growing()})
+            column("removeColumn",
+                   {label("colRemoveLabel", "Remove:"),
+                    list("right_scrolledList", 10).multipleSelection().keepsWidth().growing()})
                 .spanning(70, 100)})
            .growing(),
        row("lower",

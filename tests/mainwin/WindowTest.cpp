@@ -11,6 +11,7 @@
 #include "mainwin/FormDeck.h"
 #include "mainwin/FormFrontend.h"
 #include "mainwin/VeldrunMainWindow.h"
+#include "platform/host/ViewerPlace.h"
 #include "mainwin/sources/SourceDialogs.h"
 // clang-format on
 
@@ -637,14 +638,30 @@ TEST_F(VeldrunWindow, TheToolsMenuStartsAViewerWithoutArgumentsOrSaysItIsMissing
   open(std::nullopt);
   const std::string path = ::getenv("PATH") ? ::getenv("PATH") : "";
   ::setenv("PATH", empty.path().c_str(), 1);
-  // A stand-in viewer that notes its arguments.
+  // A stand-in viewer that notes its arguments and the place it is to open at.
   const std::string viewer =
-      empty.write("pointfield", "#!/bin/sh\necho \"started with $# arguments\" > \"$0.ran\"\n");
+      empty.write("pointfield",
+                  "#!/bin/sh\necho \"started with $# arguments\" > \"$0.ran\"\n"
+                  "echo \"$VELDRUN_VIEWER_PLACE\" > \"$0.place\"\n");
   fs::permissions(viewer, fs::perms::owner_all);
   pick("filePane3", "exitButton9");
-  EXPECT_TRUE(driver.waitFor([&] { return fs::exists(viewer + ".ran"); }));
+  EXPECT_TRUE(driver.waitFor([&] { return fs::exists(viewer + ".place"); }));
   EXPECT_TRUE(driver.waitFor(
       [&] { return testing_support::slurp(viewer + ".ran") == "started with 0 arguments\n"; }));
+  // Beside the main window and whole on the screen.
+  std::string place = testing_support::slurp(viewer + ".place");
+  if (!place.empty() && place.back() == '\n') place.pop_back();
+  const std::optional<host::Point> at = host::parsePlace(place);
+  ASSERT_TRUE(at) << place;
+  Screen* screen = XtScreen(window->shell());
+  EXPECT_LE(at->x + 660, WidthOfScreen(screen)) << place;
+  EXPECT_LE(at->y + 560, HeightOfScreen(screen)) << place;
+  Position left = 0, top = 0;
+  XtTranslateCoords(window->shell(), 0, 0, &left, &top);
+  const int right = left + qw::get<Dimension>(window->shell(), XmNwidth);
+  if (right + 660 <= WidthOfScreen(screen)) {
+    EXPECT_GE(at->x, right) << place;
+  }
 
   std::string error;
   driver.when([&] { return driver.shown("errorDialog*OK"); },

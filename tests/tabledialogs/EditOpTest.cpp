@@ -246,6 +246,10 @@ TEST_F(EditOp, TheAggregateListsHoldTheirPlaces) {
           EXPECT_NEAR(x, width * p.from / 100, 10) << p.column;
           EXPECT_NEAR(x + w, width * p.to / 100, 10) << p.column;
         }
+        // The long name can be scrolled to.
+        Widget groupBy = driver.find("AggregateDialog*columns_scrolledList");
+        Widget sideways = qw::get<Widget>(XtParent(groupBy), XmNhorizontalScrollBar);
+        EXPECT_TRUE(sideways && XtIsManaged(sideways));
         for (const std::string& fault : testing_support::layoutFaults(qw::shellOf(row)))
           ADD_FAILURE() << fault;
         std::filesystem::create_directories(testing_support::helper("screenshots"));

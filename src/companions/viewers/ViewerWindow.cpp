@@ -8,9 +8,11 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "companions/viewers/Request.h"
 #include "platform/drill/DrillSend.h"
+#include "platform/host/ViewerPlace.h"
 #include "platform/qwframe/App.h"
 #include "platform/qwframe/Dialogs.h"
 #include "platform/qwframe/Menus.h"
@@ -45,6 +47,11 @@ ViewerWindow::ViewerWindow(Tool tool, std::optional<Inputs> inputs, std::string 
   file->addAction("quit", "Close", [] { theApplication->quit(); });
   // Small enough for any screen, large enough that the buttons and the captions fit.
   qw::set(shell_, {{XmNminWidth, 620}, {XmNminHeight, 420}});
+  // Started by veldrun, the window opens beside its main window.
+  if (const char* value = std::getenv(host::kViewerPlaceVariable))
+    if (const auto place = host::parsePlace(value))
+      qw::set(shell_,
+              {{XmNx, static_cast<Position>(place->x)}, {XmNy, static_cast<Position>(place->y)}});
   Display* d = XtDisplay(shell_);
   gc_ = XCreateGC(d, RootWindowOfScreen(XtScreen(shell_)), 0, nullptr);
   font_ = XLoadQueryFont(d, "fixed");

@@ -568,6 +568,35 @@ Window viewerWindowTitled(Display* d, const std::string& title) {
   return 0;
 }
 
+// veldrun gives its viewers a place beside its main window; a value not of the form "+X+Y" is
+// left alone, and the window manager places the window.
+TEST(ViewerWindowPlace, OpensWhereVeldrunSaysAndIgnoresAMalformedPlace) {
+  GuiDriver driver;
+  struct Case {
+    const char* value;
+    bool honoured;
+  };
+  for (const Case& c : {Case{"+310+170", true}, Case{"+310+170x", false}, Case{"310,170", false}}) {
+    ::setenv("VELDRUN_VIEWER_PLACE", c.value, 1);
+    auto w = std::make_unique<ViewerWindow>(Tool::pointfield, std::nullopt, program("viewers"),
+                                            std::nullopt);
+    ::unsetenv("VELDRUN_VIEWER_PLACE");
+    EXPECT_EQ(qw::get<Position>(w->shell(), XmNx), c.honoured ? 310 : 0) << c.value;
+    EXPECT_EQ(qw::get<Position>(w->shell(), XmNy), c.honoured ? 170 : 0) << c.value;
+    w->show();
+    ASSERT_TRUE(driver.waitFor([&] { return XtIsRealized(w->picture()); }));
+    driver.waitFor([] { return false; }, std::chrono::milliseconds(300));  // placed
+    if (!c.honoured) continue;
+    Position x = 0, y = 0;
+    XtTranslateCoords(w->shell(), 0, 0, &x, &y);
+    // The window manager's frame sets the window a little right of and below its place.
+    EXPECT_GE(x, 310);
+    EXPECT_LE(x, 322);
+    EXPECT_GE(y, 170);
+    EXPECT_LE(y, 210);
+  }
+}
+
 TEST(ViewerProgram, AFileItCannotReadIsSaidAndItEndsWithAFailingStatus) {
   ASSERT_TRUE(testing_support::startXvfb());
   Display* d = XOpenDisplay(nullptr);

@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/host/ViewerPlace.h"
+
+namespace {
+
+using host::Box;
+using host::Point;
+
+// A viewer of 660x560 on a 1024x768 screen.
+TEST(ViewerPlace, BesideTheMainWindowWhereItFits) {
+  struct Case {
+    Box main;
+    Point place;
+  } cases[] = {
+      {{0, 0, 360, 600}, {360, 0}},        // room to the right
+      {{300, 0, 500, 200}, {300, 200}},    // none to the right: below
+      {{700, 300, 324, 460}, {40, 208}},   // none right or below: left, kept on the screen
+      {{100, 100, 900, 700}, {364, 100}},  // room nowhere: at the right edge
+      {{-40, -30, 300, 300}, {260, 0}},    // a frame partly off the screen
+  };
+  for (const Case& c : cases) {
+    const Point p = host::viewerPlace(c.main, 660, 560, 1024, 768);
+    EXPECT_EQ(p, c.place) << c.main.x << "," << c.main.y;
+    EXPECT_GE(p.x, 0);
+    EXPECT_GE(p.y, 0);
+    EXPECT_LE(p.x + 660, 1024);
+    EXPECT_LE(p.y + 560, 768);
+  }
+}
+
+TEST(ViewerPlace, ReadsOnlyAWellFormedPlace) {
+  EXPECT_EQ(host::parsePlace(host::formatPlace({364, 20})), (Point{364, 20}));
+  EXPECT_EQ(host::parsePlace("+0+0"), (Point{0, 0}));
+  for (const char* bad : {"", "+", "+10", "10+20", "+10+", "+-1+2", "+1+2x", "+ 1+2", "+1++2",
+                          "-10+20", "+40000+1", "+99999999999+1", "640x480+1+2"})
+    EXPECT_EQ(host::parsePlace(bad), std::nullopt) << bad;
+}
+
+// Only a viewer started while the main window is on the screen is given a place.
+TEST(ViewerPlace, TheEnvironmentCarriesThePlaceOnlyWhenThereIsOne) {
+  EXPECT_TRUE(host::viewerPlaceEnvironment().empty());
+  host::setViewerPlacement([] { return std::optional<Point>(); });
+  EXPECT_TRUE(host::viewerPlaceEnvironment().empty());
+  host::setViewerPlacement([] { return std::optional<Point>(Point{640, 12}); });
+  EXPECT_EQ(host::viewerPlaceEnvironment(),
+            std::vector<std::string>{"VELDRUN_VIEWER_PLACE=+640+12"});
+  host::setViewerPlacement({});
+  EXPECT_TRUE(host::viewerPlaceEnvironment().empty());
+}
+
+}  // namespace

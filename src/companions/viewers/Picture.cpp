@@ -73,10 +73,35 @@ void placeLegend(LabelPlacer& placer, Picture& p, const Scene& s, int baseline) 
   }
 }
 
+// A table's legend on one line from the left: a text alone heads what follows it (a shade
+// below 0), a text with a shade has its colour's swatch in front.
+void placeTableLegend(LabelPlacer& placer, Picture& p, const Scene& s, int baseline) {
+  const TextMetrics& m = placer.metrics();
+  int left = 6;
+  for (std::size_t l = 0; l < s.legend.size(); ++l) {
+    const auto& [shade, caption] = s.legend[l];
+    const bool swatch = shade >= 0;
+    if (!swatch && l > 0) left += 2 * kPad;  // a gap before the next heading
+    const int at = swatch ? left + 14 : left;
+    if (p.width - at - 6 <= 0 ||
+        !placer.place(caption, at, {baseline}, Anchor::Left, p.width - at - 6))
+      break;
+    const Box text = placer.labels().back().box;
+    if (swatch) {
+      const Box box{left, baseline - m.ascent + 1, 10, 10};
+      placer.reserve(box);
+      p.swatches.push_back({box, shade});
+    }
+    left = text.x + text.w + kPad;
+  }
+}
+
 void layoutTable(Picture& p, const Scene& s, LabelPlacer& placer, std::size_t firstRow) {
   const TextMetrics& m = placer.metrics();
   p.rowHeight = m.height() + 4;
-  const int rows = std::max(1, (p.height - 8) / p.rowHeight - 1);
+  // A legend takes a line under the rows.
+  const int legendLines = s.legend.empty() ? 0 : 1;
+  const int rows = std::max(1, (p.height - 8) / p.rowHeight - 1 - legendLines);
   p.firstRow = std::min(firstRow, s.cells.empty() ? 0 : s.cells.size() - 1);
   p.shownRows = std::min<std::size_t>(static_cast<std::size_t>(rows), s.cells.size() - p.firstRow);
   const int cap = m.width(std::string(kWidestCell, 'n'));
@@ -104,6 +129,7 @@ void layoutTable(Picture& p, const Scene& s, LabelPlacer& placer, std::size_t fi
   line(p.rowHeight - 4, s.header, false);
   for (std::size_t r = p.firstRow; r < p.firstRow + p.shownRows; ++r)
     line(p.rowHeight * static_cast<int>(r - p.firstRow + 2) - 4, s.cells[r], true);
+  if (legendLines) placeTableLegend(placer, p, s, p.rowHeight * static_cast<int>(p.shownRows + 2));
   if (!bars) return;
   p.barsLeft = std::min(left, room) + 8;
   p.barSpan = std::max(30, (p.width - p.barsLeft - 10) / 3);

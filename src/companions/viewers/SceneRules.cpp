@@ -5,10 +5,26 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 
 #include "companions/viewers/SceneParts.h"
 
 namespace viewers::parts {
+
+namespace {
+
+// A statement's legend: none when it asks for none, else its label (empty for "legend on").
+// The label is a quoted text or, as the colour statements write it, the words as they stand.
+std::optional<std::string> legendOf(const Statement* st) {
+  const auto words = st ? st->values("legend") : std::vector<std::string>{};
+  if (words.empty() || (words[0] != "on" && words[0] != "label")) return std::nullopt;
+  std::string label;
+  for (std::size_t i = 1; words[0] == "label" && i < words.size(); ++i)
+    label += (label.empty() ? "" : " ") + words[i];
+  return label;
+}
+
+}  // namespace
 
 void rulesScene(Scene& s, const Inputs& in) {
   s.table = true;
@@ -84,6 +100,22 @@ void rulesScene(Scene& s, const Inputs& in) {
       bar.rows = {static_cast<std::uint32_t>(i)};
       s.items.push_back(std::move(bar));
     }
+  }
+  // The legend, as the height and colour statements ask: what a full bar stands for, and the
+  // colour each value of the mapping is tied to.
+  if (auto heading = legendOf(height); heading && tall >= 0)
+    s.legend.emplace_back(
+        -1, fmt::format("{}: a full bar is {:g}", heading->empty() ? kMeasures[tall] : *heading,
+                        against[tall]));
+  if (auto heading = legendOf(colour); heading && tinted >= 0) {
+    s.legend.emplace_back(-1, heading->empty() ? std::string(kMeasures[tinted]) : *heading);
+    const double lo = marks.empty() ? 0 : marks.front();
+    const double hi = marks.empty() ? most[tinted] : marks.back();
+    std::vector<double> tied = marks.empty() ? std::vector<double>{lo, hi} : marks;
+    tied.erase(std::unique(tied.begin(), tied.end()), tied.end());
+    for (double at : tied)
+      s.legend.emplace_back(hi > lo ? std::clamp((at - lo) / (hi - lo), 0.0, 1.0) : 1.0,
+                            fmt::format("{:g}", at));
   }
   s.noDrill = "Rules are not rows of the source data, so they cannot be drilled through.";
 }

@@ -175,6 +175,13 @@ void ViewerWindow::paint() {
   layout();
   const Picture& p = picture_;
   const Frame& f = p.frame;
+  auto swatches = [&] {  // the legend's colours
+    for (const Swatch& s : p.swatches) {
+      XSetForeground(d, gc_, shadePixel(s.shade));
+      XFillRectangle(d, w, gc_, s.box.x, s.box.y, static_cast<unsigned>(s.box.w),
+                     static_cast<unsigned>(s.box.h));
+    }
+  };
   if (scene_.table) {
     const int width = p.width;
     XSetForeground(d, gc_, ramp_[8]);
@@ -201,6 +208,7 @@ void ViewerWindow::paint() {
                        static_cast<unsigned>(p.rowHeight - 6));
       }
     }
+    swatches();
     texts(false);  // a chosen row's colour shows under its texts
     return;
   }
@@ -237,11 +245,7 @@ void ViewerWindow::paint() {
   const unsigned long summaryPixel = namedPixel(style.summaryColour, namedPixel("red", black));
   const unsigned long white = WhitePixelOfScreen(XtScreen(area_));
 
-  for (const Swatch& s : p.swatches) {
-    XSetForeground(d, gc_, shadePixel(s.shade));
-    XFillRectangle(d, w, gc_, s.box.x, s.box.y, static_cast<unsigned>(s.box.w),
-                   static_cast<unsigned>(s.box.h));
-  }
+  swatches();
   for (std::size_t i = 0; i < scene_.items.size(); ++i) {
     const Item& it = scene_.items[i];
     XSetForeground(d, gc_, shadePixel(it.shade, it.opacity));
@@ -393,7 +397,9 @@ std::optional<std::size_t> ViewerWindow::itemAt(int sx, int sy) const {
   const Picture& p = picture_;
   if (scene_.table) {
     const int r = sy / p.rowHeight - 1 + static_cast<int>(p.firstRow);
-    if (sy < p.rowHeight + 2 || r < 0 || static_cast<std::size_t>(r) >= scene_.cells.size())
+    // Below the rows shown lies the legend, if any.
+    if (sy < p.rowHeight + 2 || r < 0 || static_cast<std::size_t>(r) >= scene_.cells.size() ||
+        static_cast<std::size_t>(r) >= p.firstRow + p.shownRows)
       return std::nullopt;
     return scene_.tool == Tool::antecedo ? static_cast<std::size_t>(r) * 3
                                          : static_cast<std::size_t>(r);

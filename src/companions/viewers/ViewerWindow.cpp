@@ -78,6 +78,7 @@ ViewerWindow::ViewerWindow(Tool tool, std::optional<Inputs> inputs, std::string 
 
 void ViewerWindow::build(std::optional<std::string> problem) {
   using namespace qw::form;
+  problem_ = inputs_ ? std::nullopt : std::move(problem);
   scene_ = inputs_ ? buildScene(*inputs_, {}) : Scene{};
   sliders_.assign(scene_.sliders.size(), 0);
   chosen_.clear();
@@ -140,9 +141,8 @@ void ViewerWindow::build(std::optional<std::string> problem) {
   std::vector<Node> body;
   body.push_back(row("viewRow", std::move(view)).growing());
   for (Node& n : sliderRows) body.push_back(std::move(n));
-  body.push_back(label("status", problem   ? *problem
-                                 : inputs_ ? "Click to choose; Ctrl-click to add."
-                                           : kNothingOpen));
+  body.push_back(label(
+      "status", inputs_ ? std::string("Click to choose; Ctrl-click to add.") : nothingOpen()));
   body.push_back(
       buttons("actions", {button("drill", "Drill through", [this] { drill(false); }),
                           button("original", "Show original data", [this] { drill(true); }),
@@ -189,6 +189,7 @@ void ViewerWindow::build(std::optional<std::string> problem) {
 bool ViewerWindow::openFile(const std::string& file) {
   auto read = readInputs(tool_, file);
   if (!read) {
+    if (!inputs_) problem_ = read.message();
     status(read.message());
     getTheErrorDialog()->post(read.message());
     return false;
@@ -260,7 +261,7 @@ void ViewerWindow::hovered(int x, int y) {
 }
 
 void ViewerWindow::clicked(int x, int y, bool add) {
-  if (!inputs_) return status(kNothingOpen);
+  if (!inputs_) return status(nothingOpen());
   std::optional<std::size_t> item = itemAt(x, y);
   if (!add) chosen_.clear();
   if (item) {
@@ -282,7 +283,7 @@ void ViewerWindow::drill(bool dataOnly) {
     status(why);
     getTheErrorDialog()->post(why);
   };
-  if (!inputs_) return refuse(kNothingOpen);
+  if (!inputs_) return refuse(nothingOpen());
   if (!inputs_->data) return refuse("No data is shown, so nothing can be sent back.");
   if (scene_.noDrill) return refuse(*scene_.noDrill);
   Selection sel = selectionOf(scene_, chosen_, sliders_);

@@ -65,6 +65,9 @@ class ViewerWindow : public QwWindow {
   void paint();
   void clicked(int x, int y, bool add);
   void status(const std::string& text);
+  /// What the status line says while nothing is open: why the last file could not be read,
+  /// until one is opened.
+  [[nodiscard]] std::string nothingOpen() const { return problem_.value_or(kNothingOpen); }
   [[nodiscard]] std::optional<std::size_t> itemAt(int x, int y) const;
   void hovered(int x, int y);
   void layout();
@@ -79,6 +82,7 @@ class ViewerWindow : public QwWindow {
 
   Tool tool_;
   std::optional<Inputs> inputs_;
+  std::optional<std::string> problem_;
   std::string self_;
   Scene scene_;
   std::vector<int> sliders_;

@@ -603,6 +603,8 @@ TEST_F(Data, TheHierarchyTreeAndTheTableFallback) {
   EXPECT_EQ(fallback.notes.size(), 1U);
 }
 
+using Legend = std::vector<std::pair<double, std::string>>;
+
 TEST(Scenes, RulesEvidenceAndFilesWithoutHistory) {
   testing_support::Scratch dir;
   dir.write("r.antecedo-schema", "Veldrun 2.0\ninput {\n     file \"r.rules\";\n\n}\n\n");
@@ -651,8 +653,51 @@ TEST(Scenes, RulesEvidenceAndFilesWithoutHistory) {
        [](const Scene& s) { return s.style.gridUp == 1 && s.style.gridColour == "#202020"; }},
       {"message", "    message \"rules\";\n",
        [](const Scene& s) { return s.style.message == "rules"; }},
+      {"no legend", "    height predictability, max 100;\n    color prevalence;\n",
+       [](const Scene& s) { return s.legend.empty(); }},
+      {"height legend", "    height predictability, scale 2, legend on;\n",
+       [](const Scene& s) {
+         return s.legend == Legend{{-1, "predictability: a full bar is 23.075"}};
+       }},
+      {"height legend label", "    height expected, legend label \"How \\\"sure\\\"\";\n",
+       [](const Scene& s) {
+         return s.legend == Legend{{-1, "How \"sure\": a full bar is 35.97"}};
+       }},
+      // The colour statement's label stands as the form wrote it, quoted or not.
+      {"colour legend",
+       "    color prevalence, colors \"blue\" \"red\", buckets 0 5 10, legend on;\n",
+       [](const Scene& s) {
+         return s.legend == Legend{{-1, "prevalence"}, {0, "0"}, {0.5, "5"}, {1, "10"}};
+       }},
+      {"colour legend label", "    color prevalence, scale 0 10, legend label Share of rules;\n",
+       [](const Scene& s) {
+         return s.legend == Legend{{-1, "Share of rules"}, {0, "0"}, {1, "10"}};
+       }},
   };
   for (const RuleCase& c : ruleCases) EXPECT_TRUE(c.shows(ruled(c.view))) << "rules: " << c.what;
+  // The legend's texts are placed like the table's, on a line of their own under the rows, each
+  // colour with its swatch; a window too low for every rule still shows the legend.
+  const Scene keyed = ruled(
+      "    height predictability, max 50, legend label \"Predictability\";\n"
+      "    color prevalence, colors \"blue\" \"red\", scale 0 10, legend label \"Prevalence\";\n");
+  const TextMetrics letters{[](std::string_view t) { return 6 * static_cast<int>(t.size()); }, 10,
+                            3};
+  for (int height : {420, 60}) {
+    const Picture p = layoutPicture(keyed, 620, height, letters);
+    std::vector<std::string> texts;
+    for (const DrawnLabel& l : p.labels) {
+      texts.push_back(l.text);
+      EXPECT_TRUE(l.box.within({0, 0, 620, height})) << l.text;
+      for (const DrawnLabel& o : p.labels)
+        EXPECT_TRUE(&o == &l || !o.box.intersects(l.box)) << l.text << " / " << o.text;
+      for (const Swatch& w : p.swatches) EXPECT_FALSE(w.box.intersects(l.box)) << l.text;
+    }
+    for (const char* t : {"Predictability: a full bar is 50", "Prevalence", "0", "10"})
+      EXPECT_NE(std::find(texts.begin(), texts.end(), t), texts.end()) << t << " at " << height;
+    ASSERT_EQ(p.swatches.size(), 2U);
+    EXPECT_DOUBLE_EQ(p.swatches[1].shade, 1);
+    EXPECT_GT(p.swatches[0].box.y, p.rowHeight * static_cast<int>(p.shownRows + 1));
+  }
   dir.write("r.rules", "1\t1\t8.9\n");
   auto cut = readInputs(Tool::antecedo, dir.file("r.antecedo"));
   ASSERT_FALSE(cut);

@@ -383,6 +383,18 @@ TEST_F(Examples, StartedWithoutAFileEachOpensOneOfItsOwn) {
       {Tool::arborlook, "tree.arborlook"},     {Tool::antecedo, "rules.antecedo"},
       {Tool::oddsboard, "odds-evi.oddsboard"},
   };
+  {
+    // Started with a file it could not read, as the program does: a click keeps the reason.
+    const std::string why = "The file lost.pointfield cannot be read: No such file or directory";
+    auto w =
+        std::make_unique<ViewerWindow>(Tool::pointfield, std::nullopt, program("viewers"), why);
+    w->show();
+    ASSERT_TRUE(driver.waitFor([&] { return XtIsRealized(w->picture()); }));
+    EXPECT_EQ(status(), why);
+    driver.click(w->picture());
+    driver.waitFor([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(status(), why);
+  }
   for (const Case& c : cases) {
     auto w = std::make_unique<ViewerWindow>(c.tool, std::nullopt, program("viewers"), std::nullopt);
     w->show();
@@ -399,6 +411,12 @@ TEST_F(Examples, StartedWithoutAFileEachOpensOneOfItsOwn) {
     EXPECT_FALSE(w->openFile(work->file("sales.data")));
     driver.finish();
     EXPECT_FALSE(XtIsSensitive(driver.find("*drill"))) << c.file;
+    // The reason stays in the status line until something is opened, whatever is clicked.
+    const std::string why = readInputs(c.tool, work->file("sales.data")).message();
+    const std::string line = why.substr(0, std::min<std::size_t>(why.find('\n'), 60));
+    driver.click(w->picture());
+    driver.waitFor([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(status().substr(0, line.size()), line) << c.file;
     // File > Open, the chooser offering the tool's own files.
     driver.when([&] { return driver.shown("fileSelectionDialog*OK"); },
                 [&] {

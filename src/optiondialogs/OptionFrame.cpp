@@ -6,7 +6,6 @@
 #include <Xm/ToggleB.h>
 
 #include <algorithm>
-#include <chrono>
 #include <set>
 
 #include "platform/qwframe/App.h"
@@ -220,29 +219,6 @@ qw::form::Node OptionForm::colorList(std::string name, int minColors, int maxCol
 
 void OptionForm::onToggle(std::string_view name, std::function<void()> action) {
   qw::on(widget(name), XmNvalueChangedCallback, [fn = std::move(action)](XtPointer) { fn(); });
-}
-
-void holdMinimumSize(Widget shell) {
-  // The form settles its size just after the dialog maps: the size it reaches then is the
-  // smallest that shows it whole.
-  struct Settling {
-    std::chrono::steady_clock::time_point until{};
-  };
-  XtAddEventHandler(
-      shell, StructureNotifyMask, False,
-      [](Widget w, XtPointer data, XEvent* event, Boolean*) {
-        auto* settling = static_cast<Settling*>(data);
-        const auto now = std::chrono::steady_clock::now();
-        if (event->type == MapNotify) {
-          if (qw::get<int>(w, XmNminWidth) > 1) return;  // held since an earlier post
-          settling->until = now + std::chrono::seconds(1);
-        } else if (event->type != ConfigureNotify || now > settling->until) {
-          return;
-        }
-        qw::set(w, {{XmNminWidth, static_cast<int>(qw::get<Dimension>(w, XmNwidth))},
-                    {XmNminHeight, static_cast<int>(qw::get<Dimension>(w, XmNheight))}});
-      },
-      new Settling);  // lives with the dialog, for the process
 }
 
 std::string optionDialogTitle(std::string_view heading, const std::optional<std::string>& session) {

@@ -31,6 +31,7 @@
 #include "platform/qwframe/Dialogs.h"
 #include "platform/qwframe/Form.h"
 #include "platform/qwframe/Xt.h"
+#include "widgets/WindowUtils.h"
 
 class QwOptionMenu;
 class VdwColorList;
@@ -123,10 +124,6 @@ class OptionForm : public QwComponent {
   Dimension minWidth_ = 0, minHeight_ = 0;
 };
 
-/// Lets the user make the dialog shell no smaller than the size it first maps at, where the
-/// form shows everything whole.
-void holdMinimumSize(Widget shell);
-
 /// The title of an option dialog: the form's heading and the session ("Pointfield Options :
 /// totals"), "<untitled>" for a session without a name.
 [[nodiscard]] std::string optionDialogTitle(std::string_view heading,
@@ -165,7 +162,7 @@ class OptionDialog : public QwGenericDialog {
     optionsForm_->setMinimumSize(std::min(width_, kMaxFormWidth),
                                  std::min(height_, kMaxFormHeight));
     optionsForm_->show();
-    holdMinimumSize(XtParent(box));
+    vdwHoldSettledMinimumSize(XtParent(box));
     // At its size before it pops up, so that the frame centres it at that size.
     XtAddCallback(
         XtParent(box), XmNpopupCallback,

@@ -56,6 +56,8 @@ Widget ParamDialog::createDialog(Widget parent) {
   qw::set(XtParent(box), {{XmNminWidth, look_.minWidth},
                           {XmNminHeight, look_.minHeight},
                           {XmNallowShellResize, false}});
+  // Those sizes leave out the buttons: the window may not shrink below what shows both.
+  vdwHoldSettledMinimumSize(XtParent(box));
   if (!look_.help.empty()) vdwInstallHelpText(box, helpKey(), look_.help);
   filled();
   return box;

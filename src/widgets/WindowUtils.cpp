@@ -337,3 +337,33 @@ void vdwInstallHelpText(Widget w, const std::string& key, const std::string& tex
   XrmDatabase db = XtScreenDatabase(XtScreen(w));
   XrmCombineDatabase(line, &db, False);
 }
+
+void vdwHoldSettledMinimumSize(Widget shell) {
+  // The form settles its size just after the dialog maps: the size it reaches then is the
+  // smallest that shows it whole, buttons and margins included. A minimum set before (the
+  // form's own) still holds where it is larger.
+  struct Settling {
+    std::chrono::steady_clock::time_point until{};
+    bool held = false;
+    int baseWidth = 0, baseHeight = 0;
+  };
+  XtAddEventHandler(
+      shell, StructureNotifyMask, False,
+      [](Widget w, XtPointer data, XEvent* event, Boolean*) {
+        auto* settling = static_cast<Settling*>(data);
+        const auto now = std::chrono::steady_clock::now();
+        if (event->type == MapNotify) {
+          if (settling->held) return;  // held since an earlier post
+          settling->held = true;
+          settling->baseWidth = qw::get<int>(w, XmNminWidth);
+          settling->baseHeight = qw::get<int>(w, XmNminHeight);
+          settling->until = now + std::chrono::seconds(1);
+        } else if (event->type != ConfigureNotify || now > settling->until) {
+          return;
+        }
+        const int width = std::max<int>(settling->baseWidth, qw::get<Dimension>(w, XmNwidth));
+        const int height = std::max<int>(settling->baseHeight, qw::get<Dimension>(w, XmNheight));
+        qw::set(w, {{XmNminWidth, width}, {XmNminHeight, height}});
+      },
+      new Settling);  // lives with the dialog, for the process
+}

@@ -51,6 +51,10 @@ void vdwPostHelp(const char* key);
 /// already give one.
 void vdwInstallHelpText(Widget w, const std::string& key, const std::string& text);
 
+/// Lets the user make a dialog's shell no smaller than the size it settles at once it first
+/// maps, where its form and buttons show whole; the window may still grow.
+void vdwHoldSettledMinimumSize(Widget shell);
+
 /// Makes a push button look like a bold label (`on`), or gives it back the look it had before
 /// the first such call.
 void vdwImpersonateLabels(Widget button, bool on);

@@ -172,6 +172,22 @@ TEST_F(ParamDialogTest, RefusedOkStaysUpThenAccepts) {
   EXPECT_EQ(help, "Type a word.");
 }
 
+TEST_F(ParamDialogTest, TheWindowCannotShrinkBelowWhatShowsTheFormAndItsButtons) {
+  Probe probe(vd::DialogEnding::ok);
+  driver.when(
+      [&] { return probe.built() && driver.shown("probeDialog*nameText"); },
+      [&] {
+        Widget shell = XtParent(probe.messageBox());
+        // The window keeps the room it first showed the form and the button row in.
+        const int needed = qw::get<Dimension>(shell, XmNheight);
+        EXPECT_TRUE(driver.waitFor([&] { return qw::get<int>(shell, XmNminHeight) >= needed; }))
+            << qw::get<int>(shell, XmNminHeight) << " < " << needed;
+        EXPECT_GE(qw::get<int>(shell, XmNminWidth), 300);
+        driver.click(probe.cancelButton());
+      });
+  EXPECT_FALSE(probe.run());
+}
+
 TEST_F(ParamDialogTest, ApplyAndCloseCountsOnlyAfterAnApplyThatTookEffect) {
   struct Case {
     const char* typed;

@@ -1,5 +1,7 @@
 #include "optiondialogs/AntecedoForm.h"
 
+#include <Xm/Xm.h>
+
 namespace optiondialogs {
 
 namespace {
@@ -86,7 +88,7 @@ AntecedoOptions_form::AntecedoOptions_form(const char* name, Widget parent) : Op
                {label(labelName, "Mapping").min(80, 0),
                 optionMenu(menuName, {{"to_optionContinuous", "Continuous"},
                                       {"to_optionDiscrete", "Discrete"}}),
-                field(fieldName, 10).growing()});
+                field(fieldName, 14).growing()});
   };
   build(
       parent,
@@ -127,7 +129,7 @@ AntecedoOptions_form::AntecedoOptions_form(const char* name, Widget parent) : Op
                                      "Color Legend:", "to_disk_color_legend_textfield")}),
                       "to_label85")
                     .growing()}),
-           frame("to_itemsFrame", "Items",
+           frame("to_itemsFrame", "",
                  row("to_itemsRow",
                      {toggle("to_items_on_toggle", "Items On"),
                       number("to_label72", "Items Size", "to_items_size_textfield"),
@@ -136,21 +138,22 @@ AntecedoOptions_form::AntecedoOptions_form(const char* name, Widget parent) : Op
                       label("to_label80", "Right Color"),
                       colorList("to_items_right_color_textfield", 1, 1),
                       number("to_label87", "Hide Distance", "to_items_hide_distance_textfield")})),
-           frame("to_gridFrame", "Grid",
+           frame("to_gridFrame", "",
                  row("to_gridRow", {toggle("to_grid_on_toggle", "Grid On"),
                                     number("to_label43", "Grid Size", "to_grid_size_textfield"),
                                     label("to_label81", "Grid Color"),
                                     colorList("to_grid_color_textfield", 1, 1)})),
-           frame("to_barLabelsFrame", "Bar Labels",
+           frame("to_barLabelsFrame", "",
                  row("to_barLabelsRow",
-                     {number("to_label88", "Size", "to_bar_label_size_textfield"),
+                     {label("to_label70", "Bar Labels"),
+                      number("to_label88", "Size", "to_bar_label_size_textfield"),
                       label("to_label83", "Color"), colorList("to_bar_label_color_textfield", 1, 1),
                       number("to_label89", "Hide Distance",
-                             "to_bar_labels_hide_distance_textfield")}),
-                 "to_label70"),
+                             "to_bar_labels_hide_distance_textfield")})),
            row("to_messageRow", {label("to_label42", "Message:").min(80, 0),
                                  field("to_message_textfield1", 30).growing()})}),
       kFonts);
+  XtVaSetValues(widget("to_label60"), XmNalignment, XmALIGNMENT_CENTER, nullptr);
 }
 
 const char* AntecedoOptions_form::helpText() {

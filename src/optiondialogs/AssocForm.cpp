@@ -87,7 +87,7 @@ std::vector<std::string> storeAssoc(const FieldValues& fields, R& record) {
 AssocOptions_form::AssocOptions_form(const char* name, Widget parent) : OptionForm(name) {
   using namespace qw::form;
   std::vector<Node> grid;
-  std::vector<Node> heads{label("to_label48", "Sort Output By:").min(110, 0)};
+  std::vector<Node> heads{label("to_gridCorner", "").min(110, 0)};
   const char* headNames[4] = {"to_label56", "to_label57", "to_label58", "to_label59"};
   for (int p = 0; p < 4; ++p) heads.push_back(label(headNames[p], kPositions[p]).min(40, 0));
   grid.push_back(row("to_gridHeads", std::move(heads)));
@@ -104,7 +104,8 @@ AssocOptions_form::AssocOptions_form(const char* name, Widget parent) : OptionFo
                         {label("to_label46", "Prevalence").min(110, 0), field(kPrevalence, 8)}),
                     row("to_predictabilityRow", {label("to_label47", "Predictability").min(110, 0),
                                                  field(kPredictability, 8)}),
-                    frame("to_sortFrame", "Rule order", column("to_grid", std::move(grid)))}));
+                    frame("to_sortFrame", "Sort Output By:", column("to_grid", std::move(grid)),
+                          "to_label48")}));
   for (int key = 0; key < 4; ++key)
     for (int p = 0; p < 4; ++p)
       onToggle(sortToggle(key, p), [this, p] { sortGridChanged(fields(), p); });

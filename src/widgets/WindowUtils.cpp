@@ -347,6 +347,7 @@ void vdwHoldSettledMinimumSize(Widget shell) {
     bool held = false;
     int baseWidth = 0, baseHeight = 0;
   };
+  auto* settling = new Settling;  // goes with the shell
   XtAddEventHandler(
       shell, StructureNotifyMask, False,
       [](Widget w, XtPointer data, XEvent* event, Boolean*) {
@@ -365,5 +366,8 @@ void vdwHoldSettledMinimumSize(Widget shell) {
         const int height = std::max<int>(settling->baseHeight, qw::get<Dimension>(w, XmNheight));
         qw::set(w, {{XmNminWidth, width}, {XmNminHeight, height}});
       },
-      new Settling);  // lives with the dialog, for the process
+      settling);
+  XtAddCallback(
+      shell, XmNdestroyCallback,
+      [](Widget, XtPointer data, XtPointer) { delete static_cast<Settling*>(data); }, settling);
 }

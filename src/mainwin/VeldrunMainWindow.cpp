@@ -1,5 +1,6 @@
 #include "mainwin/VeldrunMainWindow.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -73,9 +74,12 @@ std::optional<host::Point> placeBeside(Widget shell) {
   }
   XWindowAttributes a{};
   if (!XGetWindowAttributes(d, frame, &a) || a.map_state != IsViewable) return std::nullopt;
-  constexpr int kViewerWidth = 660, kViewerHeight = 560;
-  return host::viewerPlace({a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width},
-                           kViewerWidth, kViewerHeight, WidthOfScreen(XtScreen(shell)),
+  const int frameWidth = a.width + 2 * a.border_width, frameHeight = a.height + 2 * a.border_width;
+  // The viewer's frame is taken to be as much wider and taller than its window as the main one.
+  const int edgeWidth = std::max(0, frameWidth - qw::get<Dimension>(shell, XmNwidth));
+  const int edgeHeight = std::max(0, frameHeight - qw::get<Dimension>(shell, XmNheight));
+  return host::viewerPlace({a.x, a.y, frameWidth, frameHeight}, host::kViewerWidth + edgeWidth,
+                           host::kViewerHeight + edgeHeight, WidthOfScreen(XtScreen(shell)),
                            HeightOfScreen(XtScreen(shell)));
 }
 

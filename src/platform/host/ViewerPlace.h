@@ -12,6 +12,9 @@
 namespace host {
 
 inline constexpr const char* kViewerPlaceVariable = "VELDRUN_VIEWER_PLACE";
+/// The size a viewer's window opens at, without the window manager's frame: its row of buttons
+/// sets the width.
+inline constexpr int kViewerWidth = 704, kViewerHeight = 546;
 
 struct Box {
   int x = 0, y = 0, width = 0, height = 0;

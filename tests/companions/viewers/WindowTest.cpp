@@ -26,6 +26,7 @@
 #include "mainwin/FakePorts.h"
 #include "mainwin/TopLevelFormClass.h"
 #include "platform/drill/CfDrillServer.h"
+#include "platform/host/ViewerPlace.h"
 #include "platform/qwframe/App.h"
 #include "platform/qwframe/Dialogs.h"
 #include "platform/qwframe/Xt.h"
@@ -605,6 +606,11 @@ TEST(ViewerWindowPlace, OpensWhereVeldrunSaysAndIgnoresAMalformedPlace) {
     ASSERT_TRUE(driver.waitFor([&] { return XtIsRealized(w->picture()); }));
     driver.waitFor([] { return false; }, std::chrono::milliseconds(300));  // placed
     if (!c.honoured) continue;
+    // veldrun places the viewer by the size it opens at: were it larger, the window manager
+    // would push it back over the main window.
+    EXPECT_LE(qw::get<Dimension>(w->shell(), XmNwidth), host::kViewerWidth);
+    EXPECT_LE(qw::get<Dimension>(w->shell(), XmNheight), host::kViewerHeight);
+    EXPECT_GE(qw::get<Dimension>(w->shell(), XmNwidth), host::kViewerWidth - 40);
     Position x = 0, y = 0;
     XtTranslateCoords(w->shell(), 0, 0, &x, &y);
     // The window manager's frame sets the window a little right of and below its place.

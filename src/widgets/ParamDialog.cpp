@@ -56,11 +56,26 @@ Widget ParamDialog::createDialog(Widget parent) {
   qw::set(XtParent(box), {{XmNminWidth, look_.minWidth},
                           {XmNminHeight, look_.minHeight},
                           {XmNallowShellResize, false}});
-  // Those sizes leave out the buttons: the window may not shrink below what shows both.
-  vdwHoldSettledMinimumSize(XtParent(box));
+  // Those sizes are the form's: once the dialog shows, the window's minimum takes in the room
+  // around the form too (the button row, the margins), so the form is never squeezed below its
+  // own.
+  XtAddEventHandler(XtParent(box), StructureNotifyMask, False, keepRoomAroundForm, this);
   if (!look_.help.empty()) vdwInstallHelpText(box, helpKey(), look_.help);
   filled();
   return box;
+}
+
+void ParamDialog::keepRoomAroundForm(Widget shell, XtPointer self, XEvent* event, Boolean*) {
+  if (event->type != MapNotify) return;
+  XtRemoveEventHandler(shell, StructureNotifyMask, False, keepRoomAroundForm, self);
+  auto* dialog = static_cast<ParamDialog*>(self);
+  if (!dialog->form_) return;
+  const Widget root = dialog->form_->root();
+  const int aroundWidth = qw::get<Dimension>(shell, XmNwidth) - qw::get<Dimension>(root, XmNwidth);
+  const int aroundHeight =
+      qw::get<Dimension>(shell, XmNheight) - qw::get<Dimension>(root, XmNheight);
+  qw::set(shell, {{XmNminWidth, dialog->look_.minWidth + std::max(0, aroundWidth)},
+                  {XmNminHeight, dialog->look_.minHeight + std::max(0, aroundHeight)}});
 }
 
 bool ParamDialog::run(Widget parent) {

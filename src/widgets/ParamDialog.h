@@ -83,6 +83,7 @@ class ParamDialog : public QwGenericDialog {
 
  private:
   Widget createDialog(Widget parent) override;
+  static void keepRoomAroundForm(Widget shell, XtPointer self, XEvent* event, Boolean*);
 
   [[nodiscard]] std::string helpKey() const;
 

@@ -172,14 +172,14 @@ TEST_F(ParamDialogTest, RefusedOkStaysUpThenAccepts) {
   EXPECT_EQ(help, "Type a word.");
 }
 
-TEST_F(ParamDialogTest, TheWindowCannotShrinkBelowWhatShowsTheFormAndItsButtons) {
+TEST_F(ParamDialogTest, TheWindowKeepsTheFormsMinimumAboveItsButtons) {
   Probe probe(vd::DialogEnding::ok);
   driver.when(
       [&] { return probe.built() && driver.shown("probeDialog*nameText"); },
       [&] {
         Widget shell = XtParent(probe.messageBox());
-        // The window keeps the room it first showed the form and the button row in.
-        const int needed = qw::get<Dimension>(shell, XmNheight);
+        // The form keeps its own minimum height (120) above the button row.
+        const int needed = 120 + qw::get<Dimension>(probe.okButton(), XmNheight);
         EXPECT_TRUE(driver.waitFor([&] { return qw::get<int>(shell, XmNminHeight) >= needed; }))
             << qw::get<int>(shell, XmNminHeight) << " < " << needed;
         EXPECT_GE(qw::get<int>(shell, XmNminWidth), 300);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "EveryOptionDialog.h"
 #include "optiondialogs/AntecedoForm.h"
 #include "optiondialogs/ArborlookForm.h"
 #include "optiondialogs/AssocForm.h"
@@ -203,32 +204,9 @@ namespace {
 // Help on each option dialog shows the dialog's own text, in plain words.
 TEST_F(OptionDialogs, HelpOnEveryOptionDialogExplainsIt) {
   open(200, 100);
-  tooloptions::ArborlookOptions tree;
-  tooloptions::GeoshadeOptions map;
-  tooloptions::PointfieldOptions scatter;
-  tooloptions::DensecloudOptions splat;
-  tooloptions::AssocOptions rules;
-  tooloptions::AntecedoOptions viewer;
-  tooloptions::ClassifyOptions classify;
-  for (tooloptions::ToolOptions* r : std::initializer_list<tooloptions::ToolOptions*>{
-           &tree, &map, &scatter, &splat, &rules, &viewer, &classify})
-    r->Init();
-  classify.label = "region";
-  const std::vector<std::string> noIndexNames;
-  auto& treeDialog = optiondialogs::getTheArborlookOptionsDialog();
-  auto& mapDialog = optiondialogs::getTheGeoshadeOptionsDialog();
-  auto& scatterDialog = optiondialogs::getTheMDTrailOptionsDialog();
-  auto& splatDialog = optiondialogs::getTheDensecloudOptionsDialog();
-  auto& rulesDialog = optiondialogs::getTheAssocOptionsDialog();
-  auto& viewerDialog = optiondialogs::getTheAntecedoOptionsDialog();
-  treeDialog.options = &tree;
-  mapDialog.options = &map;
-  mapDialog.arrayedColumns = &noIndexNames;
-  scatterDialog.options = &scatter;
-  scatterDialog.arrayedColumns = &noIndexNames;
-  splatDialog.options = &splat;
-  rulesDialog.options = &rules;
-  viewerDialog.options = &viewer;
+  EveryOptionDialog all;
+  auto& [tree, map, scatter, splat, rules, viewer, classify, noIndexNames, treeDialog, mapDialog,
+         scatterDialog, splatDialog, rulesDialog, viewerDialog] = all;
   struct Case {
     const char* name;
     QwDialogManager& dialog;

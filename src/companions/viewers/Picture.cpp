@@ -278,9 +278,13 @@ Picture layoutPicture(const Scene& s, int width, int height, const Fonts& fonts,
   const bool fewPoints = s.items.size() <= 60;
   for (const Item& it : s.items) {
     if (it.shape == Item::Bar && !it.value.empty()) {
-      // A bar's value at its end.
+      // A bar's value at its end; where the end leaves it no room, inside the bar.
       const Box b = itemBox(p, it);
-      placer.place(it.value, b.x + b.w + 4, {b.y + b.h / 2 + m.ascent / 2 - 1}, Anchor::Left);
+      const int baseline = b.y + b.h / 2 + m.ascent / 2 - 1;
+      if (b.x + b.w + 4 + m.width(it.value) <= p.width - 4)
+        placer.place(it.value, b.x + b.w + 4, {baseline}, Anchor::Left);
+      else
+        placer.place(it.value, b.x + 4, {baseline}, Anchor::Left, b.w - 8);
     }
     if (it.label.empty()) continue;
     switch (it.shape) {

@@ -145,6 +145,24 @@ void evidenceScene(Scene& s, const ViewData& d, const std::vector<int>& sliders)
     if (!rowsOf.count(c)) columns.push_back(c);
     rowsOf[c].push_back(r);
   }
+  // A column whose values the classifier keeps in one bin (a number column in which no cut
+  // tells the classes apart) has that bin's probability for every class, so it weighs nothing
+  // in the classifier's choice: its bar says so instead of standing as a full bar.
+  auto noEvidence = [&](const std::string& name) {
+    std::vector<std::string> seen;
+    std::optional<double> p;
+    for (std::size_t r = 0; r < d.rows; ++r) {
+      if (d.cell(column, r, 0) != name) continue;
+      const double q = d.value(logp, r, 0);
+      if (d.cell(bin, r, 0) != d.cell(bin, rowsOf[name].front(), 0) || std::isnan(q) ||
+          (p && *p != q))
+        return false;
+      p = q;
+      if (std::find(seen.begin(), seen.end(), d.cell(cls, r, 0)) == seen.end())
+        seen.push_back(d.cell(cls, r, 0));
+    }
+    return seen.size() == classes.labels.size();
+  };
   std::size_t lines = 0;
   for (const auto& c : columns) lines += rowsOf[c].size() + 1;
   const double line = 1.0 / static_cast<double>(std::max<std::size_t>(lines, 1));
@@ -152,6 +170,7 @@ void evidenceScene(Scene& s, const ViewData& d, const std::vector<int>& sliders)
   for (const std::string& name : columns) {
     s.groups.emplace_back(1 - (static_cast<double>(next) + 0.5) * line, name);
     ++next;
+    const bool nothing = noEvidence(name);
     for (std::size_t r : rowsOf[name]) {
       Item bar;
       bar.shape = Item::Bar;
@@ -163,6 +182,11 @@ void evidenceScene(Scene& s, const ViewData& d, const std::vector<int>& sliders)
       bar.shade = std::isnan(p) ? -1 : p;
       bar.label = name + " " + d.cell(bin, r, 0);
       bar.value = std::isnan(p) ? std::string("?") : fmt::format("{:.3g}", p);
+      if (nothing) {
+        bar.shade = -1;
+        bar.value =
+            bar.value + " for every class: all its values in one bin, so it carries no evidence";
+      }
       bar.rows = {static_cast<std::uint32_t>(r)};
       s.sideTicks.emplace_back(1 - (static_cast<double>(next) + 0.5) * line, d.cell(bin, r, 0));
       s.items.push_back(std::move(bar));

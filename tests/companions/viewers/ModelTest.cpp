@@ -707,20 +707,48 @@ TEST(Scenes, RulesEvidenceAndFilesWithoutHistory) {
             "Veldrun 2.0\ninput {\n\toptions separator '|';\n\tfile \"e.data\";\n"
             "\tstring `column`;\n\tstring `bin`;\n\tstring `class`;\n"
             "\tdouble `log_probability`;\n};\n");
-  dir.write("e.data", "a|x|no|-0.5\na|y|no|-1\na|x|yes|-2\nb|z|yes|0\n");
+  dir.write("e.data",
+            "a|x|no|-0.5\na|y|no|-1\na|x|yes|-2\nb|z|yes|0\nc|all values|no|0\n"
+            "c|all values|yes|0\n");
   auto odds = readInputs(Tool::oddsboard, dir.file("e.oddsboard"));
   ASSERT_TRUE(odds) << odds.message();
   Scene no = buildScene(*odds, {0}), yes = buildScene(*odds, {1});
   ASSERT_EQ(no.sliders.size(), 1U);
   EXPECT_EQ(no.sliders[0].labels, (std::vector<std::string>{"no", "yes"}));
-  ASSERT_EQ(no.items.size(), 2U);
+  ASSERT_EQ(no.items.size(), 3U);
   EXPECT_NEAR(no.items[0].w, std::exp(-0.5), 1e-12);
   EXPECT_EQ(no.items[0].value, "0.607");
   EXPECT_EQ(no.sideTicks[0].second, "x");
-  ASSERT_EQ(yes.items.size(), 2U);
-  EXPECT_EQ(yes.groups.size(), 2U);                // a heading for each column
+  ASSERT_EQ(yes.items.size(), 3U);
+  EXPECT_EQ(yes.groups.size(), 3U);                // a heading for each column
   EXPECT_GT(yes.groups[1].first, yes.items[1].y);  // over its values
   EXPECT_TRUE(no.noDrill);                         // a classifier's view holds no history
+  // One bin for every class (no cut point found) is a grey bar that says it weighs nothing;
+  // a single value that only one class has is evidence like any other.
+  const std::string none =
+      "1 for every class: all its values in one bin, so it carries no evidence";
+  for (const Scene* k : {&no, &yes}) {
+    EXPECT_EQ(k->items.back().value, none);
+    EXPECT_EQ(k->items.back().shade, -1);
+    EXPECT_EQ(k->sideTicks.back().second, "all values");
+  }
+  EXPECT_EQ(yes.items[1].value, "1");
+  EXPECT_EQ(yes.items[1].shade, 1);
+  // The note goes inside its bar, whole at the smallest window; a short value stays at the end.
+  const TextMetrics sixes{[](std::string_view t) { return 6 * static_cast<int>(t.size()); }, 10, 3};
+  for (int width : {620, 1000}) {
+    const Picture p = layoutPicture(yes, width, 300, sixes);
+    const Box bar = itemBox(p, yes.items.back()), one = itemBox(p, yes.items[1]);
+    int found = 0;
+    for (const DrawnLabel& l : p.labels) {
+      found += l.text == none && l.box.within(bar);
+      if (l.text == "1" && l.box.y < one.y + one.h && l.box.y + l.box.h > one.y) {
+        EXPECT_GE(l.box.x, one.x + one.w) << width;
+        ++found;
+      }
+    }
+    EXPECT_EQ(found, 2) << width;
+  }
 
   EXPECT_FALSE(readInputs(Tool::pointfield, dir.write("plain.txt", "nothing here\n")));
 

@@ -325,11 +325,18 @@ TEST_F(Examples, TheValuesDrawnAreThoseOfTheDataFile) {
       if (f.size() == 4 && f[2] == cls)
         want.insert(fmt::format("{:.3g}", std::exp(std::stod(f[3]))));
     }
-    std::multiset<std::string> got;
-    for (const Item& it : odds->scene().items) got.insert(it.value);
+    // A column that the classifier keeps in one bin says so after its probability.
+    const std::string none =
+        " for every class: all its values in one bin, so it carries no evidence";
+    std::multiset<std::string> got, drawn;
+    for (const Item& it : odds->scene().items) got.insert(it.value.substr(0, it.value.find(none)));
     EXPECT_EQ(got, want) << cls;
-    const auto texts = drawnTexts(*odds);
-    for (const std::string& v : want) EXPECT_GE(texts.count(v), want.count(v)) << cls << " " << v;
+    for (const std::string& t : drawnTexts(*odds)) drawn.insert(t.substr(0, t.find(none)));
+    for (const std::string& v : want) EXPECT_GE(drawn.count(v), want.count(v)) << cls << " " << v;
+    // The sales orders' units and price are such columns.
+    std::size_t noted = 0;
+    for (const DrawnLabel& l : odds->drawn().labels) noted += l.text.ends_with(none);
+    EXPECT_EQ(noted, 2U) << cls;
     EXPECT_EQ(overlaps(*odds), "") << cls;
   }
   screenshot(*odds, "odds-values");

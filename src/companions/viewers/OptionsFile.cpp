@@ -114,6 +114,34 @@ std::vector<std::string> Statement::after(std::size_t n) const {
   return out;
 }
 
+std::optional<std::string> Statement::rest(std::string_view words) const {
+  std::vector<std::string_view> want;
+  for (std::size_t start = 0; start < words.size();) {
+    std::size_t end = std::min(words.find(' ', start), words.size());
+    want.push_back(words.substr(start, end - start));
+    start = end + 1;
+  }
+  for (std::size_t i = 1; i + want.size() <= tokens.size(); ++i) {
+    if (tokens[i - 1].kind != Token::Comma) continue;
+    std::size_t k = 0;
+    while (k < want.size() && tokens[i + k].kind == Token::Word && tokens[i + k].text == want[k])
+      ++k;
+    if (k < want.size()) continue;
+    const std::size_t from = i + k;
+    if (from + 1 == tokens.size() && tokens[from].kind == Token::Text) return tokens[from].text;
+    std::string out;
+    for (std::size_t t = from; t < tokens.size(); ++t) {
+      if (t > from && tokens[t].spaced) out += ' ';
+      const char* quote = tokens[t].kind == Token::Text   ? "\""
+                          : tokens[t].kind == Token::Name ? "`"
+                                                          : "";
+      out += quote + tokens[t].text + quote;
+    }
+    return out;
+  }
+  return std::nullopt;
+}
+
 const Statement* Block::starting(std::string_view words) const {
   for (const Statement& s : statements) {
     const std::string h = s.head();
@@ -145,13 +173,17 @@ const Block* OptionsFile::block(std::string_view word) const {
 base::Result<std::vector<Token>> tokenize(std::string_view s) {
   std::vector<Token> out;
   int line = 1;
+  bool spaced = false;
   for (std::size_t i = 0; i < s.size();) {
     char c = s[i];
+    const std::size_t count = out.size();
     if (c == '\n') {
       ++line;
       ++i;
+      spaced = true;
     } else if (std::isspace(static_cast<unsigned char>(c))) {
       ++i;
+      spaced = true;
     } else if (c == '#') {
       while (i < s.size() && s[i] != '\n') ++i;
     } else if (c == '`' || c == '"') {
@@ -171,6 +203,10 @@ base::Result<std::vector<Token>> tokenize(std::string_view s) {
     } else {
       out.push_back({Token::Other, std::string(1, c)});
       ++i;
+    }
+    if (out.size() > count) {
+      out.back().spaced = spaced;
+      spaced = false;
     }
   }
   return out;

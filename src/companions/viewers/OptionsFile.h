@@ -20,6 +20,7 @@ struct Token {
   enum Kind { Word, Name, Text, Comma, Other };
   Kind kind;
   std::string text;
+  bool spaced = false;  // white space stands before it in the file
 };
 
 struct Statement {
@@ -36,6 +37,11 @@ struct Statement {
   [[nodiscard]] std::vector<std::string> values(std::string_view word) const;
   /// The tokens after the statement's first `n` words ("options grid size 5 5 6" from 3).
   [[nodiscard]] std::vector<std::string> after(std::size_t n) const;
+  /// What follows the clause words `words` to the end of the statement, commas included, as
+  /// the file spells it: one quoted text alone is its text, anything else is put back together
+  /// with a blank where the file had white space and texts in their quotes. None without the
+  /// clause. For a clause that a writer puts last with a text of the user's, unquoted.
+  [[nodiscard]] std::optional<std::string> rest(std::string_view words) const;
 };
 
 struct Block {

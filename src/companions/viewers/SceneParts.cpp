@@ -92,15 +92,11 @@ void describeColours(Scene& scene, const Scale& s) {
   }
 }
 
-namespace {
-
 double number(const std::string& text, double otherwise) {
   char* end = nullptr;
   const double v = std::strtod(text.c_str(), &end);
   return end && end != text.c_str() && *end == 0 && std::isfinite(v) ? v : otherwise;
 }
-
-}  // namespace
 
 Style styleOf(const Block* b, double axisBase) {
   Style st;

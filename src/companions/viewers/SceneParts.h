@@ -25,6 +25,8 @@ struct Scale {
 /// With `fromZero` a number axis runs from 0 (or to it) whatever its values.
 [[nodiscard]] Scale scaleOf(const ViewData& d, int c, const std::vector<std::string>& indexes,
                             const std::vector<int>& sliders, bool fromZero = false);
+/// The number that the whole of `text` spells, when finite; else `otherwise`.
+[[nodiscard]] double number(const std::string& text, double otherwise);
 /// The look that the view block asks for: the axes' colours and texts, the colour list, the
 /// labels' colour, the summary's colour, the grid, the shape, the message. `axisBase` is the
 /// axis label size that means the window's own font.

@@ -13,15 +13,46 @@ namespace viewers::parts {
 
 namespace {
 
+constexpr const char* kMeasures[] = {"prevalence", "predictability", "expected"};
+
 // A statement's legend: none when it asks for none, else its label (empty for "legend on").
-// The label is a quoted text or, as the colour statements write it, the words as they stand.
+// The label is the last clause: a quoted text (heights), or the user's words as they stand,
+// commas and all (colours).
 std::optional<std::string> legendOf(const Statement* st) {
-  const auto words = st ? st->values("legend") : std::vector<std::string>{};
-  if (words.empty() || (words[0] != "on" && words[0] != "label")) return std::nullopt;
-  std::string label;
-  for (std::size_t i = 1; words[0] == "label" && i < words.size(); ++i)
-    label += (label.empty() ? "" : " ") + words[i];
-  return label;
+  if (!st) return std::nullopt;
+  if (auto label = st->rest("legend label")) return label;
+  const auto words = st->values("legend");
+  if (words.size() == 1 && words[0] == "on") return std::string();
+  return std::nullopt;
+}
+
+// The measure that the statement's bare field names: 0 to 2, or -1 with a note for the status
+// line when the field is none of them (`what` names the statement).
+int measureOf(Scene& s, const Statement* st, const char* what) {
+  const auto words = st ? st->after(1) : std::vector<std::string>{};
+  if (words.empty()) return -1;
+  for (int m = 0; m < 3; ++m)
+    if (words[0] == kMeasures[m]) return m;
+  s.notes.push_back(fmt::format("{} {}, not a measure of the rules", what, words[0]));
+  return -1;
+}
+
+// Where `v` falls among the colours tied to `marks` (ascending, distinct), from 0 to 1. In
+// buckets, a value takes the colour of the last mark at or below it (the first below them all);
+// through a scale, each mark is its own colour and a value between two marks lies between their
+// colours in proportion.
+double tiedShade(double v, const std::vector<double>& marks, bool buckets) {
+  const std::size_t n = marks.size();
+  if (n < 2) return 0.5;
+  const auto above = static_cast<std::size_t>(std::upper_bound(marks.begin(), marks.end(), v) -
+                                              marks.begin());  // marks at or below v
+  if (buckets)
+    return (static_cast<double>(above == 0 ? 0 : above - 1) + 0.5) / static_cast<double>(n);
+  if (above == 0) return 0;
+  if (above == n) return 1;
+  const std::size_t j = above - 1;
+  return (static_cast<double>(j) + (v - marks[j]) / (marks[j + 1] - marks[j])) /
+         static_cast<double>(n - 1);
 }
 
 }  // namespace
@@ -39,41 +70,37 @@ void rulesScene(Scene& s, const Inputs& in) {
     s.style.gridUp = 1;  // a line under each rule
   }
   if (items) s.header = {"LHS", "RHS"};
-  for (const char* m : {"prevalence", "predictability", "expected"}) s.header.push_back(m);
+  for (const char* m : kMeasures) s.header.push_back(m);
   const std::size_t n = in.rules.size();
-  const char* kMeasures[] = {"prevalence", "predictability", "expected"};
-  auto measureOf = [&](const Statement* st) {
-    const auto words = st ? st->after(1) : std::vector<std::string>{};
-    for (int m = 0; m < 3; ++m)
-      if (!words.empty() && words[0] == kMeasures[m]) return m;
-    return -1;
-  };
-  // The height statement's measure is drawn against its ", max N" (or its largest times its
-  // ", scale N"); the others against their largest. The colour statement's measure shades
-  // that bar through its colours and mapping.
-  // Their fields are written bare, so they are words of the statement's head.
+  // Each measure's bars run against its largest. The height statement's field is marked in the
+  // header; its ", max N" and ", scale N" size the bars of a landscape (the tallest N high, or
+  // each N times its value), which a table of bars in a column each does not draw. The colour
+  // statement's field shades its bars through the colours and the values tied to them.
+  // The fields are written bare, so they are words of the statement's head.
   const Statement* height = v ? v->starting("height") : nullptr;
   const Statement* colour = v ? v->starting("color") : nullptr;
-  const int tall = measureOf(height), tinted = measureOf(colour);
+  const int tall = measureOf(s, height, "height"), tinted = measureOf(s, colour, "colour");
   if (tall >= 0) s.header[(items ? 2 : 0) + static_cast<std::size_t>(tall)] += " *";
   double most[3] = {0, 0, 0};
   for (const auto& f : in.rules)
     for (int m = 0; m < 3; ++m)
       most[m] = std::max(most[m], std::atof(f[2 + static_cast<std::size_t>(m)].c_str()));
-  double against[3] = {most[0], most[1], most[2]};
-  if (tall >= 0) {
-    if (auto max = height->clause("max")) against[tall] = std::atof(max->c_str());
-    if (auto scale = height->clause("scale"))
-      against[tall] = most[tall] / std::atof(scale->c_str());
-  }
+  const bool buckets = colour && !colour->values("buckets").empty();
   std::vector<double> marks;
-  for (const std::string& t : colour ? colour->values("scale") : std::vector<std::string>{})
-    marks.push_back(std::atof(t.c_str()));
-  for (const std::string& t : colour ? colour->values("buckets") : std::vector<std::string>{})
-    marks.push_back(std::atof(t.c_str()));
+  for (const std::string& t :
+       colour ? colour->values(buckets ? "buckets" : "scale") : std::vector<std::string>{}) {
+    const double at = number(t, std::nan(""));
+    if (std::isnan(at))
+      s.notes.push_back(fmt::format("colour mapping value {}, not a number", t));
+    else
+      marks.push_back(at);
+  }
   std::sort(marks.begin(), marks.end());
+  marks.erase(std::unique(marks.begin(), marks.end()), marks.end());
+  // Without a mapping the colours run from 0 to the largest.
+  if (marks.empty() && tinted >= 0) marks = {0, most[tinted]};
   s.style.palette = colour ? colour->values("colors") : std::vector<std::string>{};
-  s.style.blend = colour && colour->values("buckets").empty();
+  s.style.blend = colour && !buckets;
   for (std::size_t i = 0; i < n; ++i) {
     const auto& f = in.rules[i];
     if (items)
@@ -87,35 +114,25 @@ void rulesScene(Scene& s, const Inputs& in) {
       bar.x = 0.55 + 0.15 * m;
       bar.y = 1 - (static_cast<double>(i) + 1) / static_cast<double>(n + 1);
       const double value = std::atof(f[2 + static_cast<std::size_t>(m)].c_str());
-      bar.w = against[m] > 0 ? std::clamp(value / against[m], 0.0, 1.0) : 0;
+      bar.w = most[m] > 0 ? std::clamp(value / most[m], 0.0, 1.0) : 0;
       bar.h = 0.6 / static_cast<double>(n + 1);
       bar.shade = s.style.palette.empty() ? m / 2.0 : 0.5;
-      if (m == tinted && tinted >= 0) {
-        const double tint = std::atof(f[2 + static_cast<std::size_t>(tinted)].c_str());
-        const double lo = marks.empty() ? 0 : marks.front();
-        const double hi = marks.empty() ? most[tinted] : marks.back();
-        bar.shade = hi > lo ? std::clamp((tint - lo) / (hi - lo), 0.0, 1.0) : 1.0;
-      }
+      if (m == tinted) bar.shade = tiedShade(value, marks, buckets);
       bar.label = f[2 + static_cast<std::size_t>(m)];
       bar.rows = {static_cast<std::uint32_t>(i)};
       s.items.push_back(std::move(bar));
     }
   }
   // The legend, as the height and colour statements ask: what a full bar stands for, and the
-  // colour each value of the mapping is tied to.
+  // colour tied to each value of the mapping.
   if (auto heading = legendOf(height); heading && tall >= 0)
     s.legend.emplace_back(
         -1, fmt::format("{}: a full bar is {:g}", heading->empty() ? kMeasures[tall] : *heading,
-                        against[tall]));
+                        most[tall]));
   if (auto heading = legendOf(colour); heading && tinted >= 0) {
     s.legend.emplace_back(-1, heading->empty() ? std::string(kMeasures[tinted]) : *heading);
-    const double lo = marks.empty() ? 0 : marks.front();
-    const double hi = marks.empty() ? most[tinted] : marks.back();
-    std::vector<double> tied = marks.empty() ? std::vector<double>{lo, hi} : marks;
-    tied.erase(std::unique(tied.begin(), tied.end()), tied.end());
-    for (double at : tied)
-      s.legend.emplace_back(hi > lo ? std::clamp((at - lo) / (hi - lo), 0.0, 1.0) : 1.0,
-                            fmt::format("{:g}", at));
+    for (double at : marks)
+      s.legend.emplace_back(tiedShade(at, marks, buckets), fmt::format("{:g}", at));
   }
   s.noDrill = "Rules are not rows of the source data, so they cannot be drilled through.";
 }

@@ -157,7 +157,11 @@ void ViewerWindow::build(std::optional<std::string> problem) {
     XtSetSensitive((*form_)[b], inputs_.has_value());
   setTitle(windowTitle(tool_, inputs_));
   if (!scene_.style.message.empty()) status(scene_.style.message);
-  for (const std::string& note : scene_.notes) status("Not drawn: " + note + ".");
+  if (!scene_.notes.empty()) {  // all of them on the one line
+    std::string line = "Not drawn: ";
+    for (std::size_t i = 0; i < scene_.notes.size(); ++i) line += (i ? "; " : "") + scene_.notes[i];
+    status(line + ".");
+  }
 
   qw::on(area_, XmNexposeCallback, [this](XtPointer) { paint(); });
   qw::on(area_, XmNresizeCallback, [this](XtPointer) { redraw(); });

@@ -634,9 +634,12 @@ TEST(Scenes, RulesEvidenceAndFilesWithoutHistory) {
     std::function<bool(const Scene&)> shows;
   };
   const RuleCase ruleCases[] = {
-      {"height", "    height predictability, max 100, legend on;\n",
+      // "max N" and "scale N" size a landscape's bars: in the table each column of bars runs
+      // against its largest, whatever N.
+      {"height", "    height predictability, max 20, legend on;\n",
        [](const Scene& s) {
-         return std::abs(s.items[1].w - 0.4615) < 1e-9 && s.header[3] == "predictability *";
+         return s.items[1].w == 1 && std::abs(s.items[4].w - 23 / 46.15) < 1e-9 &&
+                s.header[3] == "predictability *" && s.notes.empty();
        }},
       {"colour", "    color prevalence, colors \"#0000ff\" \"#ff0000\", scale 0 10, legend on;\n",
        [](const Scene& s) {
@@ -657,21 +660,47 @@ TEST(Scenes, RulesEvidenceAndFilesWithoutHistory) {
        [](const Scene& s) { return s.legend.empty(); }},
       {"height legend", "    height predictability, scale 2, legend on;\n",
        [](const Scene& s) {
-         return s.legend == Legend{{-1, "predictability: a full bar is 23.075"}};
+         return s.legend == Legend{{-1, "predictability: a full bar is 46.15"}} &&
+                s.items[1].w == 1;
        }},
       {"height legend label", "    height expected, legend label \"How \\\"sure\\\"\";\n",
        [](const Scene& s) {
          return s.legend == Legend{{-1, "How \"sure\": a full bar is 35.97"}};
        }},
       // The colour statement's label stands as the form wrote it, quoted or not.
+      // In buckets a value takes the colour of the last mapping value at or below it; through a
+      // scale each mapping value is its own colour, however far apart the values lie.
       {"colour legend",
-       "    color prevalence, colors \"blue\" \"red\", buckets 0 5 10, legend on;\n",
+       "    color prevalence, colors \"blue\" \"green\" \"red\", buckets 0 5 10, legend on;\n",
        [](const Scene& s) {
-         return s.legend == Legend{{-1, "prevalence"}, {0, "0"}, {0.5, "5"}, {1, "10"}};
+         return s.legend ==
+                    Legend{{-1, "prevalence"}, {0.5 / 3, "0"}, {1.5 / 3, "5"}, {2.5 / 3, "10"}} &&
+                s.items[0].shade == 1.5 / 3 && s.items[3].shade == 0.5 / 3 && !s.style.blend;
        }},
-      {"colour legend label", "    color prevalence, scale 0 10, legend label Share of rules;\n",
+      {"colour scale", "    color prevalence, colors \"blue\" \"green\" \"red\", scale 0 5 50;\n",
        [](const Scene& s) {
-         return s.legend == Legend{{-1, "Share of rules"}, {0, "0"}, {1, "10"}};
+         return std::abs(s.items[0].shade - (1 + 3.9936 / 45) / 2) < 1e-12 &&
+                std::abs(s.items[3].shade - 0.45) < 1e-12 && s.style.blend;
+       }},
+      // The colour's label stands as the form wrote it: unquoted, commas and signs and all.
+      {"colour legend label",
+       "    color prevalence, scale 0 10, legend label Share (%), of rules;\n",
+       [](const Scene& s) {
+         return s.legend == Legend{{-1, "Share (%), of rules"}, {0, "0"}, {1, "10"}};
+       }},
+      {"quoted colour legend label", "    color prevalence, legend label \"Share\";\n",
+       [](const Scene& s) {
+         return s.legend == Legend{{-1, "Share"}, {0, "0"}, {1, "8.9936"}};
+       }},
+      // What the viewer cannot use is said, and left out.
+      {"bad values",
+       "    height pred_div_expect, legend on;\n    color prevalence, scale 0 x 10, legend on;\n",
+       [](const Scene& s) {
+         return s.notes ==
+                    std::vector<std::string>{"height pred_div_expect, not a measure of the rules",
+                                             "colour mapping value x, not a number"} &&
+                s.legend == Legend{{-1, "prevalence"}, {0, "0"}, {1, "10"}} &&
+                s.header[3] == "predictability";
        }},
   };
   for (const RuleCase& c : ruleCases) EXPECT_TRUE(c.shows(ruled(c.view))) << "rules: " << c.what;
@@ -692,7 +721,7 @@ TEST(Scenes, RulesEvidenceAndFilesWithoutHistory) {
         EXPECT_TRUE(&o == &l || !o.box.intersects(l.box)) << l.text << " / " << o.text;
       for (const Swatch& w : p.swatches) EXPECT_FALSE(w.box.intersects(l.box)) << l.text;
     }
-    for (const char* t : {"Predictability: a full bar is 50", "Prevalence", "0", "10"})
+    for (const char* t : {"Predictability: a full bar is 46.15", "Prevalence", "0", "10"})
       EXPECT_NE(std::find(texts.begin(), texts.end(), t), texts.end()) << t << " at " << height;
     ASSERT_EQ(p.swatches.size(), 2U);
     EXPECT_DOUBLE_EQ(p.swatches[1].shade, 1);

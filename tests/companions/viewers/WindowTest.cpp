@@ -380,6 +380,29 @@ TEST_F(Examples, TheOptionsOfAFileShowInThePicture) {
   EXPECT_EQ(overlaps(*styled), "");
 }
 
+TEST_F(Examples, TheRuleViewShowsItsLegendAndSaysWhatItCannotUse) {
+  // The example's rules as the options form can leave them: a colour legend label of the
+  // user's own words, unquoted, and a height field and a mapping value the viewer cannot use.
+  std::string file = slurp(work->file("rules.antecedo"));
+  file.replace(file.find("height predictability"), 22, "height pred_div_expect");
+  const std::string mapped = "scale 0 25 50 75 100, legend on";
+  file.replace(file.find(mapped), mapped.size(),
+               "scale 0 25 x 75 100, legend label Share (%), of rules");
+  work->write("odd.antecedo", file);
+  auto w = open(Tool::antecedo, "odd.antecedo");
+  ASSERT_TRUE(w);
+  EXPECT_EQ(status(),
+            "Not drawn: height pred_div_expect, not a measure of the rules; colour mapping value "
+            "x, not a number.");
+  std::vector<std::string> texts;
+  for (const DrawnLabel& l : w->drawn().labels) texts.push_back(l.text);
+  for (const char* t : {"Share (%), of rules", "0", "25", "75", "100"})
+    EXPECT_NE(std::find(texts.begin(), texts.end(), t), texts.end()) << t;
+  EXPECT_EQ(w->drawn().swatches.size(), 4U);
+  EXPECT_EQ(overlaps(*w), "");
+  screenshot(*w, "rules-odd");
+}
+
 TEST_F(Examples, StartedWithoutAFileEachOpensOneOfItsOwn) {
   struct Case {
     Tool tool;

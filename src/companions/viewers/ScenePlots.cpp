@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <unordered_map>
 
@@ -218,14 +219,34 @@ void densityScene(Scene& s, const ViewData& d, const Block* b, const std::vector
   // A slider statement may name a plain column of the rows (a binned one, as the run makes
   // it): its slider steps through the column's values and the cloud shows the rows that
   // hold the chosen one.
+  // An unbinned column steps through its values in their order: numbers by value, a missing
+  // one last.
   std::vector<std::pair<int, std::string>> held;
   for (const std::string& name : sliderNames(b)) {
     const int c = d.find(name);
-    if (c < 0 || d.columns[static_cast<std::size_t>(c)].array()) continue;
+    if (c < 0) {
+      if (std::find(idx.begin(), idx.end(), name) == idx.end())
+        s.notes.push_back(fmt::format("slider {}, not a column of the data", name));
+      continue;
+    }
+    const Column& col = d.columns[static_cast<std::size_t>(c)];
+    if (col.array()) continue;
     Dim dim;
     dim.index = name;
-    dim.labels = d.columns[static_cast<std::size_t>(c)].labels;
-    if (dim.labels.empty()) {
+    dim.labels = col.labels;
+    if (dim.labels.empty() && col.numeric()) {
+      std::map<double, std::string> seen;
+      std::optional<std::string> missing;
+      for (std::size_t r = 0; r < d.rows; ++r) {
+        const double v = d.value(c, r, 0);
+        if (std::isnan(v))
+          missing = d.cell(c, r, 0);
+        else if (!seen.count(v))
+          seen.emplace(v, d.cell(c, r, 0));
+      }
+      for (auto& [v, text] : seen) dim.labels.push_back(std::move(text));
+      if (missing) dim.labels.push_back(*missing);
+    } else if (dim.labels.empty()) {
       std::set<std::string> seen;
       for (std::size_t r = 0; r < d.rows; ++r) seen.insert(d.cell(c, r, 0));
       dim.labels.assign(seen.begin(), seen.end());

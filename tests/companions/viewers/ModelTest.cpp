@@ -570,6 +570,22 @@ TEST_F(Data, DensityCellsByTheirAxesShadedByTheMeanColour) {
   ASSERT_EQ(big.items.size(), 2U);
   EXPECT_EQ(*selectionFilter(*sliding->data, selectionOf(big, {0}, {1})),
             "((`region`==\"so\\\"uth\")&&(`n`==2)&&(`size`==\"big\"))");
+
+  // An unbinned number column steps through its values by value, a missing one last; a slider
+  // naming no column of the data is said and left out.
+  dir.write("t.schema", "Veldrun 2.0\ninput {\n file \"t.data\";\n string `g`;\n int `k`;\n}\n");
+  dir.write("t.data", "a\t10\nb\t9\na\t?\nb\t9\n");
+  dir.write("t.densecloud",
+            "include \"t.schema\"\nview {\n\tslider  `k`;\n\tslider  `nope`;\n\taxis `g`;\n"
+            "\taxis `g`;\n}\n");
+  auto byValue = readInputs(Tool::densecloud, dir.file("t.densecloud"));
+  ASSERT_TRUE(byValue) << byValue.message();
+  const Scene nine = buildScene(*byValue, {0});
+  ASSERT_EQ(nine.sliders.size(), 1U);
+  EXPECT_EQ(nine.sliders[0].labels, (std::vector<std::string>{"9", "10", "?"}));
+  ASSERT_EQ(nine.items.size(), 1U);
+  EXPECT_EQ(nine.items[0].label, "b, b: 2 rows");
+  EXPECT_EQ(nine.notes, std::vector<std::string>{"slider nope, not a column of the data"});
 }
 
 TEST_F(Data, TheHierarchyTreeAndTheTableFallback) {

@@ -127,19 +127,22 @@ std::optional<std::string> Statement::rest(std::string_view words) const {
     while (k < want.size() && tokens[i + k].kind == Token::Word && tokens[i + k].text == want[k])
       ++k;
     if (k < want.size()) continue;
-    const std::size_t from = i + k;
-    if (from + 1 == tokens.size() && tokens[from].kind == Token::Text) return tokens[from].text;
-    std::string out;
-    for (std::size_t t = from; t < tokens.size(); ++t) {
-      if (t > from && tokens[t].spaced) out += ' ';
-      const char* quote = tokens[t].kind == Token::Text   ? "\""
-                          : tokens[t].kind == Token::Name ? "`"
-                                                          : "";
-      out += quote + tokens[t].text + quote;
-    }
-    return out;
+    return spelled(i + k);
   }
   return std::nullopt;
+}
+
+std::string Statement::spelled(std::size_t from) const {
+  if (from + 1 == tokens.size() && tokens[from].kind == Token::Text) return tokens[from].text;
+  std::string out;
+  for (std::size_t t = from; t < tokens.size(); ++t) {
+    if (t > from && tokens[t].spaced) out += ' ';
+    const char* quote = tokens[t].kind == Token::Text   ? "\""
+                        : tokens[t].kind == Token::Name ? "`"
+                                                        : "";
+    out += quote + tokens[t].text + quote;
+  }
+  return out;
 }
 
 const Statement* Block::starting(std::string_view words) const {

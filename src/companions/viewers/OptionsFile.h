@@ -37,10 +37,13 @@ struct Statement {
   [[nodiscard]] std::vector<std::string> values(std::string_view word) const;
   /// The tokens after the statement's first `n` words ("options grid size 5 5 6" from 3).
   [[nodiscard]] std::vector<std::string> after(std::size_t n) const;
-  /// What follows the clause words `words` to the end of the statement, commas included, as
-  /// the file spells it: one quoted text alone is its text, anything else is put back together
-  /// with a blank where the file had white space and texts in their quotes. None without the
-  /// clause. For a clause that a writer puts last with a text of the user's, unquoted.
+  /// The tokens from the `from`th to the end of the statement, commas included, as the file
+  /// spells them: one quoted text alone is its text, anything else is put back together with a
+  /// blank where the file had white space and texts in their quotes. For a text of the user's
+  /// that a writer puts last as it stands, unquoted ("message Sales, by region").
+  [[nodiscard]] std::string spelled(std::size_t from) const;
+  /// What follows the clause words `words` to the end of the statement, spelled as above; none
+  /// without the clause.
   [[nodiscard]] std::optional<std::string> rest(std::string_view words) const;
 };
 

@@ -144,8 +144,8 @@ Style styleOf(const Block* b, double axisBase) {
     auto v = size->after(4);
     st.axisSize = v.empty() ? 1 : std::clamp(number(v[0], axisBase) / axisBase, 0.5, 2.0);
   }
-  if (const Statement* m = b->find("message"))
-    for (const std::string& t : m->after(1)) st.message += (st.message.empty() ? "" : " ") + t;
+  // The message is written as the user typed it, quoted or not.
+  if (const Statement* m = b->starting("message")) st.message = m->spelled(1);
   return st;
 }
 

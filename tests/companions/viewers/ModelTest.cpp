@@ -672,6 +672,9 @@ TEST(Scenes, RulesEvidenceAndFilesWithoutHistory) {
        [](const Scene& s) { return s.style.gridUp == 1 && s.style.gridColour == "#202020"; }},
       {"message", "    message \"rules\";\n",
        [](const Scene& s) { return s.style.message == "rules"; }},
+      // As the user typed it, unquoted, it stands whole.
+      {"plain message", "    message Sales (2024), by region;\n",
+       [](const Scene& s) { return s.style.message == "Sales (2024), by region"; }},
       {"no legend", "    height predictability, max 100;\n    color prevalence;\n",
        [](const Scene& s) { return s.legend.empty(); }},
       {"height legend", "    height predictability, scale 2, legend on;\n",

@@ -74,8 +74,8 @@ void rulesScene(Scene& s, const Inputs& in) {
   const std::size_t n = in.rules.size();
   // Each measure's bars run against its largest. The height statement's field is marked in the
   // header; its ", max N" and ", scale N" size the bars of a landscape (the tallest N high, or
-  // each N times its value), which a table of bars in a column each does not draw. The colour
-  // statement's field shades its bars through the colours and the values tied to them.
+  // each N times its value), which this table, a column of bars a measure, does not draw. The
+  // colour statement's field shades its bars through the colours and the values tied to them.
   // The fields are written bare, so they are words of the statement's head.
   const Statement* height = v ? v->starting("height") : nullptr;
   const Statement* colour = v ? v->starting("color") : nullptr;

@@ -137,6 +137,10 @@ TallyviewWin::TallyviewWin(const char* name, vd::FormHost& host) : QwWindow(name
                    {{XmNorientation, XmVERTICAL}, {XmNpacking, XmPACK_COLUMN}});
   addView(area_);
   resetWindowSize(destinations::tallyGrid(1));
+  // No smaller than one view with its menu bar; more views scroll.
+  const destinations::TallyGrid one = destinations::tallyGrid(1);
+  qw::set(shell_, {{XmNminWidth, one.width},
+                   {XmNminHeight, one.height + qw::get<Dimension>(menuBar(), XmNheight)}});
   QwWindow::show();
 }
 

@@ -89,6 +89,8 @@ VeldrunMainWindow::VeldrunMainWindow(std::string name, FormParts parts)
   buildMenus();
   form_->start();
   setTitle(getVersionString());
+  // The smallest size at which every pane still shows whole; the window opens larger.
+  qw::set(shell_, {{XmNminWidth, kMinWidth}, {XmNminHeight, kMinHeight}});
   vdwAddManualHelp(this);
   host::setViewerPlacement([shell = shell()] { return placeBeside(shell); });
 }

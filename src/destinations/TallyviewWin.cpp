@@ -137,6 +137,10 @@ TallyviewWin::TallyviewWin(const char* name, vd::FormHost& host) : QwWindow(name
                    {{XmNorientation, XmVERTICAL}, {XmNpacking, XmPACK_COLUMN}});
   addView(area_);
   resetWindowSize(destinations::tallyGrid(1));
+  // No smaller than one view with its menu bar; more views scroll.
+  const destinations::TallyGrid one = destinations::tallyGrid(1);
+  qw::set(shell_, {{XmNminWidth, one.width},
+                   {XmNminHeight, one.height + qw::get<Dimension>(menuBar(), XmNheight)}});
   QwWindow::show();
 }
 
@@ -262,9 +266,26 @@ void TallyviewWin::resetWindowSize(const destinations::TallyGrid& g) {
   qw::set(area_, {{XmNwidth, static_cast<Dimension>(g.width)},
                   {XmNheight, static_cast<Dimension>(g.height)}});
   // The shell follows the area, menu bar included; the user may resize it after.
-  const auto bar = qw::get<Dimension>(menuBar(), XmNheight);
-  qw::set(shell_, {{XmNwidth, static_cast<Dimension>(g.width)},
-                   {XmNheight, static_cast<Dimension>(g.height + bar)}});
+  const int width = g.width;
+  const int height = g.height + qw::get<Dimension>(menuBar(), XmNheight);
+  const auto w = static_cast<Dimension>(width), h = static_cast<Dimension>(height);
+  // Beside the main window, else over it below its menus, and whole on the screen at the size
+  // it takes now; while the main window is not on the screen, where the window manager puts it.
+  const std::optional<QwFrame> main = QwFrameOf(host_.dialogParent());
+  if (!main) {
+    qw::set(shell_, {{XmNwidth, w}, {XmNheight, h}});
+    return;
+  }
+  const std::optional<QwFrame> own = QwFrameOf(shell_);
+  const QwFrame& edges = own ? *own : *main;  // before it maps, a frame like the main one's
+  const host::Point at =
+      host::placeBeside(main->box, width + edges.edgeWidth, height + edges.edgeHeight,
+                        WidthOfScreen(XtScreen(shell_)), HeightOfScreen(XtScreen(shell_)),
+                        host::Crowded::centred, main->menuBottom);
+  qw::set(shell_, {{XmNwidth, w},
+                   {XmNheight, h},
+                   {XmNx, static_cast<Position>(at.x)},
+                   {XmNy, static_cast<Position>(at.y)}});
 }
 
 void TallyviewWin::setupVizWidgets() {

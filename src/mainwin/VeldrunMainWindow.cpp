@@ -57,29 +57,14 @@ std::function<void()> watchReadable(int fd, std::function<void()> ready) {
   };
 }
 
-/// The place beside `shell`'s frame (the window manager's, when there is one) for a viewer at
-/// the size it opens at; none while the window is not on the screen.
+/// The place beside `shell`'s frame for a viewer at the size it opens at, its frame taken to
+/// be as much wider and taller than its window as the main one; none while the window is not
+/// on the screen.
 std::optional<host::Point> placeBeside(Widget shell) {
-  if (!XtIsRealized(shell)) return std::nullopt;
-  Display* d = XtDisplay(shell);
-  Window root = RootWindowOfScreen(XtScreen(shell));
-  Window frame = XtWindow(shell);
-  for (;;) {
-    Window rootOf = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(d, frame, &rootOf, &parent, &children, &count)) return std::nullopt;
-    if (children) XFree(children);
-    if (parent == root || parent == 0) break;
-    frame = parent;
-  }
-  XWindowAttributes a{};
-  if (!XGetWindowAttributes(d, frame, &a) || a.map_state != IsViewable) return std::nullopt;
-  const int frameWidth = a.width + 2 * a.border_width, frameHeight = a.height + 2 * a.border_width;
-  // The viewer's frame is taken to be as much wider and taller than its window as the main one.
-  const int edgeWidth = std::max(0, frameWidth - qw::get<Dimension>(shell, XmNwidth));
-  const int edgeHeight = std::max(0, frameHeight - qw::get<Dimension>(shell, XmNheight));
-  return host::viewerPlace({a.x, a.y, frameWidth, frameHeight}, host::kViewerWidth + edgeWidth,
-                           host::kViewerHeight + edgeHeight, WidthOfScreen(XtScreen(shell)),
+  const std::optional<QwFrame> frame = QwFrameOf(shell);
+  if (!frame) return std::nullopt;
+  return host::placeBeside(frame->box, host::kViewerWidth + frame->edgeWidth,
+                           host::kViewerHeight + frame->edgeHeight, WidthOfScreen(XtScreen(shell)),
                            HeightOfScreen(XtScreen(shell)));
 }
 
@@ -104,6 +89,8 @@ VeldrunMainWindow::VeldrunMainWindow(std::string name, FormParts parts)
   buildMenus();
   form_->start();
   setTitle(getVersionString());
+  // The smallest size at which every pane still shows whole; the window opens larger.
+  qw::set(shell_, {{XmNminWidth, kMinWidth}, {XmNminHeight, kMinHeight}});
   vdwAddManualHelp(this);
   host::setViewerPlacement([shell = shell()] { return placeBeside(shell); });
 }

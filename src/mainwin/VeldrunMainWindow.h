@@ -25,6 +25,8 @@ class VeldrunMainWindow : public QwWindow {
   VeldrunMainWindow(std::string name, FormParts parts);
   ~VeldrunMainWindow() override;
   const char* className() const override { return "VeldrunMainWindow"; }
+  /// The smallest size the user can give the window, menu bar included.
+  static constexpr int kMinWidth = 720, kMinHeight = 640;
 
   [[nodiscard]] TopLevelFormClass& form() { return *form_; }
   [[nodiscard]] TopLevelFormClassUI& layout() { return *layout_; }

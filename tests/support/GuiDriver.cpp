@@ -47,14 +47,26 @@ std::optional<Server>& server() {
 
 }  // namespace
 
+namespace {
+std::string& screenGeometry() {
+  static std::string geometry = "1280x1024x24";
+  return geometry;
+}
+}  // namespace
+
+void setScreenSize(int width, int height) {
+  screenGeometry() = std::to_string(width) + "x" + std::to_string(height) + "x24";
+}
+
 base::Result<OwnXvfb> startOwnXvfb() {
   int fds[2];
   if (pipe(fds) != 0) return base::fail("cannot make a pipe for Xvfb");
   base::UniqueFd readEnd(fds[0]), writeEnd(fds[1]);
   host::SpawnOptions options;
   // setpriv ends the server with the test process, even when the test crashes.
-  options.argv = {"setpriv", "--pdeathsig", "TERM",         "--",        "Xvfb", "-displayfd", "3",
-                  "-screen", "0",           "1280x1024x24", "-nolisten", "tcp",  "-noreset"};
+  options.argv = {"setpriv",    "--pdeathsig", "TERM",    "--", "Xvfb",
+                  "-displayfd", "3",           "-screen", "0",  screenGeometry(),
+                  "-nolisten",  "tcp",         "-noreset"};
   options.fds = {{writeEnd.get(), 3}};
   options.nullInput = true;
   base::Result<host::Child> child = host::spawn(options);

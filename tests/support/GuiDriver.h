@@ -25,6 +25,10 @@ class QwApp;
 
 namespace testing_support {
 
+/// The screen of the servers started from now on (1280 x 1024 unless a test program asks for
+/// another before its first window).
+void setScreenSize(int width, int height);
+
 /// Starts Xvfb on a free display (once per process), points DISPLAY at it and returns its
 /// name; the server ends with the process.
 [[nodiscard]] base::Result<std::string> startXvfb();

@@ -4,7 +4,12 @@
 #include <Xm/ClipWindowP.h>
 #include <Xm/Label.h>
 #include <Xm/LabelG.h>
+#include <Xm/Paned.h>
+#include <Xm/PanedW.h>
+#include <Xm/SashP.h>
 #include <Xm/ScrolledW.h>
+#include <Xm/SeparatoG.h>
+#include <Xm/Separator.h>
 #include <fmt/format.h>
 
 namespace testing_support {
@@ -42,6 +47,12 @@ bool shownChild(Widget w) {
 /// other is a fault; a scrolled window's work area lies under its clip window by design.
 bool laysOut(Widget w) { return XtIsComposite(w) && !XmIsScrolledWindow(w) && !XmIsClipWindow(w); }
 
+/// A paned window's own sash or separator, which it draws on the boundary between two panes.
+bool paneDivider(Widget parent, Widget child) {
+  return (XmIsPanedWindow(parent) || XtIsSubclass(parent, xmPanedWidgetClass)) &&
+         (XmIsSash(child) || XmIsSeparator(child) || XmIsSeparatorGadget(child));
+}
+
 void check(Widget w, std::vector<std::string>& faults) {
   if (XmIsLabel(w) || XmIsLabelGadget(w)) {
     XtWidgetGeometry wanted{};
@@ -56,8 +67,8 @@ void check(Widget w, std::vector<std::string>& faults) {
   for (Cardinal i = 0; i < composite->composite.num_children; ++i) {
     Widget child = composite->composite.children[i];
     if (!shownChild(child)) continue;
-    shown.push_back(child);
     check(child, faults);
+    if (!paneDivider(w, child)) shown.push_back(child);
   }
   if (!laysOut(w)) return;
   const Box inside{0, 0, w->core.width, w->core.height};

@@ -6,7 +6,8 @@
 
 namespace host {
 
-Point viewerPlace(const Box& main, int width, int height, int screenWidth, int screenHeight) {
+Point placeBeside(const Box& main, int width, int height, int screenWidth, int screenHeight,
+                  Crowded crowded, int clearTop) {
   const int maxX = std::max(0, screenWidth - width);
   const int maxY = std::max(0, screenHeight - height);
   const int besideY = std::clamp(main.y, 0, maxY);
@@ -15,7 +16,10 @@ Point viewerPlace(const Box& main, int width, int height, int screenWidth, int s
   if (main.y + main.height + height <= screenHeight)
     return {std::clamp(main.x, 0, maxX), std::max(0, main.y + main.height)};
   if (main.x - width >= 0) return {main.x - width, besideY};
-  return {maxX, besideY};
+  if (crowded == Crowded::rightEdge) return {maxX, besideY};
+  const int x = main.x + (main.width - width) / 2;
+  const int y = std::max(main.y + (main.height - height) / 2, main.y + clearTop);
+  return {std::clamp(x, 0, maxX), std::clamp(y, 0, maxY)};
 }
 
 std::string formatPlace(Point place) {

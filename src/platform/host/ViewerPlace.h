@@ -1,7 +1,8 @@
 #pragma once
-// Where a viewer started by veldrun opens: beside the main window rather than over its menus.
-// veldrun puts the place in the viewer's environment as "+X+Y"; the viewer sets its window's
-// first position from it and ignores a value that is not of that form.
+// Where a window that veldrun opens goes: beside the main window rather than over its menus.
+// One rule serves the viewers it starts and its own windows; only where no side of the main
+// window has room do they differ. veldrun puts a viewer's place in its environment as "+X+Y";
+// the viewer sets its window's first position from it and ignores a value of any other form.
 
 #include <functional>
 #include <optional>
@@ -25,11 +26,23 @@ struct Point {
   bool operator==(const Point&) const = default;
 };
 
-/// The place of a viewer of `width` x `height` beside `main` (its frame, on a screen of
-/// `screenWidth` x `screenHeight`): to its right, else below it, else to its left, whichever
-/// first fits on the screen; when none does, at the screen's right edge. Always on the screen.
-[[nodiscard]] Point viewerPlace(const Box& main, int width, int height, int screenWidth,
-                                int screenHeight);
+/// Where a window goes when no side of the main window has room for it.
+enum class Crowded {
+  /// At the screen's right edge, level with the main window: a viewer, which leaves the main
+  /// window's left part (its table operations) in sight.
+  rightEdge,
+  /// Centred over the main window, yet below its top `clearTop` pixels (its title and menu bar)
+  /// as far as the screen's height allows: one of veldrun's own windows.
+  centred,
+};
+
+/// The place (frame's top left) of a window of `width` x `height`, frame included, beside
+/// `main` (its frame, on a screen of `screenWidth` x `screenHeight`): to its right, else below
+/// it, else to its left, whichever first fits on the screen; when none does, as `crowded`
+/// says. Always on the screen, as far as a window larger than the screen allows.
+[[nodiscard]] Point placeBeside(const Box& main, int width, int height, int screenWidth,
+                                int screenHeight, Crowded crowded = Crowded::rightEdge,
+                                int clearTop = 0);
 
 /// "+X+Y".
 [[nodiscard]] std::string formatPlace(Point place);

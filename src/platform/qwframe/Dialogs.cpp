@@ -198,6 +198,22 @@ Widget QwDialogManager::takeBox(Widget owner) {
     });
   }
   Widget shell = XtParent(box);
+  // A dialog that sets no smallest size of its own can be made no smaller than shows it whole:
+  // the size its box asks for with what it shows in this posting.
+  if (qw::get<int>(shell, XmNminWidth) <= 0 && qw::get<int>(shell, XmNminHeight) <= 0)
+    XtAddCallback(
+        shell, XmNpopupCallback,
+        [](Widget shell, XtPointer, XtPointer) {
+          WidgetList children = nullptr;
+          Cardinal count = 0;
+          XtVaGetValues(shell, XmNchildren, &children, XmNnumChildren, &count, nullptr);
+          if (count == 0) return;
+          XtWidgetGeometry wanted{};
+          XtQueryGeometry(children[0], nullptr, &wanted);
+          qw::set(shell, {{XmNminWidth, std::max<int>(1, wanted.width)},
+                          {XmNminHeight, std::max<int>(1, wanted.height)}});
+        },
+        nullptr);
   // Centred over its window at the size it pops up at, just before it maps.
   XtAddCallback(
       shell, XmNpopupCallback,
@@ -271,8 +287,33 @@ Widget QwDialogManager::button(Widget box, Button which) const {
   return nullptr;
 }
 
+namespace {
+
+/// `text` with every line longer than `columns` broken at its last blank within them, or cut
+/// there when it has none (a long path), so that a message box fits the screen's width.
+std::string fitLines(std::string_view text, std::size_t columns) {
+  std::string out;
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    std::string_view line = text.substr(0, end);
+    while (line.size() > columns) {
+      std::size_t cut = line.rfind(' ', columns);
+      const bool atBlank = cut != std::string_view::npos && cut > 0;
+      if (!atBlank) cut = columns;
+      out.append(line.substr(0, cut)).push_back('\n');
+      line.remove_prefix(atBlank ? cut + 1 : cut);
+    }
+    out.append(line);
+    if (end < text.size()) out.push_back('\n');
+    text.remove_prefix(std::min(text.size(), end + 1));
+  }
+  return out;
+}
+
+}  // namespace
+
 void QwDialogManager::setMessage(Widget box, const std::string& text) {
-  qw::setLabel(box, text, XmNmessageString);
+  qw::setLabel(box, fitLines(text, kMessageColumns), XmNmessageString);
 }
 
 QwDialogManager::Posting& QwDialogManager::begin(std::string_view text, int ok, int cancel,

@@ -91,7 +91,9 @@ class QwDialogManager {
  protected:
   enum Button { kOk = 0, kCancel = 1, kApply = 2 };
   virtual Widget button(Widget box, Button which) const;
+  /// Shows `text` in the box, its lines broken to at most kMessageColumns characters.
   virtual void setMessage(Widget box, const std::string& text);
+  static constexpr std::size_t kMessageColumns = 110;
   /// Whether a waiting posting may be given a second box (shared message dialogs).
   bool pooled_ = false;
   /// Default visibility of OK, Cancel and Apply.

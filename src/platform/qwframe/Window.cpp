@@ -6,6 +6,7 @@
 #include <Xm/Protocols.h>
 #include <Xm/RowColumn.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -102,6 +103,40 @@ void QwSimpleWindow::hide() { XtPopdown(shell_); }
 
 void QwSimpleWindow::handleWmDeleteMessage() {
   if (okToQuit()) hide();
+}
+
+std::optional<QwFrame> QwFrameOf(Widget shell) {
+  if (!shell || !XtIsRealized(shell)) return std::nullopt;
+  Display* d = XtDisplay(shell);
+  Window root = RootWindowOfScreen(XtScreen(shell));
+  Window frame = XtWindow(shell);
+  for (;;) {
+    Window rootOf = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(d, frame, &rootOf, &parent, &children, &count)) return std::nullopt;
+    if (children) XFree(children);
+    if (parent == root || parent == 0) break;
+    frame = parent;
+  }
+  XWindowAttributes a{};
+  if (!XGetWindowAttributes(d, frame, &a) || a.map_state != IsViewable) return std::nullopt;
+  QwFrame out;
+  out.box = {a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width};
+  out.edgeWidth = std::max(0, out.box.width - qw::get<Dimension>(shell, XmNwidth));
+  out.edgeHeight = std::max(0, out.box.height - qw::get<Dimension>(shell, XmNheight));
+  // The menu bar of the main window that the shell holds, as the server has it.
+  WidgetList children = nullptr;
+  Cardinal count = 0;
+  XtVaGetValues(shell, XmNchildren, &children, XmNnumChildren, &count, nullptr);
+  Widget bar =
+      count > 0 && XmIsMainWindow(children[0]) ? qw::get<Widget>(children[0], XmNmenuBar) : nullptr;
+  if (bar && XtIsRealized(bar)) {
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(d, XtWindow(bar), root, 0, 0, &x, &y, &child);
+    out.menuBottom = std::max(0, y + qw::get<Dimension>(bar, XmNheight) - out.box.y);
+  }
+  return out;
 }
 
 QwWindow::QwWindow(std::string name) : QwSimpleWindow(std::move(name)) {

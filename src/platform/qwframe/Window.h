@@ -11,9 +11,11 @@
 #include <X11/Intrinsic.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/host/ViewerPlace.h"
 #include "platform/qwframe/Component.h"
 
 class QwMenu;
@@ -52,6 +54,17 @@ class QwSimpleWindow : public QwComponent {
 /// manager that does not read these hints ignores them.
 void QwConfigureWM(QwSimpleWindow* window, bool border, bool resizeHandles, bool title, bool menu,
                    bool minimize, bool maximize, bool all);
+
+/// Where a shell stands on the screen: the window manager's frame around it (its own window
+/// when nothing frames it), how much wider and taller than the shell that frame is, and how far
+/// below the frame's top its menu bar ends (0 without one).
+struct QwFrame {
+  host::Box box;
+  int edgeWidth = 0, edgeHeight = 0;
+  int menuBottom = 0;
+};
+/// The frame of `shell`; none while it is not on the screen.
+[[nodiscard]] std::optional<QwFrame> QwFrameOf(Widget shell);
 
 class QwWindow : public QwSimpleWindow {
  public:

@@ -11,20 +11,27 @@ namespace {
 using host::Box;
 using host::Point;
 
-// A viewer of 660x560 on a 1024x768 screen.
+// A window of 660x560 on a 1024x768 screen: a viewer where no side has room goes to the right
+// edge, one of veldrun's own windows over the main window, below its menu bar where it can.
 TEST(ViewerPlace, BesideTheMainWindowWhereItFits) {
+  using host::Crowded;
   struct Case {
     Box main;
+    Crowded crowded;
     Point place;
   } cases[] = {
-      {{0, 0, 360, 600}, {360, 0}},        // room to the right
-      {{300, 0, 500, 200}, {300, 200}},    // none to the right: below
-      {{700, 300, 324, 460}, {40, 208}},   // none right or below: left, kept on the screen
-      {{100, 100, 900, 700}, {364, 100}},  // room nowhere: at the right edge
-      {{-40, -30, 300, 300}, {260, 0}},    // a frame partly off the screen
+      {{0, 0, 360, 600}, Crowded::rightEdge, {360, 0}},        // room to the right
+      {{0, 0, 360, 600}, Crowded::centred, {360, 0}},          //   whichever the window
+      {{300, 0, 500, 200}, Crowded::rightEdge, {300, 200}},    // none to the right: below
+      {{700, 300, 324, 460}, Crowded::rightEdge, {40, 208}},   // none right or below: left
+      {{100, 100, 900, 700}, Crowded::rightEdge, {364, 100}},  // room nowhere: at the right edge
+      {{100, 100, 900, 700}, Crowded::centred, {220, 170}},    //   or centred over it,
+      {{0, 0, 754, 600}, Crowded::centred, {47, 60}},          //   below its menu bar
+      {{0, 200, 754, 560}, Crowded::centred, {47, 208}},       //   as far as the screen allows
+      {{-40, -30, 300, 300}, Crowded::rightEdge, {260, 0}},    // a frame partly off the screen
   };
   for (const Case& c : cases) {
-    const Point p = host::viewerPlace(c.main, 660, 560, 1024, 768);
+    const Point p = host::placeBeside(c.main, 660, 560, 1024, 768, c.crowded, 60);
     EXPECT_EQ(p, c.place) << c.main.x << "," << c.main.y;
     EXPECT_GE(p.x, 0);
     EXPECT_GE(p.y, 0);

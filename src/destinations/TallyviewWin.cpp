@@ -168,6 +168,8 @@ std::vector<TallyviewWin*> TallyviewWin::openWindows() {
   return open;
 }
 
+void TallyviewWin::closeAll() { registry().clear(); }
+
 void TallyviewWin::close() {
   if (closing_) return;
   closing_ = true;

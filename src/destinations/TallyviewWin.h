@@ -47,6 +47,10 @@ class TallyviewWin : public QwWindow {
   static TallyviewWin* showCurrent(vd::FormHost& host, const std::string& session_name);
   /// The windows open now, oldest first.
   [[nodiscard]] static std::vector<TallyviewWin*> openWindows();
+  /// Takes every window down at once, each with its temporary summary file: for the end of the
+  /// program, before the central form and the application go, and never from a callback of a
+  /// window.
+  static void closeAll();
 
   /// Fetches and shows the summary of the central form's history; false when there is
   /// nothing to show (the caller then drops the window).

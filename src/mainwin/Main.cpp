@@ -143,6 +143,8 @@ int main(int argc, char** argv) {
   if (app.argc() > 1) app.argument = app.argv(1);
   app.drillFile = QwGetResource("drillThruFile", "DrillThruFile");
   app.run();
+  // The statistics windows left open go while what they use is still there.
+  TallyviewWin::closeAll();
   mainwin::FormFrontend::setStatusArea(nullptr);
   return 0;
 }

@@ -600,6 +600,16 @@ TEST_F(Tallyview, ClosingGivesBackTheViewsAndTheirContextAndTheNextWindowDrawsTh
   ASSERT_TRUE(third) << messages.all();
   EXPECT_TRUE(picture(third) == drawn);
   EXPECT_TRUE(messages.errors.empty()) << messages.all();
+
+  // At the program's end the windows still open go at once, each with its temporary file.
+  TallyviewWin* fourth = TallyviewWin::showCurrent(host, host.session);
+  ASSERT_TRUE(fourth) << messages.all();
+  const std::vector<std::string> files = {*third->summaryFile(), *fourth->summaryFile()};
+  TallyviewWin::closeAll();
+  EXPECT_TRUE(TallyviewWin::openWindows().empty());
+  for (const std::string& file : files) EXPECT_FALSE(fs::exists(file)) << file;
+  EXPECT_EQ(VdwStatSummary::liveViews(), before);
+  EXPECT_FALSE(VdwStatSummary::holdsContext());
 }
 
 TEST_F(Tallyview, ASummaryOfMoreColumnsThanTheWindowCanShowIsRefusedAtOnce) {

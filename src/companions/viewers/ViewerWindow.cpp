@@ -31,6 +31,17 @@ std::string windowTitle(Tool tool, const std::optional<Inputs>& in) {
   return title;
 }
 
+// What the status line shows of `text`: its first line, cut to a width that keeps the window
+// on a small screen, and never inside a character of a UTF-8 text (a name in a read error).
+std::string statusLine(const std::string& text) {
+  constexpr std::size_t kWidest = 110;
+  std::string line = text.substr(0, text.find('\n'));
+  if (line.size() <= kWidest) return line;
+  std::size_t cut = kWidest - 3;
+  while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+  return line.substr(0, cut) + "...";
+}
+
 // The pattern of the files a tool is started with.
 std::string filePattern(Tool tool) {
   return tool == Tool::rowscope ? std::string("*.schema") : std::string("*.") + toolName(tool);
@@ -141,8 +152,8 @@ void ViewerWindow::build(std::optional<std::string> problem) {
   std::vector<Node> body;
   body.push_back(row("viewRow", std::move(view)).growing());
   for (Node& n : sliderRows) body.push_back(std::move(n));
-  body.push_back(label(
-      "status", inputs_ ? std::string("Click to choose; Ctrl-click to add.") : nothingOpen()));
+  body.push_back(label("status", inputs_ ? std::string("Click to choose; Ctrl-click to add.")
+                                         : statusLine(nothingOpen())));
   body.push_back(
       buttons("actions", {button("drill", "Drill through", [this] { drill(false); }),
                           button("original", "Show original data", [this] { drill(true); }),
@@ -222,13 +233,7 @@ bool ViewerWindow::okToQuit() {
   return true;
 }
 
-void ViewerWindow::status(const std::string& text) {
-  // One line, cut to a width that leaves the window's size alone.
-  constexpr std::size_t kWidest = 110;
-  std::string line = text.substr(0, text.find('\n'));
-  if (line.size() > kWidest) line = line.substr(0, kWidest - 3) + "...";
-  form_->setText("status", line);
-}
+void ViewerWindow::status(const std::string& text) { form_->setText("status", statusLine(text)); }
 
 void ViewerWindow::setSlider(std::size_t slider, int position) {
   if (slider >= sliders_.size() || sliders_[slider] == position) return;

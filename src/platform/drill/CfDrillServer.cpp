@@ -1,5 +1,6 @@
 #include "platform/drill/CfDrillServer.h"
 
+#include <X11/StringDefs.h>
 #include <X11/Xatom.h>
 
 #include <cstdlib>
@@ -12,7 +13,13 @@ CfDrillServer::CfDrillServer(Widget widget) { constructorCommon(widget); }
 CfDrillServer::CfDrillServer(QwComponent* component) { constructorCommon(component->baseWidget()); }
 
 CfDrillServer::~CfDrillServer() {
-  if (widget_) XtRemoveEventHandler(widget_, PropertyChangeMask, False, propertyChangedEH, this);
+  if (!widget_) return;
+  XtRemoveCallback(widget_, XtNdestroyCallback, widgetDestroyed, this);
+  XtRemoveEventHandler(widget_, PropertyChangeMask, False, propertyChangedEH, this);
+}
+
+void CfDrillServer::widgetDestroyed(Widget, XtPointer self, XtPointer) {
+  static_cast<CfDrillServer*>(self)->widget_ = nullptr;
 }
 
 void CfDrillServer::constructorCommon(Widget widget) {
@@ -27,6 +34,7 @@ void CfDrillServer::constructorCommon(Widget widget) {
   XSetSelectionOwner(display, drill::cfDrillThruServeAtom(display), window, CurrentTime);
   (void)drill::cfDrillThruRequestAtom(display);
   XtAddEventHandler(widget, PropertyChangeMask, False, propertyChangedEH, this);
+  XtAddCallback(widget, XtNdestroyCallback, widgetDestroyed, this);
 }
 
 void CfDrillServer::propertyChangedEH(Widget, XtPointer self, XEvent* event, Boolean* go_on) {
@@ -38,6 +46,7 @@ void CfDrillServer::propertyChangedEH(Widget, XtPointer self, XEvent* event, Boo
 }
 
 void CfDrillServer::propertyChanged() {
+  if (!widget_) return;
   Display* display = XtDisplay(widget_);
   Window window = XtWindow(widget_);
   const Atom request = drill::cfDrillThruRequestAtom(display);

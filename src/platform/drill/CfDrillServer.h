@@ -10,7 +10,8 @@
 // no callback, so no client can hand over a path cut short. A property of another type stays.
 //
 // Create it once the widget is realised; it lives as long as the program (its event handler
-// holds its address).
+// holds its address). The widget may go first, as the main window does at the program's end:
+// the server then serves nothing and its destructor leaves the widget alone.
 
 #include <X11/Intrinsic.h>
 
@@ -40,6 +41,7 @@ class CfDrillServer : public QwCallbackObject {
  private:
   void constructorCommon(Widget widget);
   static void propertyChangedEH(Widget, XtPointer self, XEvent* event, Boolean* go_on);
+  static void widgetDestroyed(Widget, XtPointer self, XtPointer);
 
   Widget widget_ = nullptr;
 };

@@ -414,17 +414,33 @@ TEST_F(Examples, StartedWithoutAFileEachOpensOneOfItsOwn) {
       {Tool::arborlook, "tree.arborlook"},     {Tool::antecedo, "rules.antecedo"},
       {Tool::oddsboard, "odds-evi.oddsboard"},
   };
-  {
-    // Started with a file it could not read, as the program does: a click keeps the reason.
-    const std::string why = "The file lost.pointfield cannot be read: No such file or directory";
+  // Started with a file it could not read, as the program does: the status line says why, in
+  // one line that keeps the window on the screen, through a click and a resize.
+  std::string accents;
+  for (int i = 0; i < 60; ++i) accents += "\u00e9";
+  const std::pair<std::string, std::string> reasons[] = {
+      {"The file lost.pointfield cannot be read: No such file or directory",
+       "The file lost.pointfield cannot be read: No such file or directory"},
+      // Cut before the accent that byte 107 falls inside, and only its first line.
+      {"The file x" + accents + ".pointfield cannot be read:\nNo such file or directory",
+       "The file x" + accents.substr(0, 96) + "..."},
+  };
+  for (const auto& [why, shown] : reasons) {
     auto w =
         std::make_unique<ViewerWindow>(Tool::pointfield, std::nullopt, program("viewers"), why);
     w->show();
     ASSERT_TRUE(driver.waitFor([&] { return XtIsRealized(w->picture()); }));
-    EXPECT_EQ(status(), why);
+    EXPECT_EQ(status(), shown);
+    EXPECT_LE(qw::get<Dimension>(w->shell(), XmNwidth), 1000);
     driver.click(w->picture());
     driver.waitFor([] { return false; }, std::chrono::milliseconds(100));
-    EXPECT_EQ(status(), why);
+    EXPECT_EQ(status(), shown);
+    EXPECT_LE(qw::get<Dimension>(w->shell(), XmNwidth), 1000);
+    qw::set(w->shell(), {{XmNwidth, Dimension(620)}, {XmNheight, Dimension(420)}});
+    driver.waitFor([&] { return qw::get<Dimension>(w->shell(), XmNwidth) == 620; });
+    driver.click(w->picture());
+    driver.waitFor([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(status(), shown);
   }
   for (const Case& c : cases) {
     auto w = std::make_unique<ViewerWindow>(c.tool, std::nullopt, program("viewers"), std::nullopt);

@@ -115,6 +115,23 @@ TEST_F(Server, AdvertisesItsWindow) {
   ::setenv(drill::kWindowVariable, drill::windowText(own()).c_str(), 1);
 }
 
+// At veldrun's end the main window goes before the server on it: the server lets go of the
+// widget then, serves nothing more and leaves the widget alone when it goes itself.
+TEST_F(Server, ItsWindowMayGoFirst) {
+  auto main = std::make_unique<QwSimpleWindow>("mainWindow");
+  main->addView(qw::make(xmLabelWidgetClass, "label", main->workArea()));
+  main->show();
+  ASSERT_TRUE(driver.waitFor([&] { return XtIsRealized(main->shell()); }));
+  auto served = std::make_unique<CfDrillServer>(main->shell());
+  int calls = 0;
+  served->addCallback(CfDrillServer::drillServerCallback, [&calls](void*) { ++calls; });
+  main.reset();
+  EXPECT_EQ(served->widget(), nullptr);
+  served->propertyChanged();
+  EXPECT_EQ(calls, 0);
+  served.reset();
+}
+
 TEST_F(Server, OnlyAWholePathReachesTheCallback) {
   const Atom request = drill::cfDrillThruRequestAtom(viewer);
   struct Case {

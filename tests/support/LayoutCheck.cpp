@@ -4,8 +4,13 @@
 #include <Xm/ClipWindowP.h>
 #include <Xm/Label.h>
 #include <Xm/LabelG.h>
+#include <Xm/Paned.h>
+#include <Xm/PanedW.h>
 #include <Xm/ScrolledW.h>
+#include <Xm/TabStack.h>
 #include <fmt/format.h>
+
+#include <string_view>
 
 namespace testing_support {
 
@@ -39,8 +44,14 @@ bool shownChild(Widget w) {
 }
 
 /// A container whose children are laid out side by side, so that two of them on top of each
-/// other is a fault; a scrolled window's work area lies under its clip window by design.
-bool laysOut(Widget w) { return XtIsComposite(w) && !XmIsScrolledWindow(w) && !XmIsClipWindow(w); }
+/// other is a fault; a scrolled window's work area lies under its clip window by design, and a
+/// tab stack keeps the pages behind the one shown out of sight.
+bool laysOut(Widget w) {
+  return XtIsComposite(w) && !XmIsScrolledWindow(w) && !XmIsClipWindow(w) && !XmIsTabStack(w);
+}
+
+/// A paned window, either kind, whose sashes lie across the separators between its panes.
+bool pairedWithSash(Widget w) { return XmIsPanedWindow(w) || XtIsSubclass(w, xmPanedWidgetClass); }
 
 void check(Widget w, std::vector<std::string>& faults) {
   if (XmIsLabel(w) || XmIsLabelGadget(w)) {
@@ -68,6 +79,10 @@ void check(Widget w, std::vector<std::string>& faults) {
       faults.push_back(fmt::format("{} at {},{} {}x{} is cut by its parent, {}x{}", path(shown[i]),
                                    a.x, a.y, a.width, a.height, inside.width, inside.height));
     for (std::size_t j = i + 1; j < shown.size(); ++j) {
+      // A paned window's sash lies across the separator between two panes by design.
+      if (pairedWithSash(w) && (std::string_view(XtName(shown[i])) == "sash" ||
+                                std::string_view(XtName(shown[j])) == "sash"))
+        continue;
       const Box b = boxOf(shown[j]);
       if (b.width > 0 && b.height > 0 && overlap(a, b))
         faults.push_back(fmt::format("{} overlaps {}", path(shown[i]), XtName(shown[j])));
@@ -91,6 +106,25 @@ ScreenBox screenBox(Widget w) {
   XTranslateCoordinates(display, XtWindow(w), RootWindowOfScreen(XtScreen(w)), 0, 0, &x, &y,
                         &child);
   return {x, y, w->core.width, w->core.height};
+}
+
+ScreenBox frameBox(Widget shell) {
+  Display* display = XtDisplay(shell);
+  const Window root = RootWindowOfScreen(XtScreen(shell));
+  // The frame is the shell window's ancestor that is a child of the root.
+  Window frame = XtWindow(shell);
+  for (;;) {
+    Window rootReturn = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, frame, &rootReturn, &parent, &children, &count)) break;
+    if (children) XFree(children);
+    if (parent == root || parent == 0) break;
+    frame = parent;
+  }
+  XWindowAttributes a{};
+  if (!XGetWindowAttributes(display, frame, &a)) return screenBox(shell);
+  return {a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width};
 }
 
 }  // namespace testing_support

@@ -198,7 +198,11 @@ TEST_F(ParamLayout, EveryParameterDialogFitsTheScreenWholeAndCentred) {
       {"aggregate", "Aggregate",
        posting([&] { return std::make_unique<AggregateDialog>("AggregateDialog", sales, false); })},
       {"bin-automatic", "Bin Columns", posting(bins),
-       [](QwDialogManager& d) { selectPage(d, "automaticBin_form"); }},
+       [this](QwDialogManager& d) {
+         // With the automatic settings live, as a user sees them.
+         selectPage(d, "automaticBin_form");
+         driver.click(XtNameToWidget(d.messageBox(), "*auto_user_spec_bins_toggle"));
+       }},
       {"bin-own", "Bin Columns", posting(bins),
        [](QwDialogManager& d) { selectPage(d, "userSpecifiedBin_form"); }},
       {"edit-history", "Edit History",

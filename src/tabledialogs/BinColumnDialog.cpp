@@ -300,11 +300,20 @@ void BinColumnDialog::refreshRows() {
 void BinColumnDialog::methodChanged(int toggle) {
   Forms& f = forms();
   // One method toggle at a time across both groups, and none without a selected column.
-  if (selectedRows(f["columns_scrolledList3"]).empty()) toggle = -1;
+  const std::vector<int> rows = selectedRows(f["columns_scrolledList3"]);
+  if (rows.empty()) toggle = -1;
   for (int i = 0; i < 4; ++i)
     if (i != toggle) XmToggleButtonSetState(f[kMethodToggles[i]], False, False);
   method_ = toggle < 0 ? 0 : toggle < 2 ? 1 : toggle;
   if (!updating_) changed_ = true;
+  // A given number of bins starts from the first selected column's; the server's choice shows
+  // none.
+  if (!updating_ && (toggle == 0 || toggle == 1))
+    f.setText(
+        "num_bins_textfield1",
+        toggle == 1
+            ? std::to_string(logic_.descripts().at(static_cast<std::size_t>(rows.front())).num_bins)
+            : std::string());
   if (method_ == 1 && f.text("min_inst_textfield").empty()) f.setText("min_inst_textfield", "5");
   showGroups();
 }

@@ -44,10 +44,12 @@ bool shownChild(Widget w) {
 }
 
 /// A container whose children are laid out side by side, so that two of them on top of each
-/// other is a fault; a scrolled window's work area lies under its clip window by design, and a
-/// tab stack keeps the pages behind the one shown out of sight.
-bool laysOut(Widget w) {
-  return XtIsComposite(w) && !XmIsScrolledWindow(w) && !XmIsClipWindow(w) && !XmIsTabStack(w);
+/// other is a fault; a scrolled window's work area lies under its clip window by design.
+bool laysOut(Widget w) { return XtIsComposite(w) && !XmIsScrolledWindow(w) && !XmIsClipWindow(w); }
+
+/// A tab stack keeps the pages behind the one shown out of sight, left of itself.
+bool hiddenPage(Widget parent, Widget child) {
+  return XmIsTabStack(parent) && child->core.x + static_cast<int>(child->core.width) <= 0;
 }
 
 /// A paned window, either kind, whose sashes lie across the separators between its panes.
@@ -67,8 +69,8 @@ void check(Widget w, std::vector<std::string>& faults) {
   for (Cardinal i = 0; i < composite->composite.num_children; ++i) {
     Widget child = composite->composite.children[i];
     if (!shownChild(child)) continue;
-    shown.push_back(child);
     check(child, faults);
+    if (!hiddenPage(w, child)) shown.push_back(child);
   }
   if (!laysOut(w)) return;
   const Box inside{0, 0, w->core.width, w->core.height};

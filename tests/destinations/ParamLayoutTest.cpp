@@ -107,15 +107,15 @@ class ParamLayout : public WidgetWindow {
           for (const std::string& fault : layoutFaults(shell)) ADD_FAILURE() << "large: " << fault;
           shoot(box, std::string("param-") + c.name + "-larger.png");
 
-          // The smallest size the window manager lets the user give it.
+          // Asked to be smaller than it may be, the window manager gives it its smallest.
           const int minW = qw::get<int>(shell, XmNminWidth);
           const int minH = qw::get<int>(shell, XmNminHeight);
           EXPECT_GT(minW, 0);
           EXPECT_GT(minH, 0);
           EXPECT_LE(minW, at.width);
           EXPECT_LE(minH, at.height);
-          qw::set(shell, {{XmNwidth, static_cast<Dimension>(std::max(minW, 1))},
-                          {XmNheight, static_cast<Dimension>(std::max(minH, 1))}});
+          qw::set(shell, {{XmNwidth, static_cast<Dimension>(std::max(minW - 80, 1))},
+                          {XmNheight, static_cast<Dimension>(std::max(minH - 80, 1))}});
           settle();
           EXPECT_EQ(screenBox(shell).width, minW);
           EXPECT_EQ(screenBox(shell).height, minH);

@@ -6,11 +6,12 @@
 #include <Xm/LabelG.h>
 #include <Xm/Paned.h>
 #include <Xm/PanedW.h>
+#include <Xm/SashP.h>
 #include <Xm/ScrolledW.h>
+#include <Xm/SeparatoG.h>
+#include <Xm/Separator.h>
 #include <Xm/TabStack.h>
 #include <fmt/format.h>
-
-#include <string_view>
 
 namespace testing_support {
 
@@ -47,13 +48,16 @@ bool shownChild(Widget w) {
 /// other is a fault; a scrolled window's work area lies under its clip window by design.
 bool laysOut(Widget w) { return XtIsComposite(w) && !XmIsScrolledWindow(w) && !XmIsClipWindow(w); }
 
+/// A paned window's own sash or separator, which it draws on the boundary between two panes.
+bool paneDivider(Widget parent, Widget child) {
+  return (XmIsPanedWindow(parent) || XtIsSubclass(parent, xmPanedWidgetClass)) &&
+         (XmIsSash(child) || XmIsSeparator(child) || XmIsSeparatorGadget(child));
+}
+
 /// A tab stack keeps the pages behind the one shown out of sight, left of itself.
 bool hiddenPage(Widget parent, Widget child) {
   return XmIsTabStack(parent) && child->core.x + static_cast<int>(child->core.width) <= 0;
 }
-
-/// A paned window, either kind, whose sashes lie across the separators between its panes.
-bool pairedWithSash(Widget w) { return XmIsPanedWindow(w) || XtIsSubclass(w, xmPanedWidgetClass); }
 
 void check(Widget w, std::vector<std::string>& faults) {
   if (XmIsLabel(w) || XmIsLabelGadget(w)) {
@@ -70,7 +74,7 @@ void check(Widget w, std::vector<std::string>& faults) {
     Widget child = composite->composite.children[i];
     if (!shownChild(child)) continue;
     check(child, faults);
-    if (!hiddenPage(w, child)) shown.push_back(child);
+    if (!paneDivider(w, child) && !hiddenPage(w, child)) shown.push_back(child);
   }
   if (!laysOut(w)) return;
   const Box inside{0, 0, w->core.width, w->core.height};
@@ -81,10 +85,6 @@ void check(Widget w, std::vector<std::string>& faults) {
       faults.push_back(fmt::format("{} at {},{} {}x{} is cut by its parent, {}x{}", path(shown[i]),
                                    a.x, a.y, a.width, a.height, inside.width, inside.height));
     for (std::size_t j = i + 1; j < shown.size(); ++j) {
-      // A paned window's sash lies across the separator between two panes by design.
-      if (pairedWithSash(w) && (std::string_view(XtName(shown[i])) == "sash" ||
-                                std::string_view(XtName(shown[j])) == "sash"))
-        continue;
       const Box b = boxOf(shown[j]);
       if (b.width > 0 && b.height > 0 && overlap(a, b))
         faults.push_back(fmt::format("{} overlaps {}", path(shown[i]), XtName(shown[j])));

@@ -344,21 +344,26 @@ void vdwKeepFormWhole(Widget shell, Widget form, int minWidth, int minHeight) {
     int minWidth, minHeight;
     bool held = false;
   };
-  auto* whole = new Whole{form, minWidth, minHeight};  // goes with the shell
+  auto* whole = new Whole{form, std::max(1, minWidth), std::max(1, minHeight)};
+  // Until it first maps, the given minimum holds.
+  qw::set(shell, {{XmNminWidth, whole->minWidth}, {XmNminHeight, whole->minHeight}});
   XtAddEventHandler(
       shell, StructureNotifyMask, False,
       [](Widget shell, XtPointer data, XEvent* event, Boolean*) {
+        if (event->type != MapNotify) return;
         auto* whole = static_cast<Whole*>(data);
         // At its first mapping the form has the size its content and its minimum ask for;
-        // later the size is the user's.
-        if (event->type != MapNotify || whole->held) return;
-        whole->held = true;
-        const int formWidth = qw::get<Dimension>(whole->form, XmNwidth);
-        const int formHeight = qw::get<Dimension>(whole->form, XmNheight);
-        const int aroundWidth = std::max(0, qw::get<Dimension>(shell, XmNwidth) - formWidth);
-        const int aroundHeight = std::max(0, qw::get<Dimension>(shell, XmNheight) - formHeight);
-        qw::set(shell, {{XmNminWidth, std::max(whole->minWidth, formWidth) + aroundWidth},
-                        {XmNminHeight, std::max(whole->minHeight, formHeight) + aroundHeight}});
+        // later the size is the user's, and each mapping keeps the minimum found then.
+        if (!whole->held) {
+          whole->held = true;
+          const int formWidth = qw::get<Dimension>(whole->form, XmNwidth);
+          const int formHeight = qw::get<Dimension>(whole->form, XmNheight);
+          const int aroundWidth = std::max(0, qw::get<Dimension>(shell, XmNwidth) - formWidth);
+          const int aroundHeight = std::max(0, qw::get<Dimension>(shell, XmNheight) - formHeight);
+          whole->minWidth = std::max(whole->minWidth, formWidth) + aroundWidth;
+          whole->minHeight = std::max(whole->minHeight, formHeight) + aroundHeight;
+        }
+        qw::set(shell, {{XmNminWidth, whole->minWidth}, {XmNminHeight, whole->minHeight}});
       },
       whole);
   XtAddCallback(

@@ -35,12 +35,6 @@ using testing_support::layoutFaults;
 using testing_support::ScreenBox;
 using testing_support::screenBox;
 
-StringList used(std::initializer_list<const char*> names) {
-  StringList list;
-  for (const char* n : names) list.Append(n);
-  return list;
-}
-
 /// One dialog, or one page of it.
 struct Case {
   const char* name;
@@ -158,9 +152,11 @@ TEST_F(ParamLayout, EveryParameterDialogFitsTheScreenWholeAndCentred) {
   for (const auto& column : sales.columns) names.push_back(column.name.value_or(""));
   history::manipulation_history edited = form.h;
   // A history long enough that its graph needs scrolling.
+  StringList units;
+  units.Append("units");
   for (int i = 0; i < 4; ++i)
     ASSERT_GE(edited.add_op_in_history(
-                  history::table_op::select(edited.current_table, "units >= 2", used({"units"})),
+                  history::table_op::select(edited.current_table, "units >= 2", units),
                   edited.ops.size()),
               0);
   BuildContext ctx{&form, {}};

@@ -10,6 +10,7 @@
 #include "platform/qwframe/Xt.h"
 #include "widgets/OpenDialogs.h"
 #include "widgets/VdwCascadeMenu.h"
+#include "widgets/WindowUtils.h"
 
 namespace destinations {
 
@@ -89,7 +90,7 @@ Widget FeatureSelectDialog::createDialog(Widget parent) {
           box,
           column("featureSelect_form",
                  {row("labelRow",
-                      {label("importanceLabel", "Label:").min(90, 0),
+                      {label("importanceLabel", "Label:").min(100, 0),
                        custom("cascadeMenuUI", menu(labels_, "No Discrete Columns", true))
                            .growing()}),
                   row("weightRow",
@@ -98,7 +99,7 @@ Widget FeatureSelectDialog::createDialog(Widget parent) {
                                 model.setUseWeight(on);
                                 show();
                               })
-                           .min(90, 0),
+                           .min(100, 0),
                        custom("feature_select_weight_menu", menu(weights_, "No Weight", false))
                            .growing(),
                        toggle("feature_select_dup_col", "Also an input column",
@@ -146,6 +147,8 @@ Widget FeatureSelectDialog::createDialog(Widget parent) {
   // A click adds a column to the selection or takes it out, as in the mapping dialog.
   for (const char* list : {"columns_scrolledList4", "hold_fixed_scrolledList"})
     qw::set((*form_)[list], {{XmNselectionPolicy, XmMULTIPLE_SELECT}});
+  // The window can be made no smaller than it first showed the form whole, with its button.
+  vdwKeepFormWhole(XtParent(box), form_->root(), 0, 0);
   return box;
 }
 

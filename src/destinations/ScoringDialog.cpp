@@ -121,8 +121,10 @@ ScoringServer scoringServer(vd::FormHost& host) {
 
 ScoringDialog::ScoringDialog(vd::FormHost& form, client::VdTable table, ScoringModel::Preset preset,
                              ScoringServer server)
+    // 682 pixels of form would not fit a 768-pixel screen with the buttons and the window
+    // manager's frame; the form is as tall as its content.
     : ParamDialog("ScoringDialog",
-                  {"scoring_form", "Score with a Classifier", 544, 682,
+                  {"scoring_form", "Score with a Classifier", 544, 600,
                    "Pick a classifier stored on the server.\n\nApply: add a column that it "
                    "computes, the predicted label or the probability of one label value.\nTest: "
                    "run it over the current table and see its error, confusion matrix and lift "

@@ -159,10 +159,13 @@ class OptionDialog : public QwGenericDialog {
     optionsForm_->setParent(this);
     // The form's size is a minimum as far as the dialog still fits a 1024x768 screen with its
     // buttons and the window manager's frame.
-    optionsForm_->setMinimumSize(std::min(width_, kMaxFormWidth),
-                                 std::min(height_, kMaxFormHeight));
+    const Dimension minWidth = std::min(width_, kMaxFormWidth);
+    const Dimension minHeight = std::min(height_, kMaxFormHeight);
+    optionsForm_->setMinimumSize(minWidth, minHeight);
     optionsForm_->show();
-    vdwHoldSettledMinimumSize(XtParent(box));
+    // The window can be made no smaller than that, nor than the form's content needs, with
+    // the buttons around it.
+    vdwKeepFormWhole(XtParent(box), optionsForm_->baseWidget(), minWidth, minHeight);
     // At its size before it pops up, so that the frame centres it at that size.
     XtAddCallback(
         XtParent(box), XmNpopupCallback,

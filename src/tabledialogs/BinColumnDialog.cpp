@@ -112,8 +112,10 @@ BinColumnDialog::BinColumnDialog(const char* dialogName, const client::VdTable& 
                                  std::vector<int> selectedPositions, vd::FormHost* host,
                                  const history::manipulation_history* before,
                                  const std::vector<history::BinningDescript>& editing)
+    // A form of 649 pixels would not fit a 768-pixel screen with the buttons and the window
+    // manager's frame; 588 is what the automatic page needs at the default font.
     : ParamDialog(dialogName,
-                  {"binning_frame", "Bin Columns", 660, 649,
+                  {"binning_frame", "Bin Columns", 660, 588,
                    "Select columns, choose how they are cut into bins and press Apply.\n"
                    "Automatic bins are found on the server from the data; your own bins are a "
                    "list of thresholds or evenly spaced ones.\nClose keeps what was applied.",
@@ -136,54 +138,56 @@ Node BinColumnDialog::layout() {
     if (!updating_) changed_ = true;
   };
   std::vector<Node> autoRows = vd::fieldRows(autoBinding(), 9, 0);
-  Node
-      automatic =
-          column(
-              "automaticBin_form",
-              {column("automaticColumn",
-                      {qw::form::toggle("auto_bins_toggle",
-                                        "Let the server choose the number of bins",
-                                        [this](bool on) { methodChanged(on ? 0 : -1); }),
-                       row("countRow",
-                           {qw::form::toggle("auto_user_spec_bins_toggle", "Number of bins:",
-                                             [this](bool on) { methodChanged(on ? 1 : -1); }),
-                            field("num_bins_textfield1", 6).growing()}),
-                       row("algorithmRow",
-                           {label("auto_label2", "Approach:").min(150, 0),
-                            optionMenu("bin_algorithm_optionMenu", "", kAlgorithms, algorithmMenu_,
-                                       [this, changed](int) {
-                                         changed();
-                                         algorithmChanged();
-                                       })}),
-                       row("labelRow", {label("discrete_label1", "Label column:").min(150, 0),
-                                        menuNode("discrete_label_menu3", labelMenu_)}),
-                       row("minRow", {autoRows[3].growing(),
-                                      qw::form::toggle("min_instances_toggle", "Automatic",
-                                                       [this, changed](bool) {
-                                                         changed();
-                                                         showGroups();
-                                                       }),
-                                      autoRows[2].growing()}),
-                       row("trainRow", {qw::form::toggle("training_set_only_toggle",
-                                                         "Training part only:",
-                                                         [this, changed](bool) {
-                                                           changed();
-                                                           showGroups();
-                                                         }),
-                                        autoRows[0].growing(), autoRows[1].growing()}),
-                       row("weightRow",
-                           {qw::form::
-                                toggle("weightToggle3", "Weight rows by:",
-                                       [this, changed](bool) {
-                                         changed();
-                                         showGroups();
-                                       }),
-                            menuNode("weight_menu2", weightMenu_)}),
-                       row("suggestedRow", {label("auto_label3", "Thresholds found:").min(150, 0),
-                                            field("suggested_bins_textfield", 24).growing()})}),
-               // Outside the controls, so that it stays readable while they are off.
-               label("progressLabel", "Progress of the server run:"),
-               text("binningScrolledText", 4, 40).growing()});
+  Node automatic = column(
+      "automaticBin_form",
+      {column(
+           "automaticColumn",
+           {// The two ways of counting bins side by side, as are the approach and
+            // its label column: the page then fits a screen with the list above it.
+            row("countRow",
+                {qw::form::toggle("auto_bins_toggle", "Let the server choose the number of bins",
+                                  [this](bool on) { methodChanged(on ? 0 : -1); }),
+                 qw::form::toggle("auto_user_spec_bins_toggle", "Number of bins:",
+                                  [this](bool on) { methodChanged(on ? 1 : -1); }),
+                 field("num_bins_textfield1", 6).growing()}),
+            row("algorithmRow",
+                {label("auto_label2", "Approach:").min(150, 0),
+                 optionMenu("bin_algorithm_optionMenu", "", kAlgorithms, algorithmMenu_,
+                            [this, changed](int) {
+                              changed();
+                              algorithmChanged();
+                            }),
+                 label("discrete_label1", "Label column:"),
+                 menuNode("discrete_label_menu3", labelMenu_).growing()}),
+            row("minRow", {autoRows[3].growing(),
+                           qw::form::toggle("min_instances_toggle", "Automatic",
+                                            [this, changed](bool) {
+                                              changed();
+                                              showGroups();
+                                            }),
+                           autoRows[2].growing()}),
+            row("trainRow",
+                {qw::form::toggle(
+                     "training_set_only_toggle",
+                     "Training part only:",
+                     [this, changed](bool) {
+                       changed();
+                       showGroups();
+                     }),
+                 autoRows[0].growing(), autoRows[1].growing()}),
+            row("weightRow",
+                {qw::form::
+                     toggle("weightToggle3", "Weight rows by:",
+                            [this, changed](bool) {
+                              changed();
+                              showGroups();
+                            }),
+                 menuNode("weight_menu2", weightMenu_)}),
+            row("suggestedRow", {label("auto_label3", "Thresholds found:").min(150, 0),
+                                 field("suggested_bins_textfield", 24).growing()})}),
+       // Outside the controls, so that it stays readable while they are off.
+       label("progressLabel", "Progress of the server run:"),
+       text("binningScrolledText", 4, 40).growing()});
   Node own = column(
       "userSpecifiedBin_form",
       {column(
@@ -296,11 +300,20 @@ void BinColumnDialog::refreshRows() {
 void BinColumnDialog::methodChanged(int toggle) {
   Forms& f = forms();
   // One method toggle at a time across both groups, and none without a selected column.
-  if (selectedRows(f["columns_scrolledList3"]).empty()) toggle = -1;
+  const std::vector<int> rows = selectedRows(f["columns_scrolledList3"]);
+  if (rows.empty()) toggle = -1;
   for (int i = 0; i < 4; ++i)
     if (i != toggle) XmToggleButtonSetState(f[kMethodToggles[i]], False, False);
   method_ = toggle < 0 ? 0 : toggle < 2 ? 1 : toggle;
   if (!updating_) changed_ = true;
+  // A given number of bins starts from the first selected column's; the server's choice shows
+  // none.
+  if (!updating_ && (toggle == 0 || toggle == 1))
+    f.setText(
+        "num_bins_textfield1",
+        toggle == 1
+            ? std::to_string(logic_.descripts().at(static_cast<std::size_t>(rows.front())).num_bins)
+            : std::string());
   if (method_ == 1 && f.text("min_inst_textfield").empty()) f.setText("min_inst_textfield", "5");
   showGroups();
 }

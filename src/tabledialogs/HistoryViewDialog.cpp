@@ -152,16 +152,6 @@ void HistoryViewDialog::filled() {
   qw::on(f["editDataSourceButton"], XmNactivateCallback,
          [this](XtPointer data) { source_menu_->show(eventOf(data)); });
   UpdateGraph();
-  // The window keeps the room that the graph and the controls below it take when it first
-  // shows: shrunk to the form's own minimum, the buttons would take the graph's share.
-  XtAddEventHandler(qw::shellOf(f.root()), StructureNotifyMask, False, keepFirstSize, nullptr);
-}
-
-void HistoryViewDialog::keepFirstSize(Widget shell, XtPointer, XEvent* event, Boolean*) {
-  if (event->type != MapNotify) return;
-  XtRemoveEventHandler(shell, StructureNotifyMask, False, keepFirstSize, nullptr);
-  const Dimension height = qw::get<Dimension>(shell, XmNheight);
-  if (height > qw::get<int>(shell, XmNminHeight)) qw::set(shell, {{XmNminHeight, int{height}}});
 }
 
 bool HistoryViewDialog::accept() {

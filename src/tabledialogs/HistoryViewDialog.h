@@ -41,7 +41,6 @@ class HistoryViewDialog : public vd::ParamDialog {
   void filled() override;
   bool accept() override;
   void showButtons();
-  static void keepFirstSize(Widget shell, XtPointer, XEvent* event, Boolean*);
   void select_node_callback(Widget node);
   /// Pops up the menu of operation kinds for a new operation before or after the selection.
   void doAddOpButton(XEvent* event, bool before);

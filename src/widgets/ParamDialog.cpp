@@ -50,32 +50,33 @@ Widget ParamDialog::createDialog(Widget parent) {
   if (look_.minWidth > 0)
     qw::set(form_->root(), {{XmNwidth, static_cast<Dimension>(look_.minWidth)}});
   XtManageChild(form_->root());
-  // The look's size is a minimum that the window manager keeps; the form takes its natural
-  // size, which its content needs, and grows with the window.
-  // Once up, its size is the user's: a field that asks for more room does not widen it.
-  qw::set(XtParent(box), {{XmNminWidth, look_.minWidth},
-                          {XmNminHeight, look_.minHeight},
-                          {XmNallowShellResize, false}});
-  // Those sizes are the form's: once the dialog shows, the window's minimum takes in the room
-  // around the form too (the button row, the margins), so the form is never squeezed below its
-  // own.
-  XtAddEventHandler(XtParent(box), StructureNotifyMask, False, keepRoomAroundForm, this);
+  // Its size is the user's, or the look's: a field that asks for more room does not widen it.
+  Widget shell = XtParent(box);
+  qw::set(shell, {{XmNallowShellResize, false}});
+  // Laid out by then, the form grows to the look's size where its content needs less, before
+  // the dialog is centred at the size it pops up at.
+  XtAddCallback(
+      shell, XmNpopupCallback,
+      [](Widget, XtPointer self, XtPointer) { static_cast<ParamDialog*>(self)->growToLook(); },
+      this);
+  // The window can be made no smaller than the form it first showed whole, with the buttons.
+  vdwKeepFormWhole(shell, form_->root(), look_.minWidth, look_.minHeight);
   if (!look_.help.empty()) vdwInstallHelpText(box, helpKey(), look_.help);
   filled();
   return box;
 }
 
-void ParamDialog::keepRoomAroundForm(Widget shell, XtPointer self, XEvent* event, Boolean*) {
-  if (event->type != MapNotify) return;
-  XtRemoveEventHandler(shell, StructureNotifyMask, False, keepRoomAroundForm, self);
-  auto* dialog = static_cast<ParamDialog*>(self);
-  if (!dialog->form_) return;
-  const Widget root = dialog->form_->root();
-  const int aroundWidth = qw::get<Dimension>(shell, XmNwidth) - qw::get<Dimension>(root, XmNwidth);
-  const int aroundHeight =
-      qw::get<Dimension>(shell, XmNheight) - qw::get<Dimension>(root, XmNheight);
-  qw::set(shell, {{XmNminWidth, dialog->look_.minWidth + std::max(0, aroundWidth)},
-                  {XmNminHeight, dialog->look_.minHeight + std::max(0, aroundHeight)}});
+void ParamDialog::growToLook() {
+  if (!form_) return;
+  Widget root = form_->root();
+  const int width = qw::get<Dimension>(root, XmNwidth);
+  const int height = qw::get<Dimension>(root, XmNheight);
+  if (width >= look_.minWidth && height >= look_.minHeight) return;
+  Widget shell = XtParent(box_);
+  qw::set(shell, {{XmNallowShellResize, true}});
+  qw::set(root, {{XmNwidth, static_cast<Dimension>(std::max(width, look_.minWidth))},
+                 {XmNheight, static_cast<Dimension>(std::max(height, look_.minHeight))}});
+  qw::set(shell, {{XmNallowShellResize, false}});
 }
 
 bool ParamDialog::run(Widget parent) {

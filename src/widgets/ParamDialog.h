@@ -32,7 +32,8 @@ struct ParamDialogLook {
   std::string formName;
   /// Window title.
   std::string title;
-  /// Minimum size of the form in pixels; the window may grow.
+  /// Minimum size of the form in pixels, where its content needs no more; the window may
+  /// grow.
   int minWidth = 0;
   int minHeight = 0;
   /// Help text; empty: no Help button.
@@ -83,7 +84,8 @@ class ParamDialog : public QwGenericDialog {
 
  private:
   Widget createDialog(Widget parent) override;
-  static void keepRoomAroundForm(Widget shell, XtPointer self, XEvent* event, Boolean*);
+  /// Grows the form to the look's minimum where its content needs less.
+  void growToLook();
 
   [[nodiscard]] std::string helpKey() const;
 

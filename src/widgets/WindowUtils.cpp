@@ -338,36 +338,35 @@ void vdwInstallHelpText(Widget w, const std::string& key, const std::string& tex
   XrmCombineDatabase(line, &db, False);
 }
 
-void vdwHoldSettledMinimumSize(Widget shell) {
-  // The form settles its size just after the dialog maps: the size it reaches then is the
-  // smallest that shows it whole, buttons and margins included. A minimum set before (the
-  // form's own) still holds where it is larger.
-  struct Settling {
-    std::chrono::steady_clock::time_point until{};
+void vdwKeepFormWhole(Widget shell, Widget form, int minWidth, int minHeight) {
+  struct Whole {
+    Widget form;
+    int minWidth, minHeight;
     bool held = false;
-    int baseWidth = 0, baseHeight = 0;
   };
-  auto* settling = new Settling;  // goes with the shell
+  auto* whole = new Whole{form, std::max(1, minWidth), std::max(1, minHeight)};
+  // Until it first maps, the given minimum holds.
+  qw::set(shell, {{XmNminWidth, whole->minWidth}, {XmNminHeight, whole->minHeight}});
   XtAddEventHandler(
       shell, StructureNotifyMask, False,
-      [](Widget w, XtPointer data, XEvent* event, Boolean*) {
-        auto* settling = static_cast<Settling*>(data);
-        const auto now = std::chrono::steady_clock::now();
-        if (event->type == MapNotify) {
-          if (settling->held) return;  // held since an earlier post
-          settling->held = true;
-          settling->baseWidth = qw::get<int>(w, XmNminWidth);
-          settling->baseHeight = qw::get<int>(w, XmNminHeight);
-          settling->until = now + std::chrono::seconds(1);
-        } else if (event->type != ConfigureNotify || now > settling->until) {
-          return;
+      [](Widget shell, XtPointer data, XEvent* event, Boolean*) {
+        if (event->type != MapNotify) return;
+        auto* whole = static_cast<Whole*>(data);
+        // At its first mapping the form has the size its content and its minimum ask for;
+        // later the size is the user's, and each mapping keeps the minimum found then.
+        if (!whole->held) {
+          whole->held = true;
+          const int formWidth = qw::get<Dimension>(whole->form, XmNwidth);
+          const int formHeight = qw::get<Dimension>(whole->form, XmNheight);
+          const int aroundWidth = std::max(0, qw::get<Dimension>(shell, XmNwidth) - formWidth);
+          const int aroundHeight = std::max(0, qw::get<Dimension>(shell, XmNheight) - formHeight);
+          whole->minWidth = std::max(whole->minWidth, formWidth) + aroundWidth;
+          whole->minHeight = std::max(whole->minHeight, formHeight) + aroundHeight;
         }
-        const int width = std::max<int>(settling->baseWidth, qw::get<Dimension>(w, XmNwidth));
-        const int height = std::max<int>(settling->baseHeight, qw::get<Dimension>(w, XmNheight));
-        qw::set(w, {{XmNminWidth, width}, {XmNminHeight, height}});
+        qw::set(shell, {{XmNminWidth, whole->minWidth}, {XmNminHeight, whole->minHeight}});
       },
-      settling);
+      whole);
   XtAddCallback(
       shell, XmNdestroyCallback,
-      [](Widget, XtPointer data, XtPointer) { delete static_cast<Settling*>(data); }, settling);
+      [](Widget, XtPointer data, XtPointer) { delete static_cast<Whole*>(data); }, whole);
 }

@@ -51,9 +51,12 @@ void vdwPostHelp(const char* key);
 /// already give one.
 void vdwInstallHelpText(Widget w, const std::string& key, const std::string& text);
 
-/// Lets the user make a dialog's shell no smaller than the size it settles at once it first
-/// maps, where its form and buttons show whole; the window may still grow.
-void vdwHoldSettledMinimumSize(Widget shell);
+/// Keeps a dialog's shell no smaller than the size at which it first showed `form` whole: the
+/// form's size when the shell first maps (at least `minWidth` x `minHeight`) with the room
+/// around it (the button row, the margins). The window may grow; one that the user made larger
+/// can be shrunk back to that size, never below it. A dialog posted again keeps that minimum;
+/// until the shell first maps, `minWidth` x `minHeight` is its minimum.
+void vdwKeepFormWhole(Widget shell, Widget form, int minWidth, int minHeight);
 
 /// Makes a push button look like a bold label (`on`), or gives it back the look it had before
 /// the first such call.

@@ -10,6 +10,7 @@
 #include <Xm/ScrolledW.h>
 #include <Xm/SeparatoG.h>
 #include <Xm/Separator.h>
+#include <Xm/TabStack.h>
 #include <fmt/format.h>
 
 namespace testing_support {
@@ -53,6 +54,11 @@ bool paneDivider(Widget parent, Widget child) {
          (XmIsSash(child) || XmIsSeparator(child) || XmIsSeparatorGadget(child));
 }
 
+/// A tab stack keeps the pages behind the one shown out of sight, left of itself.
+bool hiddenPage(Widget parent, Widget child) {
+  return XmIsTabStack(parent) && child->core.x + static_cast<int>(child->core.width) <= 0;
+}
+
 void check(Widget w, std::vector<std::string>& faults) {
   if (XmIsLabel(w) || XmIsLabelGadget(w)) {
     XtWidgetGeometry wanted{};
@@ -68,7 +74,7 @@ void check(Widget w, std::vector<std::string>& faults) {
     Widget child = composite->composite.children[i];
     if (!shownChild(child)) continue;
     check(child, faults);
-    if (!paneDivider(w, child)) shown.push_back(child);
+    if (!paneDivider(w, child) && !hiddenPage(w, child)) shown.push_back(child);
   }
   if (!laysOut(w)) return;
   const Box inside{0, 0, w->core.width, w->core.height};
@@ -102,6 +108,25 @@ ScreenBox screenBox(Widget w) {
   XTranslateCoordinates(display, XtWindow(w), RootWindowOfScreen(XtScreen(w)), 0, 0, &x, &y,
                         &child);
   return {x, y, w->core.width, w->core.height};
+}
+
+ScreenBox frameBox(Widget shell) {
+  Display* display = XtDisplay(shell);
+  const Window root = RootWindowOfScreen(XtScreen(shell));
+  // The frame is the shell window's ancestor that is a child of the root.
+  Window frame = XtWindow(shell);
+  for (;;) {
+    Window rootReturn = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, frame, &rootReturn, &parent, &children, &count)) break;
+    if (children) XFree(children);
+    if (parent == root || parent == 0) break;
+    frame = parent;
+  }
+  XWindowAttributes a{};
+  if (!XGetWindowAttributes(display, frame, &a)) return screenBox(shell);
+  return {a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width};
 }
 
 }  // namespace testing_support

@@ -23,5 +23,8 @@ struct ScreenBox {
   int x = 0, y = 0, width = 0, height = 0;
 };
 [[nodiscard]] ScreenBox screenBox(Widget w);
+/// The place on the screen of the window manager's frame around the shell `w` (the shell's own
+/// box when no window manager frames it): what a window takes of the screen.
+[[nodiscard]] ScreenBox frameBox(Widget shell);
 
 }  // namespace testing_support

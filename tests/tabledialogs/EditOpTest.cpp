@@ -169,6 +169,15 @@ TEST_F(EditOp, BinningIsMatchedByNameAndAnEmptyAggregationIsRefused) {
                 EXPECT_EQ(value("BinColumnDialog*user_specified_bins_textfield"), "1, 2");
                 EXPECT_TRUE(XmToggleButtonGetState(
                     driver.find("BinColumnDialog*user_specified_bin_toggle")));
+                // A given number of bins starts from the column's own (2 by default); the
+                // server's choice shows none.
+                selectRows(list, {1});
+                const std::string count = "BinColumnDialog*num_bins_textfield1";
+                XmToggleButtonSetState(driver.find("BinColumnDialog*auto_user_spec_bins_toggle"),
+                                       True, True);
+                EXPECT_EQ(value(count), "2");
+                XmToggleButtonSetState(driver.find("BinColumnDialog*auto_bins_toggle"), True, True);
+                EXPECT_EQ(value(count), "");
                 driver.click(driver.find("BinColumnDialog*Cancel"));
               });
   EditOutcome out = edit(bin);

@@ -178,11 +178,21 @@ TEST_F(ParamDialogTest, TheWindowKeepsTheFormsMinimumAboveItsButtons) {
       [&] { return probe.built() && driver.shown("probeDialog*nameText"); },
       [&] {
         Widget shell = XtParent(probe.messageBox());
-        // The form keeps its own minimum height (120) above the button row.
+        const int width = qw::get<Dimension>(shell, XmNwidth);
+        const int height = qw::get<Dimension>(shell, XmNheight);
+        // The form opens at its own minimum height (120) at least, above the button row.
         const int needed = 120 + qw::get<Dimension>(probe.okButton(), XmNheight);
-        EXPECT_TRUE(driver.waitFor([&] { return qw::get<int>(shell, XmNminHeight) >= needed; }))
-            << qw::get<int>(shell, XmNminHeight) << " < " << needed;
-        EXPECT_GE(qw::get<int>(shell, XmNminWidth), 300);
+        EXPECT_GE(height, needed);
+        EXPECT_GE(width, 300);
+        // Once the mapping is seen, the minimum takes in the buttons.
+        EXPECT_TRUE(driver.waitFor([&] { return qw::get<int>(shell, XmNminHeight) >= needed; }));
+        // Made larger at once, the window can still be shrunk to the size it opened at, and
+        // no further.
+        qw::set(shell, {{XmNwidth, static_cast<Dimension>(width + 90)},
+                        {XmNheight, static_cast<Dimension>(height + 70)}});
+        driver.waitFor([] { return false; }, std::chrono::milliseconds(300));
+        EXPECT_EQ(qw::get<int>(shell, XmNminWidth), width);
+        EXPECT_EQ(qw::get<int>(shell, XmNminHeight), height);
         driver.click(probe.cancelButton());
       });
   EXPECT_FALSE(probe.run());

@@ -1,0 +1,232 @@
+// Every parameter dialog of veldrun under a window manager, over the sales example: with its
+// frame it fits the screen, it opens centred over the window it belongs to, every text shows
+// whole with nothing drawn over anything else, and so it stays when the user makes it larger
+// and at the smallest size the window manager then lets the user give it. Each page of a
+// dialog with pages is looked at on its own.
+
+// clang-format off
+#include <gtest/gtest.h>  // before X, whose macros (None, Bool) break it
+#include <Xm/Xm.h>  // before base/Result.h, which then tames X's Status macro
+// clang-format on
+
+#include <Xm/TabStack.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+#include "destinations/AssocModel.h"
+#include "destinations/FakeForm.h"
+#include "destinations/FeatureSelectDialog.h"
+#include "destinations/MappingDialog.h"
+#include "destinations/ScoringDialog.h"
+#include "platform/qwframe/Deck.h"
+#include "support/LayoutCheck.h"
+#include "tabledialogs/Dialogs.h"
+#include "tabledialogs/FilterDialog.h"
+#include "tabledialogs/HistoryViewDialog.h"
+#include "widgets/WidgetsFixture.h"
+
+namespace {
+
+using testing_support::kScreenHeight;
+using testing_support::kScreenWidth;
+using testing_support::layoutFaults;
+using testing_support::ScreenBox;
+using testing_support::screenBox;
+
+/// One dialog, or one page of it.
+struct Case {
+  const char* name;
+  const char* title;
+  /// Makes the dialog, sets `shown` to it and posts it; returns when the posting ended.
+  std::function<void(QwDialogManager*& shown)> post;
+  /// Brings the page to look at to the front, once the dialog shows.
+  std::function<void(QwDialogManager& shown)> page = {};
+};
+
+/// Brings the page `name` of a tab deck inside the dialog to the front, as its tab does.
+void selectPage(QwDialogManager& dialog, const char* name) {
+  Widget page = XtNameToWidget(dialog.messageBox(), (std::string("*") + name).c_str());
+  ASSERT_TRUE(page) << name;
+  XmTabStackSelectTab(page, True);
+}
+
+class ParamLayout : public WidgetWindow {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(testing_support::startWindowManager());
+    WidgetWindow::SetUp();
+    ASSERT_TRUE(destinations_test::openSalesExample(form, local)) << messages.allErrors();
+  }
+
+  void settle() {
+    driver.waitFor([] { return false; }, std::chrono::milliseconds(300));
+  }
+
+  /// Posts the case's dialog, checks it at its default size and at its smallest, and closes it.
+  void check(const Case& c) {
+    SCOPED_TRACE(c.name);
+    QwDialogManager* dialog = nullptr;
+    driver.when(
+        [&] { return dialog && dialog->showing() > 0 && qw::isViewable(dialog->messageBox()); },
+        [&] {
+          if (c.page) c.page(*dialog);
+          settle();
+          Widget box = dialog->messageBox();
+          Widget shell = XtParent(box);
+          EXPECT_STREQ(qw::get<char*>(shell, XmNtitle), c.title);
+          // Whole on the screen with the window manager's frame.
+          const ScreenBox framed = testing_support::frameBox(shell);
+          EXPECT_LE(framed.width, kScreenWidth) << "framed width";
+          EXPECT_LE(framed.height, kScreenHeight) << "framed height";
+          // Centred over the window it was posted over, as far as the screen allows.
+          const ScreenBox at = screenBox(shell);
+          const ScreenBox owner = screenBox(window->shell());
+          const int screenW = WidthOfScreen(XtScreen(shell));
+          const int screenH = HeightOfScreen(XtScreen(shell));
+          EXPECT_NEAR(at.x,
+                      std::clamp(owner.x + owner.width / 2 - at.width / 2, 0, screenW - at.width),
+                      30);
+          EXPECT_NEAR(
+              at.y, std::clamp(owner.y + owner.height / 2 - at.height / 2, 0, screenH - at.height),
+              40);
+          for (const std::string& fault : layoutFaults(shell)) ADD_FAILURE() << fault;
+          shoot(box, std::string("param-") + c.name + ".png");
+
+          // Made larger by the user, it lays out anew and can be shrunk back.
+          qw::set(shell, {{XmNwidth, static_cast<Dimension>(std::min(at.width + 120, 1000))},
+                          {XmNheight, static_cast<Dimension>(std::min(at.height + 60, 700))}});
+          settle();
+          for (const std::string& fault : layoutFaults(shell)) ADD_FAILURE() << "large: " << fault;
+          shoot(box, std::string("param-") + c.name + "-larger.png");
+
+          // Asked to be smaller than it may be, the window manager gives it its smallest.
+          const int minW = qw::get<int>(shell, XmNminWidth);
+          const int minH = qw::get<int>(shell, XmNminHeight);
+          EXPECT_GT(minW, 0);
+          EXPECT_GT(minH, 0);
+          EXPECT_LE(minW, at.width);
+          EXPECT_LE(minH, at.height);
+          qw::set(shell, {{XmNwidth, static_cast<Dimension>(std::max(minW - 80, 1))},
+                          {XmNheight, static_cast<Dimension>(std::max(minH - 80, 1))}});
+          settle();
+          EXPECT_EQ(screenBox(shell).width, minW);
+          EXPECT_EQ(screenBox(shell).height, minH);
+          for (const std::string& fault : layoutFaults(shell)) ADD_FAILURE() << "small: " << fault;
+          shoot(box, std::string("param-") + c.name + "-smallest.png");
+          driver.click(dialog->cancelButton());
+        });
+    c.post(dialog);
+    driver.finish();
+    // The dialog's widgets go in the event loop; the next posting of that name is found then.
+    settle();
+  }
+
+  testing_support::Scratch local;
+  destinations_test::Answers messages;
+  destinations_test::FakeForm form;
+};
+
+/// Posts a parameter dialog made by `make` over the test's window.
+template <class Make>
+std::function<void(QwDialogManager*&)> posting(Make make) {
+  return [make](QwDialogManager*& shown) {
+    auto dialog = make();
+    shown = dialog.get();
+    (void)dialog->run();
+    shown = nullptr;
+  };
+}
+
+TEST_F(ParamLayout, EveryParameterDialogFitsTheScreenWholeAndCentred) {
+  open(600, 400);
+  // In the middle of the screen, so that a dialog centred over it needs no shifting.
+  qw::set(window->shell(), {{XmNx, 212}, {XmNy, 184}});
+  settle();
+  using namespace tabledialogs;
+  const client::VdTable sales = form.currentTable();
+  const std::size_t columns = sales.columns.size();
+  ASSERT_GE(columns, 4u);
+  std::vector<std::string> names;
+  for (const auto& column : sales.columns) names.push_back(column.name.value_or(""));
+  history::manipulation_history edited = form.h;
+  // A history long enough that its graph needs scrolling.
+  StringList units;
+  units.Append("units");
+  for (int i = 0; i < 4; ++i)
+    ASSERT_GE(edited.add_op_in_history(
+                  history::table_op::select(edited.current_table, "units >= 2", units),
+                  edited.ops.size()),
+              0);
+  BuildContext ctx{&form, {}};
+  destinations::ScoringServer noServer{
+      [] { return std::vector<std::string>{}; },
+      [](const std::string&) { return destinations::ClassifierSchema{}; }};
+  destinations::AssocModel assoc;
+  tooloptions::AntecedoOptions rules;
+  rules.Init();
+
+  auto bins = [&] {
+    return std::make_unique<BinColumnDialog>("BinColumnDialog", sales, std::vector<int>{3}, &form,
+                                             &form.h);
+  };
+  auto scoring = [&] {
+    return std::make_unique<destinations::ScoringDialog>(
+        form, sales, destinations::ScoringModel::Preset{}, noServer);
+  };
+  const Case cases[] = {
+      {"add-column", "Add Column",
+       posting([&] { return std::make_unique<AddColDialog>("AddColumnDialog", sales, false); })},
+      {"filter-rows", "Filter Rows",
+       posting([&] { return std::make_unique<AddColDialog>("AddColDialog", sales, true); })},
+      {"remove-columns", "Remove Columns", posting([&] {
+         return std::make_unique<SelectListDialog>("RemoveColumnDialog",
+                                                   "Select columns to be removed:", names,
+                                                   std::vector<bool>(columns, false));
+       })},
+      {"sample-rows", "Sample Rows",
+       posting([&] { return std::make_unique<SamplingDialog>("Sampling", std::nullopt); })},
+      {"change-types", "Change Types and Names", posting([&] {
+         return std::make_unique<ChangeColTypeDialog>("ChangeTypesDialog", sales,
+                                                      std::vector<int>{1});
+       })},
+      {"aggregate", "Aggregate",
+       posting([&] { return std::make_unique<AggregateDialog>("AggregateDialog", sales, false); })},
+      {"bin-automatic", "Bin Columns", posting(bins),
+       [this](QwDialogManager& d) {
+         // With the automatic settings live, as a user sees them.
+         selectPage(d, "automaticBin_form");
+         driver.click(XtNameToWidget(d.messageBox(), "*auto_user_spec_bins_toggle"));
+       }},
+      {"bin-own", "Bin Columns", posting(bins),
+       [](QwDialogManager& d) { selectPage(d, "userSpecifiedBin_form"); }},
+      {"edit-history", "Edit History",
+       posting([&] { return std::make_unique<HistoryViewDialog>("HistoryEdit", ctx, edited); })},
+      {"filter-panel", "Filter", posting([] { return std::make_unique<FilterDialog>(); })},
+      {"scoring-apply", "Score with a Classifier", posting(scoring),
+       [](QwDialogManager& d) { selectPage(d, "applyClassifierForm"); }},
+      {"scoring-test", "Score with a Classifier", posting(scoring),
+       [](QwDialogManager& d) { selectPage(d, "testClassifierForm"); }},
+      {"scoring-fit", "Score with a Classifier", posting(scoring),
+       [](QwDialogManager& d) { selectPage(d, "fitDataToClassifierForm"); }},
+      {"item-mapping", "Map Columns to Items for Assoc", posting([&] {
+         return std::make_unique<destinations::MappingDialog>("ItemMappingDialog",
+                                                              assoc.itemMapping(sales));
+       })},
+      {"antecedo-mapping", "Map .rules file values to visual elements in Antecedo", posting([&] {
+         return std::make_unique<destinations::MappingDialog>("AntecedoMappingDialog",
+                                                              destinations::antecedoMapping(rules));
+       })},
+      {"find-important-columns", "Find Important Columns",
+       [&](QwDialogManager*& shown) {
+         destinations::FeatureSelectDialog& d = destinations::getTheFeatureSelectDialog();
+         shown = &d;
+         d.post(form, sales, std::nullopt);
+         shown = nullptr;
+       }},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 #include "companions/ferrant/Abort.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -11,7 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "base/UniqueFd.h"
 #include "companions/ferrant/Home.h"
+#include "platform/host/Process.h"
 
 namespace ferrant {
 
@@ -29,6 +32,24 @@ AbortState& state() {
   return s;
 }
 
+/// Hands the descriptors in `held` (of removed files) to a process of their own that ends at
+/// once, so that the system frees what the files held while the client, which waits for this
+/// process to end, goes on. That process is started from a short-lived one and reaped by the
+/// system, and holds nothing else of ours (no lock, no channel). Without it they are freed here.
+void releaseApart(const std::vector<int>& held) {
+  if (held.empty()) return;
+  base::UniqueFd null(::open("/dev/null", O_RDWR | O_CLOEXEC));
+  host::SpawnOptions options;
+  options.argv = {"ferrant", "-release"};
+  options.program = "/proc/self/exe";
+  options.nullInput = true;
+  if (null) options.fds = {{null.get(), 1}, {null.get(), 2}};
+  for (std::size_t i = 0; i < held.size(); ++i)
+    options.fds.emplace_back(held[i], static_cast<int>(3 + i));
+  (void)host::startDetached(options);
+  for (int fd : held) ::close(fd);
+}
+
 /// The one way out of the process: whichever thread comes first stops the children, removes
 /// the scratch area and exits; a second caller waits for that.
 [[noreturn]] void stopNow(int status) {
@@ -41,7 +62,9 @@ AbortState& state() {
         ::kill(-child, SIGKILL);
         ::kill(child, SIGKILL);
       }
-      removeFlatDirectory(s.scratch);
+      std::vector<int> held;
+      removeFlatDirectory(s.scratch, &held);
+      releaseApart(held);
       ::_exit(status);
     }
   }

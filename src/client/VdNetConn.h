@@ -112,13 +112,7 @@ class NetConn {
   std::int32_t send_file(const std::string& path, FileTransmitType type,
                          std::string_view remoteName = {});
 
-  /// Where received files are stored. A file that arrives whole is synced to disk before it is
-  /// renamed over its name, as every replaced file is, unless `temporary` says that nothing
-  /// there outlives the process (a server's scratch area).
-  void setReceiptDirectory(std::string directory, bool temporary = false) {
-    receiptDirectory_ = std::move(directory);
-    receiptTemporary_ = temporary;
-  }
+  void setReceiptDirectory(std::string directory) { receiptDirectory_ = std::move(directory); }
   [[nodiscard]] const std::string& receiptDirectory() const { return receiptDirectory_; }
   /// What the server wrote on its auxiliary channel when it did not greet as expected.
   [[nodiscard]] const std::optional<std::string>& unknownResponse() const {
@@ -171,7 +165,6 @@ class NetConn {
   std::optional<std::string> unknownResponse_;
   std::string fileFailure_;
   std::string receiptDirectory_ = ".";
-  bool receiptTemporary_ = false;
   std::unique_ptr<std::uint8_t[]> in_;  // bytes read but not yet used: in_[inPos_, inEnd_)
   std::size_t inPos_ = 0;
   std::size_t inEnd_ = 0;

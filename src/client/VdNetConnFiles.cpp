@@ -72,8 +72,7 @@ struct NetConn::Reception {
   base::FileWriter out;
   base::SignalCleanup cleanup;  // an interrupt removes the part received so far
   bool writeError = false;
-  std::string why;     // the failed write or rename
-  bool synced = true;  // synced to disk before it is renamed into place
+  std::string why;  // the failed write or rename
   bool done = false;
 
   Reception() = default;
@@ -95,7 +94,7 @@ struct NetConn::Reception {
     } else {
       writeOut(piece_);  // a file of less than a piece is written here
     }
-    if (base::Status s = synced ? out.finish() : out.flush(); !s) {
+    if (base::Status s = out.flush(); !s) {
       writeError = true;
       why = s.message();
     }
@@ -211,7 +210,6 @@ std::int32_t NetConn::startReception(const Message& chunk, std::optional<Recepti
   file->target = std::move(target);
   file->shownName = std::string(last);
   file->type = static_cast<FileTransmitType>(chunk.field(20));
-  file->synced = !receiptTemporary_;
   // Messages name the file the user asked for, not its hidden part.
   file->out = base::FileWriter(base::UniqueFd(fd), file->target);
   file->write(std::span(chunk.data).subspan(static_cast<std::size_t>(offset)));

@@ -45,7 +45,7 @@ const char* listedSuffix(std::int32_t kind) {
 
 Server::Server(NetConn& conn, std::string home, std::string scratch)
     : conn_(conn), home_(std::move(home)), scratch_(std::move(scratch)), lock_(home_) {
-  conn_.setReceiptDirectory(scratch_, true);
+  conn_.setReceiptDirectory(scratch_);
 }
 
 int Server::run() {

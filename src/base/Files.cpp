@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <system_error>
 #include <utility>
 
 #include "base/ScopeGuard.h"
@@ -251,6 +252,36 @@ Status ReplacingFile::commit() {
   if (sync_ == Sync::none) return {};
   std::filesystem::path dir = std::filesystem::path(target_).parent_path();
   syncDirectory(dir.empty() ? std::filesystem::path(".") : dir);
+  return {};
+}
+
+BackgroundSync BackgroundSync::start(std::string path) {
+  BackgroundSync sync;
+  sync.failure_ = std::make_shared<std::string>();
+  auto work = [path = std::move(path), failure = sync.failure_] {
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd || ::fsync(fd.get()) != 0) {
+      *failure = "cannot write \"" + path + "\": " + errnoText();
+      return;
+    }
+    std::filesystem::path dir = std::filesystem::path(path).parent_path();
+    syncDirectory(dir.empty() ? std::filesystem::path(".") : dir);
+  };
+  try {
+    sync.thread_ = std::thread(work);
+  } catch (const std::system_error&) {
+    work();
+  }
+  return sync;
+}
+
+BackgroundSync::~BackgroundSync() {
+  if (thread_.joinable()) thread_.join();
+}
+
+Status BackgroundSync::wait() {
+  if (thread_.joinable()) thread_.join();
+  if (failure_ && !failure_->empty()) return Error{*failure_};
   return {};
 }
 

@@ -8,9 +8,11 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "base/Result.h"
 #include "base/SignalCleanup.h"
@@ -122,6 +124,25 @@ class ReplacingFile {
   SignalCleanup cleanup_;
   Sync sync_ = Sync::toDisk;
   bool done_ = false;
+};
+
+/// The sync to disk of a file that is already in place, and then of its directory, made on a
+/// thread of its own while the caller goes on (on the caller's thread when no thread can be
+/// had). The file stays readable under its name meanwhile; it is durable once wait() succeeds.
+/// Dropping it waits too.
+class BackgroundSync {
+ public:
+  [[nodiscard]] static BackgroundSync start(std::string path);
+  BackgroundSync(BackgroundSync&&) noexcept = default;
+  BackgroundSync& operator=(BackgroundSync&&) = delete;
+  ~BackgroundSync();
+  /// Fails with "cannot write "PATH": " and the system's text.
+  [[nodiscard]] Status wait();
+
+ private:
+  BackgroundSync() = default;
+  std::thread thread_;
+  std::shared_ptr<std::string> failure_;  // written by the thread, read once it has ended
 };
 
 /// Writes `contents` to `target` through a ReplacingFile.

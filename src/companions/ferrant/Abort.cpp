@@ -1,6 +1,5 @@
 #include "companions/ferrant/Abort.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -10,11 +9,10 @@
 #include <cerrno>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
-#include "base/UniqueFd.h"
 #include "companions/ferrant/Home.h"
-#include "platform/host/Process.h"
 
 namespace ferrant {
 
@@ -32,21 +30,24 @@ AbortState& state() {
   return s;
 }
 
-/// Hands the descriptors in `held` (of removed files) to a process of their own that ends at
-/// once, so that the system frees what the files held while the client, which waits for this
-/// process to end, goes on. That process is started from a short-lived one and reaped by the
-/// system, and holds nothing else of ours (no lock, no channel). Without it they are freed here.
-void releaseApart(const std::vector<int>& held) {
+/// Leaves the descriptors in `held` (of removed files) to a child that closes them and ends, so
+/// that the system frees what the files held while the client, which waits only for this
+/// process, goes on. The child first lets go of every other descriptor, the lock and the
+/// client's channels among them, so that it holds nothing else of ours; it is reaped by the
+/// system once this process is gone. Without a child they are freed here.
+void releaseApart(std::vector<int> held) {
   if (held.empty()) return;
-  base::UniqueFd null(::open("/dev/null", O_RDWR | O_CLOEXEC));
-  host::SpawnOptions options;
-  options.argv = {"ferrant", "-release"};
-  options.program = "/proc/self/exe";
-  options.nullInput = true;
-  if (null) options.fds = {{null.get(), 1}, {null.get(), 2}};
-  for (std::size_t i = 0; i < held.size(); ++i)
-    options.fds.emplace_back(held[i], static_cast<int>(3 + i));
-  (void)host::startDetached(options);
+  std::sort(held.begin(), held.end());
+  if (::fork() == 0) {
+    unsigned first = 0;
+    for (int fd : held) {
+      if (static_cast<unsigned>(fd) > first) ::close_range(first, static_cast<unsigned>(fd) - 1, 0);
+      first = static_cast<unsigned>(fd) + 1;
+    }
+    ::close_range(first, ~0U, 0);
+    for (int fd : held) ::close(fd);
+    ::_exit(0);
+  }
   for (int fd : held) ::close(fd);
 }
 
@@ -64,7 +65,7 @@ void releaseApart(const std::vector<int>& held) {
       }
       std::vector<int> held;
       removeFlatDirectory(s.scratch, &held);
-      releaseApart(held);
+      releaseApart(std::move(held));
       ::_exit(status);
     }
   }

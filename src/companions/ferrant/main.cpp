@@ -36,8 +36,6 @@ int refuse(std::string_view why) {
 int main(int argc, char** argv) {
   if (argc > 1 && std::string_view(argv[1]) == "-child")
     return ferrant::startChild(std::span(argv + 2, static_cast<std::size_t>(argc - 2)));
-  // Started by the server on its way out with the files it removed: ending frees them.
-  if (argc == 2 && std::string_view(argv[1]) == "-release") return 0;
   ::signal(SIGPIPE, SIG_IGN);
   // A file that reaches the size limit fails its write, and so only its job, like a full disk.
   ::signal(SIGXFSZ, SIG_IGN);

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <system_error>
 #include <utility>
 
 #include "base/ScopeGuard.h"
@@ -125,12 +126,13 @@ void FileWriter::abandon() {
   fd_.reset();
 }
 
-Status FileWriter::finish() {
+Status FileWriter::finish(Sync sync) {
   flushBuffer();
   if (error_.empty() && fd_) {
     // Pipes and terminals cannot be synced; only a regular file's failure counts.
     struct stat st {};
-    if (::fstat(fd_.get(), &st) == 0 && S_ISREG(st.st_mode) && ::fsync(fd_.get()) != 0)
+    if (sync == Sync::toDisk && ::fstat(fd_.get(), &st) == 0 && S_ISREG(st.st_mode) &&
+        ::fsync(fd_.get()) != 0)
       error_ = "cannot write \"" + path_ + "\": " + errnoText();
     if (::close(fd_.release()) != 0 && error_.empty())
       error_ = "cannot write \"" + path_ + "\": " + errnoText();
@@ -183,9 +185,10 @@ ReplacingFile::ReplacingFile(ReplacingFile&& other) noexcept
       target_(std::move(other.target_)),
       temp_(std::move(other.temp_)),
       cleanup_(std::move(other.cleanup_)),
+      sync_(other.sync_),
       done_(std::exchange(other.done_, true)) {}
 
-Result<ReplacingFile> ReplacingFile::open(const std::string& target, Replace kind) {
+Result<ReplacingFile> ReplacingFile::open(const std::string& target, Replace kind, Sync sync) {
   namespace fs = std::filesystem;
   fs::path real = followLinks(target);
   struct stat st {};
@@ -197,7 +200,9 @@ Result<ReplacingFile> ReplacingFile::open(const std::string& target, Replace kin
   if (exists && !S_ISREG(st.st_mode)) {
     UniqueFd fd(::open(real.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
     if (!fd) return failCode(errno, "cannot write \"", target, "\": ", errnoText());
-    return ReplacingFile(FileWriter(std::move(fd), target), target, {});
+    ReplacingFile file(FileWriter(std::move(fd), target), target, {});
+    file.sync_ = sync;
+    return file;
   }
   mode_t mode = exists ? (st.st_mode & 07777) : 0666;
   fs::path dir = real.has_parent_path() ? real.parent_path() : fs::path(".");
@@ -216,7 +221,9 @@ Result<ReplacingFile> ReplacingFile::open(const std::string& target, Replace kin
       (void)::fchmod(fd.get(), mode);
       (void)::fchown(fd.get(), st.st_uid, st.st_gid);  // allowed only to root; fine either way
     }
-    return ReplacingFile(FileWriter(std::move(fd), target), real.string(), temp);
+    ReplacingFile file(FileWriter(std::move(fd), target), real.string(), temp);
+    file.sync_ = sync;
+    return file;
   }
   return fail("cannot write \"", target, "\": no free temporary name beside it");
 }
@@ -230,7 +237,7 @@ ReplacingFile::~ReplacingFile() {
 
 Status ReplacingFile::commit() {
   done_ = true;
-  Status written = writer_.finish();
+  Status written = writer_.finish(sync_);
   if (temp_.empty()) return written;
   ScopeGuard released([this] { cleanup_.release(); });
   if (!written) {
@@ -242,8 +249,39 @@ Status ReplacingFile::commit() {
     ::unlink(temp_.c_str());
     return fail("cannot write \"", writer_.path(), "\": ", why);
   }
+  if (sync_ == Sync::none) return {};
   std::filesystem::path dir = std::filesystem::path(target_).parent_path();
   syncDirectory(dir.empty() ? std::filesystem::path(".") : dir);
+  return {};
+}
+
+BackgroundSync BackgroundSync::start(std::string path) {
+  BackgroundSync sync;
+  sync.failure_ = std::make_shared<std::string>();
+  auto work = [path = std::move(path), failure = sync.failure_] {
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd || ::fsync(fd.get()) != 0) {
+      *failure = "cannot write \"" + path + "\": " + errnoText();
+      return;
+    }
+    std::filesystem::path dir = std::filesystem::path(path).parent_path();
+    syncDirectory(dir.empty() ? std::filesystem::path(".") : dir);
+  };
+  try {
+    sync.thread_ = std::thread(work);
+  } catch (const std::system_error&) {
+    work();
+  }
+  return sync;
+}
+
+BackgroundSync::~BackgroundSync() {
+  if (thread_.joinable()) thread_.join();
+}
+
+Status BackgroundSync::wait() {
+  if (thread_.joinable()) thread_.join();
+  if (failure_ && !failure_->empty()) return Error{*failure_};
   return {};
 }
 

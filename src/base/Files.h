@@ -8,9 +8,11 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "base/Result.h"
 #include "base/SignalCleanup.h"
@@ -39,6 +41,10 @@ inline constexpr std::size_t kTextLimit = std::size_t{1} << 30;
 [[nodiscard]] std::string errnoText();
 [[nodiscard]] std::string errnoText(int error);
 
+/// Whether a finished file is synced to disk: every file that is to outlive the program is; a
+/// file that the program removes before it ends (a copy sent on and deleted) need not be.
+enum class Sync { toDisk, none };
+
 /// Buffered writing to a descriptor. The first failed write is kept and later writes do nothing,
 /// so a writer writes everything and checks `finish()` once.
 class FileWriter {
@@ -56,8 +62,8 @@ class FileWriter {
   }
   /// Writes the buffer out; the descriptor stays open.
   [[nodiscard]] Status flush();
-  /// Flushes, syncs to disk and closes.
-  [[nodiscard]] Status finish();
+  /// Flushes, syncs to disk (unless `sync` says not to) and closes.
+  [[nodiscard]] Status finish(Sync sync = Sync::toDisk);
   /// Drops what is buffered and closes, for a file that is about to be removed.
   void abandon();
 
@@ -94,7 +100,8 @@ enum class Replace {
 class ReplacingFile {
  public:
   [[nodiscard]] static Result<ReplacingFile> open(const std::string& target,
-                                                  Replace kind = Replace::anyFile);
+                                                  Replace kind = Replace::anyFile,
+                                                  Sync sync = Sync::toDisk);
   ReplacingFile(ReplacingFile&&) noexcept;
   ReplacingFile& operator=(ReplacingFile&&) = delete;
   ~ReplacingFile();
@@ -104,7 +111,7 @@ class ReplacingFile {
   /// Writes out and syncs the new file without putting it in place: a program that replaces
   /// several files that belong together prepares each before it commits any, so that a failure
   /// leaves them all as they were. Nothing may be written after it.
-  [[nodiscard]] Status prepare() { return writer_.finish(); }
+  [[nodiscard]] Status prepare() { return writer_.finish(sync_); }
   /// Checks every write, syncs and renames over the target. After a failure the target is
   /// unchanged and the new file is gone.
   [[nodiscard]] Status commit();
@@ -115,7 +122,27 @@ class ReplacingFile {
   std::string target_;
   std::string temp_;  // empty when the target is written directly
   SignalCleanup cleanup_;
+  Sync sync_ = Sync::toDisk;
   bool done_ = false;
+};
+
+/// The sync to disk of a file that is already in place, and then of its directory, made on a
+/// thread of its own while the caller goes on (on the caller's thread when no thread can be
+/// had). The file stays readable under its name meanwhile; it is durable once wait() succeeds.
+/// Dropping it waits too.
+class BackgroundSync {
+ public:
+  [[nodiscard]] static BackgroundSync start(std::string path);
+  BackgroundSync(BackgroundSync&&) noexcept = default;
+  BackgroundSync& operator=(BackgroundSync&&) = delete;
+  ~BackgroundSync();
+  /// Fails with "cannot write "PATH": " and the system's text.
+  [[nodiscard]] Status wait();
+
+ private:
+  BackgroundSync() = default;
+  std::thread thread_;
+  std::shared_ptr<std::string> failure_;  // written by the thread, read once it has ended
 };
 
 /// Writes `contents` to `target` through a ReplacingFile.

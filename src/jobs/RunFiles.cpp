@@ -86,7 +86,9 @@ std::optional<JobFile> JobFile::open(const std::string& path, std::string_view s
 
 bool JobFile::finish(std::string_view text) {
   writer_.write(text);
-  if (base::Status s = writer_.finish(); !s) {
+  // A job file lives only until its job has run (or, after a failure, for a look): it is not
+  // forced to disk before it is sent.
+  if (base::Status s = writer_.finish(base::Sync::none); !s) {
     reportError(s.message());
     return false;
   }

@@ -20,6 +20,10 @@ namespace jobs {
 
 namespace {
 
+std::string schemaWriteFailure(const base::Status& s) {
+  return "Sorry, could not open file for writing in current directory.\n" + s.message();
+}
+
 constexpr std::size_t kMaxName = 8191;
 
 /// Opens `path` for appending, creating it when missing, and closes it again: false (errno set)
@@ -62,16 +66,20 @@ bool writeAndSendSchema(const std::string& path, const std::string& serverName,
     reportError(s.message());
     return false;
   }
-  base::Result<base::ReplacingFile> file = base::ReplacingFile::open(path);
+  const bool later = request.schemaSync && !request.server_side;
+  base::Result<base::ReplacingFile> file = base::ReplacingFile::open(
+      path, base::Replace::anyFile,
+      later || request.server_side ? base::Sync::none : base::Sync::toDisk);
   if (!file) {
     reportError(openFailure("While writing schema file,", path, file.error()));
     return false;
   }
   file->write(text);
   if (base::Status s = file->commit(); !s) {
-    reportError("Sorry, could not open file for writing in current directory.\n" + s.message());
+    reportError(schemaWriteFailure(s));
     return false;
   }
+  if (later) request.schemaSync->emplace(base::BackgroundSync::start(path));
   return connection.send_data_file_to_server(path, serverName) == 1;
 }
 
@@ -208,6 +216,7 @@ std::optional<std::string> get_data(bool server_side, const history::manipulatio
   std::string job = "Veldrun 2.0\n";
   std::optional<std::string> result;
   EarlierResults earlier;
+  std::optional<base::BackgroundSync> schemaSync;  // ends before `earlier` puts anything back
   {
     BusyScope busy(" Writing query and sending it to server ");
     PrepareRequest request;
@@ -218,6 +227,7 @@ std::optional<std::string> get_data(bool server_side, const history::manipulatio
     request.default_name = n0;
     request.dest = dest;
     request.earlier = &earlier;
+    request.schemaSync = &schemaSync;
     result = prepare_output(job, connection, history, request);
   }
   if (!jobFile->finish(job) || !result) return std::nullopt;
@@ -228,6 +238,11 @@ std::optional<std::string> get_data(bool server_side, const history::manipulatio
   // A result for the client is a success only when its data file came back.
   if (!server_side) wait.resultFile = (suffix ? *result + "." + *suffix : *result) + ".data";
   if (connection.runJob(wait) != client::JobEnd::finished) return std::nullopt;
+  // The produced schema file was synced while the server worked.
+  if (base::Status s = schemaSync ? schemaSync->wait() : base::Status(); !s) {
+    reportError(schemaWriteFailure(s));
+    return std::nullopt;
+  }
   earlier.keepNew();
   std::remove(jobPath.c_str());
   return result;

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/Files.h"
 #include "client/VdConnection.h"
 #include "history/ManipulationHistory.h"
 #include "jobs/JobText.h"
@@ -49,6 +50,10 @@ struct PrepareRequest {
   /// For a result that comes back: takes the earlier result files of the same name, which the
   /// caller puts back when the job fails (none: they are removed at once).
   EarlierResults* earlier = nullptr;
+  /// For a result that comes back: when given, the produced schema file is put in place and
+  /// sent at once and synced to disk meanwhile, here, and the caller waits for that after the
+  /// job (none: it is synced before it is sent).
+  std::optional<base::BackgroundSync>* schemaSync = nullptr;
 };
 
 /// Makes sure the server holds what the job reads (a client source's files are sent) and what

@@ -62,7 +62,8 @@ DvPtr<DvTable> get_summary_info(client::VdConnection* connection,
   name = *used;
   base::FileWriter out(base::UniqueFd(::dup(jobFile->fd())), jobPath);
   out.write(job);
-  if (base::Status s = out.finish(); !s) {
+  // A temporary file, sent and removed: not forced to disk.
+  if (base::Status s = out.finish(base::Sync::none); !s) {
     reportError(fmt::format("While writing discrete value query file,\n{}", s.message()));
     jobFile->keep();
     return {};

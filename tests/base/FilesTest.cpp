@@ -82,6 +82,28 @@ TEST(ReplacingFile, LongNamesFitTheHiddenNameBesideThem) {
 }
 
 // Pieces of a buffer's size or more go out past the buffer: in their place among the small ones.
+// A file put in place unsynced stays whole under its name while its sync runs; a sync that
+// cannot be made (the file has gone) fails with the path when it is waited for.
+TEST(BackgroundSync, TheFileStaysReadableAndAFailureNamesThePath) {
+  Scratch dir;
+  std::string target = dir.file("out.schema");
+  {
+    auto file = base::ReplacingFile::open(target, base::Replace::anyFile, base::Sync::none);
+    ASSERT_TRUE(file.ok());
+    file->write("schema");
+    ASSERT_TRUE(file->commit().ok());
+  }
+  base::BackgroundSync sync = base::BackgroundSync::start(target);
+  EXPECT_EQ(slurp(target), "schema");
+  EXPECT_TRUE(sync.wait().ok());
+  EXPECT_EQ(entries(dir.path()), std::set<std::string>{"out.schema"});
+
+  base::BackgroundSync gone = base::BackgroundSync::start(dir.file("gone.schema"));
+  base::Status failed = gone.wait();
+  ASSERT_FALSE(failed.ok());
+  EXPECT_NE(failed.message().find("gone.schema"), std::string::npos) << failed.message();
+}
+
 TEST(FileWriter, SmallAndLargePiecesKeepTheirOrder) {
   Scratch dir;
   std::string path = dir.file("out");

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "companions/ferrant/Home.h"
@@ -29,6 +30,27 @@ AbortState& state() {
   return s;
 }
 
+/// Leaves the descriptors in `held` (of removed files) to a child that closes them and ends, so
+/// that the system frees what the files held while the client, which waits only for this
+/// process, goes on. The child first lets go of every other descriptor, the lock and the
+/// client's channels among them, so that it holds nothing else of ours; it is reaped by the
+/// system once this process is gone. Without a child they are freed here.
+void releaseApart(std::vector<int> held) {
+  if (held.empty()) return;
+  std::sort(held.begin(), held.end());
+  if (::fork() == 0) {
+    unsigned first = 0;
+    for (int fd : held) {
+      if (static_cast<unsigned>(fd) > first) ::close_range(first, static_cast<unsigned>(fd) - 1, 0);
+      first = static_cast<unsigned>(fd) + 1;
+    }
+    ::close_range(first, ~0U, 0);
+    for (int fd : held) ::close(fd);
+    ::_exit(0);
+  }
+  for (int fd : held) ::close(fd);
+}
+
 /// The one way out of the process: whichever thread comes first stops the children, removes
 /// the scratch area and exits; a second caller waits for that.
 [[noreturn]] void stopNow(int status) {
@@ -41,7 +63,9 @@ AbortState& state() {
         ::kill(-child, SIGKILL);
         ::kill(child, SIGKILL);
       }
-      removeFlatDirectory(s.scratch);
+      std::vector<int> held;
+      removeFlatDirectory(s.scratch, &held);
+      releaseApart(std::move(held));
       ::_exit(status);
     }
   }

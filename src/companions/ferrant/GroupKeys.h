@@ -46,7 +46,7 @@ class GroupIndex {
 /// A row's key is looked up by codes of fixed width, not by its bytes: a text column gives the
 /// number of its text in a dictionary of this object's own, a column of any other type its raw
 /// bytes. Within one block, equal addresses hold equal texts, and the texts of an interned type
-/// (each block has text types of its own, see blockType) have one address each; so a memo by
+/// (which the block alone holds while it lives, see TextTypes) have one address each; so a memo by
 /// address, kept for one block, spares measuring and hashing a text met before in the block.
 /// Two codes may give one key (nulls of one type held in bytes that differ): each gets a number
 /// of its own, and the aggregate, which finds groups by the bytes of keys, gives both one group.

@@ -77,7 +77,7 @@ std::vector<std::string> filesEndingIn(const std::string& directory, std::string
   return out;
 }
 
-void removeFlatDirectory(const std::string& directory) {
+void removeFlatDirectory(const std::string& directory, std::vector<int>* held) {
   // A file may still appear while a run is being stopped; a few rounds catch it, and once the
   // directory is gone nothing more can be created in it.
   for (int round = 0; round < 5; ++round) {
@@ -86,7 +86,14 @@ void removeFlatDirectory(const std::string& directory) {
     while (const dirent* entry = ::readdir(dir)) {
       std::string_view name(entry->d_name);
       if (name == "." || name == "..") continue;
-      ::unlink((directory + "/" + std::string(name)).c_str());
+      std::string path = directory + "/" + std::string(name);
+      struct stat st {};
+      if (held && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+          st.st_size >= kHeldBytes) {
+        int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0) held->push_back(fd);
+      }
+      ::unlink(path.c_str());
     }
     ::closedir(dir);
     if (::rmdir(directory.c_str()) == 0 || errno == ENOENT) return;

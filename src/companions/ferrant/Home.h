@@ -32,8 +32,12 @@ namespace ferrant {
 [[nodiscard]] std::vector<std::string> filesEndingIn(const std::string& directory,
                                                      std::string_view suffix);
 
-/// Removes `directory` and the files directly inside it; gives up quietly on failure.
-void removeFlatDirectory(const std::string& directory);
+/// Removes `directory` and the files directly inside it; gives up quietly on failure. With
+/// `held`, each file of at least `kHeldBytes` is opened before its name goes and its descriptor
+/// appended there: the system frees a removed file's pages only once its last descriptor is
+/// closed, and for a large upload that takes tens of milliseconds.
+void removeFlatDirectory(const std::string& directory, std::vector<int>* held = nullptr);
+inline constexpr long long kHeldBytes = 16 << 20;
 
 /// A connection's scratch area, ".scratch-XXXXXX" in the server directory, held by an exclusive
 /// lock on the directory itself for as long as `hold` is open. The lock dies with the process

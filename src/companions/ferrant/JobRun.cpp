@@ -77,6 +77,8 @@ base::Result<JobOutcome> JobRun::runJob(const std::string& jobPath) {
     if (job->keep) kept = name;
     return scratch_ + "/" + (job->keep ? ".kept-" : "") + name;
   };
+  // A result that goes back is removed once sent: the client syncs its own copy.
+  const base::Sync sync = job->keep ? base::Sync::toDisk : base::Sync::none;
   std::unique_ptr<OutputStage> sink;
   if (job->runFlat) {
     sink = makeRunFlatOutput(*job->runFlat, scratch_, home_);
@@ -86,7 +88,7 @@ base::Result<JobOutcome> JobRun::runJob(const std::string& jobPath) {
       return base::fail(
           fmt::format("\"{}\" is not a summary file name of this server.", job->outputFile));
     target = made(*name);
-    sink = makeSummaryOutput(job->valueLimit, target);
+    sink = makeSummaryOutput(job->valueLimit, target, sync);
     if (!job->keep) outcome.sendName = *name;
   } else {
     // A kept result lies in the server directory; any other only in the scratch area.
@@ -99,7 +101,7 @@ base::Result<JobOutcome> JobRun::runJob(const std::string& jobPath) {
       return base::fail(fmt::format("The schema of the result was not received: {}", s.message()));
     target = made(*name);
     sink = job->output == Job::Output::binary ? makeBinaryOutput(output, target)
-                                              : makeTextOutput(output, target);
+                                              : makeTextOutput(output, target, sync);
     if (!job->keep) outcome.sendName = *name;
   }
   std::vector<std::unique_ptr<Stage>> stages;

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "base/Files.h"
 #include "base/Result.h"
 #include "companions/ferrant/Rows.h"
 
@@ -33,9 +34,11 @@ class OutputStage : public Stage {
   std::uint64_t rows_ = 0;
 };
 
-/// The data file `path` of the columns of `schema`, as text or binary.
+/// The data file `path` of the columns of `schema`, as text or binary. A text file is synced
+/// to disk as `sync` says: a result kept on the server is, one sent back and removed is not.
 [[nodiscard]] std::unique_ptr<OutputStage> makeTextOutput(const config::SchemaParser& schema,
-                                                          std::string path);
+                                                          std::string path,
+                                                          base::Sync sync = base::Sync::toDisk);
 [[nodiscard]] std::unique_ptr<OutputStage> makeBinaryOutput(const config::SchemaParser& schema,
                                                             std::string path);
 

@@ -32,10 +32,10 @@ namespace ferrant {
 class BlockTask {
  public:
   virtual ~BlockTask() = default;
-  /// Fills `block` on a worker thread. When the stages there fail on it and remade() holds, it
-  /// is called again on the job's thread, so that the failure is found and told as one thread
-  /// would tell it.
-  virtual void make(RowSet& block) = 0;
+  /// Fills `block` on a worker thread, its interned text types taken from `texts`, which are
+  /// that thread's own. When the stages there fail on it and remade() holds, it is called again
+  /// on the job's thread, so that the failure is found and told as one thread would tell it.
+  virtual void make(RowSet& block, TextTypes& texts) = 0;
   [[nodiscard]] virtual bool remade() const { return false; }
   /// Once per task and in order, on the thread that passes blocks on: the stream position of
   /// the block's first row.
@@ -78,6 +78,7 @@ class ParallelStages : public Stage {
   void passOn();
   [[nodiscard]] base::Status deliver(Flight& flight);
 
+  TextTypes texts_;                    // for the blocks made on the job's or ordered thread
   std::unique_ptr<StageChain> rest_;   // the stages from the first one that keeps order
   std::unique_ptr<StageChain> front_;  // the copied stages, whose next is rest_
   std::size_t copied_ = 0;             // how many leading stages workers copy

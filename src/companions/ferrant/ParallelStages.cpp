@@ -20,7 +20,7 @@ namespace {
 class TakenBlock : public BlockTask {
  public:
   explicit TakenBlock(RowSet block) : block_(std::move(block)) {}
-  void make(RowSet& block) override { block = std::move(block_); }
+  void make(RowSet& block, TextTypes&) override { block = std::move(block_); }
   std::uint64_t first() override { return first_; }
   void keepFirst() { first_ = block_.first; }
 
@@ -53,6 +53,7 @@ class ParallelStages::Collector : public Stage {
 
 struct ParallelStages::Worker {
   Collector collector;
+  TextTypes texts;
   std::unique_ptr<StageChain> chain;
   std::thread thread;
 };
@@ -148,7 +149,7 @@ void ParallelStages::work(Worker& worker) {
       queue_.pop_front();
     }
     RowSet block;
-    current->task->make(block);
+    current->task->make(block, worker.texts);
     worker.collector.flight = current;
     current->status = worker.chain->push(block);
     {
@@ -198,7 +199,7 @@ void ParallelStages::passOn() {
 base::Status ParallelStages::submit(std::unique_ptr<BlockTask> task) {
   if (workers_.empty()) {
     RowSet block;
-    task->make(block);
+    task->make(block, texts_);
     block.first = task->first();
     if (auto s = front_->push(block); !s) return s;
     return task->done();
@@ -223,7 +224,7 @@ base::Status ParallelStages::deliver(Flight& flight) {
       return flight.status ? base::fail(flight.libraryError) : flight.status;
     // Once more on this thread, through the stages themselves.
     RowSet block;
-    flight.task->make(block);
+    flight.task->make(block, texts_);
     block.first = first;
     if (auto s = front_->push(block); !s) return s;
     return flight.task->done();

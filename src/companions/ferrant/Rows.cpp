@@ -10,6 +10,7 @@
 #include "datalib/core/DvError.h"
 #include "datalib/io/DvBinaryFile.h"
 #include "datalib/io/DvTextInput.h"
+#include "datalib/types/DvStringTypes.h"
 #include "datalib/types/DvVectorTypes.h"
 #include "fmt/format.h"
 
@@ -27,11 +28,29 @@ DvPtr<DvDataType> blockType(DvDataType* type) {
   return type;
 }
 
-RowSet emptyBlock(const RowSet& header, std::uint32_t capacity) {
+DvPtr<DvDataType> TextTypes::take(std::size_t column, DvDataType* type) {
+  if (!type->isExactly<DvUniqueStringType>()) return blockType(type);
+  if (kept_.size() <= column) kept_.resize(column + 1);
+  std::vector<DvPtr<DvDataType>>& kept = kept_[column];
+  for (auto at = kept.begin(); at != kept.end(); ++at) {
+    // Held here alone: every block that held it is gone, with whatever read it.
+    if ((*at)->refCount() != 1) continue;
+    if (static_cast<DvUniqueStringType&>(**at).table().spaceLength() <= kReusedTextBytes)
+      return *at;
+    kept.erase(at);
+    break;
+  }
+  DvPtr<DvDataType> fresh = blockType(type);
+  if (kept.size() < kKept) kept.push_back(fresh);
+  return fresh;
+}
+
+RowSet emptyBlock(const RowSet& header, std::uint32_t capacity, TextTypes* texts) {
   RowSet block;
   block.columns.reserve(header.columns.size());
-  for (const RowColumn& c : header.columns) {
-    DvPtr<DvDataType> type = blockType(c.type.get());
+  for (std::size_t i = 0; i < header.columns.size(); ++i) {
+    const RowColumn& c = header.columns[i];
+    DvPtr<DvDataType> type = texts ? texts->take(i, c.type.get()) : blockType(c.type.get());
     block.columns.push_back({c.name, type, dvMake<DvDataColumnStorage>(type.get(), capacity), {}});
   }
   return block;

@@ -5,8 +5,9 @@
 // A job streams its rows: the input is read into blocks of at most kBlockRows rows, each block
 // goes through the statements in order and reaches the output, and then it is dropped. So the
 // memory of a job grows with what its statements must remember (groups, distinct values, a
-// sample), not with its rows. A block's plain texts live in a text type object of the block's
-// own and die with it; a stage that keeps a value past its push copies it.
+// sample), not with its rows. A block's texts live in text type objects that only it holds while
+// it lives (an interned one may be handed on to a later block, see TextTypes); a stage that keeps
+// a value past its push copies it.
 //
 // A RowSet without rows is the header of a stream: the columns that its blocks will have. Bin
 // and enumeration columns carry their labels there, which distributed aggregates need.
@@ -60,8 +61,26 @@ struct RowSet {
 /// shared.
 [[nodiscard]] DvPtr<DvDataType> blockType(DvDataType* type);
 
-/// An empty block with the columns of `header`, room for `capacity` rows in each.
-[[nodiscard]] RowSet emptyBlock(const RowSet& header, std::uint32_t capacity = kBlockRows);
+/// The interned text types of the blocks that one thread fills, handed on from block to block:
+/// a type that no block holds any more goes to the next block with the texts it already has, so
+/// that a column of a few texts repeated is not interned afresh for every block. A type is
+/// filled only while nothing but this object holds it, so no other thread can be reading it;
+/// one that has grown past kReusedTextBytes is let go, which bounds what is kept.
+class TextTypes {
+ public:
+  static constexpr std::uint32_t kReusedTextBytes = 64 * 1024;
+  /// The type for column `column` of a new block whose header type is `type`.
+  [[nodiscard]] DvPtr<DvDataType> take(std::size_t column, DvDataType* type);
+
+ private:
+  static constexpr std::size_t kKept = 2;  // per column: one in a block on its way, one here
+  std::vector<std::vector<DvPtr<DvDataType>>> kept_;
+};
+
+/// An empty block with the columns of `header`, room for `capacity` rows in each; its interned
+/// text types come from `texts` when given.
+[[nodiscard]] RowSet emptyBlock(const RowSet& header, std::uint32_t capacity = kBlockRows,
+                                TextTypes* texts = nullptr);
 
 /// Copies the value at `in` (of `from`) to `out` (of `to`, the same kind of type); a text is
 /// stored again in `to`, so that it outlives the block it came from.

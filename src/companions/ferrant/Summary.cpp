@@ -107,8 +107,8 @@ struct ColumnSummary {
 
 class SummaryOutput : public OutputStage {
  public:
-  SummaryOutput(std::int32_t valueLimit, std::string path)
-      : limit_(valueLimit), path_(std::move(path)) {}
+  SummaryOutput(std::int32_t valueLimit, std::string path, base::Sync sync)
+      : limit_(valueLimit), path_(std::move(path)), sync_(sync) {}
 
   base::Status start(RowSet& header) override {
     for (const RowColumn& c : header.columns) {
@@ -166,7 +166,7 @@ class SummaryOutput : public OutputStage {
   }
 
   base::Status finish() override {
-    auto file = base::ReplacingFile::open(path_);
+    auto file = base::ReplacingFile::open(path_, base::Replace::anyFile, sync_);
     if (!file) return base::fail(file.message());
     base::FileWriter& out = file->out();
     for (std::size_t i = 0; i < columns_.size(); ++i) {
@@ -199,6 +199,7 @@ class SummaryOutput : public OutputStage {
  private:
   const std::int32_t limit_;
   const std::string path_;
+  const base::Sync sync_;
   std::vector<std::string> names_;
   std::vector<int> codes_;
   std::vector<std::vector<std::string>> labels_;  // a bin column's: the label of each number
@@ -210,8 +211,9 @@ class SummaryOutput : public OutputStage {
 
 }  // namespace
 
-std::unique_ptr<OutputStage> makeSummaryOutput(std::int32_t valueLimit, std::string path) {
-  return std::make_unique<SummaryOutput>(valueLimit, std::move(path));
+std::unique_ptr<OutputStage> makeSummaryOutput(std::int32_t valueLimit, std::string path,
+                                               base::Sync sync) {
+  return std::make_unique<SummaryOutput>(valueLimit, std::move(path), sync);
 }
 
 }  // namespace ferrant

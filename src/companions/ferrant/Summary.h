@@ -20,8 +20,10 @@
 
 namespace ferrant {
 
-/// The output stage that writes the summary table of its rows to `path`.
+/// The output stage that writes the summary table of its rows to `path`, synced to disk as
+/// `sync` says.
 [[nodiscard]] std::unique_ptr<OutputStage> makeSummaryOutput(std::int32_t valueLimit,
-                                                             std::string path);
+                                                             std::string path,
+                                                             base::Sync sync = base::Sync::toDisk);
 
 }  // namespace ferrant

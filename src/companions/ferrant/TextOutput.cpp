@@ -37,14 +37,14 @@ namespace {
 
 class TextOutput : public OutputStage {
  public:
-  TextOutput(const config::SchemaParser& schema, std::string path)
-      : schema_(schema), path_(std::move(path)) {}
+  TextOutput(const config::SchemaParser& schema, std::string path, base::Sync sync)
+      : schema_(schema), path_(std::move(path)), sync_(sync) {}
 
   base::Status start(RowSet& header) override {
     auto columns = schemaColumns(schema_, header);
     if (!columns) return base::fail(columns.message());
     columns_ = std::move(*columns);
-    auto file = base::ReplacingFile::open(path_);
+    auto file = base::ReplacingFile::open(path_, base::Replace::anyFile, sync_);
     if (!file) return base::fail(file.message());
     file_.emplace(std::move(*file));
     return {};
@@ -113,13 +113,15 @@ class TextOutput : public OutputStage {
   const config::SchemaParser& schema_;
   const std::string path_;
   std::vector<int> columns_;
+  base::Sync sync_;
   std::optional<base::ReplacingFile> file_;
 };
 
 }  // namespace
 
-std::unique_ptr<OutputStage> makeTextOutput(const config::SchemaParser& schema, std::string path) {
-  return std::make_unique<TextOutput>(schema, std::move(path));
+std::unique_ptr<OutputStage> makeTextOutput(const config::SchemaParser& schema, std::string path,
+                                            base::Sync sync) {
+  return std::make_unique<TextOutput>(schema, std::move(path), sync);
 }
 
 }  // namespace ferrant

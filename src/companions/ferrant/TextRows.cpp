@@ -70,8 +70,8 @@ class Chunk : public BlockTask {
     std::lock_guard held(text_.lock);
     text_.spare.push_back(std::move(bytes_));
   }
-  void make(RowSet& out) override {
-    RowSet block = emptyBlock(text_.header, 1);
+  void make(RowSet& out, TextTypes& texts) override {
+    RowSet block = emptyBlock(text_.header, 1, &texts);
     std::string_view bytes = bytes_.view();
     auto lines = static_cast<std::uint32_t>(countLineFeeds(bytes) + 1);
     std::vector<DvDataType*> types;

@@ -125,9 +125,21 @@ TEST_F(Ferrant, DataFilesStayInTheConnectionsScratchAreaAndAJobFailsAlone) {
   EXPECT_FALSE(fs::exists(areas[0] + "/run.server-query"));
   EXPECT_EQ(conn.GetServerClassifierList(), std::vector<std::string>{});
 
-  // The end of the connection takes its scratch area with it.
+  // The end of the connection takes its scratch area with it, a large file too (which the
+  // server hands to a process of its own to free), and leaves the lock to the next session at
+  // once: that process holds nothing of the server's but the removed file.
+  int big = ::open((areas[0] + "/big.data").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(big, 0);
+  ASSERT_EQ(::ftruncate(big, 64 << 20), 0);
+  ::close(big);
   conn.netConn.reset();
   EXPECT_TRUE(eventually([&] { return hidden().empty(); }));
+  answerYes = false;
+  errors.clear();
+  testing_support::Scratch receipt2;
+  VdConnection next;
+  hook(next, receipt2.path());
+  EXPECT_EQ(next.ConnectToServer("localhost", "", ""), 1) << (errors.empty() ? "" : errors[0]);
 }
 
 TEST_F(Ferrant, TheLockIsHeldOnceAndASecondSessionMayStopTheHolder) {

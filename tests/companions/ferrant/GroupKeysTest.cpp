@@ -90,4 +90,32 @@ TEST(GroupKeys, KeysAreNumberedAsFirstMetAndTextsByTheirBytesWhateverTheirAddres
   }
 }
 
+// A thread's interned text types go from block to block: never to a block while another still
+// holds the type, to the next block once none does (with the texts it has), and no more once
+// they have grown past the bound.
+TEST(TextTypes, ATypeGoesOnOnlyWhenNoBlockHoldsItAndOnlyWhileItIsSmall) {
+  RowSet header = block({}, {});
+  ferrant::TextTypes texts;
+  RowSet a = ferrant::emptyBlock(header, 4, &texts);
+  auto table = [](const RowSet& b) -> DvQuarkTable& {
+    return static_cast<DvUniqueStringType&>(*b.columns[0].type).table();
+  };
+  EXPECT_NE(a.columns[0].type.get(), header.columns[0].type.get());
+  EXPECT_EQ(a.columns[1].type.get(), header.columns[1].type.get());  // not a text: shared
+  const char* east = table(a).add("east");
+  RowSet b = ferrant::emptyBlock(header, 4, &texts);
+  EXPECT_EQ(table(b).find("east"), nullptr);  // a still holds its type
+
+  a = RowSet();
+  RowSet c = ferrant::emptyBlock(header, 4, &texts);
+  EXPECT_EQ(table(c).find("east"), east);
+
+  std::string text(1000, 'x');
+  for (int i = 0; table(c).spaceLength() <= ferrant::TextTypes::kReusedTextBytes; ++i)
+    table(c).add(text + std::to_string(i));
+  c = RowSet();
+  RowSet d = ferrant::emptyBlock(header, 4, &texts);
+  EXPECT_EQ(table(d).find("east"), nullptr);
+}
+
 }  // namespace

@@ -11,6 +11,34 @@ namespace itemtally {
 
 namespace {
 
+/// Calls f(j, p) for every position j of `later` (ascending items, no repeats) whose item is the
+/// last item of a pattern p of [from, to) of `patterns` (whose last items ascend), in the order
+/// of j. The shorter side is walked and the other searched, so a frequent prefix with many
+/// patterns costs a few searches per item of a short transaction, and a rare one a few per
+/// pattern.
+template <class F>
+void forEachMatch(const CountRelation& patterns, std::uint32_t from, std::uint32_t to,
+                  std::span<const std::uint32_t> later, F&& f) {
+  const std::uint32_t* last = patterns.lastItems();
+  if (to - from <= later.size()) {
+    const std::uint32_t* at = later.data();
+    const std::uint32_t* end = later.data() + later.size();
+    for (std::uint32_t p = from; p < to; ++p) {
+      at = firstNotBelow(at, static_cast<std::size_t>(end - at), last[p]);
+      if (at == end) return;
+      if (*at == last[p]) f(static_cast<std::size_t>(at - later.data()), p);
+    }
+    return;
+  }
+  const std::uint32_t* lo = last + from;
+  const std::uint32_t* end = last + to;
+  for (std::size_t j = 0; j < later.size(); ++j) {
+    lo = firstNotBelow(lo, static_cast<std::size_t>(end - lo), later[j]);
+    if (lo == end) return;
+    if (*lo == later[j]) f(j, static_cast<std::uint32_t>(lo - last));
+  }
+}
+
 base::Result<std::uint64_t> twoTuples(Tally& t) {
   Stats& st = t.stats;
   const CountRelation& pairs = t.countRelations[2];
@@ -28,14 +56,14 @@ base::Result<std::uint64_t> twoTuples(Tally& t) {
     const std::size_t m = tx.size();
     part.assign(m, 0);
     record.assign(1, static_cast<std::uint32_t>(transactions));
-    for (std::size_t i = 0; i + 1 < m; ++i)
-      for (std::size_t j = i + 1; j < m; ++j) {
-        const std::int64_t p = pairs.find(tx[i], tx[j]);
-        if (p < 0) continue;
-        record.push_back(static_cast<std::uint32_t>(p));
+    for (std::size_t i = 0; i + 1 < m; ++i) {
+      const auto [from, to] = pairs.withPrefix(tx[i]);
+      forEachMatch(pairs, from, to, tx.subspan(i + 1), [&](std::size_t j, std::uint32_t p) {
+        record.push_back(p);
         ++part[i];
-        ++part[j];
-      }
+        ++part[i + 1 + j];
+      });
+    }
     kept.clear();
     for (std::size_t i = 0; i < m; ++i)
       if (part[i] >= 2) kept.push_back(tx[i]);
@@ -88,11 +116,12 @@ base::Result<std::uint64_t> kTuples(Tally& t, int k) {
         record.assign(1, old[0]);
         for (std::size_t r = 1; r < old.size(); ++r) {
           const std::uint32_t a = old[r];
-          const std::uint32_t y = below.lastItem(a);
-          for (auto z = std::upper_bound(tx->begin(), tx->end(), y); z != tx->end(); ++z) {
-            const std::int64_t p = patterns.find(a, *z);
-            if (p >= 0) record.push_back(static_cast<std::uint32_t>(p));
-          }
+          const auto [from, to] = patterns.withPrefix(a);
+          if (from == to) continue;
+          const std::uint32_t* later = firstAbove(tx->data(), tx->size(), below.lastItem(a));
+          forEachMatch(patterns, from, to,
+                       tx->subspan(static_cast<std::size_t>(later - tx->data())),
+                       [&](std::size_t, std::uint32_t p) { record.push_back(p); });
         }
         if (record.size() < 2) return {};
         if (tuples->pending() > 0 && tuples->pending() + record.size() > tupleBlock)

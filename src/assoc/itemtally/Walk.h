@@ -10,6 +10,25 @@
 
 namespace itemtally {
 
+/// The first of the `n` ascending numbers from `first` on that is not below `z` (or the end):
+/// a binary search whose steps are conditional moves, not branches, since on short
+/// transactions and pattern ranges the branches of a search are guesses.
+[[nodiscard]] inline const std::uint32_t* firstNotBelow(const std::uint32_t* first, std::size_t n,
+                                                        std::uint32_t z) {
+  if (n == 0) return first;
+  while (n > 1) {
+    const std::size_t half = n / 2;
+    first = first[half] < z ? first + half : first;
+    n -= half;
+  }
+  return first + (*first < z);
+}
+/// The first of the `n` ascending numbers from `first` on that is above `y` (or the end).
+[[nodiscard]] inline const std::uint32_t* firstAbove(const std::uint32_t* first, std::size_t n,
+                                                     std::uint32_t y) {
+  return y == ~std::uint32_t{0} ? first + n : firstNotBelow(first, n, y + 1);
+}
+
 /// Calls f(record) for every record of `relation`, in order.
 template <class F>
 [[nodiscard]] base::Status forEachRecord(const Relation& relation, F&& f) {

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "assoc/itemtally/Counting.h"
+#include "assoc/itemtally/Extensions.h"
 #include "assoc/itemtally/Tally.h"
 #include "assoc/itemtally/Walk.h"
 
@@ -92,10 +93,9 @@ base::Status forEachExtension(Tally& t, int k, F&& f) {
                          for (std::size_t r = 1; r < record.size(); ++r) {
                            const std::uint32_t a = record[r];
                            const std::uint32_t y = below.lastItem(a);
-                           auto from = std::upper_bound(tx->begin(), tx->end(), y);
+                           const std::uint32_t* from = firstAbove(tx->data(), tx->size(), y);
                            const std::span<const std::uint32_t> later(
-                               &*tx->begin() + (from - tx->begin()),
-                               static_cast<std::size_t>(tx->end() - from));
+                               from, static_cast<std::size_t>(tx->data() + tx->size() - from));
                            if (auto s = f(a, later); !s) return s;
                          }
                          return {};
@@ -379,6 +379,15 @@ base::Status countPatterns(Tally& t, int k) {
   if (!filter) return filter.error();
   t.log.line("-->>Finished hash filtering");
   t.log.line("-->>Starting creation of patterns file");
+  if (k >= 3 && !t.settings.sortCounting) {
+    auto counted = countByPattern(t, k, filter->modulus, filter->bits);
+    if (!counted) return counted.error();
+    if (*counted) {
+      t.log.line("-->>Finished creation of patterns file");
+      logCounts(t, kk, (*counted)->occurrences, (*counted)->distinct, hashKeys(t, k));
+      return {};
+    }
+  }
   auto sink = openSink(t, k, *filter);
   if (!sink) return sink.error();
   if (auto s = creationPass(t, k, *filter, *sink); !s) return s;

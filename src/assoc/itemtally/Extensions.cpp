@@ -1,0 +1,230 @@
+// Counting the candidates pattern by pattern: see Extensions.h.
+
+#include "assoc/itemtally/Extensions.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "assoc/itemtally/Tally.h"
+#include "assoc/itemtally/Walk.h"
+
+namespace itemtally {
+
+namespace {
+
+/// Ends every transaction of the resident first relation; no item number is this large.
+constexpr std::uint32_t kEnd = ~std::uint32_t{0};
+
+/// The first relation in memory: each transaction's items and then kEnd; `start` holds where
+/// every transaction begins, and then the end.
+struct Resident {
+  std::vector<std::uint32_t> items;
+  std::vector<std::uint32_t> start;
+};
+
+[[nodiscard]] std::uint64_t residentBytes(const Relation& first) {
+  return (first.entryCount + 2 * first.records + 1) * 4;
+}
+
+base::Status load(const Relation& first, Resident& r) {
+  r.items.reserve(first.entryCount + first.records);
+  r.start.reserve(first.records + 1);
+  auto status = forEachRecord(first, [&](std::span<const std::uint32_t> tx) -> base::Status {
+    r.start.push_back(static_cast<std::uint32_t>(r.items.size()));
+    r.items.insert(r.items.end(), tx.begin(), tx.end());
+    r.items.push_back(kEnd);
+    return {};
+  });
+  r.start.push_back(static_cast<std::uint32_t>(r.items.size()));
+  return status;
+}
+
+/// The lists of the patterns [from, to): list of a at `at[begin[a - from]]`, `held[a - from]`
+/// entries, each the position of a's first later item in a transaction holding it.
+struct Lists {
+  std::uint32_t from = 0, to = 0;
+  std::vector<std::uint64_t> begin;
+  std::vector<std::uint32_t> held;
+  std::vector<std::uint32_t> at;
+};
+
+/// One reading of the tuple relation of size k-1: the lists of the patterns [l.from, l.to).
+/// A pattern's list has room for its count, which no transaction can exceed.
+base::Status fill(const Tally& t, int k, const Resident& r, Lists& l) {
+  const CountRelation& below = t.countRelations[static_cast<std::size_t>(k - 1)];
+  const std::size_t n = l.to - l.from;
+  l.begin.assign(n + 1, 0);
+  for (std::size_t i = 0; i < n; ++i) l.begin[i + 1] = l.begin[i] + below.count(l.from + i);
+  l.held.assign(n, 0);
+  l.at.resize(l.begin[n]);
+  const std::uint64_t transactions = r.start.size() - 1;
+  return forEachRecord(
+      t.tupleRelations[static_cast<std::size_t>(k - 1)],
+      [&](std::span<const std::uint32_t> record) -> base::Status {
+        if (record[0] >= transactions)
+          return base::fail("A tuple record names a transaction that is not there\n");
+        const std::uint32_t* tx = r.items.data() + r.start[record[0]];
+        const std::uint32_t* end = r.items.data() + r.start[record[0] + 1] - 1;
+        for (std::size_t i = 1; i < record.size(); ++i) {
+          const std::uint32_t a = record[i];
+          if (a < l.from || a >= l.to) continue;
+          const std::uint32_t* later =
+              firstAbove(tx, static_cast<std::size_t>(end - tx), below.lastItem(a));
+          if (later == end) continue;
+          const std::size_t p = a - l.from;
+          if (l.held[p] == l.begin[p + 1] - l.begin[p])
+            return base::fail("A tuple relation holds a pattern more often than it was counted\n");
+          l.at[l.begin[p] + l.held[p]++] = static_cast<std::uint32_t>(later - r.items.data());
+        }
+        return {};
+      });
+}
+
+/// What one share of a range's patterns came to.
+struct Share {
+  std::uint32_t from = 0, to = 0;
+  std::vector<std::array<std::uint32_t, 3>> prevalent;
+  CandidateCounts counts;
+};
+
+/// A thread's counters: one per item, all zero between patterns, and the items counted.
+struct Counter {
+  std::vector<std::uint32_t> count;
+  std::vector<std::uint32_t> touched;
+  explicit Counter(std::size_t items) : count(items, 0), touched(items) {}
+};
+
+/// Counts the candidates of the patterns of one share. `bucketOf[z]` is the part of h1(a, z)
+/// that depends on z, so that h1(a, z) is (a & mask) ^ bucketOf[z].
+void countShare(const Resident& r, const Lists& l, std::span<const std::uint32_t> bucketOf,
+                const HashModulus& modulus, std::span<const std::uint32_t> bits,
+                std::uint64_t threshold, Counter& c, Share& s) {
+  const std::uint32_t* items = r.items.data();
+  std::uint32_t* count = c.count.data();
+  for (std::uint32_t a = s.from; a < s.to; ++a) {
+    const std::size_t p = a - l.from;
+    const std::uint32_t* o = l.at.data() + l.begin[p];
+    const std::uint32_t* oEnd = o + l.held[p];
+    const std::uint32_t own = a & modulus.mask;
+    std::size_t touched = 0;
+    std::uint64_t occurrences = 0;
+    // Without branches on the data: most candidates are new to their pattern, and whether a
+    // bucket is marked follows no pattern either.
+    for (; o < oEnd; ++o)
+      for (const std::uint32_t* z = items + *o; *z != kEnd; ++z) {
+        const std::uint32_t b = own ^ bucketOf[*z];
+        const std::uint32_t marked = (bits[b >> 5] >> (b & 31)) & 1u;
+        const std::uint32_t before = count[*z];
+        count[*z] = before + marked;
+        c.touched[touched] = *z;
+        touched += marked & static_cast<std::uint32_t>(before == 0);
+        occurrences += marked;
+      }
+    s.counts.occurrences += occurrences;
+    s.counts.distinct += touched;
+    for (std::size_t i = 0; i < touched; ++i) {
+      const std::uint32_t z = c.touched[i];
+      if (count[z] >= threshold) s.prevalent.push_back({a, z, count[z]});
+      count[z] = 0;
+    }
+  }
+}
+
+/// Counts the patterns of `l` on up to `workers` threads, in shares of about equal occurrence;
+/// the shares' results are in pattern order.
+std::vector<Share> countRange(const Tally& t, const Resident& r, const Lists& l,
+                              std::span<const std::uint32_t> bucketOf, const HashModulus& modulus,
+                              std::span<const std::uint32_t> bits, unsigned workers) {
+  std::uint64_t total = 0;
+  for (std::uint32_t h : l.held) total += h;
+  const std::size_t wanted = workers == 1 ? 1 : 8 * std::size_t{workers};
+  std::vector<Share> shares;
+  std::uint64_t sum = 0;
+  for (std::uint32_t a = l.from; a < l.to; ++a) {
+    if (shares.empty() || (sum * wanted >= total * shares.size() && shares.size() < wanted))
+      shares.push_back(Share{a, a, {}, {}});
+    sum += l.held[a - l.from];
+    shares.back().to = a + 1;
+  }
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    Counter counter(bucketOf.size());
+    for (std::size_t i; (i = next.fetch_add(1)) < shares.size();)
+      countShare(r, l, bucketOf, modulus, bits, t.stats.prevalenceCount, counter, shares[i]);
+  };
+  {
+    std::vector<std::jthread> threads;
+    for (unsigned w = 1; w < std::min<std::size_t>(workers, shares.size()); ++w) {
+      try {
+        threads.emplace_back(work);
+      } catch (const std::system_error&) {
+        break;  // no thread to be had: the others count its shares
+      }
+    }
+    work();
+  }
+  return shares;
+}
+
+}  // namespace
+
+base::Result<std::optional<CandidateCounts>> countByPattern(Tally& t, int k,
+                                                            const HashModulus& modulus,
+                                                            std::span<const std::uint32_t> bits) {
+  const auto kk = static_cast<std::size_t>(k);
+  const CountRelation& below = t.countRelations[kk - 1];
+  const std::uint64_t items = t.stats.uniqueItems;
+  const std::uint64_t patterns = below.card();
+  const std::uint64_t budget = static_cast<std::uint64_t>(t.settings.availMem) * 1024;
+  // Positions are 32-bit, and every item number must lie below kEnd.
+  if (t.first.entryCount + t.first.records >= kEnd || items >= kEnd || patterns == 0)
+    return std::optional<CandidateCounts>();
+  // A thread is worth a few tables' worth of occurrences; each has two arrays over the items.
+  std::uint64_t occurrences = 0, most = 0;
+  for (std::uint64_t a = 0; a < patterns; ++a) {
+    occurrences += below.count(a);
+    most = std::max<std::uint64_t>(most, below.count(a));
+  }
+  const auto workers = static_cast<unsigned>(std::clamp<std::uint64_t>(
+      occurrences / (std::uint64_t{1} << 16), 1, std::max(t.settings.countThreads, 1u)));
+  const std::uint64_t fixed = residentBytes(t.first) + items * 4 + workers * items * 8;
+  const std::uint64_t perPattern = 12;  // its list's start and fill
+  if (fixed + (most + 1) * 4 + perPattern > budget) return std::optional<CandidateCounts>();
+  const std::uint64_t room = budget - fixed;
+
+  Resident resident;
+  if (auto s = load(t.first, resident); !s) return s.error();
+  std::vector<std::uint32_t> bucketOf(items);
+  for (std::uint64_t z = 0; z < items; ++z)
+    bucketOf[z] = modulus.h1(0, static_cast<std::uint32_t>(z));
+
+  CandidateCounts counts;
+  Stats& st = t.stats;
+  st.maxTuples[kk] = 0;
+  CountRelation& relation = t.countRelations[kk];
+  Lists lists;
+  for (std::uint64_t from = 0; from < patterns;) {
+    std::uint64_t to = from, used = 0;
+    while (to < patterns && used + below.count(to) * 4 + perPattern <= room)
+      used += below.count(to++) * 4 + perPattern;
+    lists.from = static_cast<std::uint32_t>(from);
+    lists.to = static_cast<std::uint32_t>(to);
+    if (auto s = fill(t, k, resident, lists); !s) return s.error();
+    for (const Share& share : countRange(t, resident, lists, bucketOf, modulus, bits, workers)) {
+      counts.occurrences += share.counts.occurrences;
+      counts.distinct += share.counts.distinct;
+      for (const auto& [a, z, count] : share.prevalent) {
+        relation.insert(a, z, count);
+        st.maxTuples[kk] += count;
+      }
+    }
+    from = to;
+  }
+  return std::optional<CandidateCounts>(counts);
+}
+
+}  // namespace itemtally

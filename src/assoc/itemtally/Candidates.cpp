@@ -375,6 +375,17 @@ base::Status countPatterns(Tally& t, int k) {
   if (t.countRelations.size() <= kk) t.countRelations.resize(kk + 1);
   t.countRelations[kk] = CountRelation(k);
   t.log.line("-->>Starting hash filtering");
+  if (k >= 3 && !t.settings.sortCounting) {
+    const std::uint64_t n = filterSize(t, k);
+    auto counted = filterAndCountByPattern(
+        t, k, HashModulus::make(n, t.stats.distinctPatterns[kk - 1], t.stats.uniqueItems));
+    if (!counted) return counted.error();
+    if (*counted) {
+      t.log.line("-->>Finished creation of patterns file");
+      logCounts(t, kk, (*counted)->occurrences, (*counted)->distinct, hashKeys(t, k));
+      return {};
+    }
+  }
   auto filter = filterPass(t, k);
   if (!filter) return filter.error();
   t.log.line("-->>Finished hash filtering");

@@ -170,60 +170,124 @@ std::vector<Share> countRange(const Tally& t, const Resident& r, const Lists& l,
   return shares;
 }
 
-}  // namespace
+/// The sizing of a count by pattern: the threads, and the room that the lists of patterns have
+/// in the budget once the first relation and the threads' arrays are in it.
+struct Plan {
+  unsigned workers = 1;
+  std::uint64_t room = 0;
+  std::uint64_t lists = 0;  // bytes of the lists of all patterns
+};
 
-base::Result<std::optional<CandidateCounts>> countByPattern(Tally& t, int k,
-                                                            const HashModulus& modulus,
-                                                            std::span<const std::uint32_t> bits) {
-  const auto kk = static_cast<std::size_t>(k);
-  const CountRelation& below = t.countRelations[kk - 1];
+/// Every list needs its start and fill besides its entries.
+constexpr std::uint64_t kPerPattern = 12;
+
+std::optional<Plan> plan(const Tally& t, int k, std::uint64_t alsoBytes) {
+  const CountRelation& below = t.countRelations[static_cast<std::size_t>(k - 1)];
   const std::uint64_t items = t.stats.uniqueItems;
   const std::uint64_t patterns = below.card();
   const std::uint64_t budget = static_cast<std::uint64_t>(t.settings.availMem) * 1024;
   // Positions are 32-bit, and every item number must lie below kEnd.
-  if (t.first.entryCount + t.first.records >= kEnd || items >= kEnd || patterns == 0)
-    return std::optional<CandidateCounts>();
-  // A thread is worth a few tables' worth of occurrences; each has two arrays over the items.
+  if (t.first.entryCount + t.first.records >= kEnd || items >= kEnd || patterns == 0) return {};
   std::uint64_t occurrences = 0, most = 0;
   for (std::uint64_t a = 0; a < patterns; ++a) {
     occurrences += below.count(a);
     most = std::max<std::uint64_t>(most, below.count(a));
   }
-  const auto workers = static_cast<unsigned>(std::clamp<std::uint64_t>(
+  Plan p;
+  // A thread is worth a few tables' worth of occurrences; each has two arrays over the items.
+  p.workers = static_cast<unsigned>(std::clamp<std::uint64_t>(
       occurrences / (std::uint64_t{1} << 16), 1, std::max(t.settings.countThreads, 1u)));
-  const std::uint64_t fixed = residentBytes(t.first) + items * 4 + workers * items * 8;
-  const std::uint64_t perPattern = 12;  // its list's start and fill
-  if (fixed + (most + 1) * 4 + perPattern > budget) return std::optional<CandidateCounts>();
-  const std::uint64_t room = budget - fixed;
+  const std::uint64_t fixed =
+      residentBytes(t.first) + items * 4 + p.workers * items * 8 + alsoBytes;
+  if (fixed + most * 4 + kPerPattern > budget) return {};
+  p.room = budget - fixed;
+  p.lists = occurrences * 4 + patterns * kPerPattern;
+  return p;
+}
 
-  Resident resident;
-  if (auto s = load(t.first, resident); !s) return s.error();
+/// The bucket h1(a, z) is (a & mask) ^ bucketOf[z].
+std::vector<std::uint32_t> bucketsOfItems(const HashModulus& modulus, std::uint64_t items) {
   std::vector<std::uint32_t> bucketOf(items);
   for (std::uint64_t z = 0; z < items; ++z)
     bucketOf[z] = modulus.h1(0, static_cast<std::uint32_t>(z));
+  return bucketOf;
+}
 
+/// Counts the patterns of the lists and adds what they came to.
+void countLists(Tally& t, int k, const Resident& r, const Lists& l,
+                std::span<const std::uint32_t> bucketOf, const HashModulus& modulus,
+                std::span<const std::uint32_t> bits, unsigned workers, CandidateCounts& counts) {
+  const auto kk = static_cast<std::size_t>(k);
+  for (const Share& share : countRange(t, r, l, bucketOf, modulus, bits, workers)) {
+    counts.occurrences += share.counts.occurrences;
+    counts.distinct += share.counts.distinct;
+    for (const auto& [a, z, count] : share.prevalent) {
+      t.countRelations[kk].insert(a, z, count);
+      t.stats.maxTuples[kk] += count;
+    }
+  }
+}
+
+}  // namespace
+
+base::Result<std::optional<CandidateCounts>> countByPattern(Tally& t, int k,
+                                                            const HashModulus& modulus,
+                                                            std::span<const std::uint32_t> bits) {
+  const auto p = plan(t, k, 0);
+  if (!p) return std::optional<CandidateCounts>();
+  const CountRelation& below = t.countRelations[static_cast<std::size_t>(k - 1)];
+  Resident resident;
+  if (auto s = load(t.first, resident); !s) return s.error();
+  const auto bucketOf = bucketsOfItems(modulus, t.stats.uniqueItems);
   CandidateCounts counts;
-  Stats& st = t.stats;
-  st.maxTuples[kk] = 0;
-  CountRelation& relation = t.countRelations[kk];
+  t.stats.maxTuples[static_cast<std::size_t>(k)] = 0;
   Lists lists;
-  for (std::uint64_t from = 0; from < patterns;) {
+  for (std::uint64_t from = 0; from < below.card();) {
     std::uint64_t to = from, used = 0;
-    while (to < patterns && used + below.count(to) * 4 + perPattern <= room)
-      used += below.count(to++) * 4 + perPattern;
+    while (to < below.card() && used + below.count(to) * 4 + kPerPattern <= p->room)
+      used += below.count(to++) * 4 + kPerPattern;
     lists.from = static_cast<std::uint32_t>(from);
     lists.to = static_cast<std::uint32_t>(to);
     if (auto s = fill(t, k, resident, lists); !s) return s.error();
-    for (const Share& share : countRange(t, resident, lists, bucketOf, modulus, bits, workers)) {
-      counts.occurrences += share.counts.occurrences;
-      counts.distinct += share.counts.distinct;
-      for (const auto& [a, z, count] : share.prevalent) {
-        relation.insert(a, z, count);
-        st.maxTuples[kk] += count;
-      }
-    }
+    countLists(t, k, resident, lists, bucketOf, modulus, bits, p->workers, counts);
     from = to;
   }
+  return std::optional<CandidateCounts>(counts);
+}
+
+base::Result<std::optional<CandidateCounts>> filterAndCountByPattern(Tally& t, int k,
+                                                                     const HashModulus& modulus) {
+  const std::uint64_t n = modulus.size();
+  const auto p = plan(t, k, n * 4 + (n / 32 + 1) * 4);
+  if (!p || p->lists > p->room) return std::optional<CandidateCounts>();
+  const CountRelation& below = t.countRelations[static_cast<std::size_t>(k - 1)];
+  Resident resident;
+  if (auto s = load(t.first, resident); !s) return s.error();
+  Lists lists;
+  lists.from = 0;
+  lists.to = static_cast<std::uint32_t>(below.card());
+  if (auto s = fill(t, k, resident, lists); !s) return s.error();
+  const auto bucketOf = bucketsOfItems(modulus, t.stats.uniqueItems);
+  // The filter: every candidate's bucket counted, and the buckets marked that reach the
+  // prevalence count.
+  std::vector<std::uint32_t> bits(n / 32 + 1, 0);
+  {
+    std::vector<std::uint32_t> buckets(n, 0);
+    const std::uint32_t* items = resident.items.data();
+    for (std::uint32_t a = lists.from; a < lists.to; ++a) {
+      const std::uint32_t own = a & modulus.mask;
+      const std::uint32_t* o = lists.at.data() + lists.begin[a];
+      for (const std::uint32_t* end = o + lists.held[a]; o < end; ++o)
+        for (const std::uint32_t* z = items + *o; *z != kEnd; ++z) ++buckets[own ^ bucketOf[*z]];
+    }
+    for (std::uint64_t b = 0; b < n; ++b)
+      if (buckets[b] >= t.stats.prevalenceCount) bits[b >> 5] |= 1u << (b & 31);
+  }
+  t.log.line("-->>Finished hash filtering");
+  t.log.line("-->>Starting creation of patterns file");
+  CandidateCounts counts;
+  t.stats.maxTuples[static_cast<std::size_t>(k)] = 0;
+  countLists(t, k, resident, lists, bucketOf, modulus, bits, p->workers, counts);
   return std::optional<CandidateCounts>(counts);
 }
 

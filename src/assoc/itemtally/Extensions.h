@@ -34,4 +34,12 @@ struct CandidateCounts {
 [[nodiscard]] base::Result<std::optional<CandidateCounts>> countByPattern(
     Tally& t, int k, const HashModulus& modulus, std::span<const std::uint32_t> bits);
 
+/// `countByPattern` with a filter of its own, made from the lists: the bucket of every
+/// candidate counted and the buckets marked that reach the prevalence count, as the filter pass
+/// does, but without a second reading of the tuple relation. Writes the log lines that end the
+/// filter and begin the creation pass. Nothing, and no change, unless the lists of all patterns
+/// and the filter fit the budget at once.
+[[nodiscard]] base::Result<std::optional<CandidateCounts>> filterAndCountByPattern(
+    Tally& t, int k, const HashModulus& modulus);
+
 }  // namespace itemtally

@@ -16,32 +16,8 @@ namespace itemtally {
 
 namespace {
 
-/// Ends every transaction of the resident first relation; no item number is this large.
-constexpr std::uint32_t kEnd = ~std::uint32_t{0};
-
-/// The first relation in memory: each transaction's items and then kEnd; `start` holds where
-/// every transaction begins, and then the end.
-struct Resident {
-  std::vector<std::uint32_t> items;
-  std::vector<std::uint32_t> start;
-};
-
-[[nodiscard]] std::uint64_t residentBytes(const Relation& first) {
-  return (first.entryCount + 2 * first.records + 1) * 4;
-}
-
-base::Status load(const Relation& first, Resident& r) {
-  r.items.reserve(first.entryCount + first.records);
-  r.start.reserve(first.records + 1);
-  auto status = forEachRecord(first, [&](std::span<const std::uint32_t> tx) -> base::Status {
-    r.start.push_back(static_cast<std::uint32_t>(r.items.size()));
-    r.items.insert(r.items.end(), tx.begin(), tx.end());
-    r.items.push_back(kEnd);
-    return {};
-  });
-  r.start.push_back(static_cast<std::uint32_t>(r.items.size()));
-  return status;
-}
+using Resident = ResidentRelation;
+constexpr std::uint32_t kEnd = ResidentRelation::kEnd;
 
 /// The lists of the patterns [from, to): list of a at `at[begin[a - from]]`, `held[a - from]`
 /// entries, each the position of a's first later item in a transaction holding it.
@@ -198,7 +174,7 @@ std::optional<Plan> plan(const Tally& t, int k, std::uint64_t alsoBytes) {
   p.workers = static_cast<unsigned>(std::clamp<std::uint64_t>(
       occurrences / (std::uint64_t{1} << 16), 1, std::max(t.settings.countThreads, 1u)));
   const std::uint64_t fixed =
-      residentBytes(t.first) + items * 4 + p.workers * items * 8 + alsoBytes;
+      ResidentRelation::bytes(t.first) + items * 4 + p.workers * items * 8 + alsoBytes;
   if (fixed + most * 4 + kPerPattern > budget) return {};
   p.room = budget - fixed;
   p.lists = occurrences * 4 + patterns * kPerPattern;
@@ -237,7 +213,7 @@ base::Result<std::optional<CandidateCounts>> countByPattern(Tally& t, int k,
   if (!p) return std::optional<CandidateCounts>();
   const CountRelation& below = t.countRelations[static_cast<std::size_t>(k - 1)];
   Resident resident;
-  if (auto s = load(t.first, resident); !s) return s.error();
+  if (auto s = resident.load(t.first); !s) return s.error();
   const auto bucketOf = bucketsOfItems(modulus, t.stats.uniqueItems);
   CandidateCounts counts;
   t.stats.maxTuples[static_cast<std::size_t>(k)] = 0;
@@ -262,7 +238,7 @@ base::Result<std::optional<CandidateCounts>> filterAndCountByPattern(Tally& t, i
   if (!p || p->lists > p->room) return std::optional<CandidateCounts>();
   const CountRelation& below = t.countRelations[static_cast<std::size_t>(k - 1)];
   Resident resident;
-  if (auto s = load(t.first, resident); !s) return s.error();
+  if (auto s = resident.load(t.first); !s) return s.error();
   Lists lists;
   lists.from = 0;
   lists.to = static_cast<std::uint32_t>(below.card());

@@ -3,6 +3,9 @@
 // items that take part in fewer than two prevalent pairs.
 
 #include <algorithm>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "assoc/itemtally/Tally.h"
 #include "assoc/itemtally/Walk.h"
@@ -96,6 +99,47 @@ base::Result<std::uint64_t> twoTuples(Tally& t) {
   return total;
 }
 
+/// The new records of a stretch of old ones: for each old record, its ordinal and the prevalent
+/// k-patterns that extend its (k-1)-patterns in its transaction, kept when it has any.
+struct Stretch {
+  std::span<const std::uint32_t> entries;  // the old records
+  std::span<const std::uint32_t> lengths;
+  std::vector<std::uint32_t> out;
+  std::vector<std::uint32_t> outLengths;
+  bool missing = false;  // a record named a transaction that is not there
+};
+
+void extendStretch(const CountRelation& below, const CountRelation& patterns,
+                   const ResidentRelation& first, Stretch& s) {
+  const std::uint32_t* old = s.entries.data();
+  for (std::uint32_t len : s.lengths) {
+    const std::uint32_t t = old[0];
+    if (t >= first.transactions()) {
+      s.missing = true;
+      return;
+    }
+    const std::span<const std::uint32_t> tx = first.transaction(t);
+    const std::size_t at = s.out.size();
+    s.out.push_back(t);
+    for (std::uint32_t r = 1; r < len; ++r) {
+      const std::uint32_t a = old[r];
+      const auto [from, to] = patterns.withPrefix(a);
+      if (from == to) continue;
+      const std::uint32_t* later = firstAbove(tx.data(), tx.size(), below.lastItem(a));
+      forEachMatch(patterns, from, to, tx.subspan(static_cast<std::size_t>(later - tx.data())),
+                   [&](std::size_t, std::uint32_t p) { s.out.push_back(p); });
+    }
+    if (s.out.size() - at >= 2)
+      s.outLengths.push_back(static_cast<std::uint32_t>(s.out.size() - at));
+    else
+      s.out.pop_back();
+    old += len;
+  }
+}
+
+/// The old records are read in batches; the records of a batch are shared out between the
+/// counting threads in stretches, and the new records written in their order, so the file is
+/// the same on any number of threads.
 base::Result<std::uint64_t> kTuples(Tally& t, int k) {
   Stats& st = t.stats;
   const auto kk = static_cast<std::size_t>(k);
@@ -105,34 +149,67 @@ base::Result<std::uint64_t> kTuples(Tally& t, int k) {
   auto tuples = RelationWriter::open(*t.temps, 4);
   if (!tuples) return tuples.error();
   st.maxTxPats[kk] = 0;
+  ResidentRelation first;
+  if (auto s = first.load(t.first); !s) return s.error();
   const std::uint64_t tupleBlock = static_cast<std::uint64_t>(t.settings.blockMem) * 256;
-  std::vector<std::uint32_t> record;
+  const unsigned workers = std::max(t.settings.countThreads, 1u);
+  constexpr std::size_t kBatch = std::size_t{1} << 18;  // entries of old records
+  std::vector<std::uint32_t> entries, lengths;
   std::uint64_t total = 0, tuplePatterns = 0;
-  TransactionCursor cursor(t.first);
-  auto status = forEachRecord(
-      t.tupleRelations[kk - 1], [&](std::span<const std::uint32_t> old) -> base::Status {
-        auto tx = cursor.seek(old[0]);
-        if (!tx) return tx.error();
-        record.assign(1, old[0]);
-        for (std::size_t r = 1; r < old.size(); ++r) {
-          const std::uint32_t a = old[r];
-          const auto [from, to] = patterns.withPrefix(a);
-          if (from == to) continue;
-          const std::uint32_t* later = firstAbove(tx->data(), tx->size(), below.lastItem(a));
-          forEachMatch(patterns, from, to,
-                       tx->subspan(static_cast<std::size_t>(later - tx->data())),
-                       [&](std::size_t, std::uint32_t p) { record.push_back(p); });
+
+  auto extendBatch = [&]() -> base::Status {
+    std::vector<Stretch> stretches;
+    const std::size_t each = entries.size() / workers + 1;
+    std::size_t e = 0, r = 0;
+    while (r < lengths.size()) {
+      const std::size_t e0 = e, r0 = r;
+      while (r < lengths.size() && e - e0 < each) e += lengths[r++];
+      stretches.push_back(Stretch{std::span(entries).subspan(e0, e - e0),
+                                  std::span(lengths).subspan(r0, r - r0),
+                                  {},
+                                  {},
+                                  false});
+    }
+    {
+      std::vector<std::jthread> threads;
+      for (std::size_t i = 1; i < stretches.size(); ++i) {
+        try {
+          threads.emplace_back([&, i] { extendStretch(below, patterns, first, stretches[i]); });
+        } catch (const std::system_error&) {
+          extendStretch(below, patterns, first, stretches[i]);  // no thread to be had
         }
-        if (record.size() < 2) return {};
-        if (tuples->pending() > 0 && tuples->pending() + record.size() > tupleBlock)
-          if (auto s = tuples->writeBlock(); !s) return s;
-        tuples->append(record.data(), static_cast<std::uint32_t>(record.size()));
-        total += record.size();
-        tuplePatterns += record.size() - 1;
-        st.maxTxPats[kk] = std::max<std::uint64_t>(st.maxTxPats[kk], record.size());
-        return {};
-      });
-  if (!status) return status.error();
+      }
+      if (!stretches.empty()) extendStretch(below, patterns, first, stretches[0]);
+    }
+    for (const Stretch& s : stretches) {
+      if (s.missing) return base::fail("A tuple record names a transaction that is not there\n");
+      const std::uint32_t* record = s.out.data();
+      for (std::uint32_t len : s.outLengths) {
+        if (tuples->pending() > 0 && tuples->pending() + len > tupleBlock)
+          if (auto w = tuples->writeBlock(); !w) return w;
+        tuples->append(record, len);
+        total += len;
+        tuplePatterns += len - 1;
+        st.maxTxPats[kk] = std::max<std::uint64_t>(st.maxTxPats[kk], len);
+        record += len;
+      }
+    }
+    entries.clear();
+    lengths.clear();
+    return {};
+  };
+
+  RelationReader reader(t.tupleRelations[kk - 1]);
+  for (;;) {
+    auto more = reader.nextBlock();
+    if (!more) return more.error();
+    if (!*more) break;
+    entries.insert(entries.end(), reader.entries().begin(), reader.entries().end());
+    lengths.insert(lengths.end(), reader.lengths().begin(), reader.lengths().end());
+    if (entries.size() >= kBatch)
+      if (auto s = extendBatch(); !s) return s.error();
+  }
+  if (auto s = extendBatch(); !s) return s.error();
   auto relation = tuples->close(t.log, "Tuples");
   if (!relation) return relation.error();
   t.tupleRelations[kk] = std::move(relation.value());

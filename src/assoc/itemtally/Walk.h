@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "assoc/itemtally/Storage.h"
 
@@ -44,6 +45,36 @@ template <class F>
     }
   }
 }
+
+/// The first relation in memory: each transaction's items and then `kEnd`; `start` holds where
+/// every transaction begins, and then the end. Takes (entries + 2 x records + 1) x 4 bytes.
+struct ResidentRelation {
+  static constexpr std::uint32_t kEnd = ~std::uint32_t{0};  // no item number is this large
+  std::vector<std::uint32_t> items;
+  std::vector<std::uint32_t> start;
+  [[nodiscard]] std::uint64_t transactions() const { return start.size() - 1; }
+  /// The transaction with ordinal t (below `transactions()`), without its end mark.
+  [[nodiscard]] std::span<const std::uint32_t> transaction(std::uint64_t t) const {
+    return {items.data() + start[t], start[t + 1] - start[t] - 1};
+  }
+  [[nodiscard]] static std::uint64_t bytes(const Relation& first) {
+    return (first.entryCount + 2 * first.records + 1) * 4;
+  }
+  [[nodiscard]] base::Status load(const Relation& first) {
+    items.clear();
+    start.clear();
+    items.reserve(first.entryCount + first.records);
+    start.reserve(first.records + 1);
+    auto status = forEachRecord(first, [&](std::span<const std::uint32_t> tx) -> base::Status {
+      start.push_back(static_cast<std::uint32_t>(items.size()));
+      items.insert(items.end(), tx.begin(), tx.end());
+      items.push_back(kEnd);
+      return {};
+    });
+    start.push_back(static_cast<std::uint32_t>(items.size()));
+    return status;
+  }
+};
 
 /// The transactions of the first relation, reached by ascending ordinal.
 class TransactionCursor {

@@ -104,25 +104,21 @@ base::Result<std::uint64_t> twoTuples(Tally& t) {
 struct Stretch {
   std::span<const std::uint32_t> entries;  // the old records
   std::span<const std::uint32_t> lengths;
+  const std::uint32_t* items = nullptr;   // the transaction of each old record, one after
+  const std::uint32_t* starts = nullptr;  // the other, starting at starts[r] (and then the end)
   std::vector<std::uint32_t> out;
   std::vector<std::uint32_t> outLengths;
-  bool missing = false;  // a record named a transaction that is not there
 };
 
-void extendStretch(const CountRelation& below, const CountRelation& patterns,
-                   const ResidentRelation& first, Stretch& s) {
+void extendStretch(const CountRelation& below, const CountRelation& patterns, Stretch& s) {
   const std::uint32_t* old = s.entries.data();
-  for (std::uint32_t len : s.lengths) {
-    const std::uint32_t t = old[0];
-    if (t >= first.transactions()) {
-      s.missing = true;
-      return;
-    }
-    const std::span<const std::uint32_t> tx = first.transaction(t);
+  for (std::size_t r = 0; r < s.lengths.size(); ++r) {
+    const std::uint32_t len = s.lengths[r];
+    const std::span<const std::uint32_t> tx(s.items + s.starts[r], s.starts[r + 1] - s.starts[r]);
     const std::size_t at = s.out.size();
-    s.out.push_back(t);
-    for (std::uint32_t r = 1; r < len; ++r) {
-      const std::uint32_t a = old[r];
+    s.out.push_back(old[0]);
+    for (std::uint32_t i = 1; i < len; ++i) {
+      const std::uint32_t a = old[i];
       const auto [from, to] = patterns.withPrefix(a);
       if (from == to) continue;
       const std::uint32_t* later = firstAbove(tx.data(), tx.size(), below.lastItem(a));
@@ -137,9 +133,9 @@ void extendStretch(const CountRelation& below, const CountRelation& patterns,
   }
 }
 
-/// The old records are read in batches; the records of a batch are shared out between the
-/// counting threads in stretches, and the new records written in their order, so the file is
-/// the same on any number of threads.
+/// The old records are read in batches, each with a copy of its transactions; the records of a
+/// batch are shared out between the counting threads in stretches, and the new records written
+/// in their order, so the file is the same on any number of threads.
 base::Result<std::uint64_t> kTuples(Tally& t, int k) {
   Stats& st = t.stats;
   const auto kk = static_cast<std::size_t>(k);
@@ -149,12 +145,10 @@ base::Result<std::uint64_t> kTuples(Tally& t, int k) {
   auto tuples = RelationWriter::open(*t.temps, 4);
   if (!tuples) return tuples.error();
   st.maxTxPats[kk] = 0;
-  ResidentRelation first;
-  if (auto s = first.load(t.first); !s) return s.error();
   const std::uint64_t tupleBlock = static_cast<std::uint64_t>(t.settings.blockMem) * 256;
   const unsigned workers = std::max(t.settings.countThreads, 1u);
   constexpr std::size_t kBatch = std::size_t{1} << 18;  // entries of old records
-  std::vector<std::uint32_t> entries, lengths;
+  std::vector<std::uint32_t> entries, lengths, items, starts{0};
   std::uint64_t total = 0, tuplePatterns = 0;
 
   auto extendBatch = [&]() -> base::Status {
@@ -166,23 +160,23 @@ base::Result<std::uint64_t> kTuples(Tally& t, int k) {
       while (r < lengths.size() && e - e0 < each) e += lengths[r++];
       stretches.push_back(Stretch{std::span(entries).subspan(e0, e - e0),
                                   std::span(lengths).subspan(r0, r - r0),
+                                  items.data(),
+                                  starts.data() + r0,
                                   {},
-                                  {},
-                                  false});
+                                  {}});
     }
     {
       std::vector<std::jthread> threads;
       for (std::size_t i = 1; i < stretches.size(); ++i) {
         try {
-          threads.emplace_back([&, i] { extendStretch(below, patterns, first, stretches[i]); });
+          threads.emplace_back([&, i] { extendStretch(below, patterns, stretches[i]); });
         } catch (const std::system_error&) {
-          extendStretch(below, patterns, first, stretches[i]);  // no thread to be had
+          extendStretch(below, patterns, stretches[i]);  // no thread to be had
         }
       }
-      if (!stretches.empty()) extendStretch(below, patterns, first, stretches[0]);
+      if (!stretches.empty()) extendStretch(below, patterns, stretches[0]);
     }
     for (const Stretch& s : stretches) {
-      if (s.missing) return base::fail("A tuple record names a transaction that is not there\n");
       const std::uint32_t* record = s.out.data();
       for (std::uint32_t len : s.outLengths) {
         if (tuples->pending() > 0 && tuples->pending() + len > tupleBlock)
@@ -196,16 +190,26 @@ base::Result<std::uint64_t> kTuples(Tally& t, int k) {
     }
     entries.clear();
     lengths.clear();
+    items.clear();
+    starts.assign(1, 0);
     return {};
   };
 
   RelationReader reader(t.tupleRelations[kk - 1]);
+  TransactionCursor cursor(t.first);
   for (;;) {
     auto more = reader.nextBlock();
     if (!more) return more.error();
     if (!*more) break;
     entries.insert(entries.end(), reader.entries().begin(), reader.entries().end());
     lengths.insert(lengths.end(), reader.lengths().begin(), reader.lengths().end());
+    for (const std::uint32_t* e = reader.entries().data(); std::uint32_t len : reader.lengths()) {
+      auto tx = cursor.seek(*e);
+      if (!tx) return tx.error();
+      items.insert(items.end(), tx->begin(), tx->end());
+      starts.push_back(static_cast<std::uint32_t>(items.size()));
+      e += len;
+    }
     if (entries.size() >= kBatch)
       if (auto s = extendBatch(); !s) return s.error();
   }

@@ -42,6 +42,76 @@ void forEachMatch(const CountRelation& patterns, std::uint32_t from, std::uint32
   }
 }
 
+/// Calls f(s) for every stretch, each on a thread of its own.
+template <class S, class F>
+void onThreads(std::vector<S>& stretches, F f) {
+  std::vector<std::jthread> threads;
+  for (std::size_t i = 1; i < stretches.size(); ++i) {
+    try {
+      threads.emplace_back([&, i] { f(stretches[i]); });
+    } catch (const std::system_error&) {
+      f(stretches[i]);  // no thread to be had
+    }
+  }
+  if (!stretches.empty()) f(stretches[0]);
+}
+
+/// Cuts the records of a batch (`lengths`, `entries` long in all) into `workers` stretches of
+/// about equal entries; calls make(first entry, entries, first record, records) for each.
+template <class Make>
+void cutStretches(std::span<const std::uint32_t> lengths, std::size_t entries, unsigned workers,
+                  Make make) {
+  const std::size_t each = entries / workers + 1;
+  std::size_t e = 0, r = 0;
+  while (r < lengths.size()) {
+    const std::size_t e0 = e, r0 = r;
+    while (r < lengths.size() && e - e0 < each) e += lengths[r++];
+    make(e0, e - e0, r0, r - r0);
+  }
+}
+
+/// The old records (and new ones) are read (and written) in batches that the counting threads
+/// share out in stretches; the results are written in the order of the records, so the files
+/// are the same on any number of threads.
+constexpr std::size_t kBatch = std::size_t{1} << 18;  // entries of old records
+
+/// What a stretch of transactions comes to: the kept ones, each with its prevalent pairs.
+struct PairStretch {
+  std::span<const std::uint32_t> entries;
+  std::span<const std::uint32_t> lengths;
+  std::vector<std::uint32_t> kept, keptLengths;    // the rewritten transactions
+  std::vector<std::uint32_t> found, foundLengths;  // their pattern numbers
+};
+
+void pairStretch(const CountRelation& pairs, PairStretch& s) {
+  std::vector<std::uint32_t> part;
+  const std::uint32_t* e = s.entries.data();
+  for (std::uint32_t m : s.lengths) {
+    const std::span<const std::uint32_t> tx(e, m);
+    e += m;
+    part.assign(m, 0);
+    const std::size_t at = s.found.size();
+    for (std::size_t i = 0; i + 1 < m; ++i) {
+      const auto [from, to] = pairs.withPrefix(tx[i]);
+      forEachMatch(pairs, from, to, tx.subspan(i + 1), [&](std::size_t j, std::uint32_t p) {
+        s.found.push_back(p);
+        ++part[i];
+        ++part[i + 1 + j];
+      });
+    }
+    const std::size_t keptAt = s.kept.size();
+    for (std::size_t i = 0; i < m; ++i)
+      if (part[i] >= 2) s.kept.push_back(tx[i]);
+    if (s.kept.size() - keptAt < 3) {
+      s.kept.resize(keptAt);
+      s.found.resize(at);
+      continue;
+    }
+    s.keptLengths.push_back(static_cast<std::uint32_t>(s.kept.size() - keptAt));
+    s.foundLengths.push_back(static_cast<std::uint32_t>(s.found.size() - at));
+  }
+}
+
 base::Result<std::uint64_t> twoTuples(Tally& t) {
   Stats& st = t.stats;
   const CountRelation& pairs = t.countRelations[2];
@@ -53,38 +123,56 @@ base::Result<std::uint64_t> twoTuples(Tally& t) {
   st.maxTxPats[2] = 0;
   const std::uint64_t block = t.transactionBlock();
   const std::uint64_t tupleBlock = static_cast<std::uint64_t>(t.settings.blockMem) * 256;
-  std::vector<std::uint32_t> part, kept, record;
+  const unsigned workers = std::max(t.settings.countThreads, 1u);
+  std::vector<std::uint32_t> entries, lengths, record;
   std::uint64_t transactions = 0, keptItems = 0, total = 0, tuplePatterns = 0;
-  auto status = forEachRecord(t.first, [&](std::span<const std::uint32_t> tx) -> base::Status {
-    const std::size_t m = tx.size();
-    part.assign(m, 0);
-    record.assign(1, static_cast<std::uint32_t>(transactions));
-    for (std::size_t i = 0; i + 1 < m; ++i) {
-      const auto [from, to] = pairs.withPrefix(tx[i]);
-      forEachMatch(pairs, from, to, tx.subspan(i + 1), [&](std::size_t j, std::uint32_t p) {
-        record.push_back(p);
-        ++part[i];
-        ++part[i + 1 + j];
-      });
+
+  auto batch = [&]() -> base::Status {
+    std::vector<PairStretch> stretches;
+    cutStretches(lengths, entries.size(), workers,
+                 [&](std::size_t e, std::size_t ne, std::size_t r, std::size_t nr) {
+                   PairStretch& s = stretches.emplace_back();
+                   s.entries = std::span(entries).subspan(e, ne);
+                   s.lengths = std::span(lengths).subspan(r, nr);
+                 });
+    onThreads(stretches, [&](PairStretch& s) { pairStretch(pairs, s); });
+    for (const PairStretch& s : stretches) {
+      const std::uint32_t* kept = s.kept.data();
+      const std::uint32_t* found = s.found.data();
+      for (std::size_t i = 0; i < s.keptLengths.size(); ++i) {
+        const std::uint32_t n = s.keptLengths[i];
+        if (writer->pending() > 0 && writer->pending() + n > block)
+          if (auto w = writer->writeBlock(); !w) return w;
+        writer->append(kept, n);
+        kept += n;
+        record.assign(1, static_cast<std::uint32_t>(transactions));
+        record.insert(record.end(), found, found + s.foundLengths[i]);
+        found += s.foundLengths[i];
+        ++transactions;
+        keptItems += n;
+        if (tuples->pending() > 0 && tuples->pending() + record.size() > tupleBlock)
+          if (auto w = tuples->writeBlock(); !w) return w;
+        tuples->append(record.data(), static_cast<std::uint32_t>(record.size()));
+        total += record.size();
+        tuplePatterns += record.size() - 1;
+        st.maxTxPats[2] = std::max<std::uint64_t>(st.maxTxPats[2], record.size());
+      }
     }
-    kept.clear();
-    for (std::size_t i = 0; i < m; ++i)
-      if (part[i] >= 2) kept.push_back(tx[i]);
-    if (kept.size() < 3) return {};
-    if (writer->pending() > 0 && writer->pending() + kept.size() > block)
-      if (auto s = writer->writeBlock(); !s) return s;
-    writer->append(kept.data(), static_cast<std::uint32_t>(kept.size()));
-    ++transactions;
-    keptItems += kept.size();
-    if (tuples->pending() > 0 && tuples->pending() + record.size() > tupleBlock)
-      if (auto s = tuples->writeBlock(); !s) return s;
-    tuples->append(record.data(), static_cast<std::uint32_t>(record.size()));
-    total += record.size();
-    tuplePatterns += record.size() - 1;
-    st.maxTxPats[2] = std::max<std::uint64_t>(st.maxTxPats[2], record.size());
+    entries.clear();
+    lengths.clear();
     return {};
-  });
-  if (!status) return status.error();
+  };
+  RelationReader reader(t.first);
+  for (;;) {
+    auto more = reader.nextBlock();
+    if (!more) return more.error();
+    if (!*more) break;
+    entries.insert(entries.end(), reader.entries().begin(), reader.entries().end());
+    lengths.insert(lengths.end(), reader.lengths().begin(), reader.lengths().end());
+    if (entries.size() >= kBatch)
+      if (auto s = batch(); !s) return s.error();
+  }
+  if (auto s = batch(); !s) return s.error();
   auto first = writer->close(t.log, "Trans");
   if (!first) return first.error();
   t.first = std::move(first.value());
@@ -133,9 +221,7 @@ void extendStretch(const CountRelation& below, const CountRelation& patterns, St
   }
 }
 
-/// The old records are read in batches, each with a copy of its transactions; the records of a
-/// batch are shared out between the counting threads in stretches, and the new records written
-/// in their order, so the file is the same on any number of threads.
+/// Every batch of old records carries a copy of its transactions.
 base::Result<std::uint64_t> kTuples(Tally& t, int k) {
   Stats& st = t.stats;
   const auto kk = static_cast<std::size_t>(k);
@@ -147,35 +233,20 @@ base::Result<std::uint64_t> kTuples(Tally& t, int k) {
   st.maxTxPats[kk] = 0;
   const std::uint64_t tupleBlock = static_cast<std::uint64_t>(t.settings.blockMem) * 256;
   const unsigned workers = std::max(t.settings.countThreads, 1u);
-  constexpr std::size_t kBatch = std::size_t{1} << 18;  // entries of old records
   std::vector<std::uint32_t> entries, lengths, items, starts{0};
   std::uint64_t total = 0, tuplePatterns = 0;
 
   auto extendBatch = [&]() -> base::Status {
     std::vector<Stretch> stretches;
-    const std::size_t each = entries.size() / workers + 1;
-    std::size_t e = 0, r = 0;
-    while (r < lengths.size()) {
-      const std::size_t e0 = e, r0 = r;
-      while (r < lengths.size() && e - e0 < each) e += lengths[r++];
-      stretches.push_back(Stretch{std::span(entries).subspan(e0, e - e0),
-                                  std::span(lengths).subspan(r0, r - r0),
-                                  items.data(),
-                                  starts.data() + r0,
-                                  {},
-                                  {}});
-    }
-    {
-      std::vector<std::jthread> threads;
-      for (std::size_t i = 1; i < stretches.size(); ++i) {
-        try {
-          threads.emplace_back([&, i] { extendStretch(below, patterns, stretches[i]); });
-        } catch (const std::system_error&) {
-          extendStretch(below, patterns, stretches[i]);  // no thread to be had
-        }
-      }
-      if (!stretches.empty()) extendStretch(below, patterns, stretches[0]);
-    }
+    cutStretches(lengths, entries.size(), workers,
+                 [&](std::size_t e, std::size_t ne, std::size_t r, std::size_t nr) {
+                   Stretch& s = stretches.emplace_back();
+                   s.entries = std::span(entries).subspan(e, ne);
+                   s.lengths = std::span(lengths).subspan(r, nr);
+                   s.items = items.data();
+                   s.starts = starts.data() + r;
+                 });
+    onThreads(stretches, [&](Stretch& s) { extendStretch(below, patterns, s); });
     for (const Stretch& s : stretches) {
       const std::uint32_t* record = s.out.data();
       for (std::uint32_t len : s.outLengths) {

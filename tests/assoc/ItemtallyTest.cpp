@@ -89,6 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"denseSample", 300, 30, 14, 4, "20", 60, {"-sample"}, false},
         Case{"spilling", 3000, 700, 16, 4, "0.5", 15, {"-hmem", "1", "-bmem", "1"}, true},
         Case{"smallCache", 2000, 400, 10, 4, "1", 20, {"-cmem", "1", "-cac", "1"}, false},
+        // A first relation larger than the hashing budget: counted through tables.
+        Case{"overBudget", 40000, 1500, 10, 4, "0.3", 120, {"-hmem", "1"}, true},
         Case{"wideIds", 2000, 400, 10, 4, "1", 20, {}, false, 997},
         Case{"wideIdsSort", 2000, 400, 10, 4, "1", 20, {"-sort"}, false, 997}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -216,6 +216,8 @@ struct Sink {
   /// The keys the hashing budget holds; the table holds at most kCacheTableKeys of them.
   std::uint64_t budgetKeys = 0;
   std::optional<PatternWriter> patterns;
+  /// The candidates are counted elsewhere: only their occurrences are counted here.
+  bool elsewhere = false;
   std::uint64_t occurrences = 0;
   std::array<Waiting, kBatch> batch{};
   std::size_t waiting = 0;
@@ -223,6 +225,7 @@ struct Sink {
   /// Takes the candidate (x, y) of the marked bucket b.
   base::Status put(std::uint32_t x, std::uint32_t y, std::uint32_t b) {
     ++occurrences;
+    if (elsewhere) return {};
     if (parts) [[likely]]
       return parts->put(filter->part(b), packPattern(x, y, narrow));
     return putInTable(x, y);
@@ -390,6 +393,21 @@ base::Status countPatterns(Tally& t, int k) {
   if (!filter) return filter.error();
   t.log.line("-->>Finished hash filtering");
   t.log.line("-->>Starting creation of patterns file");
+  if (k == 2 && !t.settings.sortCounting) {
+    PairsByItem byItem;
+    auto held = byItem.hold(t);
+    if (!held) return held.error();
+    if (*held) {
+      Sink sink;
+      sink.elsewhere = true;
+      if (auto s = creationPass(t, k, *filter, sink); !s) return s;
+      auto counted = byItem.count(t, filter->modulus, filter->bits);
+      if (!counted) return counted.error();
+      t.log.line("-->>Finished creation of patterns file");
+      logCounts(t, kk, counted->occurrences, counted->distinct, hashKeys(t, k));
+      return {};
+    }
+  }
   if (k >= 3 && !t.settings.sortCounting) {
     auto counted = countByPattern(t, k, filter->modulus, filter->bits);
     if (!counted) return counted.error();

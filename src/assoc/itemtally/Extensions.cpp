@@ -28,8 +28,9 @@ struct Lists {
   std::vector<std::uint32_t> at;
 };
 
-/// One reading of the tuple relation of size k-1: the lists of the patterns [l.from, l.to).
-/// A pattern's list has room for its count, which no transaction can exceed.
+/// The lists of the patterns [l.from, l.to): for pairs from the transactions themselves (an
+/// item's later items begin right after it), else from one reading of the tuple relation of
+/// size k-1. A pattern's list has room for its count, which no transaction can exceed.
 base::Status fill(const Tally& t, int k, const Resident& r, Lists& l) {
   const CountRelation& below = t.countRelations[static_cast<std::size_t>(k - 1)];
   const std::size_t n = l.to - l.from;
@@ -37,6 +38,21 @@ base::Status fill(const Tally& t, int k, const Resident& r, Lists& l) {
   for (std::size_t i = 0; i < n; ++i) l.begin[i + 1] = l.begin[i] + below.count(l.from + i);
   l.held.assign(n, 0);
   l.at.resize(l.begin[n]);
+  auto add = [&](std::uint32_t a, std::size_t later) -> base::Status {
+    const std::size_t p = a - l.from;
+    if (l.held[p] == l.begin[p + 1] - l.begin[p])
+      return base::fail("A relation holds a pattern more often than it was counted\n");
+    l.at[l.begin[p] + l.held[p]++] = static_cast<std::uint32_t>(later);
+    return {};
+  };
+  if (k == 2) {
+    for (std::size_t i = 0; i + 1 < r.items.size(); ++i) {
+      const std::uint32_t a = r.items[i];
+      if (a >= l.from && a < l.to && r.items[i + 1] != kEnd)
+        if (auto s = add(a, i + 1); !s) return s;
+    }
+    return {};
+  }
   const std::uint64_t transactions = r.start.size() - 1;
   return forEachRecord(
       t.tupleRelations[static_cast<std::size_t>(k - 1)],
@@ -51,10 +67,7 @@ base::Status fill(const Tally& t, int k, const Resident& r, Lists& l) {
           const std::uint32_t* later =
               firstAbove(tx, static_cast<std::size_t>(end - tx), below.lastItem(a));
           if (later == end) continue;
-          const std::size_t p = a - l.from;
-          if (l.held[p] == l.begin[p + 1] - l.begin[p])
-            return base::fail("A tuple relation holds a pattern more often than it was counted\n");
-          l.at[l.begin[p] + l.held[p]++] = static_cast<std::uint32_t>(later - r.items.data());
+          if (auto s = add(a, static_cast<std::size_t>(later - r.items.data())); !s) return s;
         }
         return {};
       });
@@ -157,7 +170,8 @@ struct Plan {
 /// Every list needs its start and fill besides its entries.
 constexpr std::uint64_t kPerPattern = 12;
 
-std::optional<Plan> plan(const Tally& t, int k, std::uint64_t alsoBytes) {
+std::optional<Plan> plan(const Tally& t, int k, std::uint64_t residentBytes,
+                         std::uint64_t alsoBytes) {
   const CountRelation& below = t.countRelations[static_cast<std::size_t>(k - 1)];
   const std::uint64_t items = t.stats.uniqueItems;
   const std::uint64_t patterns = below.card();
@@ -173,8 +187,7 @@ std::optional<Plan> plan(const Tally& t, int k, std::uint64_t alsoBytes) {
   // A thread is worth a few tables' worth of occurrences; each has two arrays over the items.
   p.workers = static_cast<unsigned>(std::clamp<std::uint64_t>(
       occurrences / (std::uint64_t{1} << 16), 1, std::max(t.settings.countThreads, 1u)));
-  const std::uint64_t fixed =
-      ResidentRelation::bytes(t.first) + items * 4 + p.workers * items * 8 + alsoBytes;
+  const std::uint64_t fixed = residentBytes + items * 4 + p.workers * items * 8 + alsoBytes;
   if (fixed + most * 4 + kPerPattern > budget) return {};
   p.room = budget - fixed;
   p.lists = occurrences * 4 + patterns * kPerPattern;
@@ -206,35 +219,63 @@ void countLists(Tally& t, int k, const Resident& r, const Lists& l,
 
 }  // namespace
 
-base::Result<std::optional<CandidateCounts>> countByPattern(Tally& t, int k,
-                                                            const HashModulus& modulus,
-                                                            std::span<const std::uint32_t> bits) {
-  const auto p = plan(t, k, 0);
-  if (!p) return std::optional<CandidateCounts>();
+namespace {
+
+/// Counts the patterns in ranges whose lists fit the room the plan leaves.
+base::Result<CandidateCounts> countInRanges(Tally& t, int k, const Resident& resident,
+                                            const Plan& p, const HashModulus& modulus,
+                                            std::span<const std::uint32_t> bits) {
   const CountRelation& below = t.countRelations[static_cast<std::size_t>(k - 1)];
-  Resident resident;
-  if (auto s = resident.load(t.first); !s) return s.error();
   const auto bucketOf = bucketsOfItems(modulus, t.stats.uniqueItems);
   CandidateCounts counts;
   t.stats.maxTuples[static_cast<std::size_t>(k)] = 0;
   Lists lists;
   for (std::uint64_t from = 0; from < below.card();) {
     std::uint64_t to = from, used = 0;
-    while (to < below.card() && used + below.count(to) * 4 + kPerPattern <= p->room)
+    while (to < below.card() && used + below.count(to) * 4 + kPerPattern <= p.room)
       used += below.count(to++) * 4 + kPerPattern;
     lists.from = static_cast<std::uint32_t>(from);
     lists.to = static_cast<std::uint32_t>(to);
     if (auto s = fill(t, k, resident, lists); !s) return s.error();
-    countLists(t, k, resident, lists, bucketOf, modulus, bits, p->workers, counts);
+    countLists(t, k, resident, lists, bucketOf, modulus, bits, p.workers, counts);
     from = to;
   }
-  return std::optional<CandidateCounts>(counts);
+  return counts;
+}
+
+}  // namespace
+
+base::Result<std::optional<CandidateCounts>> countByPattern(Tally& t, int k,
+                                                            const HashModulus& modulus,
+                                                            std::span<const std::uint32_t> bits) {
+  const auto p = plan(t, k, ResidentRelation::bytes(t.first), 0);
+  if (!p) return std::optional<CandidateCounts>();
+  Resident resident;
+  if (auto s = resident.load(t.first); !s) return s.error();
+  auto counts = countInRanges(t, k, resident, *p, modulus, bits);
+  if (!counts) return counts.error();
+  return std::optional<CandidateCounts>(*counts);
+}
+
+base::Result<bool> PairsByItem::hold(const Tally& t) {
+  const std::uint64_t bytes = ResidentRelation::bytes(t.first);
+  if (!plan(t, 2, bytes, 0)) return false;
+  if (auto s = first_.load(t.first); !s) return s.error();
+  residentBytes_ = bytes;
+  return true;
+}
+
+base::Result<CandidateCounts> PairsByItem::count(Tally& t, const HashModulus& modulus,
+                                                 std::span<const std::uint32_t> bits) {
+  const auto p = plan(t, 2, residentBytes_, 0);
+  if (!p) return base::fail("The pairs' counting lost its budget\n");
+  return countInRanges(t, 2, first_, *p, modulus, bits);
 }
 
 base::Result<std::optional<CandidateCounts>> filterAndCountByPattern(Tally& t, int k,
                                                                      const HashModulus& modulus) {
   const std::uint64_t n = modulus.size();
-  const auto p = plan(t, k, n * 4 + (n / 32 + 1) * 4);
+  const auto p = plan(t, k, ResidentRelation::bytes(t.first), n * 4 + (n / 32 + 1) * 4);
   if (!p || p->lists > p->room) return std::optional<CandidateCounts>();
   const CountRelation& below = t.countRelations[static_cast<std::size_t>(k - 1)];
   Resident resident;

@@ -15,6 +15,7 @@
 #include <span>
 
 #include "assoc/itemtally/Hashing.h"
+#include "assoc/itemtally/Walk.h"
 #include "base/Result.h"
 
 namespace itemtally {
@@ -41,5 +42,23 @@ struct CandidateCounts {
 /// and the filter fit the budget at once.
 [[nodiscard]] base::Result<std::optional<CandidateCounts>> filterAndCountByPattern(
     Tally& t, int k, const HashModulus& modulus);
+
+/// Pairs counted item by item, the same way: an item is a pattern whose later items begin right
+/// after it in every transaction. The pair creation pass rewrites the first relation, so a copy
+/// of it is taken first.
+class PairsByItem {
+ public:
+  /// Takes the copy of the first relation; false, and no copy, when the budget does not allow
+  /// the copy and the list of the most frequent item together.
+  [[nodiscard]] base::Result<bool> hold(const Tally& t);
+  /// Counts the pairs of the copy whose bucket is set in `bits` into countRelations[2] and
+  /// maxTuples[2].
+  [[nodiscard]] base::Result<CandidateCounts> count(Tally& t, const HashModulus& modulus,
+                                                    std::span<const std::uint32_t> bits);
+
+ private:
+  ResidentRelation first_;
+  std::uint64_t residentBytes_ = 0;
+};
 
 }  // namespace itemtally

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "assoc/itemtally/Tally.h"
+#include "assoc/itemtally/Threads.h"
 #include "assoc/itemtally/Walk.h"
 
 namespace itemtally {
@@ -289,14 +290,36 @@ base::Result<std::optional<CandidateCounts>> filterAndCountByPattern(Tally& t, i
   // prevalence count.
   std::vector<std::uint32_t> bits(n / 32 + 1, 0);
   {
-    std::vector<std::uint32_t> buckets(n, 0);
-    const std::uint32_t* items = resident.items.data();
-    for (std::uint32_t a = lists.from; a < lists.to; ++a) {
-      const std::uint32_t own = a & modulus.mask;
-      const std::uint32_t* o = lists.at.data() + lists.begin[a];
-      for (const std::uint32_t* end = o + lists.held[a]; o < end; ++o)
-        for (const std::uint32_t* z = items + *o; *z != kEnd; ++z) ++buckets[own ^ bucketOf[*z]];
+    // Each thread counts a share of the patterns into buckets of its own, as many sets of
+    // buckets as the budget holds beside the lists; the shares are added.
+    struct Buckets {
+      std::uint32_t from, to;
+      std::vector<std::uint32_t> count;
+    };
+    const auto sets = static_cast<unsigned>(
+        std::min<std::uint64_t>(p->workers, 1 + (p->room - p->lists) / (n * 4)));
+    std::vector<Buckets> shares;
+    const std::uint64_t each = lists.at.size() / sets + 1;
+    for (std::uint32_t a = lists.from; a < lists.to;) {
+      std::uint32_t to = a;
+      for (std::uint64_t held = 0; to < lists.to && held < each;) held += lists.held[to++];
+      shares.push_back(Buckets{a, to, {}});
+      a = to;
     }
+    const std::uint32_t* items = resident.items.data();
+    onThreads(shares, [&](Buckets& share) {
+      share.count.assign(n, 0);
+      std::uint32_t* buckets = share.count.data();
+      for (std::uint32_t a = share.from; a < share.to; ++a) {
+        const std::uint32_t own = a & modulus.mask;
+        const std::uint32_t* o = lists.at.data() + lists.begin[a];
+        for (const std::uint32_t* end = o + lists.held[a]; o < end; ++o)
+          for (const std::uint32_t* z = items + *o; *z != kEnd; ++z) ++buckets[own ^ bucketOf[*z]];
+      }
+    });
+    std::vector<std::uint32_t>& buckets = shares.front().count;
+    for (std::size_t i = 1; i < shares.size(); ++i)
+      for (std::uint64_t b = 0; b < n; ++b) buckets[b] += shares[i].count[b];
     for (std::uint64_t b = 0; b < n; ++b)
       if (buckets[b] >= t.stats.prevalenceCount) bits[b >> 5] |= 1u << (b & 31);
   }

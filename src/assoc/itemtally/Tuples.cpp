@@ -3,11 +3,10 @@
 // items that take part in fewer than two prevalent pairs.
 
 #include <algorithm>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "assoc/itemtally/Tally.h"
+#include "assoc/itemtally/Threads.h"
 #include "assoc/itemtally/Walk.h"
 
 namespace itemtally {
@@ -40,20 +39,6 @@ void forEachMatch(const CountRelation& patterns, std::uint32_t from, std::uint32
     if (lo == end) return;
     if (*lo == later[j]) f(j, static_cast<std::uint32_t>(lo - last));
   }
-}
-
-/// Calls f(s) for every stretch, each on a thread of its own.
-template <class S, class F>
-void onThreads(std::vector<S>& stretches, F f) {
-  std::vector<std::jthread> threads;
-  for (std::size_t i = 1; i < stretches.size(); ++i) {
-    try {
-      threads.emplace_back([&, i] { f(stretches[i]); });
-    } catch (const std::system_error&) {
-      f(stretches[i]);  // no thread to be had
-    }
-  }
-  if (!stretches.empty()) f(stretches[0]);
 }
 
 /// Cuts the records of a batch (`lengths`, `entries` long in all) into `workers` stretches of

@@ -168,13 +168,17 @@ struct Plan {
   std::uint64_t lists = 0;  // bytes of the lists of all patterns
 };
 
+/// The arrays over items need a place for every prevalent item: the first relation holds their
+/// numbers 0, 1, 2, ..., whatever the ids were.
+std::uint64_t prevalentItems(const Tally& t) { return t.countRelations[1].card(); }
+
 /// Every list needs its start and fill besides its entries.
 constexpr std::uint64_t kPerPattern = 12;
 
 std::optional<Plan> plan(const Tally& t, int k, std::uint64_t residentBytes,
                          std::uint64_t alsoBytes) {
   const CountRelation& below = t.countRelations[static_cast<std::size_t>(k - 1)];
-  const std::uint64_t items = t.stats.uniqueItems;
+  const std::uint64_t items = prevalentItems(t);
   const std::uint64_t patterns = below.card();
   const std::uint64_t budget = static_cast<std::uint64_t>(t.settings.availMem) * 1024;
   // Positions are 32-bit, and every item number must lie below kEnd.
@@ -227,7 +231,7 @@ base::Result<CandidateCounts> countInRanges(Tally& t, int k, const Resident& res
                                             const Plan& p, const HashModulus& modulus,
                                             std::span<const std::uint32_t> bits) {
   const CountRelation& below = t.countRelations[static_cast<std::size_t>(k - 1)];
-  const auto bucketOf = bucketsOfItems(modulus, t.stats.uniqueItems);
+  const auto bucketOf = bucketsOfItems(modulus, prevalentItems(t));
   CandidateCounts counts;
   t.stats.maxTuples[static_cast<std::size_t>(k)] = 0;
   Lists lists;
@@ -285,7 +289,7 @@ base::Result<std::optional<CandidateCounts>> filterAndCountByPattern(Tally& t, i
   lists.from = 0;
   lists.to = static_cast<std::uint32_t>(below.card());
   if (auto s = fill(t, k, resident, lists); !s) return s.error();
-  const auto bucketOf = bucketsOfItems(modulus, t.stats.uniqueItems);
+  const auto bucketOf = bucketsOfItems(modulus, prevalentItems(t));
   // The filter: every candidate's bucket counted, and the buckets marked that reach the
   // prevalence count.
   std::vector<std::uint32_t> bits(n / 32 + 1, 0);

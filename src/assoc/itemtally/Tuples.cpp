@@ -41,37 +41,63 @@ void forEachMatch(const CountRelation& patterns, std::uint32_t from, std::uint32
   }
 }
 
-/// Cuts the records of a batch (`lengths`, `entries` long in all) into `workers` stretches of
-/// about equal entries; calls make(first entry, entries, first record, records) for each.
-template <class Make>
-void cutStretches(std::span<const std::uint32_t> lengths, std::size_t entries, unsigned workers,
-                  Make make) {
-  const std::size_t each = entries / workers + 1;
-  std::size_t e = 0, r = 0;
-  while (r < lengths.size()) {
-    const std::size_t e0 = e, r0 = r;
-    while (r < lengths.size() && e - e0 < each) e += lengths[r++];
-    make(e0, e - e0, r0, r - r0);
-  }
-}
-
 /// The old records (and new ones) are read (and written) in batches that the counting threads
 /// share out in stretches; the results are written in the order of the records, so the files
 /// are the same on any number of threads.
-constexpr std::size_t kBatch = std::size_t{1} << 18;  // entries of old records
+struct Batch {
+  static constexpr std::size_t kEntries = std::size_t{1} << 18;  // of old records, or so
+  std::vector<std::uint32_t> entries, lengths;
+
+  /// A stretch of the batch's records, and where its first record lies in the batch.
+  struct Slice {
+    std::span<const std::uint32_t> entries, lengths;
+    std::size_t first = 0;
+  };
+  /// The records cut into `workers` stretches of about equal entries; S holds a Slice.
+  template <class S>
+  [[nodiscard]] std::vector<S> stretches(unsigned workers) const {
+    std::vector<S> out;
+    const std::size_t each = entries.size() / workers + 1;
+    std::size_t e = 0, r = 0;
+    while (r < lengths.size()) {
+      const std::size_t e0 = e, r0 = r;
+      while (r < lengths.size() && e - e0 < each) e += lengths[r++];
+      out.emplace_back().slice =
+          Slice{std::span(entries).subspan(e0, e - e0), std::span(lengths).subspan(r0, r - r0), r0};
+    }
+    return out;
+  }
+};
+
+/// Reads `relation` into batches: calls took(block entries, block lengths) after each block
+/// joins the batch, and full() when the batch is full and at the end, which empties it.
+template <class Took, class Full>
+[[nodiscard]] base::Status inBatches(const Relation& relation, Batch& batch, Took took, Full full) {
+  RelationReader reader(relation);
+  for (;;) {
+    auto more = reader.nextBlock();
+    if (!more) return more.error();
+    if (!*more) break;
+    batch.entries.insert(batch.entries.end(), reader.entries().begin(), reader.entries().end());
+    batch.lengths.insert(batch.lengths.end(), reader.lengths().begin(), reader.lengths().end());
+    if (auto s = took(reader.entries(), reader.lengths()); !s) return s;
+    if (batch.entries.size() >= Batch::kEntries)
+      if (auto s = full(); !s) return s;
+  }
+  return full();
+}
 
 /// What a stretch of transactions comes to: the kept ones, each with its prevalent pairs.
 struct PairStretch {
-  std::span<const std::uint32_t> entries;
-  std::span<const std::uint32_t> lengths;
+  Batch::Slice slice;
   std::vector<std::uint32_t> kept, keptLengths;    // the rewritten transactions
   std::vector<std::uint32_t> found, foundLengths;  // their pattern numbers
 };
 
 void pairStretch(const CountRelation& pairs, PairStretch& s) {
   std::vector<std::uint32_t> part;
-  const std::uint32_t* e = s.entries.data();
-  for (std::uint32_t m : s.lengths) {
+  const std::uint32_t* e = s.slice.entries.data();
+  for (std::uint32_t m : s.slice.lengths) {
     const std::span<const std::uint32_t> tx(e, m);
     e += m;
     part.assign(m, 0);
@@ -109,17 +135,12 @@ base::Result<std::uint64_t> twoTuples(Tally& t) {
   const std::uint64_t block = t.transactionBlock();
   const std::uint64_t tupleBlock = static_cast<std::uint64_t>(t.settings.blockMem) * 256;
   const unsigned workers = std::max(t.settings.countThreads, 1u);
-  std::vector<std::uint32_t> entries, lengths, record;
+  Batch batch;
+  std::vector<std::uint32_t> record;
   std::uint64_t transactions = 0, keptItems = 0, total = 0, tuplePatterns = 0;
 
-  auto batch = [&]() -> base::Status {
-    std::vector<PairStretch> stretches;
-    cutStretches(lengths, entries.size(), workers,
-                 [&](std::size_t e, std::size_t ne, std::size_t r, std::size_t nr) {
-                   PairStretch& s = stretches.emplace_back();
-                   s.entries = std::span(entries).subspan(e, ne);
-                   s.lengths = std::span(lengths).subspan(r, nr);
-                 });
+  auto full = [&]() -> base::Status {
+    auto stretches = batch.stretches<PairStretch>(workers);
     onThreads(stretches, [&](PairStretch& s) { pairStretch(pairs, s); });
     for (const PairStretch& s : stretches) {
       const std::uint32_t* kept = s.kept.data();
@@ -143,21 +164,14 @@ base::Result<std::uint64_t> twoTuples(Tally& t) {
         st.maxTxPats[2] = std::max<std::uint64_t>(st.maxTxPats[2], record.size());
       }
     }
-    entries.clear();
-    lengths.clear();
+    batch.entries.clear();
+    batch.lengths.clear();
     return {};
   };
-  RelationReader reader(t.first);
-  for (;;) {
-    auto more = reader.nextBlock();
-    if (!more) return more.error();
-    if (!*more) break;
-    entries.insert(entries.end(), reader.entries().begin(), reader.entries().end());
-    lengths.insert(lengths.end(), reader.lengths().begin(), reader.lengths().end());
-    if (entries.size() >= kBatch)
-      if (auto s = batch(); !s) return s.error();
-  }
-  if (auto s = batch(); !s) return s.error();
+  auto took = [](std::span<const std::uint32_t>, std::span<const std::uint32_t>) {
+    return base::Status{};
+  };
+  if (auto s = inBatches(t.first, batch, took, full); !s) return s.error();
   auto first = writer->close(t.log, "Trans");
   if (!first) return first.error();
   t.first = std::move(first.value());
@@ -175,19 +189,20 @@ base::Result<std::uint64_t> twoTuples(Tally& t) {
 /// The new records of a stretch of old ones: for each old record, its ordinal and the prevalent
 /// k-patterns that extend its (k-1)-patterns in its transaction, kept when it has any.
 struct Stretch {
-  std::span<const std::uint32_t> entries;  // the old records
-  std::span<const std::uint32_t> lengths;
-  const std::uint32_t* items = nullptr;   // the transaction of each old record, one after
-  const std::uint32_t* starts = nullptr;  // the other, starting at starts[r] (and then the end)
+  Batch::Slice slice;  // of the old records
   std::vector<std::uint32_t> out;
   std::vector<std::uint32_t> outLengths;
 };
 
-void extendStretch(const CountRelation& below, const CountRelation& patterns, Stretch& s) {
-  const std::uint32_t* old = s.entries.data();
-  for (std::size_t r = 0; r < s.lengths.size(); ++r) {
-    const std::uint32_t len = s.lengths[r];
-    const std::span<const std::uint32_t> tx(s.items + s.starts[r], s.starts[r + 1] - s.starts[r]);
+/// `items` holds the transaction of every old record of the batch, one after the other, the one
+/// of record r from starts[r] on (and then the end).
+void extendStretch(const CountRelation& below, const CountRelation& patterns,
+                   const std::uint32_t* items, const std::uint32_t* starts, Stretch& s) {
+  const std::uint32_t* old = s.slice.entries.data();
+  starts += s.slice.first;
+  for (std::size_t r = 0; r < s.slice.lengths.size(); ++r) {
+    const std::uint32_t len = s.slice.lengths[r];
+    const std::span<const std::uint32_t> tx(items + starts[r], starts[r + 1] - starts[r]);
     const std::size_t at = s.out.size();
     s.out.push_back(old[0]);
     for (std::uint32_t i = 1; i < len; ++i) {
@@ -218,20 +233,14 @@ base::Result<std::uint64_t> kTuples(Tally& t, int k) {
   st.maxTxPats[kk] = 0;
   const std::uint64_t tupleBlock = static_cast<std::uint64_t>(t.settings.blockMem) * 256;
   const unsigned workers = std::max(t.settings.countThreads, 1u);
-  std::vector<std::uint32_t> entries, lengths, items, starts{0};
+  Batch batch;
+  std::vector<std::uint32_t> items, starts{0};
   std::uint64_t total = 0, tuplePatterns = 0;
 
-  auto extendBatch = [&]() -> base::Status {
-    std::vector<Stretch> stretches;
-    cutStretches(lengths, entries.size(), workers,
-                 [&](std::size_t e, std::size_t ne, std::size_t r, std::size_t nr) {
-                   Stretch& s = stretches.emplace_back();
-                   s.entries = std::span(entries).subspan(e, ne);
-                   s.lengths = std::span(lengths).subspan(r, nr);
-                   s.items = items.data();
-                   s.starts = starts.data() + r;
-                 });
-    onThreads(stretches, [&](Stretch& s) { extendStretch(below, patterns, s); });
+  auto full = [&]() -> base::Status {
+    auto stretches = batch.stretches<Stretch>(workers);
+    onThreads(stretches,
+              [&](Stretch& s) { extendStretch(below, patterns, items.data(), starts.data(), s); });
     for (const Stretch& s : stretches) {
       const std::uint32_t* record = s.out.data();
       for (std::uint32_t len : s.outLengths) {
@@ -244,32 +253,26 @@ base::Result<std::uint64_t> kTuples(Tally& t, int k) {
         record += len;
       }
     }
-    entries.clear();
-    lengths.clear();
+    batch.entries.clear();
+    batch.lengths.clear();
     items.clear();
     starts.assign(1, 0);
     return {};
   };
 
-  RelationReader reader(t.tupleRelations[kk - 1]);
   TransactionCursor cursor(t.first);
-  for (;;) {
-    auto more = reader.nextBlock();
-    if (!more) return more.error();
-    if (!*more) break;
-    entries.insert(entries.end(), reader.entries().begin(), reader.entries().end());
-    lengths.insert(lengths.end(), reader.lengths().begin(), reader.lengths().end());
-    for (const std::uint32_t* e = reader.entries().data(); std::uint32_t len : reader.lengths()) {
+  auto took = [&](std::span<const std::uint32_t> entries,
+                  std::span<const std::uint32_t> lengths) -> base::Status {
+    for (const std::uint32_t* e = entries.data(); std::uint32_t len : lengths) {
       auto tx = cursor.seek(*e);
       if (!tx) return tx.error();
       items.insert(items.end(), tx->begin(), tx->end());
       starts.push_back(static_cast<std::uint32_t>(items.size()));
       e += len;
     }
-    if (entries.size() >= kBatch)
-      if (auto s = extendBatch(); !s) return s.error();
-  }
-  if (auto s = extendBatch(); !s) return s.error();
+    return {};
+  };
+  if (auto s = inBatches(t.tupleRelations[kk - 1], batch, took, full); !s) return s.error();
   auto relation = tuples->close(t.log, "Tuples");
   if (!relation) return relation.error();
   t.tupleRelations[kk] = std::move(relation.value());

@@ -12,9 +12,11 @@
 
 #include "AssocTestSupport.h"
 #include "assoc/itemtally/Counting.h"
+#include "assoc/itemtally/Extensions.h"
 #include "assoc/itemtally/Hashing.h"
 #include "assoc/itemtally/Storage.h"
 #include "assoc/itemtally/Tally.h"
+#include "assoc/itemtally/Walk.h"
 #include "base/BigEndian.h"
 #include "support/TestSupport.h"
 
@@ -87,6 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"denseSample", 300, 30, 14, 4, "20", 60, {"-sample"}, false},
         Case{"spilling", 3000, 700, 16, 4, "0.5", 15, {"-hmem", "1", "-bmem", "1"}, true},
         Case{"smallCache", 2000, 400, 10, 4, "1", 20, {"-cmem", "1", "-cac", "1"}, false},
+        // A first relation larger than the hashing budget: counted through tables.
+        Case{"overBudget", 40000, 1500, 10, 4, "0.3", 120, {"-hmem", "1"}, true},
         Case{"wideIds", 2000, 400, 10, 4, "1", 20, {}, false, 997},
         Case{"wideIdsSort", 2000, 400, 10, 4, "1", 20, {"-sort"}, false, 997}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -279,9 +283,7 @@ TEST(ItemtallyParts, PairTableRefusesNewKeysOnlyWhenFull) {
   EXPECT_TRUE(*t->increment(1, 2));
   EXPECT_TRUE(*t->increment(1, 2));   // a stored pair still counts
   EXPECT_FALSE(*t->increment(2, 3));  // a new one is refused
-  EXPECT_EQ(t->lookup(1, 2), 2u);
-  EXPECT_EQ(t->lookup(2, 3), 0u);
-  EXPECT_TRUE(*t->countHeld(1, 2));  // as the rest of a full round counts
+  EXPECT_TRUE(*t->countHeld(1, 2));   // as the rest of a full round counts
   EXPECT_FALSE(*t->countHeld(2, 3));
   std::vector<std::uint32_t> drained;
   t->drain([&](std::uint32_t x, std::uint32_t y, std::uint32_t c) { drained = {x, y, c}; });
@@ -381,6 +383,108 @@ TEST(ItemtallyParts, RemainingPatternsAreCountedWhateverTheBudget) {
       lines += fmt::format("-->>Starting iteration {}\n", r);
     EXPECT_NE(log.find(lines + "Total number of patterns"), std::string::npos) << log;
     EXPECT_EQ(log.find("iteration") != std::string::npos, rounds > 0);
+  }
+}
+
+TEST(ItemtallyParts, PatternByPatternCountsWhateverTheBudgetAndThreads) {
+  // Triple candidates counted from the lists of where every prevalent pair's later items begin,
+  // against a count of the same candidates through a filter that marks about half the buckets:
+  // with a budget that takes all pairs in one range, one that takes them in many, on one thread
+  // and on several; a budget that cannot hold the transactions leaves the counting to tables.
+  std::mt19937 rng(3);
+  auto baskets = assoc_test::randomBaskets(rng, 3000, 60, 12);
+  for (Basket& b : baskets) {
+    std::sort(b.begin(), b.end());
+    b.erase(std::unique(b.begin(), b.end()), b.end());
+  }
+  constexpr std::uint32_t kItems = 60, kThreshold = 12;
+  std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> pairCounts;
+  std::vector<std::uint32_t> itemCounts(kItems, 0);
+  for (const Basket& b : baskets) {
+    for (std::size_t i = 0; i < b.size(); ++i) {
+      ++itemCounts[b[i]];
+      for (std::size_t j = i + 1; j < b.size(); ++j) ++pairCounts[{b[i], b[j]}];
+    }
+  }
+  Scratch s;
+  int run = 0;
+  for (auto [budgetKb, threads] :
+       {std::pair{100000, 1u}, {100000, 3u}, {160, 1u}, {160, 4u}, {1, 1u}}) {
+    SCOPED_TRACE(fmt::format("{} KB on {} threads", budgetKb, threads));
+    itemtally::Tally t;
+    t.temps.emplace(s.file("A_"));
+    ASSERT_TRUE(t.log.open(s.file("msg" + std::to_string(run++))).ok());
+    t.settings.availMem = budgetKb;
+    t.settings.countThreads = threads;
+    t.stats.prevalenceCount = kThreshold;
+    t.stats.uniqueItems = kItems;
+    t.countRelations.resize(4);
+    t.countRelations[1] = itemtally::CountRelation::fromItemCounts(itemCounts.data(), kItems, 0);
+    t.countRelations[2] = itemtally::CountRelation(2);
+    t.countRelations[3] = itemtally::CountRelation(3);
+    for (const auto& [pair, count] : pairCounts)
+      if (count >= kThreshold) t.countRelations[2].insert(pair.first, pair.second, count);
+    ASSERT_TRUE(t.countRelations[2].index(t.countRelations[1]).ok());
+    auto writer = itemtally::RelationWriter::open(*t.temps, 4);
+    ASSERT_TRUE(writer.ok());
+    for (const Basket& b : baskets)
+      if (b.size() >= 2) writer->append(b.data(), static_cast<std::uint32_t>(b.size()));
+    auto first = writer->close(t.log, "Trans");
+    ASSERT_TRUE(first.ok());
+    t.first = std::move(first.value());
+    t.tupleRelations.resize(3);
+    ASSERT_TRUE(itemtally::buildTuples(t, 2).ok());
+
+    const auto& pairs = t.countRelations[2];
+    const auto modulus = itemtally::HashModulus::make(256, pairs.card(), kItems);
+    std::vector<std::uint32_t> bits(256 / 32 + 1);
+    std::mt19937 marks(9);
+    for (auto& w : bits) w = static_cast<std::uint32_t>(marks());
+    auto marked = [&](std::uint32_t b) { return (bits[b >> 5] >> (b & 31)) & 1u; };
+    std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> candidates;
+    std::uint64_t occurrences = 0;
+    ASSERT_TRUE(itemtally::forEachRecord(t.first, [&](std::span<const std::uint32_t> tx) {
+                  for (std::size_t i = 0; i < tx.size(); ++i)
+                    for (std::size_t j = i + 1; j < tx.size(); ++j) {
+                      const auto [from, to] = pairs.withPrefix(tx[i]);
+                      const std::uint32_t* last = pairs.lastItems();
+                      const std::uint32_t* at =
+                          itemtally::firstNotBelow(last + from, to - from, tx[j]);
+                      if (at == last + to || *at != tx[j]) continue;
+                      const auto p = static_cast<std::uint32_t>(at - last);
+                      for (std::size_t z = j + 1; z < tx.size(); ++z)
+                        if (marked(modulus.h1(p, tx[z]))) {
+                          ++candidates[{p, tx[z]}];
+                          ++occurrences;
+                        }
+                    }
+                  return base::Status{};
+                }).ok());
+
+    auto counted = itemtally::countByPattern(t, 3, modulus, bits);
+    ASSERT_TRUE(counted.ok()) << counted.message();
+    if (budgetKb == 1) {
+      EXPECT_FALSE(counted->has_value());
+      EXPECT_EQ(t.countRelations[3].card(), 0u);
+      continue;
+    }
+    ASSERT_TRUE(counted->has_value());
+    EXPECT_EQ((*counted)->occurrences, occurrences);
+    EXPECT_EQ((*counted)->distinct, candidates.size());
+    std::map<std::vector<std::uint32_t>, std::uint32_t> expected, found;
+    std::uint64_t total = 0;
+    for (const auto& [key, count] : candidates) {
+      if (count < kThreshold) continue;
+      expected[{pairs.items(key.first)[0], pairs.items(key.first)[1], key.second}] = count;
+      total += count;
+    }
+    ASSERT_FALSE(expected.empty());
+    auto& triples = t.countRelations[3];
+    triples.sort(pairs);
+    for (std::uint64_t i = 0; i < triples.card(); ++i)
+      found[{triples.items(i), triples.items(i) + 3}] = triples.count(i);
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(t.stats.maxTuples[3], total);
   }
 }
 

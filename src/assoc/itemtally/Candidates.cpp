@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "assoc/itemtally/Counting.h"
+#include "assoc/itemtally/Extensions.h"
 #include "assoc/itemtally/Tally.h"
 #include "assoc/itemtally/Walk.h"
 
@@ -92,10 +93,9 @@ base::Status forEachExtension(Tally& t, int k, F&& f) {
                          for (std::size_t r = 1; r < record.size(); ++r) {
                            const std::uint32_t a = record[r];
                            const std::uint32_t y = below.lastItem(a);
-                           auto from = std::upper_bound(tx->begin(), tx->end(), y);
+                           const std::uint32_t* from = firstAbove(tx->data(), tx->size(), y);
                            const std::span<const std::uint32_t> later(
-                               &*tx->begin() + (from - tx->begin()),
-                               static_cast<std::size_t>(tx->end() - from));
+                               from, static_cast<std::size_t>(tx->data() + tx->size() - from));
                            if (auto s = f(a, later); !s) return s;
                          }
                          return {};
@@ -216,6 +216,8 @@ struct Sink {
   /// The keys the hashing budget holds; the table holds at most kCacheTableKeys of them.
   std::uint64_t budgetKeys = 0;
   std::optional<PatternWriter> patterns;
+  /// The candidates are counted elsewhere: only their occurrences are counted here.
+  bool elsewhere = false;
   std::uint64_t occurrences = 0;
   std::array<Waiting, kBatch> batch{};
   std::size_t waiting = 0;
@@ -223,6 +225,7 @@ struct Sink {
   /// Takes the candidate (x, y) of the marked bucket b.
   base::Status put(std::uint32_t x, std::uint32_t y, std::uint32_t b) {
     ++occurrences;
+    if (elsewhere) return {};
     if (parts) [[likely]]
       return parts->put(filter->part(b), packPattern(x, y, narrow));
     return putInTable(x, y);
@@ -375,10 +378,45 @@ base::Status countPatterns(Tally& t, int k) {
   if (t.countRelations.size() <= kk) t.countRelations.resize(kk + 1);
   t.countRelations[kk] = CountRelation(k);
   t.log.line("-->>Starting hash filtering");
+  if (k >= 3 && !t.settings.sortCounting) {
+    const std::uint64_t n = filterSize(t, k);
+    auto counted = filterAndCountByPattern(
+        t, k, HashModulus::make(n, t.stats.distinctPatterns[kk - 1], t.stats.uniqueItems));
+    if (!counted) return counted.error();
+    if (*counted) {
+      t.log.line("-->>Finished creation of patterns file");
+      logCounts(t, kk, (*counted)->occurrences, (*counted)->distinct, hashKeys(t, k));
+      return {};
+    }
+  }
   auto filter = filterPass(t, k);
   if (!filter) return filter.error();
   t.log.line("-->>Finished hash filtering");
   t.log.line("-->>Starting creation of patterns file");
+  if (k == 2 && !t.settings.sortCounting) {
+    PairsByItem byItem;
+    auto held = byItem.hold(t);
+    if (!held) return held.error();
+    if (*held) {
+      Sink sink;
+      sink.elsewhere = true;
+      if (auto s = creationPass(t, k, *filter, sink); !s) return s;
+      auto counted = byItem.count(t, filter->modulus, filter->bits);
+      if (!counted) return counted.error();
+      t.log.line("-->>Finished creation of patterns file");
+      logCounts(t, kk, counted->occurrences, counted->distinct, hashKeys(t, k));
+      return {};
+    }
+  }
+  if (k >= 3 && !t.settings.sortCounting) {
+    auto counted = countByPattern(t, k, filter->modulus, filter->bits);
+    if (!counted) return counted.error();
+    if (*counted) {
+      t.log.line("-->>Finished creation of patterns file");
+      logCounts(t, kk, (*counted)->occurrences, (*counted)->distinct, hashKeys(t, k));
+      return {};
+    }
+  }
   auto sink = openSink(t, k, *filter);
   if (!sink) return sink.error();
   if (auto s = creationPass(t, k, *filter, *sink); !s) return s;

@@ -21,6 +21,7 @@ CountRelation CountRelation::fromItemCounts(const std::uint32_t* counts, std::ui
   }
   r.items_.resize(r.card());
   std::iota(r.items_.begin(), r.items_.end(), 0u);
+  r.last_ = r.items_;
   return r;
 }
 
@@ -58,27 +59,21 @@ void CountRelation::sort(const CountRelation& below) {
     std::copy(prefix, prefix + k - 1, items_.begin() + static_cast<std::ptrdiff_t>(i * k));
     items_[i * k + k - 1] = patterns_[i].second;
   }
+  last_.resize(n);
+  for (std::size_t i = 0; i < n; ++i) last_[i] = patterns_[i].second;
 }
 
-base::Status CountRelation::sortHash(const CountRelation& below, std::uint64_t a, std::uint64_t b,
-                                     std::int64_t availMem, std::int64_t blockMem) {
+base::Status CountRelation::index(const CountRelation& below) {
   sort(below);
-  auto table = PairTable::make(card(), 0.05f);
-  if (!table) return table.error();
-  lookup_ = std::move(table.value());
-  const auto byCard = static_cast<std::uint64_t>(2.0f * static_cast<float>(card()) / 0.05f);
-  std::uint64_t size = std::min({static_cast<std::uint64_t>(availMem) * 8192,
-                                 static_cast<std::uint64_t>(blockMem) * 8192, byCard});
-  size = powerOfTwoAtLeast(std::max<std::uint64_t>(size, 3));
-  modulus_ = HashModulus::make(size, a, b);
-  bits_.assign(size / 32 + 1, 0);
-  for (std::uint64_t i = 0; i < card(); ++i) {
-    const auto [x, y] = patterns_[i];
-    auto stored = lookup_.update(x, y, static_cast<std::uint32_t>(i + 1));
-    if (!stored) return stored.error();
-    const std::uint32_t bit = modulus_.h1(x, y);
-    bits_[bit >> 5] |= 1u << (bit & 31);
+  const std::uint64_t prefixes = below.card();
+  byPrefix_.assign(prefixes + 1, 0);
+  for (const auto& [prefix, last] : patterns_) {
+    if (prefix >= prefixes)
+      return base::fail(fmt::format("A pattern of size {} has the prefix {}, beyond the {} below\n",
+                                    k_, prefix, prefixes));
+    ++byPrefix_[prefix + 1];
   }
+  std::partial_sum(byPrefix_.begin(), byPrefix_.end(), byPrefix_.begin());
   return {};
 }
 

@@ -324,28 +324,6 @@ base::Result<std::uint64_t> countParts(Tally& t, std::size_t kk, const Parts& pa
   return distinct;
 }
 
-/// The message-file summary of a size counted by tables. The log marks as an iteration every
-/// tableful of distinct keys that one table of `budgetKeys` would have counted after the
-/// creation pass: that table would have taken the first budgetKeys keys there, and budgetKeys
-/// more in every round.
-void logCounts(Tally& t, std::size_t kk, std::uint64_t occurrences, std::uint64_t distinct,
-               std::uint64_t budgetKeys) {
-  Stats& st = t.stats;
-  const CountRelation& relation = t.countRelations[kk];
-  const std::uint64_t later = distinct - std::min(distinct, budgetKeys);
-  for (std::uint64_t round = 1; (round - 1) * budgetKeys < later; ++round)
-    t.log.print("-->>Starting iteration %d\n", static_cast<long long>(round));
-  st.distinctPatterns[kk] = distinct;
-  t.log.print("Total number of patterns = %d\n", static_cast<long long>(occurrences));
-  t.log.print("Total number of distinct patterns = %d\n", static_cast<long long>(distinct));
-  t.log.print("Number of prevalent patterns = %d", static_cast<long long>(relation.card()));
-  if (distinct > 0) t.log.print(" (%.2f%%)", 100.0 * relation.card() / distinct);
-  t.log.print("\nOccurrence of prevalent patterns = %d", static_cast<long long>(st.maxTuples[kk]));
-  if (occurrences > 0) t.log.print(" (%.2f%%)", 100.0 * st.maxTuples[kk] / occurrences);
-  t.log.print("\n");
-  t.log.flush();
-}
-
 }  // namespace
 
 base::Result<PartWriter> PartWriter::open(TempFiles& temps, bool narrow,
@@ -428,6 +406,28 @@ base::Status countInParts(Tally& t, int k, const Parts& parts, std::uint64_t bud
   if (!distinct) return distinct.error();
   logCounts(t, kk, parts.file.count, *distinct, budgetKeys);
   return {};
+}
+
+/// The message-file summary of a size counted by tables. The log marks as an iteration every
+/// tableful of distinct keys that one table of `budgetKeys` would have counted after the
+/// creation pass: that table would have taken the first budgetKeys keys there, and budgetKeys
+/// more in every round.
+void logCounts(Tally& t, std::size_t kk, std::uint64_t occurrences, std::uint64_t distinct,
+               std::uint64_t budgetKeys) {
+  Stats& st = t.stats;
+  const CountRelation& relation = t.countRelations[kk];
+  const std::uint64_t later = distinct - std::min(distinct, budgetKeys);
+  for (std::uint64_t round = 1; (round - 1) * budgetKeys < later; ++round)
+    t.log.print("-->>Starting iteration %d\n", static_cast<long long>(round));
+  st.distinctPatterns[kk] = distinct;
+  t.log.print("Total number of patterns = %d\n", static_cast<long long>(occurrences));
+  t.log.print("Total number of distinct patterns = %d\n", static_cast<long long>(distinct));
+  t.log.print("Number of prevalent patterns = %d", static_cast<long long>(relation.card()));
+  if (distinct > 0) t.log.print(" (%.2f%%)", 100.0 * relation.card() / distinct);
+  t.log.print("\nOccurrence of prevalent patterns = %d", static_cast<long long>(st.maxTuples[kk]));
+  if (occurrences > 0) t.log.print(" (%.2f%%)", 100.0 * st.maxTuples[kk] / occurrences);
+  t.log.print("\n");
+  t.log.flush();
 }
 
 namespace {

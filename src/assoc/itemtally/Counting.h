@@ -88,6 +88,10 @@ class PartWriter {
 /// Counts a creation pass's candidates that went straight into parts, with no table of its own.
 [[nodiscard]] base::Status countInParts(Tally& t, int k, const Parts& parts,
                                         std::uint64_t budgetKeys);
+/// The message-file summary of size k counted by tables: the iterations that one table of
+/// `budgetKeys` would have taken, then the totals; sets distinctPatterns[k].
+void logCounts(Tally& t, std::size_t k, std::uint64_t occurrences, std::uint64_t distinct,
+               std::uint64_t budgetKeys);
 /// Sorts the pattern file in place through a mapping and counts runs of equal pairs.
 [[nodiscard]] base::Status countBySorting(Tally& t, int k, const PatternFile& file);
 

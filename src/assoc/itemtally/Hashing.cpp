@@ -94,26 +94,6 @@ base::Result<bool> PairTable::countHeld(std::uint32_t x, std::uint32_t y) {
   return true;
 }
 
-std::uint32_t PairTable::lookup(std::uint32_t x, std::uint32_t y) const {
-  if (!mayHold(sketchKey(x, y))) return 0;
-  Slot* s = probe(x, y);
-  return s ? s->count : 0;
-}
-
-base::Result<bool> PairTable::update(std::uint32_t x, std::uint32_t y, std::uint32_t value) {
-  Slot* s = probe(x, y);
-  if (!s) return exhausted("hashTable::update(): ", x, y);
-  if (s->count == 0) {
-    if (allowed_ == 0) return false;
-    --allowed_;
-    s->x = x;
-    s->y = y;
-    remember(x, y, static_cast<std::uint64_t>(s - slots_.as<Slot>()));
-  }
-  s->count = value;
-  return true;
-}
-
 // ---- Byte-counter cache
 
 base::Result<ByteCounterCache> ByteCounterCache::open(std::uint32_t* counters, std::uint64_t n,

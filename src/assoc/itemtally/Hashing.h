@@ -1,9 +1,9 @@
 #pragma once
 // Hashing pairs of numbers (two items, or a pattern number and an item). `HashModulus` holds the
 // parameters of the pair hash h1 for a power-of-two size and the value ranges of the two
-// components; it addresses the bucket counters of the hash filters and the bit vectors that
-// guard pattern lookups. `PairTable` is the open-addressing table of 12-byte slots (first,
-// second, count) in zero-filled anonymous memory that counts pairs or maps them to a value.
+// components; it addresses the bucket counters and bit vectors of the hash filters. `PairTable`
+// is the open-addressing table of 12-byte slots (first, second, count) in zero-filled anonymous
+// memory that counts pairs.
 //
 // The table addresses its slots with a multiplicative hash of the whole pair rather than h1:
 // h1 keeps only the low bits of each component in place, so the candidates of one pattern fill
@@ -122,11 +122,6 @@ class PairTable {
   void prefetchSketch(std::uint64_t sketchKey) const {
     fetchLine(sketch_.data() + sketchWord(sketchKey));
   }
-
-  /// The value stored for the pair, or 0 when absent (values stored are never 0).
-  [[nodiscard]] std::uint32_t lookup(std::uint32_t x, std::uint32_t y) const;
-  /// Stores the pair with `value`; false when it is new and no entry is allowed.
-  [[nodiscard]] base::Result<bool> update(std::uint32_t x, std::uint32_t y, std::uint32_t value);
 
   /// Calls f(first, second, count) for every stored key in slot order and empties the table.
   /// Only the slots marked taken are visited.

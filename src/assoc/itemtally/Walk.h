@@ -5,10 +5,30 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "assoc/itemtally/Storage.h"
 
 namespace itemtally {
+
+/// The first of the `n` ascending numbers from `first` on that is not below `z` (or the end):
+/// a binary search whose steps are conditional moves, not branches, since on short
+/// transactions and pattern ranges the branches of a search are guesses.
+[[nodiscard]] inline const std::uint32_t* firstNotBelow(const std::uint32_t* first, std::size_t n,
+                                                        std::uint32_t z) {
+  if (n == 0) return first;
+  while (n > 1) {
+    const std::size_t half = n / 2;
+    first = first[half] < z ? first + half : first;
+    n -= half;
+  }
+  return first + (*first < z);
+}
+/// The first of the `n` ascending numbers from `first` on that is above `y` (or the end).
+[[nodiscard]] inline const std::uint32_t* firstAbove(const std::uint32_t* first, std::size_t n,
+                                                     std::uint32_t y) {
+  return y == ~std::uint32_t{0} ? first + n : firstNotBelow(first, n, y + 1);
+}
 
 /// Calls f(record) for every record of `relation`, in order.
 template <class F>
@@ -25,6 +45,36 @@ template <class F>
     }
   }
 }
+
+/// The first relation in memory: each transaction's items and then `kEnd`; `start` holds where
+/// every transaction begins, and then the end. Takes (entries + 2 x records + 1) x 4 bytes.
+struct ResidentRelation {
+  static constexpr std::uint32_t kEnd = ~std::uint32_t{0};  // no item number is this large
+  std::vector<std::uint32_t> items;
+  std::vector<std::uint32_t> start;
+  [[nodiscard]] std::uint64_t transactions() const { return start.size() - 1; }
+  /// The transaction with ordinal t (below `transactions()`), without its end mark.
+  [[nodiscard]] std::span<const std::uint32_t> transaction(std::uint64_t t) const {
+    return {items.data() + start[t], start[t + 1] - start[t] - 1};
+  }
+  [[nodiscard]] static std::uint64_t bytes(const Relation& first) {
+    return (first.entryCount + 2 * first.records + 1) * 4;
+  }
+  [[nodiscard]] base::Status load(const Relation& first) {
+    items.clear();
+    start.clear();
+    items.reserve(first.entryCount + first.records);
+    start.reserve(first.records + 1);
+    auto status = forEachRecord(first, [&](std::span<const std::uint32_t> tx) -> base::Status {
+      start.push_back(static_cast<std::uint32_t>(items.size()));
+      items.insert(items.end(), tx.begin(), tx.end());
+      items.push_back(kEnd);
+      return {};
+    });
+    start.push_back(static_cast<std::uint32_t>(items.size()));
+    return status;
+  }
+};
 
 /// The transactions of the first relation, reached by ascending ordinal.
 class TransactionCursor {

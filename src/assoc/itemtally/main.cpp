@@ -80,11 +80,7 @@ base::Status run(Tally& t, int argc, char** argv) {
       std::uint64_t entries = 0;
       auto& relation = t.countRelations[static_cast<std::size_t>(k)];
       if (relation.card() > 0) {
-        const auto& below = t.countRelations[static_cast<std::size_t>(k - 1)];
-        if (auto st =
-                relation.sortHash(below, t.stats.distinctPatterns[static_cast<std::size_t>(k - 1)],
-                                  t.stats.uniqueItems, s.availMem, s.blockMem);
-            !st)
+        if (auto st = relation.index(t.countRelations[static_cast<std::size_t>(k - 1)]); !st)
           return st;
         auto built = itemtally::buildTuples(t, k);
         if (!built) return built.error();

@@ -175,6 +175,9 @@ std::uint64_t prevalentItems(const Tally& t) { return t.countRelations[1].card()
 /// Every list needs its start and fill besides its entries.
 constexpr std::uint64_t kPerPattern = 12;
 
+/// The most ranges a count by pattern is split into.
+constexpr std::uint64_t kMostRanges = 4;
+
 std::optional<Plan> plan(const Tally& t, int k, std::uint64_t residentBytes,
                          std::uint64_t alsoBytes) {
   const CountRelation& below = t.countRelations[static_cast<std::size_t>(k - 1)];
@@ -196,6 +199,8 @@ std::optional<Plan> plan(const Tally& t, int k, std::uint64_t residentBytes,
   if (fixed + most * 4 + kPerPattern > budget) return {};
   p.room = budget - fixed;
   p.lists = occurrences * 4 + patterns * kPerPattern;
+  // Each range reads the relation below again; past a few, the table's rounds cost less.
+  if (p.lists > kMostRanges * p.room) return {};
   return p;
 }
 

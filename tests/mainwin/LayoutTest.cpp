@@ -9,6 +9,8 @@
 // clang-format off
 #include <gtest/gtest.h>  // before X, whose macros (None, Bool) break it
 #include <Xm/Xm.h>  // before base/Result.h, which tames X's Status macro
+#include <Xm/TabBox.h>
+#include <Xm/TabStack.h>
 #include "support/GuiDriver.h"
 // clang-format on
 
@@ -20,7 +22,9 @@
 
 #include "base/Messages.h"
 #include "companions/guide/GuideWindow.h"
+#include "destinations/MiningFrame.h"
 #include "destinations/TallyviewWin.h"
+#include "mainwin/FormDeck.h"
 #include "mainwin/FormFrontend.h"
 #include "mainwin/VeldrunMainWindow.h"
 #include "mainwin/sources/SourceDialogs.h"
@@ -73,6 +77,7 @@ class Layout : public ::testing::Test {
     mainwin::FormFrontend::install();
     mainwin::FormParts parts;
     mainwin::addSourceParts(parts);
+    parts.deck = mainwin::destinationDeckPart(destinations::miningFrameWith({}));
     window = std::make_unique<mainwin::VeldrunMainWindow>("veldrun", std::move(parts));
     window->onQuit = [] {};
     window->show();
@@ -254,6 +259,41 @@ TEST_F(Layout, TheMainWindowAndItsDialogsFitTheScreenWholeAndCentred) {
        }},
   };
   for (const Case& c : cases) check(c);
+}
+
+/// The pages of the tab stack `stack`, in their order.
+std::vector<Widget> pagesOf(Widget stack) {
+  WidgetList children = nullptr;
+  Cardinal count = 0;
+  XtVaGetValues(stack, XmNchildren, &children, XmNnumChildren, &count, nullptr);
+  std::vector<Widget> pages;
+  for (Cardinal i = 0; i < count; ++i)
+    if (XtIsWidget(children[i]) && !XtIsSubclass(children[i], xmTabBoxWidgetClass))
+      pages.push_back(children[i]);
+  return pages;
+}
+
+TEST_F(Layout, EveryPageOfTheDestinationDeckShowsWholeInTheMainWindow) {
+  connectAndOpenSales();
+  Widget shell = window->shell();
+  Widget deck = XtNameToWidget(shell, "*dataDestination");
+  Widget mining = XtNameToWidget(shell, "*mining_deck");
+  ASSERT_NE(deck, nullptr);
+  ASSERT_NE(mining, nullptr);
+  auto main = [&](const std::string& name) {
+    return Case{"main-" + name, [] {}, [shell] { return shell; }, [](Widget) {}, false};
+  };
+  for (Widget page : pagesOf(deck)) {
+    XmTabStackSelectTab(page, True);
+    if (page != XtParent(mining)) {
+      check(main(XtName(page)));
+      continue;
+    }
+    for (Widget inner : pagesOf(mining)) {
+      XmTabStackSelectTab(inner, True);
+      check(main(XtName(inner)));
+    }
+  }
 }
 
 TEST_F(Layout, TheStatisticsWindowOpensBesideOrOverTheMainWindowBelowItsMenus) {

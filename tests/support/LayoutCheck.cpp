@@ -10,6 +10,8 @@
 #include <Xm/ScrolledW.h>
 #include <Xm/SeparatoG.h>
 #include <Xm/Separator.h>
+#include <Xm/TabBox.h>
+#include <Xm/TabStack.h>
 #include <fmt/format.h>
 
 namespace testing_support {
@@ -53,6 +55,12 @@ bool paneDivider(Widget parent, Widget child) {
          (XmIsSash(child) || XmIsSeparator(child) || XmIsSeparatorGadget(child));
 }
 
+/// A page of a tab stack other than the one its tab shows, which the stack keeps out of sight.
+bool hiddenPage(Widget parent, Widget child) {
+  return XtIsSubclass(parent, xmTabStackWidgetClass) && XtIsWidget(child) &&
+         !XtIsSubclass(child, xmTabBoxWidgetClass) && child != XmTabStackGetSelectedTab(parent);
+}
+
 void check(Widget w, std::vector<std::string>& faults) {
   if (XmIsLabel(w) || XmIsLabelGadget(w)) {
     XtWidgetGeometry wanted{};
@@ -66,7 +74,7 @@ void check(Widget w, std::vector<std::string>& faults) {
   std::vector<Widget> shown;
   for (Cardinal i = 0; i < composite->composite.num_children; ++i) {
     Widget child = composite->composite.children[i];
-    if (!shownChild(child)) continue;
+    if (!shownChild(child) || hiddenPage(w, child)) continue;
     check(child, faults);
     if (!paneDivider(w, child)) shown.push_back(child);
   }

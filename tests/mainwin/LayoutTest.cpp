@@ -53,6 +53,8 @@ struct Case {
   std::function<Widget()> shell;
   std::function<void(Widget shell)> close;
   bool dialog = true;
+  /// What else must hold at the smallest size.
+  std::function<void(Widget shell)> atSmallest = {};
 };
 
 class Layout : public ::testing::Test {
@@ -188,6 +190,7 @@ class Layout : public ::testing::Test {
                     {XmNheight, static_cast<Dimension>(std::max(minH, 1))}});
     settle();
     for (const std::string& fault : layoutFaults(shell)) ADD_FAILURE() << "smallest: " << fault;
+    if (c.atSmallest) c.atSmallest(shell);
     shoot(shell, "layout-" + c.name + "-smallest.png");
     qw::set(shell, {{XmNwidth, width}, {XmNheight, height}});
     settle();
@@ -313,9 +316,23 @@ TEST_F(Layout, TheStatisticsWindowOpensBesideOrOverTheMainWindowBelowItsMenus) {
          [&](Widget) { below(empty); }, false});
   TallyviewWin* sales = TallyviewWin::showCurrent(form(), "sales");
   ASSERT_NE(sales, nullptr);
+  // At its smallest the window shows its first view whole, beside the scroll bars that its
+  // other views bring.
+  auto firstViewWhole = [&](Widget) {
+    Widget clip = qw::get<Widget>(sales->summaryArea(), XmNclipWindow);
+    Widget first = XtNameToWidget(sales->summaryArea(), "*tallyviewSubWindow");
+    ASSERT_TRUE(clip && first);
+    const testing_support::ScreenBox in = testing_support::screenBox(clip);
+    const testing_support::ScreenBox view = testing_support::screenBox(first);
+    EXPECT_TRUE(view.x >= in.x && view.y >= in.y && view.x + view.width <= in.x + in.width &&
+                view.y + view.height <= in.y + in.height)
+        << "the first view, " << view.width << "x" << view.height << " at " << view.x << ","
+        << view.y << ", is cut by the area's " << in.width << "x" << in.height << " at " << in.x
+        << "," << in.y;
+  };
   check({"statistics", [] {},
          [&] { return qw::isViewable(sales->summaryArea()) ? sales->shell() : nullptr; },
-         [&](Widget) { below(sales); }, false});
+         [&](Widget) { below(sales); }, false, firstViewWhole});
 
   // Its save dialogs are centred over it.
   for (const char* kind : {"summary", "image"}) {

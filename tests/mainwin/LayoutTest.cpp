@@ -64,8 +64,9 @@ class Layout : public ::testing::Test {
   std::unique_ptr<mainwin::VeldrunMainWindow> window;
   std::string startDir;
 
+  // Before the driver of the first test starts the server.
+  static void SetUpTestSuite() { testing_support::setScreenSize(1024, 768); }
   void SetUp() override {
-    testing_support::setScreenSize(1024, 768);
     ASSERT_TRUE(testing_support::startWindowManager());
     startDir = fs::current_path().string();
     ::setenv("HOME", home.path().c_str(), 1);
@@ -159,6 +160,8 @@ class Layout : public ::testing::Test {
 
   void inspect(const Case& c, Widget shell) {
     Screen* screen = XtScreen(shell);
+    ASSERT_EQ(WidthOfScreen(screen), 1024);
+    ASSERT_EQ(HeightOfScreen(screen), 768);
     const QwFrame at = frameOf(shell);
     EXPECT_LE(at.box.width, kScreenWidth);
     EXPECT_LE(at.box.height, kScreenHeight);
@@ -207,7 +210,9 @@ class Layout : public ::testing::Test {
 
 std::string longText() {
   std::string text = "Error changing directory to \"" + std::string(6, 'x') + "/" +
-                     std::string(180, 'd') + "\",\n\nNo such file or directory\n\n";
+                     std::string(180, 'd') + "\",\n\n" +
+                     // wide letters, as many as a line may hold, wider than the screen
+                     std::string(110, 'W') + "\nNo such file or directory\n\n";
   for (int i = 0; i < 12; ++i)
     text += "A long explanation of what went wrong, line " + std::to_string(i + 1) +
             ", wider than any dialog would be by itself.\n";

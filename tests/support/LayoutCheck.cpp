@@ -14,6 +14,8 @@
 #include <Xm/TabStack.h>
 #include <fmt/format.h>
 
+#include "platform/qwframe/Xt.h"
+
 namespace testing_support {
 
 namespace {
@@ -61,10 +63,34 @@ bool hiddenPage(Widget parent, Widget child) {
          !XtIsSubclass(child, xmTabBoxWidgetClass) && child != XmTabStackGetSelectedTab(parent);
 }
 
+/// The size a label's text needs with its margins, from the text itself: a label that does not
+/// size itself to its text answers a query with the size it has.
+XtWidgetGeometry textSize(Widget w) {
+  XmString text = nullptr;
+  XmRenderTable table = nullptr;
+  unsigned char type = XmSTRING;
+  Dimension margin[6] = {}, highlight = 0, shadow = 0;
+  XtVaGetValues(w, XmNlabelString, &text, XmNrenderTable, &table, XmNlabelType, &type,
+                XmNmarginWidth, &margin[0], XmNmarginHeight, &margin[1], XmNmarginLeft, &margin[2],
+                XmNmarginRight, &margin[3], XmNmarginTop, &margin[4], XmNmarginBottom, &margin[5],
+                XmNhighlightThickness, &highlight, XmNshadowThickness, &shadow, nullptr);
+  XtWidgetGeometry size{};
+  if (text && table && type == XmSTRING && !XmStringEmpty(text)) {
+    Dimension width = 0, height = 0;
+    XmStringExtent(table, text, &width, &height);
+    const int edge = 2 * (highlight + shadow);
+    size.width = static_cast<Dimension>(width + edge + 2 * margin[0] + margin[2] + margin[3]);
+    size.height = static_cast<Dimension>(height + edge + 2 * margin[1] + margin[4] + margin[5]);
+  }
+  if (text) XmStringFree(text);
+  return size;
+}
+
 void check(Widget w, std::vector<std::string>& faults) {
   if (XmIsLabel(w) || XmIsLabelGadget(w)) {
     XtWidgetGeometry wanted{};
     XtQueryGeometry(w, nullptr, &wanted);
+    if (!qw::get<Boolean>(w, XmNrecomputeSize)) wanted = textSize(w);
     if (w->core.width < wanted.width || w->core.height < wanted.height)
       faults.push_back(fmt::format("{} is {}x{}, its text needs {}x{}", path(w), w->core.width,
                                    w->core.height, wanted.width, wanted.height));

@@ -223,13 +223,13 @@ void AssocDestPanel::run_antecedo_callback() {
 ClassifierDestPanel::ClassifierDestPanel(const char* name, Widget parent) : QwComponent(name) {
   form_ = std::make_unique<Form>(
       parent,
-      column(name, {row("labelRow", {label("discreteLabel", "Label:").min(55, 0),
+      column(name, {row("labelRow", {label("discreteLabel", "Label:").min(60, 0),
                                      custom("discrete_label_menu",
                                             [this](Widget p, const char* n) {
                                               return cascade(labels_, p, n,
                                                              [this] { change_label_callback(); });
                                             })}),
-                    row("inducerRow", {label("inducerLabel", "Inducer:").min(55, 0),
+                    row("inducerRow", {label("inducerLabel", "Inducer:").min(60, 0),
                                        custom("algorithm_optionMenu",
                                               [this](Widget p, const char* n) {
                                                 inducers_ = std::make_unique<QwOptionMenu>(n, p);
@@ -243,7 +243,7 @@ ClassifierDestPanel::ClassifierDestPanel(const char* name, Widget parent) : QwCo
                                                       [this, i] { change_algorithm_callback(i); });
                                                 return inducers_->baseWidget();
                                               })}),
-                    row("modeRow", {label("modeLabel", "Mode:").min(55, 0),
+                    row("modeRow", {label("modeLabel", "Mode:").min(60, 0),
                                     custom("classify_mode_optionMenu",
                                            [this](Widget p, const char* n) {
                                              modes_ = std::make_unique<QwOptionMenu>(n, p);

@@ -136,11 +136,20 @@ TallyviewWin::TallyviewWin(const char* name, vd::FormHost& host) : QwWindow(name
   grid_ = qw::make(xmRowColumnWidgetClass, "tallyviewRowColumn", area_,
                    {{XmNorientation, XmVERTICAL}, {XmNpacking, XmPACK_COLUMN}});
   addView(area_);
-  resetWindowSize(destinations::tallyGrid(1));
-  // No smaller than one view with its menu bar; more views scroll.
+  // No smaller than shows one view whole with the menu bar; more views scroll, and the scroll
+  // bar across the area, which the grid's room for one view leaves out, then takes its share.
+  // Sizes asked of the widgets, which have not yet been given theirs.
+  auto wanted = [](Widget w) {
+    XtWidgetGeometry g{};
+    if (w) XtQueryGeometry(w, nullptr, &g);
+    return static_cast<int>(g.height);
+  };
   const destinations::TallyGrid one = destinations::tallyGrid(1);
-  qw::set(shell_, {{XmNminWidth, one.width},
-                   {XmNminHeight, one.height + qw::get<Dimension>(menuBar(), XmNheight)}});
+  const int across = wanted(qw::get<Widget>(area_, XmNhorizontalScrollBar)) +
+                     qw::get<Dimension>(area_, XmNspacing);
+  qw::set(shell_,
+          {{XmNminWidth, one.width}, {XmNminHeight, one.height + across + wanted(menuBar())}});
+  resetWindowSize(one);
   QwWindow::show();
 }
 
@@ -268,8 +277,9 @@ void TallyviewWin::resetWindowSize(const destinations::TallyGrid& g) {
   qw::set(area_, {{XmNwidth, static_cast<Dimension>(g.width)},
                   {XmNheight, static_cast<Dimension>(g.height)}});
   // The shell follows the area, menu bar included; the user may resize it after.
-  const int width = g.width;
-  const int height = g.height + qw::get<Dimension>(menuBar(), XmNheight);
+  const int width = std::max(g.width, qw::get<int>(shell_, XmNminWidth));
+  const int height = std::max(g.height + qw::get<Dimension>(menuBar(), XmNheight),
+                              qw::get<int>(shell_, XmNminHeight));
   const auto w = static_cast<Dimension>(width), h = static_cast<Dimension>(height);
   // Beside the main window, else over it below its menus, and whole on the screen at the size
   // it takes now; while the main window is not on the screen, where the window manager puts it.

@@ -133,7 +133,8 @@ TopLevelFormClassUI::TopLevelFormClassUI(Widget parent, TopLevelFormClass& form,
                          {custom("dataDestinationPlace", [this, &parts](Widget p, const char* n) {
                             return makeDeckPlace(p, n, parts);
                           }).growing()})));
-  qw::set(destination_->root(), {{XmNpaneMinimum, 320}});
+  // Room for the buttons of the deck's pages, the mining tab's search for columns the widest.
+  qw::set(destination_->root(), {{XmNpaneMinimum, 350}});
   XtManageChild(work);
   work_ = work;
   XtAddEventHandler(

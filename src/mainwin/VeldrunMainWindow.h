@@ -26,7 +26,7 @@ class VeldrunMainWindow : public QwWindow {
   ~VeldrunMainWindow() override;
   const char* className() const override { return "VeldrunMainWindow"; }
   /// The smallest size the user can give the window, menu bar included.
-  static constexpr int kMinWidth = 720, kMinHeight = 640;
+  static constexpr int kMinWidth = 736, kMinHeight = 640;
 
   [[nodiscard]] TopLevelFormClass& form() { return *form_; }
   [[nodiscard]] TopLevelFormClassUI& layout() { return *layout_; }

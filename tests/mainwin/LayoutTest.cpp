@@ -9,6 +9,8 @@
 // clang-format off
 #include <gtest/gtest.h>  // before X, whose macros (None, Bool) break it
 #include <Xm/Xm.h>  // before base/Result.h, which tames X's Status macro
+#include <Xm/TabBox.h>
+#include <Xm/TabStack.h>
 #include "support/GuiDriver.h"
 // clang-format on
 
@@ -20,7 +22,9 @@
 
 #include "base/Messages.h"
 #include "companions/guide/GuideWindow.h"
+#include "destinations/MiningFrame.h"
 #include "destinations/TallyviewWin.h"
+#include "mainwin/FormDeck.h"
 #include "mainwin/FormFrontend.h"
 #include "mainwin/VeldrunMainWindow.h"
 #include "mainwin/sources/SourceDialogs.h"
@@ -49,6 +53,8 @@ struct Case {
   std::function<Widget()> shell;
   std::function<void(Widget shell)> close;
   bool dialog = true;
+  /// What else must hold at the smallest size.
+  std::function<void(Widget shell)> atSmallest = {};
 };
 
 class Layout : public ::testing::Test {
@@ -58,8 +64,9 @@ class Layout : public ::testing::Test {
   std::unique_ptr<mainwin::VeldrunMainWindow> window;
   std::string startDir;
 
+  // Before the driver of the first test starts the server.
+  static void SetUpTestSuite() { testing_support::setScreenSize(1024, 768); }
   void SetUp() override {
-    testing_support::setScreenSize(1024, 768);
     ASSERT_TRUE(testing_support::startWindowManager());
     startDir = fs::current_path().string();
     ::setenv("HOME", home.path().c_str(), 1);
@@ -73,6 +80,7 @@ class Layout : public ::testing::Test {
     mainwin::FormFrontend::install();
     mainwin::FormParts parts;
     mainwin::addSourceParts(parts);
+    parts.deck = mainwin::destinationDeckPart(destinations::miningFrameWith({}));
     window = std::make_unique<mainwin::VeldrunMainWindow>("veldrun", std::move(parts));
     window->onQuit = [] {};
     window->show();
@@ -152,6 +160,8 @@ class Layout : public ::testing::Test {
 
   void inspect(const Case& c, Widget shell) {
     Screen* screen = XtScreen(shell);
+    ASSERT_EQ(WidthOfScreen(screen), 1024);
+    ASSERT_EQ(HeightOfScreen(screen), 768);
     const QwFrame at = frameOf(shell);
     EXPECT_LE(at.box.width, kScreenWidth);
     EXPECT_LE(at.box.height, kScreenHeight);
@@ -183,6 +193,7 @@ class Layout : public ::testing::Test {
                     {XmNheight, static_cast<Dimension>(std::max(minH, 1))}});
     settle();
     for (const std::string& fault : layoutFaults(shell)) ADD_FAILURE() << "smallest: " << fault;
+    if (c.atSmallest) c.atSmallest(shell);
     shoot(shell, "layout-" + c.name + "-smallest.png");
     qw::set(shell, {{XmNwidth, width}, {XmNheight, height}});
     settle();
@@ -199,7 +210,9 @@ class Layout : public ::testing::Test {
 
 std::string longText() {
   std::string text = "Error changing directory to \"" + std::string(6, 'x') + "/" +
-                     std::string(180, 'd') + "\",\n\nNo such file or directory\n\n";
+                     std::string(180, 'd') + "\",\n\n" +
+                     // wide letters, as many as a line may hold, wider than the screen
+                     std::string(110, 'W') + "\nNo such file or directory\n\n";
   for (int i = 0; i < 12; ++i)
     text += "A long explanation of what went wrong, line " + std::to_string(i + 1) +
             ", wider than any dialog would be by itself.\n";
@@ -256,6 +269,41 @@ TEST_F(Layout, TheMainWindowAndItsDialogsFitTheScreenWholeAndCentred) {
   for (const Case& c : cases) check(c);
 }
 
+/// The pages of the tab stack `stack`, in their order.
+std::vector<Widget> pagesOf(Widget stack) {
+  WidgetList children = nullptr;
+  Cardinal count = 0;
+  XtVaGetValues(stack, XmNchildren, &children, XmNnumChildren, &count, nullptr);
+  std::vector<Widget> pages;
+  for (Cardinal i = 0; i < count; ++i)
+    if (XtIsWidget(children[i]) && !XtIsSubclass(children[i], xmTabBoxWidgetClass))
+      pages.push_back(children[i]);
+  return pages;
+}
+
+TEST_F(Layout, EveryPageOfTheDestinationDeckShowsWholeInTheMainWindow) {
+  connectAndOpenSales();
+  Widget shell = window->shell();
+  Widget deck = XtNameToWidget(shell, "*dataDestination");
+  Widget mining = XtNameToWidget(shell, "*mining_deck");
+  ASSERT_NE(deck, nullptr);
+  ASSERT_NE(mining, nullptr);
+  auto main = [&](const std::string& name) {
+    return Case{"main-" + name, [] {}, [shell] { return shell; }, [](Widget) {}, false};
+  };
+  for (Widget page : pagesOf(deck)) {
+    XmTabStackSelectTab(page, True);
+    if (page != XtParent(mining)) {
+      check(main(XtName(page)));
+      continue;
+    }
+    for (Widget inner : pagesOf(mining)) {
+      XmTabStackSelectTab(inner, True);
+      check(main(XtName(inner)));
+    }
+  }
+}
+
 TEST_F(Layout, TheStatisticsWindowOpensBesideOrOverTheMainWindowBelowItsMenus) {
   connectAndOpenSales();
   TallyviewWin* empty = nullptr;
@@ -273,9 +321,23 @@ TEST_F(Layout, TheStatisticsWindowOpensBesideOrOverTheMainWindowBelowItsMenus) {
          [&](Widget) { below(empty); }, false});
   TallyviewWin* sales = TallyviewWin::showCurrent(form(), "sales");
   ASSERT_NE(sales, nullptr);
+  // At its smallest the window shows its first view whole, beside the scroll bars that its
+  // other views bring.
+  auto firstViewWhole = [&](Widget) {
+    Widget clip = qw::get<Widget>(sales->summaryArea(), XmNclipWindow);
+    Widget first = XtNameToWidget(sales->summaryArea(), "*tallyviewSubWindow");
+    ASSERT_TRUE(clip && first);
+    const testing_support::ScreenBox in = testing_support::screenBox(clip);
+    const testing_support::ScreenBox view = testing_support::screenBox(first);
+    EXPECT_TRUE(view.x >= in.x && view.y >= in.y && view.x + view.width <= in.x + in.width &&
+                view.y + view.height <= in.y + in.height)
+        << "the first view, " << view.width << "x" << view.height << " at " << view.x << ","
+        << view.y << ", is cut by the area's " << in.width << "x" << in.height << " at " << in.x
+        << "," << in.y;
+  };
   check({"statistics", [] {},
          [&] { return qw::isViewable(sales->summaryArea()) ? sales->shell() : nullptr; },
-         [&](Widget) { below(sales); }, false});
+         [&](Widget) { below(sales); }, false, firstViewWhole});
 
   // Its save dialogs are centred over it.
   for (const char* kind : {"summary", "image"}) {

@@ -10,8 +10,11 @@
 #include <Xm/ScrolledW.h>
 #include <Xm/SeparatoG.h>
 #include <Xm/Separator.h>
+#include <Xm/TabBox.h>
 #include <Xm/TabStack.h>
 #include <fmt/format.h>
+
+#include "platform/qwframe/Xt.h"
 
 namespace testing_support {
 
@@ -54,15 +57,40 @@ bool paneDivider(Widget parent, Widget child) {
          (XmIsSash(child) || XmIsSeparator(child) || XmIsSeparatorGadget(child));
 }
 
-/// A tab stack keeps the pages behind the one shown out of sight, left of itself.
+/// A page of a tab stack other than the one its tab shows, which the stack keeps out of sight.
 bool hiddenPage(Widget parent, Widget child) {
-  return XmIsTabStack(parent) && child->core.x + static_cast<int>(child->core.width) <= 0;
+  return XtIsSubclass(parent, xmTabStackWidgetClass) && XtIsWidget(child) &&
+         !XtIsSubclass(child, xmTabBoxWidgetClass) && child != XmTabStackGetSelectedTab(parent);
+}
+
+/// The size a label's text needs with its margins, from the text itself: a label that does not
+/// size itself to its text answers a query with the size it has.
+XtWidgetGeometry textSize(Widget w) {
+  XmString text = nullptr;
+  XmRenderTable table = nullptr;
+  unsigned char type = XmSTRING;
+  Dimension margin[6] = {}, highlight = 0, shadow = 0;
+  XtVaGetValues(w, XmNlabelString, &text, XmNrenderTable, &table, XmNlabelType, &type,
+                XmNmarginWidth, &margin[0], XmNmarginHeight, &margin[1], XmNmarginLeft, &margin[2],
+                XmNmarginRight, &margin[3], XmNmarginTop, &margin[4], XmNmarginBottom, &margin[5],
+                XmNhighlightThickness, &highlight, XmNshadowThickness, &shadow, nullptr);
+  XtWidgetGeometry size{};
+  if (text && table && type == XmSTRING && !XmStringEmpty(text)) {
+    Dimension width = 0, height = 0;
+    XmStringExtent(table, text, &width, &height);
+    const int edge = 2 * (highlight + shadow);
+    size.width = static_cast<Dimension>(width + edge + 2 * margin[0] + margin[2] + margin[3]);
+    size.height = static_cast<Dimension>(height + edge + 2 * margin[1] + margin[4] + margin[5]);
+  }
+  if (text) XmStringFree(text);
+  return size;
 }
 
 void check(Widget w, std::vector<std::string>& faults) {
   if (XmIsLabel(w) || XmIsLabelGadget(w)) {
     XtWidgetGeometry wanted{};
     XtQueryGeometry(w, nullptr, &wanted);
+    if (!qw::get<Boolean>(w, XmNrecomputeSize)) wanted = textSize(w);
     if (w->core.width < wanted.width || w->core.height < wanted.height)
       faults.push_back(fmt::format("{} is {}x{}, its text needs {}x{}", path(w), w->core.width,
                                    w->core.height, wanted.width, wanted.height));
@@ -72,9 +100,9 @@ void check(Widget w, std::vector<std::string>& faults) {
   std::vector<Widget> shown;
   for (Cardinal i = 0; i < composite->composite.num_children; ++i) {
     Widget child = composite->composite.children[i];
-    if (!shownChild(child)) continue;
+    if (!shownChild(child) || hiddenPage(w, child)) continue;
     check(child, faults);
-    if (!paneDivider(w, child) && !hiddenPage(w, child)) shown.push_back(child);
+    if (!paneDivider(w, child)) shown.push_back(child);
   }
   if (!laysOut(w)) return;
   const Box inside{0, 0, w->core.width, w->core.height};
@@ -108,25 +136,6 @@ ScreenBox screenBox(Widget w) {
   XTranslateCoordinates(display, XtWindow(w), RootWindowOfScreen(XtScreen(w)), 0, 0, &x, &y,
                         &child);
   return {x, y, w->core.width, w->core.height};
-}
-
-ScreenBox frameBox(Widget shell) {
-  Display* display = XtDisplay(shell);
-  const Window root = RootWindowOfScreen(XtScreen(shell));
-  // The frame is the shell window's ancestor that is a child of the root.
-  Window frame = XtWindow(shell);
-  for (;;) {
-    Window rootReturn = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(display, frame, &rootReturn, &parent, &children, &count)) break;
-    if (children) XFree(children);
-    if (parent == root || parent == 0) break;
-    frame = parent;
-  }
-  XWindowAttributes a{};
-  if (!XGetWindowAttributes(display, frame, &a)) return screenBox(shell);
-  return {a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width};
 }
 
 }  // namespace testing_support

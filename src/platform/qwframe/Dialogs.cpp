@@ -287,19 +287,36 @@ Widget QwDialogManager::button(Widget box, Button which) const {
   return nullptr;
 }
 
-namespace {
-
-/// `text` with every line longer than `columns` broken at its last blank within them, or cut
-/// there when it has none (a long path), so that a message box fits the screen's width.
-std::string fitLines(std::string_view text, std::size_t columns) {
+std::string QwFitLines(std::string_view text,
+                       const std::function<bool(std::string_view line)>& fits) {
+  auto within = [](std::string_view s, std::size_t at) {
+    return at < s.size() && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80;
+  };
   std::string out;
   while (!text.empty()) {
     const std::size_t end = std::min(text.find('\n'), text.size());
     std::string_view line = text.substr(0, end);
-    while (line.size() > columns) {
-      std::size_t cut = line.rfind(' ', columns);
+    while (!fits(line)) {
+      // The longest start of the line that fits, in whole characters; at least the first.
+      std::size_t first = 1;
+      while (within(line, first)) ++first;
+      std::size_t room = first, over = line.size();
+      while (over - room > 1) {
+        const std::size_t half = room + (over - room) / 2;
+        std::size_t mid = half;  // at a character's start, before `half` or else after it
+        while (mid > room && within(line, mid)) --mid;
+        if (mid == room)
+          for (mid = half; mid < over && within(line, mid);) ++mid;
+        if (mid == over) break;
+        (fits(line.substr(0, mid)) ? room : over) = mid;
+      }
+      std::size_t cut = line.rfind(' ', room);
       const bool atBlank = cut != std::string_view::npos && cut > 0;
-      if (!atBlank) cut = columns;
+      if (!atBlank) {
+        // A path breaks after a "/"; any other word between two characters.
+        const std::size_t slash = line.rfind('/', room - 1);
+        cut = slash != std::string_view::npos && slash > 0 ? slash + 1 : room;
+      }
       out.append(line.substr(0, cut)).push_back('\n');
       line.remove_prefix(atBlank ? cut + 1 : cut);
     }
@@ -310,10 +327,23 @@ std::string fitLines(std::string_view text, std::size_t columns) {
   return out;
 }
 
-}  // namespace
+std::string QwFitLines(std::string_view text, std::size_t columns) {
+  return QwFitLines(text, [columns](std::string_view line) { return line.size() <= columns; });
+}
 
 void QwDialogManager::setMessage(Widget box, const std::string& text) {
-  qw::setLabel(box, fitLines(text, kMessageColumns), XmNmessageString);
+  // No longer than reads well, nor wider than a 1024-pixel screen leaves beside the box's
+  // symbol, margins and frame, in the box's own font.
+  Widget label = XmIsMessageBox(box) ? XmMessageBoxGetChild(box, XmDIALOG_MESSAGE_LABEL) : nullptr;
+  XmRenderTable table = label ? qw::get<XmRenderTable>(label, XmNrenderTable) : nullptr;
+  const int room = std::min(WidthOfScreen(XtScreen(box)), 1024) - 120;
+  auto fits = [&](std::string_view line) {
+    if (line.size() > kMessageColumns) return false;
+    if (table == nullptr || line.empty()) return true;
+    qw::XmText shown(line);
+    return XmStringWidth(table, static_cast<XmString>(shown)) <= room;
+  };
+  qw::setLabel(box, QwFitLines(text, fits), XmNmessageString);
 }
 
 QwDialogManager::Posting& QwDialogManager::begin(std::string_view text, int ok, int cancel,

@@ -26,6 +26,14 @@ class QwSimpleWindow;
 
 enum class QwDialogKind { Message, Error, Warning, Information, Question, Working, FileSelection };
 
+/// `text` with every line longer than `columns` bytes broken at its last blank within them, else,
+/// for a word as long (a path), after its last "/" within them, else at the last whole
+/// character; the characters themselves are kept, the blank broken at becomes the new line.
+[[nodiscard]] std::string QwFitLines(std::string_view text, std::size_t columns);
+/// The same with lines that `fits` takes, which must take every start of a line it takes.
+[[nodiscard]] std::string QwFitLines(std::string_view text,
+                                     const std::function<bool(std::string_view line)>& fits);
+
 class QwDialogManager {
  public:
   explicit QwDialogManager(std::string name, QwDialogKind kind = QwDialogKind::Message);
@@ -91,7 +99,8 @@ class QwDialogManager {
  protected:
   enum Button { kOk = 0, kCancel = 1, kApply = 2 };
   virtual Widget button(Widget box, Button which) const;
-  /// Shows `text` in the box, its lines broken to at most kMessageColumns characters.
+  /// Shows `text` in the box, its lines broken (QwFitLines) to at most kMessageColumns bytes
+  /// and the width of a 1024-pixel screen.
   virtual void setMessage(Widget box, const std::string& text);
   static constexpr std::size_t kMessageColumns = 110;
   /// Whether a waiting posting may be given a second box (shared message dialogs).

@@ -10,6 +10,7 @@
 #include <Xm/TextF.h>
 #include <Xm/ToggleB.h>
 
+#include <algorithm>
 #include <cassert>
 
 #include "platform/qwframe/Resources.h"
@@ -245,8 +246,14 @@ Widget Form::build(Widget parent, const Node& n) {
                          &exact))
       set(w, {{XmNbackground, c.pixel}});
   }
-  if (n.minWidth > 0) set(outer(w), {{XmNwidth, static_cast<Dimension>(n.minWidth)}});
-  if (n.minHeight > 0) set(outer(w), {{XmNheight, static_cast<Dimension>(n.minHeight)}});
+  // A label, button or toggle sizes itself to its text, and a minimum never takes from that.
+  const bool sizedByText = XmIsLabel(w);
+  auto atLeast = [&](int minimum, const char* dimension) {
+    const Dimension own = sizedByText ? qw::get<Dimension>(w, dimension) : Dimension{0};
+    return static_cast<Dimension>(std::max<int>(minimum, own));
+  };
+  if (n.minWidth > 0) set(outer(w), {{XmNwidth, atLeast(n.minWidth, XmNwidth)}});
+  if (n.minHeight > 0) set(outer(w), {{XmNheight, atLeast(n.minHeight, XmNheight)}});
   widgets_.emplace(n.name, w);
   XtManageChild(w);
   if (outer(w) != w) XtManageChild(outer(w));

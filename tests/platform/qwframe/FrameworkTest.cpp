@@ -405,3 +405,25 @@ TEST(TabbedDeck, APageChosenBeforeTheFirstShowingStaysOnTopUnreported) {
 }
 
 }  // namespace
+
+TEST(MessageLines, LongLinesBreakAtABlankElseAfterASlashElseBetweenCharacters) {
+  const struct {
+    const char* text;
+    std::size_t columns;
+    const char* fitted;
+  } cases[] = {
+      {"short\nlines stay", 10, "short\nlines stay"},
+      {"one two three", 8, "one two\nthree"},
+      {"/home/ann/long-name", 12, "/home/ann/\nlong-name"},
+      {"\"/tmp/x\" is gone", 6, "\"/tmp/\nx\" is\ngone"},
+      {"abcdefgh", 4, "abcd\nefgh"},
+      // "é" is two bytes: the cut moves before it rather than through it.
+      {"abc\xc3\xa9"
+       "def",
+       4,
+       "abc\n\xc3\xa9"
+       "de\nf"},
+      {"", 4, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(QwFitLines(c.text, c.columns), c.fitted) << c.text;
+}

@@ -389,8 +389,9 @@ TEST(ItemtallyParts, RemainingPatternsAreCountedWhateverTheBudget) {
 TEST(ItemtallyParts, PatternByPatternCountsWhateverTheBudgetAndThreads) {
   // Triple candidates counted from the lists of where every prevalent pair's later items begin,
   // against a count of the same candidates through a filter that marks about half the buckets:
-  // with a budget that takes all pairs in one range, one that takes them in many, on one thread
-  // and on several; a budget that cannot hold the transactions leaves the counting to tables.
+  // with a budget that takes all pairs in one range, one that takes them in three, on one thread
+  // and on several; a budget that would need some twenty ranges, or cannot hold the
+  // transactions, leaves the counting to tables.
   std::mt19937 rng(3);
   auto baskets = assoc_test::randomBaskets(rng, 3000, 60, 12);
   for (Basket& b : baskets) {
@@ -409,7 +410,7 @@ TEST(ItemtallyParts, PatternByPatternCountsWhateverTheBudgetAndThreads) {
   Scratch s;
   int run = 0;
   for (auto [budgetKb, threads] :
-       {std::pair{100000, 1u}, {100000, 3u}, {160, 1u}, {160, 4u}, {1, 1u}}) {
+       {std::pair{100000, 1u}, {100000, 3u}, {450, 1u}, {450, 4u}, {160, 1u}, {1, 1u}}) {
     SCOPED_TRACE(fmt::format("{} KB on {} threads", budgetKb, threads));
     itemtally::Tally t;
     t.temps.emplace(s.file("A_"));
@@ -463,7 +464,7 @@ TEST(ItemtallyParts, PatternByPatternCountsWhateverTheBudgetAndThreads) {
 
     auto counted = itemtally::countByPattern(t, 3, modulus, bits);
     ASSERT_TRUE(counted.ok()) << counted.message();
-    if (budgetKb == 1) {
+    if (budgetKb <= 160) {
       EXPECT_FALSE(counted->has_value());
       EXPECT_EQ(t.countRelations[3].card(), 0u);
       continue;

@@ -138,4 +138,23 @@ ScreenBox screenBox(Widget w) {
   return {x, y, w->core.width, w->core.height};
 }
 
+ScreenBox frameBox(Widget shell) {
+  Display* display = XtDisplay(shell);
+  const Window root = RootWindowOfScreen(XtScreen(shell));
+  // The frame is the shell window's ancestor that is a child of the root.
+  Window frame = XtWindow(shell);
+  for (;;) {
+    Window rootReturn = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, frame, &rootReturn, &parent, &children, &count)) break;
+    if (children) XFree(children);
+    if (parent == root || parent == 0) break;
+    frame = parent;
+  }
+  XWindowAttributes a{};
+  if (!XGetWindowAttributes(display, frame, &a)) return screenBox(shell);
+  return {a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width};
+}
+
 }  // namespace testing_support

@@ -281,8 +281,9 @@ void TallyviewWin::resetWindowSize(const destinations::TallyGrid& g) {
   const int height = std::max(g.height + qw::get<Dimension>(menuBar(), XmNheight),
                               qw::get<int>(shell_, XmNminHeight));
   const auto w = static_cast<Dimension>(width), h = static_cast<Dimension>(height);
-  // Beside the main window, else over it below its menus, and whole on the screen at the size
-  // it takes now; while the main window is not on the screen, where the window manager puts it.
+  // Opening, beside the main window, else over it below its menus; once on the screen, where
+  // the user has it. Either way whole on the screen at the size it takes now. While the main
+  // window is not on the screen, where the window manager puts it.
   const std::optional<QwFrame> main = QwFrameOf(host_.dialogParent());
   if (!main) {
     qw::set(shell_, {{XmNwidth, w}, {XmNheight, h}});
@@ -290,10 +291,14 @@ void TallyviewWin::resetWindowSize(const destinations::TallyGrid& g) {
   }
   const std::optional<QwFrame> own = QwFrameOf(shell_);
   const QwFrame& edges = own ? *own : *main;  // before it maps, a frame like the main one's
+  const int screenWidth = WidthOfScreen(XtScreen(shell_));
+  const int screenHeight = HeightOfScreen(XtScreen(shell_));
+  const int outerWidth = width + edges.edgeWidth, outerHeight = height + edges.edgeHeight;
   const host::Point at =
-      host::placeBeside(main->box, width + edges.edgeWidth, height + edges.edgeHeight,
-                        WidthOfScreen(XtScreen(shell_)), HeightOfScreen(XtScreen(shell_)),
-                        host::Crowded::centred, main->menuBottom);
+      own ? host::Point{std::clamp(own->box.x, 0, std::max(0, screenWidth - outerWidth)),
+                        std::clamp(own->box.y, 0, std::max(0, screenHeight - outerHeight))}
+          : host::placeBeside(main->box, outerWidth, outerHeight, screenWidth, screenHeight,
+                              host::Crowded::centred, main->menuBottom);
   qw::set(shell_, {{XmNwidth, w},
                    {XmNheight, h},
                    {XmNx, static_cast<Position>(at.x)},

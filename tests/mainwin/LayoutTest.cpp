@@ -304,6 +304,29 @@ TEST_F(Layout, EveryPageOfTheDestinationDeckShowsWholeInTheMainWindow) {
   }
 }
 
+TEST_F(Layout, AStatisticsWindowTheUserMovedStaysWhereItIsWhenItFills) {
+  connectAndOpenSales();
+  TallyviewWin* w = TallyviewWin::create(form());
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(w->summaryArea()); }));
+  settle();
+  // Somewhere the placing rule never puts it: off the main window's left edge.
+  const QwFrame before = frameOf(w->shell());
+  const int x = before.box.x + 100, y = before.box.y + 20;
+  qw::set(w->shell(), {{XmNx, static_cast<Position>(x)}, {XmNy, static_cast<Position>(y)}});
+  settle();
+  const QwFrame moved = frameOf(w->shell());
+  ASSERT_TRUE(w->showCurrentColumns("sales"));
+  ASSERT_TRUE(driver.waitFor([&] {
+    return XtNameToWidget(w->summaryArea(), "*tallyviewSubWindow") != nullptr;
+  }));
+  settle();
+  const QwFrame after = frameOf(w->shell());
+  EXPECT_GT(after.box.width, moved.box.width);
+  EXPECT_EQ(after.box.x, std::min(moved.box.x, testing_support::kScreenWidth - after.box.width));
+  EXPECT_EQ(after.box.y, std::min(moved.box.y, 768 - after.box.height));
+}
+
 TEST_F(Layout, TheStatisticsWindowOpensBesideOrOverTheMainWindowBelowItsMenus) {
   connectAndOpenSales();
   TallyviewWin* empty = nullptr;

@@ -317,9 +317,8 @@ TEST_F(Layout, AStatisticsWindowTheUserMovedStaysWhereItIsWhenItFills) {
   settle();
   const QwFrame moved = frameOf(w->shell());
   ASSERT_TRUE(w->showCurrentColumns("sales"));
-  ASSERT_TRUE(driver.waitFor([&] {
-    return XtNameToWidget(w->summaryArea(), "*tallyviewSubWindow") != nullptr;
-  }));
+  ASSERT_TRUE(driver.waitFor(
+      [&] { return XtNameToWidget(w->summaryArea(), "*tallyviewSubWindow") != nullptr; }));
   settle();
   const QwFrame after = frameOf(w->shell());
   EXPECT_GT(after.box.width, moved.box.width);

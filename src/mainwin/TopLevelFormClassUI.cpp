@@ -306,11 +306,12 @@ void TopLevelFormClassUI::showHistoryRow(const HistoryRow& row) {
 
 void TopLevelFormClassUI::showDataSource(const std::string& server, const std::string& source) {
   strip_->setText("server_name_label", server);
-  strip_->setText("data_source_label", source);
+  // A long path or query is cut at its start rather than lost past the window's edge.
+  qw::showFitted((*strip_)["data_source_label"], source);
 }
 
 void TopLevelFormClassUI::showReceiptDirectory(const std::string& path) {
-  strip_->setText("working_directory_label", path);
+  qw::showFitted((*strip_)["working_directory_label"], path);
 }
 
 void TopLevelFormClassUI::showTitle(const std::string& title) {

@@ -304,6 +304,31 @@ TEST_F(Layout, EveryPageOfTheDestinationDeckShowsWholeInTheMainWindow) {
   }
 }
 
+TEST_F(Layout, ALongWorkingDirectoryShowsItsEndBehindDotsAndAllOfItWhenThereIsRoom) {
+  Widget label = XtNameToWidget(window->layout().baseWidget(), "*working_directory_label");
+  ASSERT_NE(label, nullptr);
+  std::string path = "/home/analyst";
+  for (int i = 0; i < 12; ++i) path += "/quarterly-reports-" + std::to_string(i);
+  window->layout().showReceiptDirectory(path);
+  settle();
+  auto shownWidth = [&] {
+    XmString text = qw::get<XmString>(label, XmNlabelString);
+    const Dimension width = XmStringWidth(qw::get<XmRenderTable>(label, XmNrenderTable), text);
+    XmStringFree(text);
+    return width;
+  };
+  const std::string shown = qw::getLabel(label);
+  EXPECT_TRUE(shown.starts_with("...")) << shown;
+  EXPECT_TRUE(path.ends_with(shown.substr(3))) << shown;
+  EXPECT_LE(shownWidth(), qw::get<Dimension>(label, XmNwidth));
+  // Widened, the window shows more of it; a short one shows whole.
+  qw::set(window->shell(), {{XmNwidth, Dimension{1000}}});
+  ASSERT_TRUE(driver.waitFor([&] { return qw::getLabel(label).size() > shown.size(); }));
+  EXPECT_LE(shownWidth(), qw::get<Dimension>(label, XmNwidth));
+  window->layout().showReceiptDirectory("/home/analyst");
+  EXPECT_EQ(qw::getLabel(label), "/home/analyst");
+}
+
 TEST_F(Layout, AStatisticsWindowTheUserMovedStaysWhereItIsWhenItFills) {
   connectAndOpenSales();
   TallyviewWin* w = TallyviewWin::create(form());

@@ -2,6 +2,7 @@
 
 #include <X11/Shell.h>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -115,6 +116,75 @@ bool isViewable(Widget w) {
   XWindowAttributes attributes;
   if (!XGetWindowAttributes(XtDisplay(w), XtWindow(w), &attributes)) return false;
   return attributes.map_state == IsViewable;
+}
+
+std::string fitFromEnd(std::string_view text, const std::function<bool(std::string_view)>& fits) {
+  if (fits(text)) return std::string(text);
+  constexpr std::string_view kCut = "...";
+  auto within = [&](std::size_t at) {
+    return at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
+  };
+  auto withCut = [&](std::size_t from) { return std::string(kCut).append(text.substr(from)); };
+  // The first start, in whole characters, from which the rest fits: fits are found by halving
+  // between a start known not to fit and one known to (the last character is always kept).
+  std::size_t last = text.size();
+  while (last > 0 && within(--last)) {
+  }
+  std::size_t over = 0, room = last;
+  while (room - over > 1) {
+    const std::size_t half = over + (room - over) / 2;
+    std::size_t mid = half;
+    while (mid < room && within(mid)) ++mid;
+    if (mid == room) break;
+    (fits(withCut(mid)) ? room : over) = mid;
+  }
+  return withCut(room);
+}
+
+namespace {
+
+/// The whole texts of the labels that `showFitted` cuts.
+std::map<Widget, std::string>& fittedTexts() {
+  static std::map<Widget, std::string> texts;
+  return texts;
+}
+
+void refit(Widget w) {
+  const auto it = fittedTexts().find(w);
+  if (it == fittedTexts().end()) return;
+  XmRenderTable table = get<XmRenderTable>(w, XmNrenderTable);
+  const int margins =
+      2 * (get<Dimension>(w, XmNmarginWidth) + get<Dimension>(w, XmNshadowThickness) +
+           get<Dimension>(w, XmNhighlightThickness)) +
+      get<Dimension>(w, XmNmarginLeft) + get<Dimension>(w, XmNmarginRight);
+  const int room = static_cast<int>(get<Dimension>(w, XmNwidth)) - margins;
+  // Until it is laid out on the screen a label has no width to fit, and shows the whole text.
+  const bool placed = XtIsRealized(w) && room > 0;
+  const std::string shown = fitFromEnd(it->second, [&](std::string_view line) {
+    if (!placed || table == nullptr || line.empty()) return true;
+    XmText s(line);
+    return static_cast<int>(XmStringWidth(table, static_cast<XmString>(s))) <= room;
+  });
+  if (shown != getLabel(w)) setLabel(w, shown);
+}
+
+void onResize(Widget w, XtPointer, XEvent* event, Boolean*) {
+  // Laid out before it had a window, a label hears of its size first when it maps.
+  if (event->type == ConfigureNotify || event->type == MapNotify) refit(w);
+}
+
+void forgetFitted(Widget w, XtPointer, XtPointer) { fittedTexts().erase(w); }
+
+}  // namespace
+
+void showFitted(Widget w, std::string text) {
+  auto [it, added] = fittedTexts().insert_or_assign(w, std::move(text));
+  if (added) {
+    set(w, {{XmNrecomputeSize, false}});
+    XtAddEventHandler(w, StructureNotifyMask, False, onResize, nullptr);
+    XtAddCallback(w, XmNdestroyCallback, forgetFitted, nullptr);
+  }
+  refit(w);
 }
 
 }  // namespace qw

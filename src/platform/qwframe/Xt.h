@@ -81,6 +81,15 @@ std::string getLabel(Widget w, const char* resource = XmNlabelString);
 /// The plain text of a compound string.
 std::string plain(XmString s);
 
+/// `text` when `fits` takes it, else "..." and the longest end of it, in whole characters, that
+/// `fits` takes with the "..." (at least its last character): the end of a path or a name is
+/// the part that tells one from another.
+std::string fitFromEnd(std::string_view text, const std::function<bool(std::string_view)>& fits);
+/// Shows `text` in the label `w`, cut at its start as `fitFromEnd` does to the label's width in
+/// its font, and again whenever the label is resized; the label no longer asks for the width of
+/// its text, which the layout gives it.
+void showFitted(Widget w, std::string text);
+
 /// Calls `fn(callData)` for every callback of `list` on `w`, for the widget's life.
 void on(Widget w, const char* list, std::function<void(XtPointer callData)> fn);
 

@@ -427,3 +427,30 @@ TEST(MessageLines, LongLinesBreakAtABlankElseAfterASlashElseBetweenCharacters) {
   };
   for (const auto& c : cases) EXPECT_EQ(QwFitLines(c.text, c.columns), c.fitted) << c.text;
 }
+
+TEST(FittedLabels, ALongTextKeepsItsEndBehindDotsInWholeCharacters) {
+  const struct {
+    const char* text;
+    std::size_t columns;
+    const char* fitted;
+  } cases[] = {
+      {"/home/ann", 9, "/home/ann"},
+      {"/home/ann/sessions/totals", 10, ".../totals"},
+      {"/home/ann/sessions/totals", 12, "...ns/totals"},
+      // "é" is two bytes: the cut moves past it rather than through it.
+      {"abc\xc3\xa9"
+       "def",
+       7, "...def"},
+      {"xabc\xc3\xa9"
+       "def",
+       8,
+       "...\xc3\xa9"
+       "def"},
+      // However narrow, the last character stays.
+      {"abcdef", 1, "...f"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(qw::fitFromEnd(c.text, [&](std::string_view s) { return s.size() <= c.columns; }),
+              c.fitted)
+        << c.text << " in " << c.columns;
+}

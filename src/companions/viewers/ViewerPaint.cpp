@@ -85,6 +85,9 @@ unsigned long ViewerWindow::namedPixel(const std::string& name, unsigned long ot
 
 unsigned long ViewerWindow::shadePixel(double shade, double opacity) {
   if (shade < 0) return grey_;
+  // Items keep their shades as floats, a legend computes its own in double: the same category's
+  // shade (0.7 for the fourth of five) must fall on the same step of the ramp either way.
+  shade = static_cast<float>(shade);
   const std::size_t step = static_cast<std::size_t>(std::clamp(shade, 0.0, 1.0) * 15 + 0.5);
   const auto& palette = scene_.style.palette;
   if (palette.empty() && opacity >= 1) return ramp_[step];

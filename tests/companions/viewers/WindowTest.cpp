@@ -380,6 +380,34 @@ TEST_F(Examples, TheOptionsOfAFileShowInThePicture) {
   EXPECT_EQ(overlaps(*styled), "");
 }
 
+TEST_F(Examples, EachColourOfTheLegendIsThatOfItsPoints) {
+  // The example colours its points by five products: the swatch of each is painted in the very
+  // colour of that product's points (the fourth of five once fell on the next shade).
+  auto w = open(Tool::pointfield, "points.pointfield");
+  ASSERT_TRUE(w);
+  auto image = driver.capture(w->picture());
+  ASSERT_TRUE(image) << image.message();
+  Position px = 0, py = 0, sx = 0, sy = 0;
+  XtTranslateCoords(w->picture(), 0, 0, &px, &py);
+  XtTranslateCoords(w->shell(), 0, 0, &sx, &sy);
+  auto colour = [&](int x, int y) {
+    const std::uint8_t* p = image->pixel(x + px - sx, y + py - sy);
+    return std::array<int, 3>{p[0], p[1], p[2]};
+  };
+  std::set<std::array<int, 3>> painted;
+  for (std::size_t i = 0; i < w->scene().items.size(); ++i) {
+    auto [x, y] = w->itemCentre(i);
+    painted.insert(colour(x, y));
+  }
+  const auto& swatches = w->drawn().swatches;
+  ASSERT_EQ(swatches.size(), 5U);
+  for (const Swatch& s : swatches) {
+    const auto c = colour(s.box.x + s.box.w / 2, s.box.y + s.box.h / 2);
+    EXPECT_TRUE(painted.count(c)) << "shade " << s.shade << ": " << c[0] << " " << c[1] << " "
+                                  << c[2] << " is no point's colour";
+  }
+}
+
 TEST_F(Examples, TheRuleViewShowsItsLegendAndSaysWhatItCannotUse) {
   // The example's rules as the options form can leave them: a colour legend label of the
   // user's own words, unquoted, and a height field and a mapping value the viewer cannot use.

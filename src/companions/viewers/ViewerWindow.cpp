@@ -188,6 +188,9 @@ void ViewerWindow::build(std::optional<std::string> problem) {
   form_ = std::make_unique<qw::form::Form>(workArea(), column("viewer", std::move(body)));
   addView(form_->root());
   if (old) XtDestroyWidget(old->root());
+  // The status line is as wide as the window lets it be; a new text never asks for more room
+  // (fitStatus cuts it to this width), so it cannot undo a resize.
+  qw::set((*form_)["status"], {{XmNrecomputeSize, False}});
   // Nothing can be sent back before something is shown.
   for (const char* b : {"drill", "original", "clear"})
     XtSetSensitive((*form_)[b], inputs_.has_value());
@@ -276,8 +279,9 @@ void ViewerWindow::fitStatus() {
       2 * (qw::get<Dimension>(l, XmNmarginWidth) + qw::get<Dimension>(l, XmNshadowThickness) +
            qw::get<Dimension>(l, XmNhighlightThickness)) -
       qw::get<Dimension>(l, XmNmarginLeft) - qw::get<Dimension>(l, XmNmarginRight);
-  form_->setText("status", XtIsRealized(l) && room > 40 ? fitted(l, statusText_, room)
-                                                        : statusLine(statusText_));
+  const std::string shown =
+      XtIsRealized(l) && room > 40 ? fitted(l, statusText_, room) : statusLine(statusText_);
+  if (form_->text("status") != shown) form_->setText("status", shown);
 }
 
 void ViewerWindow::setSlider(std::size_t slider, int position) {

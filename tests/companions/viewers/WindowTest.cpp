@@ -485,9 +485,11 @@ TEST_F(Examples, StartedWithoutAFileEachOpensOneOfItsOwn) {
     driver.waitFor([] { return false; }, std::chrono::milliseconds(100));
     EXPECT_EQ(shownWhole(line), expected);
     EXPECT_LE(qw::get<Dimension>(w->shell(), XmNwidth), 1000);
-    qw::set(w->shell(), {{XmNwidth, Dimension(620)}, {XmNheight, Dimension(420)}});
+    // Made smaller as a user does, through the window manager; the window stays that size.
+    XResizeWindow(XtDisplay(w->shell()), XtWindow(w->shell()), 620, 420);
     driver.waitFor([&] { return qw::get<Dimension>(w->shell(), XmNwidth) == 620; });
-    driver.waitFor([] { return false; }, std::chrono::milliseconds(100));
+    driver.waitFor([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(qw::get<Dimension>(w->shell(), XmNwidth), 620);
     EXPECT_EQ(shownWhole(line), expected) << "at 620 by 420";
     driver.click(w->picture());
     driver.waitFor([] { return false; }, std::chrono::milliseconds(100));

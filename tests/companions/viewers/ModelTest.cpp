@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <set>
 
 #include "companions/viewers/Labels.h"
 #include "companions/viewers/OptionsFile.h"
@@ -534,6 +535,27 @@ TEST_F(Data, EveryOptionOfThePointFieldAndTheDensityCloudShows) {
   EXPECT_GT(sorted.items[1].y, sorted.items[3].y);  // small (1) above big (2)
   const Scene down = tree("    sort `total`, descending;\n", "    height `total`;\n");
   EXPECT_GT(down.items[3].y, down.items[1].y);
+  // By the key, as a default file asks: the sizes by name, up or down; and each region its own
+  // colour, a node over several regions grey.
+  auto node = [](const Scene& s, const std::string& label) {
+    for (const Item& it : s.items)
+      if (it.label.rfind(label + " (", 0) == 0) return it;
+    ADD_FAILURE() << "no node " << label;
+    return Item{};
+  };
+  const Scene byKey = tree("    key `region` sort;\n    sort key, ascending;\n",
+                           "    height `total`;\n    color key, legend on;\n");
+  EXPECT_GT(node(byKey, "big").y, node(byKey, "small").y);
+  const Scene byKeyDown =
+      tree("    key `region` sort;\n    sort key, descending;\n", "    height `total`;\n");
+  EXPECT_LT(node(byKeyDown, "big").y, node(byKeyDown, "small").y);
+  EXPECT_LT(node(byKey, "big").shade, 0);
+  std::set<double> regionShades;
+  for (const Item& it : byKey.items)
+    if (it.depth == 2) regionShades.insert(it.shade);
+  EXPECT_EQ(regionShades.size(), 3U);
+  EXPECT_GE(*regionShades.begin(), 0);
+  EXPECT_EQ(byKey.legend.size(), 3U);
 }
 
 TEST_F(Data, DensityCellsByTheirAxesShadedByTheMeanColour) {

@@ -1,5 +1,6 @@
 // Painting a scene as its layout says (Picture.h), and finding what a click or a test points at.
 
+#include <Xm/ScrollBar.h>
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -176,6 +177,14 @@ void ViewerWindow::paint() {
     return;
   }
   layout();
+  if (scene_.table && scroll_) {
+    // The thumb is as long as the rows shown, out of all of them.
+    const int rows = std::max<int>(1, static_cast<int>(scene_.cells.size()));
+    const int shown = std::clamp(static_cast<int>(picture_.shownRows), 1, rows);
+    firstRow_ = static_cast<int>(picture_.firstRow);
+    qw::set(scroll_, {{XmNmaximum, rows}});
+    XmScrollBarSetValues(scroll_, std::min(firstRow_, rows - shown), shown, 1, shown, False);
+  }
   const Picture& p = picture_;
   const Frame& f = p.frame;
   auto swatches = [&] {  // the legend's colours

@@ -213,9 +213,9 @@ void ViewerWindow::build(std::optional<std::string> problem) {
     const XButtonEvent& b = cb->event->xbutton;
     if (b.button == 1) clicked(b.x, b.y, (b.state & (ShiftMask | ControlMask)) != 0);
     if (scene_.table && (b.button == 4 || b.button == 5)) {
+      // The paint that follows keeps the last page full and moves the thumb.
       firstRow_ = std::clamp(firstRow_ + (b.button == 4 ? -3 : 3), 0,
                              std::max(0, static_cast<int>(scene_.cells.size()) - 1));
-      XmScrollBarSetValues(scroll_, firstRow_, 1, 1, 1, False);
       redraw();
     }
   });

@@ -913,4 +913,25 @@ TEST(Record, ArgumentsAndEnvironmentOneALine) {
 }
 
 }  // namespace
+TEST(TableLayout, ScrolledToTheEndTheLastPageIsFull) {
+  // Scrolled past its end, a table still fills the window with its last rows; one shorter than
+  // the window shows all of them from the first.
+  Scene s;
+  s.table = true;
+  s.header = {"n"};
+  for (int i = 0; i < 100; ++i) s.cells.push_back({std::to_string(i)});
+  const TextMetrics m{[](std::string_view t) { return 6 * static_cast<int>(t.size()); }, 10, 3};
+  const Picture top = layoutPicture(s, 620, 300, m);
+  ASSERT_LT(top.shownRows, 100U);
+  for (std::size_t first : {99U, 100U, 500U}) {
+    const Picture end = layoutPicture(s, 620, 300, m, first);
+    EXPECT_EQ(end.shownRows, top.shownRows) << first;
+    EXPECT_EQ(end.firstRow + end.shownRows, 100U) << first;
+  }
+  s.cells.resize(4);
+  const Picture few = layoutPicture(s, 620, 300, m, 3);
+  EXPECT_EQ(few.firstRow, 0U);
+  EXPECT_EQ(few.shownRows, 4U);
+}
+
 }  // namespace viewers

@@ -102,7 +102,8 @@ void layoutTable(Picture& p, const Scene& s, LabelPlacer& placer, std::size_t fi
   // A legend takes a line under the rows.
   const int legendLines = s.legend.empty() ? 0 : 1;
   const int rows = std::max(1, (p.height - 8) / p.rowHeight - 1 - legendLines);
-  p.firstRow = std::min(firstRow, s.cells.empty() ? 0 : s.cells.size() - 1);
+  // The last page is a full one: scrolled to the end, the last row is at the bottom.
+  p.firstRow = std::min(firstRow, s.cells.size() - std::min<std::size_t>(rows, s.cells.size()));
   p.shownRows = std::min<std::size_t>(static_cast<std::size_t>(rows), s.cells.size() - p.firstRow);
   const int cap = m.width(std::string(kWidestCell, 'n'));
   std::vector<int> widths;

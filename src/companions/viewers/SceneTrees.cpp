@@ -65,11 +65,17 @@ void hierarchyScene(Scene& s, const ViewData& d, const OptionsFile& f) {
   const Statement* colourStatement = v ? v->find("color") : nullptr;
   const auto [colourOp, colourColumn] =
       aggregateOf(colourStatement ? colourStatement->name() : std::nullopt);
+  // "sort key" and "color key" name the hierarchy's key rather than an aggregate.
   const Statement* sortStatement = h ? h->find("sort") : nullptr;
+  const Statement* sortKey = h ? h->find("sort key") : nullptr;
+  const Statement* colourKey = v ? v->find("color key") : nullptr;
+  const Statement* keyStatement = h ? h->find("key") : nullptr;
+  const int key = keyStatement && keyStatement->name() ? d.find(*keyStatement->name()) : -1;
   s.style = styleOf(v, 10);
   s.style.shape = Style::Shape::round;
   if (colourStatement) s.style.palette = colourStatement->values("colors");
-  s.style.blend = true;
+  if (colourKey) s.style.palette = colourKey->values("colors");
+  s.style.blend = !(colourKey && key >= 0);
   if (v)
     if (const Statement* line = v->starting("options line color"); line && !line->after(3).empty())
       s.style.gridColour = line->after(3).front();  // the tree's lines
@@ -118,6 +124,17 @@ void hierarchyScene(Scene& s, const ViewData& d, const OptionsFile& f) {
       const double v = aggregate(sortOp, d, sortColumn, it.rows);
       order.push_back(down ? -v : v);
     }
+  } else if (sortKey) {
+    // By the key: siblings by their names, either way.
+    std::vector<std::string> names;
+    for (const Item& it : s.items) names.push_back(it.label);
+    std::sort(names.begin(), names.end());
+    const bool down = sortKey->has("descending");
+    for (const Item& it : s.items) {
+      const auto rank = static_cast<double>(std::lower_bound(names.begin(), names.end(), it.label) -
+                                            names.begin());
+      order.push_back(down ? -rank : rank);
+    }
   }
   layoutTree(s.items, true, order);
   // A bar's length is its share of the longest on its level ("normalize levels", the viewer's
@@ -155,6 +172,23 @@ void hierarchyScene(Scene& s, const ViewData& d, const OptionsFile& f) {
   if (colourStatement && colourStatement->has("legend on")) {
     s.legend.emplace_back(0, "0");
     s.legend.emplace_back(1, fmt::format("{:g}", brightest));
+  }
+  if (colourKey && key >= 0) {
+    // Each value of the key its own colour: a node whose rows all hold one value takes it, a
+    // node over several values is grey.
+    const Scale keys = scaleOf(d, key, {}, {});
+    for (Item& it : s.items) {
+      it.shade = -1;
+      for (std::size_t r : it.rows) {
+        const double at = keys.at[r];
+        if (std::isnan(at) || (it.shade >= 0 && it.shade != at)) {
+          it.shade = -1;
+          break;
+        }
+        it.shade = at;
+      }
+    }
+    if (colourKey->has("legend on")) describeColours(s, keys);
   }
   if (filter > 0) {
     // Dropped with their subtrees: a node whose parent went goes too.

@@ -1,5 +1,6 @@
 // Painting a scene as its layout says (Picture.h), and finding what a click or a test points at.
 
+#include <Xm/ScrollBar.h>
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -85,6 +86,9 @@ unsigned long ViewerWindow::namedPixel(const std::string& name, unsigned long ot
 
 unsigned long ViewerWindow::shadePixel(double shade, double opacity) {
   if (shade < 0) return grey_;
+  // Items keep their shades as floats, a legend computes its own in double: the same category's
+  // shade (0.7 for the fourth of five) must fall on the same step of the ramp either way.
+  shade = static_cast<float>(shade);
   const std::size_t step = static_cast<std::size_t>(std::clamp(shade, 0.0, 1.0) * 15 + 0.5);
   const auto& palette = scene_.style.palette;
   if (palette.empty() && opacity >= 1) return ramp_[step];
@@ -173,6 +177,14 @@ void ViewerWindow::paint() {
     return;
   }
   layout();
+  if (scene_.table && scroll_) {
+    // The thumb is as long as the rows shown, out of all of them.
+    const int rows = std::max<int>(1, static_cast<int>(scene_.cells.size()));
+    const int shown = std::clamp(static_cast<int>(picture_.shownRows), 1, rows);
+    firstRow_ = static_cast<int>(picture_.firstRow);
+    qw::set(scroll_, {{XmNmaximum, rows}});
+    XmScrollBarSetValues(scroll_, std::min(firstRow_, rows - shown), shown, 1, shown, False);
+  }
   const Picture& p = picture_;
   const Frame& f = p.frame;
   auto swatches = [&] {  // the legend's colours

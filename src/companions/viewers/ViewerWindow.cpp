@@ -31,8 +31,9 @@ std::string windowTitle(Tool tool, const std::optional<Inputs>& in) {
   return title;
 }
 
-// What the status line shows of `text`: its first line, cut to a width that keeps the window
-// on a small screen, and never inside a character of a UTF-8 text (a name in a read error).
+// What the status line shows of `text` before the window has a width: its first line, cut to a
+// length that keeps the window on a small screen, never inside a character of a UTF-8 text (a
+// name in a read error).
 std::string statusLine(const std::string& text) {
   constexpr std::size_t kWidest = 110;
   std::string line = text.substr(0, text.find('\n'));
@@ -40,6 +41,30 @@ std::string statusLine(const std::string& text) {
   std::size_t cut = kWidest - 3;
   while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
   return line.substr(0, cut) + "...";
+}
+
+// How wide `text` is drawn in the label `w`.
+Dimension drawnWidth(Widget w, const std::string& text) {
+  qw::XmText s(text);
+  Dimension width = 0, height = 0;
+  XmStringExtent(qw::get<XmRenderTable>(w, XmNrenderTable), s, &width, &height);
+  return width;
+}
+
+// The longest start of `line` that, ended in "...", fits `room` pixels of the label `w`; the
+// whole line when it fits.
+std::string fitted(Widget w, const std::string& line, int room) {
+  if (drawnWidth(w, line) <= room) return line;
+  auto cutAt = [&](std::size_t n) {
+    while (n > 0 && (static_cast<unsigned char>(line[n]) & 0xC0) == 0x80) --n;
+    return line.substr(0, n) + "...";
+  };
+  std::size_t fits = 0, fails = line.size();
+  while (fails - fits > 1) {
+    const std::size_t mid = (fits + fails) / 2;
+    (drawnWidth(w, cutAt(mid)) <= room ? fits : fails) = mid;
+  }
+  return cutAt(fits);
 }
 
 // The pattern of the files a tool is started with.
@@ -152,8 +177,8 @@ void ViewerWindow::build(std::optional<std::string> problem) {
   std::vector<Node> body;
   body.push_back(row("viewRow", std::move(view)).growing());
   for (Node& n : sliderRows) body.push_back(std::move(n));
-  body.push_back(label("status", inputs_ ? std::string("Click to choose; Ctrl-click to add.")
-                                         : statusLine(nothingOpen())));
+  statusText_ = inputs_ ? std::string("Click to choose; Ctrl-click to add.") : nothingOpen();
+  body.push_back(label("status", statusLine(statusText_)));
   body.push_back(
       buttons("actions", {button("drill", "Drill through", [this] { drill(false); }),
                           button("original", "Show original data", [this] { drill(true); }),
@@ -163,6 +188,9 @@ void ViewerWindow::build(std::optional<std::string> problem) {
   form_ = std::make_unique<qw::form::Form>(workArea(), column("viewer", std::move(body)));
   addView(form_->root());
   if (old) XtDestroyWidget(old->root());
+  // The status line is as wide as the window lets it be; a new text never asks for more room
+  // (fitStatus cuts it to this width), so it cannot undo a resize.
+  qw::set((*form_)["status"], {{XmNrecomputeSize, False}});
   // Nothing can be sent back before something is shown.
   for (const char* b : {"drill", "original", "clear"})
     XtSetSensitive((*form_)[b], inputs_.has_value());
@@ -175,16 +203,19 @@ void ViewerWindow::build(std::optional<std::string> problem) {
   }
 
   qw::on(area_, XmNexposeCallback, [this](XtPointer) { paint(); });
-  qw::on(area_, XmNresizeCallback, [this](XtPointer) { redraw(); });
+  qw::on(area_, XmNresizeCallback, [this](XtPointer) {
+    fitStatus();
+    redraw();
+  });
   qw::on(area_, XmNinputCallback, [this](XtPointer data) {
     auto* cb = static_cast<XmDrawingAreaCallbackStruct*>(data);
     if (!cb->event || cb->event->type != ButtonPress) return;
     const XButtonEvent& b = cb->event->xbutton;
     if (b.button == 1) clicked(b.x, b.y, (b.state & (ShiftMask | ControlMask)) != 0);
     if (scene_.table && (b.button == 4 || b.button == 5)) {
+      // The paint that follows keeps the last page full and moves the thumb.
       firstRow_ = std::clamp(firstRow_ + (b.button == 4 ? -3 : 3), 0,
                              std::max(0, static_cast<int>(scene_.cells.size()) - 1));
-      XmScrollBarSetValues(scroll_, firstRow_, 1, 1, 1, False);
       redraw();
     }
   });
@@ -233,7 +264,25 @@ bool ViewerWindow::okToQuit() {
   return true;
 }
 
-void ViewerWindow::status(const std::string& text) { form_->setText("status", statusLine(text)); }
+void ViewerWindow::status(const std::string& text) {
+  statusText_ = text.substr(0, text.find('\n'));
+  fitStatus();
+}
+
+void ViewerWindow::fitStatus() {
+  // The label spans the window less its offsets; a text wider than that would widen the window
+  // or be cut without a sign, so it is cut to fit and ends in "...".
+  Widget l = (*form_)["status"];
+  const int room =
+      qw::get<Dimension>(XtParent(l), XmNwidth) - qw::get<int>(l, XmNleftOffset) -
+      qw::get<int>(l, XmNrightOffset) -
+      2 * (qw::get<Dimension>(l, XmNmarginWidth) + qw::get<Dimension>(l, XmNshadowThickness) +
+           qw::get<Dimension>(l, XmNhighlightThickness)) -
+      qw::get<Dimension>(l, XmNmarginLeft) - qw::get<Dimension>(l, XmNmarginRight);
+  const std::string shown =
+      XtIsRealized(l) && room > 40 ? fitted(l, statusText_, room) : statusLine(statusText_);
+  if (form_->text("status") != shown) form_->setText("status", shown);
+}
 
 void ViewerWindow::setSlider(std::size_t slider, int position) {
   if (slider >= sliders_.size() || sliders_[slider] == position) return;

@@ -64,7 +64,9 @@ class ViewerWindow : public QwWindow {
   void redraw();
   void paint();
   void clicked(int x, int y, bool add);
+  /// Shows the first line of `text` in the status line, cut to fit its width.
   void status(const std::string& text);
+  void fitStatus();
   /// What the status line says while nothing is open: why the last file could not be read,
   /// until one is opened.
   [[nodiscard]] std::string nothingOpen() const { return problem_.value_or(kNothingOpen); }
@@ -84,6 +86,7 @@ class ViewerWindow : public QwWindow {
   std::optional<Inputs> inputs_;
   std::optional<std::string> problem_;
   std::string self_;
+  std::string statusText_;  // what the status line says, in full
   Scene scene_;
   std::vector<int> sliders_;
   std::vector<std::size_t> chosen_;

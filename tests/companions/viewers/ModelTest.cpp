@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <set>
 
 #include "companions/viewers/Labels.h"
 #include "companions/viewers/OptionsFile.h"
@@ -534,6 +535,27 @@ TEST_F(Data, EveryOptionOfThePointFieldAndTheDensityCloudShows) {
   EXPECT_GT(sorted.items[1].y, sorted.items[3].y);  // small (1) above big (2)
   const Scene down = tree("    sort `total`, descending;\n", "    height `total`;\n");
   EXPECT_GT(down.items[3].y, down.items[1].y);
+  // By the key, as a default file asks: the sizes by name, up or down; and each region its own
+  // colour, a node over several regions grey.
+  auto node = [](const Scene& s, const std::string& label) {
+    for (const Item& it : s.items)
+      if (it.label.rfind(label + " (", 0) == 0) return it;
+    ADD_FAILURE() << "no node " << label;
+    return Item{};
+  };
+  const Scene byKey = tree("    key `region` sort;\n    sort key, ascending;\n",
+                           "    height `total`;\n    color key, legend on;\n");
+  EXPECT_GT(node(byKey, "big").y, node(byKey, "small").y);
+  const Scene byKeyDown =
+      tree("    key `region` sort;\n    sort key, descending;\n", "    height `total`;\n");
+  EXPECT_LT(node(byKeyDown, "big").y, node(byKeyDown, "small").y);
+  EXPECT_LT(node(byKey, "big").shade, 0);
+  std::set<double> regionShades;
+  for (const Item& it : byKey.items)
+    if (it.depth == 2) regionShades.insert(it.shade);
+  EXPECT_EQ(regionShades.size(), 3U);
+  EXPECT_GE(*regionShades.begin(), 0);
+  EXPECT_EQ(byKey.legend.size(), 3U);
 }
 
 TEST_F(Data, DensityCellsByTheirAxesShadedByTheMeanColour) {
@@ -891,4 +913,25 @@ TEST(Record, ArgumentsAndEnvironmentOneALine) {
 }
 
 }  // namespace
+TEST(TableLayout, ScrolledToTheEndTheLastPageIsFull) {
+  // Scrolled past its end, a table still fills the window with its last rows; one shorter than
+  // the window shows all of them from the first.
+  Scene s;
+  s.table = true;
+  s.header = {"n"};
+  for (int i = 0; i < 100; ++i) s.cells.push_back({std::to_string(i)});
+  const TextMetrics m{[](std::string_view t) { return 6 * static_cast<int>(t.size()); }, 10, 3};
+  const Picture top = layoutPicture(s, 620, 300, m);
+  ASSERT_LT(top.shownRows, 100U);
+  for (std::size_t first : {99U, 100U, 500U}) {
+    const Picture end = layoutPicture(s, 620, 300, m, first);
+    EXPECT_EQ(end.shownRows, top.shownRows) << first;
+    EXPECT_EQ(end.firstRow + end.shownRows, 100U) << first;
+  }
+  s.cells.resize(4);
+  const Picture few = layoutPicture(s, 620, 300, m, 3);
+  EXPECT_EQ(few.firstRow, 0U);
+  EXPECT_EQ(few.shownRows, 4U);
+}
+
 }  // namespace viewers

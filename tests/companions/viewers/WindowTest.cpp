@@ -21,6 +21,7 @@
 #include <future>
 #include <set>
 #include <thread>
+#include <tuple>
 
 #include "base/Messages.h"
 #include "mainwin/FakePorts.h"
@@ -380,6 +381,34 @@ TEST_F(Examples, TheOptionsOfAFileShowInThePicture) {
   EXPECT_EQ(overlaps(*styled), "");
 }
 
+TEST_F(Examples, EachColourOfTheLegendIsThatOfItsPoints) {
+  // The example colours its points by five products: the swatch of each is painted in the very
+  // colour of that product's points (the fourth of five once fell on the next shade).
+  auto w = open(Tool::pointfield, "points.pointfield");
+  ASSERT_TRUE(w);
+  auto image = driver.capture(w->picture());
+  ASSERT_TRUE(image) << image.message();
+  Position px = 0, py = 0, sx = 0, sy = 0;
+  XtTranslateCoords(w->picture(), 0, 0, &px, &py);
+  XtTranslateCoords(w->shell(), 0, 0, &sx, &sy);
+  auto colour = [&](int x, int y) {
+    const std::uint8_t* p = image->pixel(x + px - sx, y + py - sy);
+    return std::array<int, 3>{p[0], p[1], p[2]};
+  };
+  std::set<std::array<int, 3>> painted;
+  for (std::size_t i = 0; i < w->scene().items.size(); ++i) {
+    auto [x, y] = w->itemCentre(i);
+    painted.insert(colour(x, y));
+  }
+  const auto& swatches = w->drawn().swatches;
+  ASSERT_EQ(swatches.size(), 5U);
+  for (const Swatch& s : swatches) {
+    const auto c = colour(s.box.x + s.box.w / 2, s.box.y + s.box.h / 2);
+    EXPECT_TRUE(painted.count(c)) << "shade " << s.shade << ": " << c[0] << " " << c[1] << " "
+                                  << c[2] << " is no point's colour";
+  }
+}
+
 TEST_F(Examples, TheRuleViewShowsItsLegendAndSaysWhatItCannotUse) {
   // The example's rules as the options form can leave them: a colour legend label of the
   // user's own words, unquoted, and a height field and a mapping value the viewer cannot use.
@@ -415,32 +444,57 @@ TEST_F(Examples, StartedWithoutAFileEachOpensOneOfItsOwn) {
       {Tool::oddsboard, "odds-evi.oddsboard"},
   };
   // Started with a file it could not read, as the program does: the status line says why, in
-  // one line that keeps the window on the screen, through a click and a resize.
+  // one line that fits the window at its own size and its smallest, through a click and a
+  // resize; a line too long is cut where a character begins and ends in "...".
   std::string accents;
-  for (int i = 0; i < 60; ++i) accents += "\u00e9";
-  const std::pair<std::string, std::string> reasons[] = {
-      {"The file lost.pointfield cannot be read: No such file or directory",
-       "The file lost.pointfield cannot be read: No such file or directory"},
-      // Cut before the accent that byte 107 falls inside, and only its first line.
-      {"The file x" + accents + ".pointfield cannot be read:\nNo such file or directory",
-       "The file x" + accents.substr(0, 96) + "..."},
+  for (int i = 0; i < 30; ++i) accents += "\u00e9";
+  const std::string shortWhy = "The file lost.pointfield cannot be read: No such file or directory";
+  const std::string longLine = "The data file " + std::string(80, 'x') + accents +
+                               ".data cannot be read: line 100 around character 28";
+  auto shownWhole = [&](const std::string& line) {
+    Widget l = driver.find("*status");
+    qw::XmText text(status());
+    Dimension width = 0, height = 0;
+    XmStringExtent(qw::get<XmRenderTable>(l, XmNrenderTable), text, &width, &height);
+    Position x = 0, y = 0, sx = 0, sy = 0;
+    XtTranslateCoords(l, 0, 0, &x, &y);
+    XtTranslateCoords(XtParent(l), 0, 0, &sx, &sy);
+    std::string out;
+    if (x - sx + qw::get<Dimension>(l, XmNwidth) > qw::get<Dimension>(XtParent(l), XmNwidth) ||
+        width > qw::get<Dimension>(l, XmNwidth))
+      out += "the status runs out of the window; ";
+    const std::string shown = status();
+    if (shown == line) return out + "whole";
+    const std::size_t kept = shown.size() - 3;
+    if (shown.size() < 4 || shown.substr(kept) != "..." || line.compare(0, kept, shown, 0, kept) ||
+        (static_cast<unsigned char>(line[kept]) & 0xC0) == 0x80)
+      out += "\"" + shown + "\" is no cut of the line; ";
+    return out + "cut";
   };
-  for (const auto& [why, shown] : reasons) {
+  for (const auto& [why, line, expected] :
+       {std::tuple{shortWhy, shortWhy, "whole"},
+        std::tuple{longLine + "\nNo such file or directory", longLine, "cut"}}) {
     auto w =
         std::make_unique<ViewerWindow>(Tool::pointfield, std::nullopt, program("viewers"), why);
     w->show();
     ASSERT_TRUE(driver.waitFor([&] { return XtIsRealized(w->picture()); }));
-    EXPECT_EQ(status(), shown);
+    driver.waitFor([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(shownWhole(line), expected);
     EXPECT_LE(qw::get<Dimension>(w->shell(), XmNwidth), 1000);
     driver.click(w->picture());
     driver.waitFor([] { return false; }, std::chrono::milliseconds(100));
-    EXPECT_EQ(status(), shown);
+    EXPECT_EQ(shownWhole(line), expected);
     EXPECT_LE(qw::get<Dimension>(w->shell(), XmNwidth), 1000);
-    qw::set(w->shell(), {{XmNwidth, Dimension(620)}, {XmNheight, Dimension(420)}});
+    // Made smaller as a user does, through the window manager; the window stays that size.
+    XResizeWindow(XtDisplay(w->shell()), XtWindow(w->shell()), 620, 420);
     driver.waitFor([&] { return qw::get<Dimension>(w->shell(), XmNwidth) == 620; });
+    driver.waitFor([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(qw::get<Dimension>(w->shell(), XmNwidth), 620);
+    EXPECT_EQ(shownWhole(line), expected) << "at 620 by 420";
     driver.click(w->picture());
     driver.waitFor([] { return false; }, std::chrono::milliseconds(100));
-    EXPECT_EQ(status(), shown);
+    EXPECT_EQ(shownWhole(line), expected) << "at 620 by 420";
+    EXPECT_EQ(qw::get<Dimension>(w->shell(), XmNwidth), 620);
   }
   for (const Case& c : cases) {
     auto w = std::make_unique<ViewerWindow>(c.tool, std::nullopt, program("viewers"), std::nullopt);

@@ -1,8 +1,8 @@
-// Every parameter dialog of veldrun under a window manager, over the sales example: with its
-// frame it fits the screen, it opens centred over the window it belongs to, every text shows
-// whole with nothing drawn over anything else, and so it stays when the user makes it larger
-// and at the smallest size the window manager then lets the user give it. Each page of a
-// dialog with pages is looked at on its own.
+// Every parameter dialog of veldrun under a window manager, over the sales example with many
+// more columns of long names: with its frame it fits the screen, it opens centred over the window
+// it belongs to, every text shows whole with nothing drawn over anything else, and so it stays when
+// the user makes it larger and at the smallest size the window manager then lets the user give it.
+// Each page of a dialog with pages is looked at on its own.
 
 // clang-format off
 #include <gtest/gtest.h>  // before X, whose macros (None, Bool) break it
@@ -10,6 +10,7 @@
 // clang-format on
 
 #include <Xm/TabStack.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <functional>
@@ -128,6 +129,20 @@ class ParamLayout : public WidgetWindow {
   destinations_test::FakeForm form;
 };
 
+/// `table` with 36 columns more, of every binnable type and of text, named at length.
+client::VdTable withLongNames(client::VdTable table) {
+  const client::ColumnType types[] = {client::ColumnType::intType, client::ColumnType::doubleType,
+                                      client::ColumnType::string, client::ColumnType::date};
+  const std::size_t columns = table.columns.size();
+  for (int i = 0; i < 36; ++i) {
+    client::VdTable_column c = table.columns[static_cast<std::size_t>(i) % columns];
+    c.type = types[i % 4];
+    c.name = fmt::format("a_rather_long_column_name_to_see_it_whole_{:02}", i);
+    table.columns.push_back(c);
+  }
+  return table;
+}
+
 /// Posts a parameter dialog made by `make` over the test's window.
 template <class Make>
 std::function<void(QwDialogManager*&)> posting(Make make) {
@@ -145,11 +160,10 @@ TEST_F(ParamLayout, EveryParameterDialogFitsTheScreenWholeAndCentred) {
   qw::set(window->shell(), {{XmNx, 212}, {XmNy, 184}});
   settle();
   using namespace tabledialogs;
-  const client::VdTable sales = form.currentTable();
-  const std::size_t columns = sales.columns.size();
-  ASSERT_GE(columns, 4u);
+  const client::VdTable table = withLongNames(form.currentTable());
+  const std::size_t columns = table.columns.size();
   std::vector<std::string> names;
-  for (const auto& column : sales.columns) names.push_back(column.name.value_or(""));
+  for (const auto& column : table.columns) names.push_back(column.name.value_or(""));
   history::manipulation_history edited = form.h;
   // A history long enough that its graph needs scrolling.
   StringList units;
@@ -168,18 +182,18 @@ TEST_F(ParamLayout, EveryParameterDialogFitsTheScreenWholeAndCentred) {
   rules.Init();
 
   auto bins = [&] {
-    return std::make_unique<BinColumnDialog>("BinColumnDialog", sales, std::vector<int>{3}, &form,
+    return std::make_unique<BinColumnDialog>("BinColumnDialog", table, std::vector<int>{3}, &form,
                                              &form.h);
   };
   auto scoring = [&] {
     return std::make_unique<destinations::ScoringDialog>(
-        form, sales, destinations::ScoringModel::Preset{}, noServer);
+        form, table, destinations::ScoringModel::Preset{}, noServer);
   };
   const Case cases[] = {
       {"add-column", "Add Column",
-       posting([&] { return std::make_unique<AddColDialog>("AddColumnDialog", sales, false); })},
+       posting([&] { return std::make_unique<AddColDialog>("AddColumnDialog", table, false); })},
       {"filter-rows", "Filter Rows",
-       posting([&] { return std::make_unique<AddColDialog>("AddColDialog", sales, true); })},
+       posting([&] { return std::make_unique<AddColDialog>("AddColDialog", table, true); })},
       {"remove-columns", "Remove Columns", posting([&] {
          return std::make_unique<SelectListDialog>("RemoveColumnDialog",
                                                    "Select columns to be removed:", names,
@@ -188,11 +202,11 @@ TEST_F(ParamLayout, EveryParameterDialogFitsTheScreenWholeAndCentred) {
       {"sample-rows", "Sample Rows",
        posting([&] { return std::make_unique<SamplingDialog>("Sampling", std::nullopt); })},
       {"change-types", "Change Types and Names", posting([&] {
-         return std::make_unique<ChangeColTypeDialog>("ChangeTypesDialog", sales,
+         return std::make_unique<ChangeColTypeDialog>("ChangeTypesDialog", table,
                                                       std::vector<int>{1});
        })},
       {"aggregate", "Aggregate",
-       posting([&] { return std::make_unique<AggregateDialog>("AggregateDialog", sales, false); })},
+       posting([&] { return std::make_unique<AggregateDialog>("AggregateDialog", table, false); })},
       {"bin-automatic", "Bin Columns", posting(bins),
        [this](QwDialogManager& d) {
          // With the automatic settings live, as a user sees them.
@@ -212,7 +226,7 @@ TEST_F(ParamLayout, EveryParameterDialogFitsTheScreenWholeAndCentred) {
        [](QwDialogManager& d) { selectPage(d, "fitDataToClassifierForm"); }},
       {"item-mapping", "Map Columns to Items for Assoc", posting([&] {
          return std::make_unique<destinations::MappingDialog>("ItemMappingDialog",
-                                                              assoc.itemMapping(sales));
+                                                              assoc.itemMapping(table));
        })},
       {"antecedo-mapping", "Map .rules file values to visual elements in Antecedo", posting([&] {
          return std::make_unique<destinations::MappingDialog>("AntecedoMappingDialog",
@@ -222,7 +236,7 @@ TEST_F(ParamLayout, EveryParameterDialogFitsTheScreenWholeAndCentred) {
        [&](QwDialogManager*& shown) {
          destinations::FeatureSelectDialog& d = destinations::getTheFeatureSelectDialog();
          shown = &d;
-         d.post(form, sales, std::nullopt);
+         d.post(form, table, std::string("returned"));
          shown = nullptr;
        }},
   };

@@ -243,4 +243,26 @@ TEST_F(ParamLayout, EveryParameterDialogFitsTheScreenWholeAndCentred) {
   for (const Case& c : cases) check(c);
 }
 
+TEST_F(ParamLayout, TheImportanceDialogPostedAgainOverAnotherTableOpensWholeAndCentred) {
+  open(600, 400);
+  qw::set(window->shell(), {{XmNx, 212}, {XmNy, 184}});
+  settle();
+  destinations::FeatureSelectDialog& d = destinations::getTheFeatureSelectDialog();
+  auto over = [&](const client::VdTable& table) {
+    return [&d, &table, this](QwDialogManager*& shown) {
+      shown = &d;
+      d.post(form, table, std::string("returned"));
+      shown = nullptr;
+    };
+  };
+  // The window keeps neither the size nor the smallest size of the posting before: each is
+  // what this posting's columns need.
+  const client::VdTable sales = form.currentTable();
+  const client::VdTable longNames = withLongNames(sales);
+  for (const Case& c : {Case{"importance-sales", "Find Important Columns", over(sales)},
+                        Case{"importance-long-names", "Find Important Columns", over(longNames)},
+                        Case{"importance-sales-again", "Find Important Columns", over(sales)}})
+    check(c);
+}
+
 }  // namespace

@@ -30,9 +30,9 @@
 
 namespace {
 
+using testing_support::cutListItems;
 using testing_support::kScreenHeight;
 using testing_support::kScreenWidth;
-using testing_support::layoutFaults;
 using testing_support::ScreenBox;
 using testing_support::screenBox;
 
@@ -45,6 +45,14 @@ struct Case {
   /// Brings the page to look at to the front, once the dialog shows.
   std::function<void(QwDialogManager& shown)> page = {};
 };
+
+/// What is wrong with the layout under `shell`: a text cut or hidden, or two things on top of
+/// each other.
+std::vector<std::string> layoutFaults(Widget shell) {
+  std::vector<std::string> faults = testing_support::layoutFaults(shell);
+  for (std::string& fault : cutListItems(shell)) faults.push_back(std::move(fault));
+  return faults;
+}
 
 /// Brings the page `name` of a tab deck inside the dialog to the front, as its tab does.
 void selectPage(QwDialogManager& dialog, const char* name) {

@@ -108,6 +108,7 @@ Widget FeatureSelectDialog::createDialog(Widget parent) {
                       {column("candidatesColumn", {label("acLabel", "Candidate columns:"),
                                                    list("columns_scrolledList4", 8)
                                                        .multipleSelection()
+                                                       .keepsWidth()
                                                        .growing()
                                                        .min(200, 0)})
                            .growing(),
@@ -120,6 +121,7 @@ Widget FeatureSelectDialog::createDialog(Widget parent) {
                        column("fixedColumn", {label("findingImpLabel", "Columns held fixed:"),
                                               list("hold_fixed_scrolledList", 8)
                                                   .multipleSelection()
+                                                  .keepsWidth()
                                                   .growing()
                                                   .min(220, 0)})
                            .growing()})

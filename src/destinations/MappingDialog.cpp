@@ -27,7 +27,11 @@ Widget half(Widget paned, const char* frameName, const char* formName, const cha
                            {XmNalignment, XmALIGNMENT_BEGINNING}});
   qw::setLabel(label, heading);
   list = qw::make(XmCreateScrolledList, listName, form,
-                  {{XmNvisibleItemCount, 12}, {XmNwidth, Dimension{250}}});
+                  // Sideways scrolling shows a long item whole.
+                  {{XmNvisibleItemCount, 12},
+                   {XmNwidth, Dimension{250}},
+                   {XmNlistSizePolicy, XmCONSTANT},
+                   {XmNscrollBarDisplayPolicy, XmSTATIC}});
   qw::set(XtParent(list), {{XmNtopAttachment, XmATTACH_WIDGET},
                            {XmNtopWidget, label},
                            {XmNleftAttachment, XmATTACH_FORM},

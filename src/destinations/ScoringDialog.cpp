@@ -224,12 +224,14 @@ Node ScoringDialog::layout() {
   return column(
       "scoring",
       {row("listsRow",
-           {column("availColumn", {label("availClasslabel", "Classifiers on the server:"),
-                                   list("classifiers_scrolledList", 8).growing().min(240, 0)})
+           {column("availColumn",
+                   {label("availClasslabel", "Classifiers on the server:"),
+                    list("classifiers_scrolledList", 8).keepsWidth().growing().min(240, 0)})
                 .growing(),
             column("needsColumn", {label("selectedClassLabel", "Columns it reads:"),
                                    list("classifier_needs_scrolledList", 8)
                                        .multipleSelection()
+                                       .keepsWidth()
                                        .growing()
                                        .min(240, 0)})
                 .growing()}),

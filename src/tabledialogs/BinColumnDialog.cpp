@@ -113,9 +113,9 @@ BinColumnDialog::BinColumnDialog(const char* dialogName, const client::VdTable& 
                                  const history::manipulation_history* before,
                                  const std::vector<history::BinningDescript>& editing)
     // A form of 649 pixels would not fit a 768-pixel screen with the buttons and the window
-    // manager's frame; 588 is what the automatic page needs at the default font.
+    // manager's frame; 619 is what the automatic page needs at the default font.
     : ParamDialog(dialogName,
-                  {"binning_frame", "Bin Columns", 660, 588,
+                  {"binning_frame", "Bin Columns", 660, 619,
                    "Select columns, choose how they are cut into bins and press Apply.\n"
                    "Automatic bins are found on the server from the data; your own bins are a "
                    "list of thresholds or evenly spaced ones.\nClose keeps what was applied.",
@@ -142,8 +142,8 @@ Node BinColumnDialog::layout() {
       "automaticBin_form",
       {column(
            "automaticColumn",
-           {// The two ways of counting bins side by side, as are the approach and
-            // its label column: the page then fits a screen with the list above it.
+           {// The two ways of counting bins side by side: the page then fits a screen with
+            // the list above it.
             row("countRow",
                 {qw::form::toggle("auto_bins_toggle", "Let the server choose the number of bins",
                                   [this](bool on) { methodChanged(on ? 0 : -1); }),
@@ -156,9 +156,10 @@ Node BinColumnDialog::layout() {
                             [this, changed](int) {
                               changed();
                               algorithmChanged();
-                            }),
-                 label("discrete_label1", "Label column:"),
-                 menuNode("discrete_label_menu3", labelMenu_).growing()}),
+                            })}),
+            // A row of its own, so that a long column name shows whole.
+            row("labelRow", {label("discrete_label1", "Label column:").min(150, 0),
+                             menuNode("discrete_label_menu3", labelMenu_).growing()}),
             row("minRow", {autoRows[3].growing(),
                            qw::form::toggle("min_instances_toggle", "Automatic",
                                             [this, changed](bool) {

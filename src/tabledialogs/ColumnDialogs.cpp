@@ -37,7 +37,7 @@ Node ChangeColTypeDialog::layout() {
   return column(
       "changeTypes",
       {label("selectColumnLabel", "Columns:"),
-       list("columns_scrolledList1", 14).multipleSelection().growing(),
+       list("columns_scrolledList1", 14).multipleSelection().keepsWidth().growing(),
        row("changeRow", {label("newNameLabel", "New name:"), field("newNameText", 16).growing(),
                          label("newTypelabel", "New type:"),
                          optionMenu("col_type_optionMenu", "", words, typeMenu_)})});

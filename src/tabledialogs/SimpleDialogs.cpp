@@ -42,8 +42,9 @@ const std::vector<std::string> kNewTypes = {"int", "float", "double", "dataStrin
 AddColDialog::AddColDialog(const char* dialogName, const client::VdTable& table, bool filterMode,
                            std::optional<std::string> newName, std::optional<std::string> expr,
                            int columnType)
+    // 604 pixels wide: the lists take 245 and the expression 298, with the margins between.
     : ParamDialog(dialogName,
-                  {"addCol_form", filterMode ? "Filter Rows" : "Add Column", 584, 395,
+                  {"addCol_form", filterMode ? "Filter Rows" : "Add Column", 604, 395,
                    filterMode ? "Type an expression over the columns. The rows for which it "
                                 "holds are kept.\nDouble-click a column or an operator to "
                                 "insert it at the cursor."
@@ -77,7 +78,7 @@ Node AddColDialog::layout() {
       "pickers",
       {label("addColumnLabel", "Columns:"),
        row("columnsRow",
-           {list("columns_scrolledList6", 7).growing(),
+           {list("columns_scrolledList6", 7).min(245, 0).keepsWidth().growing(),
             qw::form::button("arrow", "\u2192",
                              [this] {
                                std::vector<int> rows =
@@ -88,7 +89,7 @@ Node AddColDialog::layout() {
                              })})
            .growing(),
        label("addOpLabel", "Operators:"),
-       row("operatorsRow", {list("operators_scrolledList", 5).growing(),
+       row("operatorsRow", {list("operators_scrolledList", 5).min(245, 0).keepsWidth().growing(),
                             qw::form::button("arrow1", "\u2192", [this] {
                               std::vector<int> rows =
                                   selectedRows(form()["operators_scrolledList"]);
@@ -99,7 +100,7 @@ Node AddColDialog::layout() {
       "expressionColumn",
       {label("definedLabel", "Expression:"), text("expression_scrolledText", 14, 36).growing(),
        qw::form::button("button2", "Check Expression", [this] { checkExpression(); })});
-  top.push_back(row("body", {left.min(245, 0), right.growing()}).growing());
+  top.push_back(row("body", {std::move(left), right.growing()}).growing());
   return column("addColumn", std::move(top));
 }
 
@@ -163,8 +164,9 @@ SelectListDialog::SelectListDialog(const char* dialogName, std::string label,
 }
 
 Node SelectListDialog::layout() {
-  return column("selectList", {label("dialogLabel", label_),
-                               list("columns_scrolledList5", 14).multipleSelection().growing()});
+  return column("selectList",
+                {label("dialogLabel", label_),
+                 list("columns_scrolledList5", 14).multipleSelection().keepsWidth().growing()});
 }
 
 void SelectListDialog::filled() {

@@ -341,29 +341,46 @@ void vdwInstallHelpText(Widget w, const std::string& key, const std::string& tex
 void vdwKeepFormWhole(Widget shell, Widget form, int minWidth, int minHeight) {
   struct Whole {
     Widget form;
-    int minWidth, minHeight;
+    int givenWidth, givenHeight;
+    int minWidth = 0, minHeight = 0;
+    int aroundWidth = 0, aroundHeight = 0;
     bool held = false;
   };
   auto* whole = new Whole{form, std::max(1, minWidth), std::max(1, minHeight)};
   // Until it first maps, the given minimum holds.
-  qw::set(shell, {{XmNminWidth, whole->minWidth}, {XmNminHeight, whole->minHeight}});
+  qw::set(shell, {{XmNminWidth, whole->givenWidth}, {XmNminHeight, whole->givenHeight}});
   XtAddEventHandler(
       shell, StructureNotifyMask, False,
       [](Widget shell, XtPointer data, XEvent* event, Boolean*) {
         if (event->type != MapNotify) return;
         auto* whole = static_cast<Whole*>(data);
-        // At its first mapping the form has the size its content and its minimum ask for;
-        // later the size is the user's, and each mapping keeps the minimum found then.
+        const int formWidth = qw::get<Dimension>(whole->form, XmNwidth);
+        const int formHeight = qw::get<Dimension>(whole->form, XmNheight);
+        // At its first mapping the form has the size its content and its minimum ask for.
+        // Later the size is the user's where the window keeps it, and the minimum found then
+        // holds; a window that takes the size its content asks for at each posting (whose
+        // content may have changed, as a dialog over another table) finds its minimum anew.
         if (!whole->held) {
           whole->held = true;
-          const int formWidth = qw::get<Dimension>(whole->form, XmNwidth);
-          const int formHeight = qw::get<Dimension>(whole->form, XmNheight);
-          const int aroundWidth = std::max(0, qw::get<Dimension>(shell, XmNwidth) - formWidth);
-          const int aroundHeight = std::max(0, qw::get<Dimension>(shell, XmNheight) - formHeight);
-          whole->minWidth = std::max(whole->minWidth, formWidth) + aroundWidth;
-          whole->minHeight = std::max(whole->minHeight, formHeight) + aroundHeight;
+          whole->aroundWidth = std::max(0, qw::get<Dimension>(shell, XmNwidth) - formWidth);
+          whole->aroundHeight = std::max(0, qw::get<Dimension>(shell, XmNheight) - formHeight);
+        } else if (!qw::get<Boolean>(shell, XmNallowShellResize)) {
+          qw::set(shell, {{XmNminWidth, whole->minWidth}, {XmNminHeight, whole->minHeight}});
+          return;
         }
+        whole->minWidth = std::max(whole->givenWidth, formWidth) + whole->aroundWidth;
+        whole->minHeight = std::max(whole->givenHeight, formHeight) + whole->aroundHeight;
         qw::set(shell, {{XmNminWidth, whole->minWidth}, {XmNminHeight, whole->minHeight}});
+      },
+      whole);
+  // Such a window is not held at the last posting's size while it takes this one's.
+  XtAddCallback(
+      shell, XmNpopupCallback,
+      [](Widget shell, XtPointer data, XtPointer) {
+        auto* whole = static_cast<Whole*>(data);
+        if (!whole->held || !qw::get<Boolean>(shell, XmNallowShellResize)) return;
+        qw::set(shell, {{XmNminWidth, whole->givenWidth + whole->aroundWidth},
+                        {XmNminHeight, whole->givenHeight + whole->aroundHeight}});
       },
       whole);
   XtAddCallback(

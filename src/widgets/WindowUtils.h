@@ -54,8 +54,10 @@ void vdwInstallHelpText(Widget w, const std::string& key, const std::string& tex
 /// Keeps a dialog's shell no smaller than the size at which it first showed `form` whole: the
 /// form's size when the shell first maps (at least `minWidth` x `minHeight`) with the room
 /// around it (the button row, the margins). The window may grow; one that the user made larger
-/// can be shrunk back to that size, never below it. A dialog posted again keeps that minimum;
-/// until the shell first maps, `minWidth` x `minHeight` is its minimum.
+/// can be shrunk back to that size, never below it. Posted again, a dialog whose shell keeps the
+/// user's size keeps that minimum; one whose shell takes the size its content asks for
+/// (`XmNallowShellResize`), which may have changed, finds its minimum anew at each mapping. Until
+/// the shell first maps, `minWidth` x `minHeight` is its minimum.
 void vdwKeepFormWhole(Widget shell, Widget form, int minWidth, int minHeight);
 
 /// Makes a push button look like a bold label (`on`), or gives it back the look it had before

@@ -1,8 +1,8 @@
-// Every parameter dialog of veldrun under a window manager, over the sales example: with its
-// frame it fits the screen, it opens centred over the window it belongs to, every text shows
-// whole with nothing drawn over anything else, and so it stays when the user makes it larger
-// and at the smallest size the window manager then lets the user give it. Each page of a
-// dialog with pages is looked at on its own.
+// Every parameter dialog of veldrun under a window manager, over the sales example with many
+// more columns of long names: with its frame it fits the screen, it opens centred over the window
+// it belongs to, every text shows whole with nothing drawn over anything else, and so it stays when
+// the user makes it larger and at the smallest size the window manager then lets the user give it.
+// Each page of a dialog with pages is looked at on its own.
 
 // clang-format off
 #include <gtest/gtest.h>  // before X, whose macros (None, Bool) break it
@@ -10,6 +10,7 @@
 // clang-format on
 
 #include <Xm/TabStack.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <functional>
@@ -29,9 +30,9 @@
 
 namespace {
 
+using testing_support::cutListItems;
 using testing_support::kScreenHeight;
 using testing_support::kScreenWidth;
-using testing_support::layoutFaults;
 using testing_support::ScreenBox;
 using testing_support::screenBox;
 
@@ -44,6 +45,14 @@ struct Case {
   /// Brings the page to look at to the front, once the dialog shows.
   std::function<void(QwDialogManager& shown)> page = {};
 };
+
+/// What is wrong with the layout under `shell`: a text cut or hidden, or two things on top of
+/// each other.
+std::vector<std::string> layoutFaults(Widget shell) {
+  std::vector<std::string> faults = testing_support::layoutFaults(shell);
+  for (std::string& fault : cutListItems(shell)) faults.push_back(std::move(fault));
+  return faults;
+}
 
 /// Brings the page `name` of a tab deck inside the dialog to the front, as its tab does.
 void selectPage(QwDialogManager& dialog, const char* name) {
@@ -128,6 +137,20 @@ class ParamLayout : public WidgetWindow {
   destinations_test::FakeForm form;
 };
 
+/// `table` with 36 columns more, of every binnable type and of text, named at length.
+client::VdTable withLongNames(client::VdTable table) {
+  const client::ColumnType types[] = {client::ColumnType::intType, client::ColumnType::doubleType,
+                                      client::ColumnType::string, client::ColumnType::date};
+  const std::size_t columns = table.columns.size();
+  for (int i = 0; i < 36; ++i) {
+    client::VdTable_column c = table.columns[static_cast<std::size_t>(i) % columns];
+    c.type = types[i % 4];
+    c.name = fmt::format("a_rather_long_column_name_to_see_it_whole_{:02}", i);
+    table.columns.push_back(c);
+  }
+  return table;
+}
+
 /// Posts a parameter dialog made by `make` over the test's window.
 template <class Make>
 std::function<void(QwDialogManager*&)> posting(Make make) {
@@ -145,11 +168,10 @@ TEST_F(ParamLayout, EveryParameterDialogFitsTheScreenWholeAndCentred) {
   qw::set(window->shell(), {{XmNx, 212}, {XmNy, 184}});
   settle();
   using namespace tabledialogs;
-  const client::VdTable sales = form.currentTable();
-  const std::size_t columns = sales.columns.size();
-  ASSERT_GE(columns, 4u);
+  const client::VdTable table = withLongNames(form.currentTable());
+  const std::size_t columns = table.columns.size();
   std::vector<std::string> names;
-  for (const auto& column : sales.columns) names.push_back(column.name.value_or(""));
+  for (const auto& column : table.columns) names.push_back(column.name.value_or(""));
   history::manipulation_history edited = form.h;
   // A history long enough that its graph needs scrolling.
   StringList units;
@@ -168,18 +190,18 @@ TEST_F(ParamLayout, EveryParameterDialogFitsTheScreenWholeAndCentred) {
   rules.Init();
 
   auto bins = [&] {
-    return std::make_unique<BinColumnDialog>("BinColumnDialog", sales, std::vector<int>{3}, &form,
+    return std::make_unique<BinColumnDialog>("BinColumnDialog", table, std::vector<int>{3}, &form,
                                              &form.h);
   };
   auto scoring = [&] {
     return std::make_unique<destinations::ScoringDialog>(
-        form, sales, destinations::ScoringModel::Preset{}, noServer);
+        form, table, destinations::ScoringModel::Preset{}, noServer);
   };
   const Case cases[] = {
       {"add-column", "Add Column",
-       posting([&] { return std::make_unique<AddColDialog>("AddColumnDialog", sales, false); })},
+       posting([&] { return std::make_unique<AddColDialog>("AddColumnDialog", table, false); })},
       {"filter-rows", "Filter Rows",
-       posting([&] { return std::make_unique<AddColDialog>("AddColDialog", sales, true); })},
+       posting([&] { return std::make_unique<AddColDialog>("AddColDialog", table, true); })},
       {"remove-columns", "Remove Columns", posting([&] {
          return std::make_unique<SelectListDialog>("RemoveColumnDialog",
                                                    "Select columns to be removed:", names,
@@ -188,11 +210,11 @@ TEST_F(ParamLayout, EveryParameterDialogFitsTheScreenWholeAndCentred) {
       {"sample-rows", "Sample Rows",
        posting([&] { return std::make_unique<SamplingDialog>("Sampling", std::nullopt); })},
       {"change-types", "Change Types and Names", posting([&] {
-         return std::make_unique<ChangeColTypeDialog>("ChangeTypesDialog", sales,
+         return std::make_unique<ChangeColTypeDialog>("ChangeTypesDialog", table,
                                                       std::vector<int>{1});
        })},
       {"aggregate", "Aggregate",
-       posting([&] { return std::make_unique<AggregateDialog>("AggregateDialog", sales, false); })},
+       posting([&] { return std::make_unique<AggregateDialog>("AggregateDialog", table, false); })},
       {"bin-automatic", "Bin Columns", posting(bins),
        [this](QwDialogManager& d) {
          // With the automatic settings live, as a user sees them.
@@ -212,7 +234,7 @@ TEST_F(ParamLayout, EveryParameterDialogFitsTheScreenWholeAndCentred) {
        [](QwDialogManager& d) { selectPage(d, "fitDataToClassifierForm"); }},
       {"item-mapping", "Map Columns to Items for Assoc", posting([&] {
          return std::make_unique<destinations::MappingDialog>("ItemMappingDialog",
-                                                              assoc.itemMapping(sales));
+                                                              assoc.itemMapping(table));
        })},
       {"antecedo-mapping", "Map .rules file values to visual elements in Antecedo", posting([&] {
          return std::make_unique<destinations::MappingDialog>("AntecedoMappingDialog",
@@ -222,11 +244,33 @@ TEST_F(ParamLayout, EveryParameterDialogFitsTheScreenWholeAndCentred) {
        [&](QwDialogManager*& shown) {
          destinations::FeatureSelectDialog& d = destinations::getTheFeatureSelectDialog();
          shown = &d;
-         d.post(form, sales, std::nullopt);
+         d.post(form, table, std::string("returned"));
          shown = nullptr;
        }},
   };
   for (const Case& c : cases) check(c);
+}
+
+TEST_F(ParamLayout, TheImportanceDialogPostedAgainOverAnotherTableOpensWholeAndCentred) {
+  open(600, 400);
+  qw::set(window->shell(), {{XmNx, 212}, {XmNy, 184}});
+  settle();
+  destinations::FeatureSelectDialog& d = destinations::getTheFeatureSelectDialog();
+  auto over = [&](const client::VdTable& table) {
+    return [&d, &table, this](QwDialogManager*& shown) {
+      shown = &d;
+      d.post(form, table, std::string("returned"));
+      shown = nullptr;
+    };
+  };
+  // The window keeps neither the size nor the smallest size of the posting before: each is
+  // what this posting's columns need.
+  const client::VdTable sales = form.currentTable();
+  const client::VdTable longNames = withLongNames(sales);
+  for (const Case& c : {Case{"importance-sales", "Find Important Columns", over(sales)},
+                        Case{"importance-long-names", "Find Important Columns", over(longNames)},
+                        Case{"importance-sales-again", "Find Important Columns", over(sales)}})
+    check(c);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <Xm/ClipWindowP.h>
 #include <Xm/Label.h>
 #include <Xm/LabelG.h>
+#include <Xm/List.h>
 #include <Xm/Paned.h>
 #include <Xm/PanedW.h>
 #include <Xm/SashP.h>
@@ -120,7 +121,30 @@ void check(Widget w, std::vector<std::string>& faults) {
   }
 }
 
+void checkLists(Widget w, std::vector<std::string>& faults) {
+  unsigned char policy = XmCONSTANT;
+  if (XmIsList(w)) XtVaGetValues(w, XmNlistSizePolicy, &policy, nullptr);
+  if (XmIsList(w) && policy == XmVARIABLE) {
+    XtWidgetGeometry wanted{};
+    XtQueryGeometry(w, nullptr, &wanted);
+    if (w->core.width < wanted.width)
+      faults.push_back(
+          fmt::format("{} is {} wide, its items need {}", path(w), w->core.width, wanted.width));
+  }
+  if (!XtIsComposite(w)) return;
+  auto* composite = reinterpret_cast<CompositeWidget>(w);
+  for (Cardinal i = 0; i < composite->composite.num_children; ++i)
+    if (shownChild(composite->composite.children[i]))
+      checkLists(composite->composite.children[i], faults);
+}
+
 }  // namespace
+
+std::vector<std::string> cutListItems(Widget root) {
+  std::vector<std::string> faults;
+  checkLists(root, faults);
+  return faults;
+}
 
 std::vector<std::string> layoutFaults(Widget root) {
   std::vector<std::string> faults;

@@ -18,6 +18,10 @@ inline constexpr int kScreenHeight = 740;
 /// overlap. Empty when nothing is.
 [[nodiscard]] std::vector<std::string> layoutFaults(Widget root);
 
+/// The lists under `root` that cut their items: narrower than their widest item, with no
+/// sideways scroll bar to reach the rest. One line each, naming the list.
+[[nodiscard]] std::vector<std::string> cutListItems(Widget root);
+
 /// The position of `w` on the screen: its left, top, width and height.
 struct ScreenBox {
   int x = 0, y = 0, width = 0, height = 0;

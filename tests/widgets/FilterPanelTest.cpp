@@ -352,7 +352,7 @@ TEST_F(FilterPanel, TypedConditionsAndPickedValuesSelectTheRightRows) {
   }
   driver.click(driver.find("filterPanel*vdwFilterButton"));
   ASSERT_TRUE(driver.waitFor([&] { return seen.has_value(); }));
-  shoot(panel.baseWidget(), "filter.png");
+  shoot(panel.baseWidget(), "filter-panel.png");
   EXPECT_EQ(selectedRows(seen->exp), (std::vector<int>{0, 1}));
   EXPECT_FALSE(seen->scaleToFilter);
   EXPECT_TRUE(XtIsManaged(XtNameToWidget(panel.baseWidget(), "*vdwItemListScrolledWindow")));

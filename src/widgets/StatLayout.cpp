@@ -99,6 +99,35 @@ float FontMetrics::width(std::string_view text) const {
   return w;
 }
 
+std::string drawnText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const int length = lead < 0x80         ? 1
+                       : (lead >> 5) == 6  ? 2
+                       : (lead >> 4) == 14 ? 3
+                       : (lead >> 3) == 30 ? 4
+                                           : 0;
+    bool whole = length > 0 && i + static_cast<std::size_t>(length) <= text.size();
+    for (int k = 1; whole && k < length; ++k)
+      whole = (static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]) & 0xC0) == 0x80;
+    if (!whole) {
+      out.push_back('?');
+      ++i;
+      continue;
+    }
+    const unsigned code =
+        length == 2 ? ((lead & 0x1Fu) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu)
+                    : lead;
+    out.push_back(length <= 2 && code <= 0xFF && code >= (length == 2 ? 0x80u : 0u)
+                      ? static_cast<char>(code)
+                      : '?');
+    i += static_cast<std::size_t>(length);
+  }
+  return out;
+}
+
 std::string fitName(std::string name, float pixels, const FontMetrics& font) {
   while (!name.empty() && font.width(name) > pixels) name.pop_back();
   return name;

@@ -83,6 +83,10 @@ float barLength(const Frame& f, double count, double largest, float limit);
 /// The name cut from its end until it is at most `pixels` wide in `font`.
 std::string fitName(std::string name, float pixels, const FontMetrics& font);
 
+/// `text` (UTF-8) as the view's fonts draw it, one byte a character: the characters up to
+/// U+00FF as themselves, any other character, and a byte that starts none, as "?".
+std::string drawnText(std::string_view text);
+
 /// Where a text drawn at (x, y) goes: right of the box's left edge it starts 2 pixels after x;
 /// at or left of it, it ends 2 pixels before x, but never starts left of the view.
 Placed placeText(const Frame& f, std::string text, float x, float y, const FontMetrics& font);

@@ -41,7 +41,7 @@ Shared& shared() {
 }
 
 constexpr int kFirstGlyph = 33;  // below 33 glXUseXFont leaves a spurious error
-constexpr int kLastGlyph = 126;
+constexpr int kLastGlyph = 255;  // the texts are drawn one byte a character (drawnText)
 
 /// The font's glyphs as display lists, and its widths as the server gives them; a font that
 /// cannot be had is replaced by "fixed".
@@ -144,7 +144,7 @@ std::unique_ptr<VdwStatSummary> VdwStatSummary::CreateVdwStatSummary(const char*
 }
 
 void VdwStatSummary::setTitle(const std::string& title) {
-  title_ = title;
+  title_ = statlayout::drawnText(title);
   hasTitle_ = true;
 }
 
@@ -152,13 +152,14 @@ void VdwStatSummary::setTitle(const std::string& title) {
 // to the range.
 void VdwStatSummary::setStatistics(const ColumnStatistics& statistics) {
   stats_ = statistics;
+  for (auto& bucket : stats_.buckets) bucket.first = statlayout::drawnText(bucket.first);
   stats_.reconcileRange();
   for (const auto& bucket : stats_.buckets) largest_ = std::max(largest_, bucket.second);
   fitToBuckets();
 }
 
 void VdwStatSummary::addCategoricalBucket(const std::string& name, double count) {
-  stats_.buckets.emplace_back(name, count);
+  stats_.buckets.emplace_back(statlayout::drawnText(name), count);
   largest_ = std::max(largest_, count);
   fitToBuckets();
 }

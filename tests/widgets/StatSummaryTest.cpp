@@ -113,6 +113,22 @@ TEST(StatLayout, TheRangeAndTheBoundariesTakeEachOtherIn) {
   EXPECT_EQ(*b.quartiles, (std::array<double, 5>{1, 3, 4, 5, 10}));
 }
 
+TEST(StatLayout, TextsAreDrawnOneByteACharacter) {
+  const struct {
+    const char* utf8;
+    const char* drawn;
+  } cases[] = {
+      {"plain", "plain"},
+      {"\xc3\x89mile", "\xc9mile"},  // up to U+00FF as itself
+      {"\xe2\x82\xac 5", "? 5"},     // beyond it, a question mark
+      {"\xf0\x9f\x8d\x8e!", "?!"},   // four bytes, one character
+      {"a\xc3", "a?"},               // cut short
+      {"\x80x", "?x"},               // no character starts here
+      {"\xc1\x81", "?"},             // an overlong "A"
+  };
+  for (const auto& c : cases) EXPECT_EQ(drawnText(c.utf8), c.drawn) << c.utf8;
+}
+
 class StatView : public WidgetWindow {
  protected:
   /// Counts pixels of the view that are mostly of one colour channel.
@@ -205,6 +221,31 @@ TEST_F(StatView, WithoutValuesItSaysSo) {
   base::Result<qw::RgbImage> image = vdwCaptureWindow(view.baseWidget(), nullptr);
   ASSERT_TRUE(image);
   EXPECT_GT(count(*image, 2), 20);  // the blue notice
+}
+
+TEST_F(StatView, AccentedNamesAreDrawnWithTheirAccents) {
+  // The same bar with "Émile" and with "mile": the accented name has more ink, where its first
+  // letter had been left blank.
+  auto ink = [&](const std::string& name) {
+    VdwStatSummary view("nameSummary", form);
+    view.setTitle("customer");
+    view.addCategoricalBucket(name, 7);
+    view.show();
+    open(260, 300);
+    driver.waitFor([] { return false; }, std::chrono::milliseconds(200));
+    base::Result<qw::RgbImage> image = vdwCaptureWindow(view.baseWidget(), nullptr);
+    shoot(form, "statistics-name-" + std::to_string(name.size()) + ".png");
+    int dark = 0;
+    if (image)
+      for (int y = 0; y < image->height; ++y)
+        for (int x = 0; x < image->width; ++x) {
+          const std::uint8_t* p = image->pixel(x, y);
+          if (p[0] < 80 && p[1] < 80 && p[2] < 80) ++dark;
+        }
+    return dark;
+  };
+  const int plain = ink("mile");
+  EXPECT_GT(ink("\xc3\x89mile"), plain + 10);
 }
 
 }  // namespace

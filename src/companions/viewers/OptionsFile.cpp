@@ -288,7 +288,7 @@ base::Result<OptionsFile> parseOptions(std::string_view text, std::string path) 
 
 base::Result<OptionsFile> readOptionsFile(const std::string& path) {
   auto text = base::readRegularFile(path);
-  if (!text) return base::fail("cannot read ", path, ": ", text.message());
+  if (!text) return base::fail("Cannot read ", path, ": ", text.message());
   return parseOptions(*text, path);
 }
 

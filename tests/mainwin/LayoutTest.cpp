@@ -185,12 +185,7 @@ class Layout : public ::testing::Test {
     // The smallest size the window manager lets the user give it.
     const auto width = qw::get<Dimension>(shell, XmNwidth);
     const auto height = qw::get<Dimension>(shell, XmNheight);
-    const auto minW = qw::get<int>(shell, XmNminWidth);
-    const auto minH = qw::get<int>(shell, XmNminHeight);
-    EXPECT_GT(minW, 0);
-    EXPECT_GT(minH, 0);
-    qw::set(shell, {{XmNwidth, static_cast<Dimension>(std::max(minW, 1))},
-                    {XmNheight, static_cast<Dimension>(std::max(minH, 1))}});
+    EXPECT_TRUE(testing_support::shrinkToMinimum(shell));
     settle();
     for (const std::string& fault : layoutFaults(shell)) ADD_FAILURE() << "smallest: " << fault;
     if (c.atSmallest) c.atSmallest(shell);
@@ -408,12 +403,7 @@ TEST_F(Layout, TheStatisticsWindowOpensBesideOrOverTheMainWindowBelowItsMenus) {
                   EXPECT_LE(at.box.height, kScreenHeight);
                   for (const std::string& fault : layoutFaults(shell)) ADD_FAILURE() << fault;
                   shoot(shell, std::string("layout-save-") + kind + ".png");
-                  const auto minW = qw::get<int>(shell, XmNminWidth);
-                  const auto minH = qw::get<int>(shell, XmNminHeight);
-                  EXPECT_GT(minW, 0);
-                  EXPECT_GT(minH, 0);
-                  qw::set(shell, {{XmNwidth, static_cast<Dimension>(std::max(minW, 1))},
-                                  {XmNheight, static_cast<Dimension>(std::max(minH, 1))}});
+                  EXPECT_TRUE(testing_support::shrinkToMinimum(shell));
                   settle();
                   for (const std::string& fault : layoutFaults(shell))
                     ADD_FAILURE() << "smallest: " << fault;

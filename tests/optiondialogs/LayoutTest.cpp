@@ -85,12 +85,7 @@ class OptionLayout : public WidgetWindow {
                   shoot(box, std::string(c.name) + ".png");
 
                   // The smallest size the window manager lets the user give it.
-                  const auto minW = qw::get<int>(shell, XmNminWidth);
-                  const auto minH = qw::get<int>(shell, XmNminHeight);
-                  EXPECT_GT(minW, 0);
-                  EXPECT_GT(minH, 0);
-                  qw::set(shell, {{XmNwidth, static_cast<Dimension>(std::max(minW, 1))},
-                                  {XmNheight, static_cast<Dimension>(std::max(minH, 1))}});
+                  EXPECT_TRUE(testing_support::shrinkToMinimum(shell));
                   driver.waitFor([] { return false; }, std::chrono::milliseconds(300));
                   for (const std::string& fault : layoutFaults(shell))
                     ADD_FAILURE() << "small: " << fault;

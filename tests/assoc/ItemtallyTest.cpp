@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cstdlib>
 #include <map>
@@ -160,6 +161,28 @@ TEST(Itemtally, TransactionsLongerThanABlock) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(assoc_test::readCounts(slurp(s.file("counts"))),
             assoc_test::bruteForce(baskets, 5, 11));
+}
+
+TEST(Itemtally, LongBasketsOfPrevalentPairsStayInBoundedMemory) {
+  // 2,000 baskets of 199 of 200 items: every basket holds about 20,000 prevalent pairs, a
+  // hundred times its own size, so the pair pass must not hold a whole batch of baskets' worth
+  // of them (that took over 100 MB).
+  std::vector<Basket> baskets(2000);
+  for (std::uint32_t i = 0; i < baskets.size(); ++i)
+    for (std::uint32_t id = 0; id < 200; ++id)
+      if (id != i % 200) baskets[i].push_back(id);
+  Scratch s;
+  s.write("tx", assoc_test::transactionFile(baskets, 2));
+  auto run = tally(s, {"-tran", s.file("tx"), "-counts", s.file("counts"), "-prev", "50"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto counts = assoc_test::readCounts(slurp(s.file("counts")));
+  EXPECT_EQ(counts.size(), 200u + 19900u);
+  EXPECT_EQ(counts.at({0, 199}), 1980u);
+#ifndef __SANITIZE_ADDRESS__  // whose quarantine keeps freed memory resident
+  rusage children{};
+  ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &children), 0);
+  EXPECT_LT(children.ru_maxrss, 64 * 1024) << "peak resident size in KB";
+#endif
 }
 
 TEST(Itemtally, SamplesLargeRunsInThePairFilter) {

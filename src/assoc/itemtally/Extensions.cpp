@@ -54,7 +54,7 @@ base::Status fill(const Tally& t, int k, const Resident& r, Lists& l) {
     }
     return {};
   }
-  const std::uint64_t transactions = r.start.size() - 1;
+  const std::uint64_t transactions = r.transactions();
   return forEachRecord(
       t.tupleRelations[static_cast<std::size_t>(k - 1)],
       [&](std::span<const std::uint32_t> record) -> base::Status {
@@ -226,10 +226,6 @@ void countLists(Tally& t, int k, const Resident& r, const Lists& l,
     }
   }
 }
-
-}  // namespace
-
-namespace {
 
 /// Counts the patterns in ranges whose lists fit the room the plan leaves.
 base::Result<CandidateCounts> countInRanges(Tally& t, int k, const Resident& resident,

@@ -43,10 +43,13 @@ void forEachMatch(const CountRelation& patterns, std::uint32_t from, std::uint32
 
 /// The old records (and new ones) are read (and written) in batches that the counting threads
 /// share out in stretches; the results are written in the order of the records, so the files
-/// are the same on any number of threads.
+/// are the same on any number of threads. A batch is full when its old records, or the most
+/// that its new records can hold, reach kEntries: on long transactions whose pairs are all
+/// prevalent the new records are many times the old.
 struct Batch {
   static constexpr std::size_t kEntries = std::size_t{1} << 18;  // of old records, or so
   std::vector<std::uint32_t> entries, lengths;
+  std::uint64_t most = 0;  // entries that the new records of the batch can hold at most
 
   /// A stretch of the batch's records, and where its first record lies in the batch.
   struct Slice {
@@ -70,7 +73,8 @@ struct Batch {
 };
 
 /// Reads `relation` into batches: calls took(block entries, block lengths) after each block
-/// joins the batch, and full() when the batch is full and at the end, which empties it.
+/// joins the batch, which adds to `most`, and full() when the batch is full and at the end,
+/// which empties it.
 template <class Took, class Full>
 [[nodiscard]] base::Status inBatches(const Relation& relation, Batch& batch, Took took, Full full) {
   RelationReader reader(relation);
@@ -81,7 +85,7 @@ template <class Took, class Full>
     batch.entries.insert(batch.entries.end(), reader.entries().begin(), reader.entries().end());
     batch.lengths.insert(batch.lengths.end(), reader.lengths().begin(), reader.lengths().end());
     if (auto s = took(reader.entries(), reader.lengths()); !s) return s;
-    if (batch.entries.size() >= Batch::kEntries)
+    if (batch.entries.size() >= Batch::kEntries || batch.most >= Batch::kEntries)
       if (auto s = full(); !s) return s;
   }
   return full();
@@ -166,9 +170,21 @@ base::Result<std::uint64_t> twoTuples(Tally& t) {
     }
     batch.entries.clear();
     batch.lengths.clear();
+    batch.most = 0;
     return {};
   };
-  auto took = [](std::span<const std::uint32_t>, std::span<const std::uint32_t>) {
+  // A transaction's item i has at most as many later partners as it has later items, and as
+  // its prefix has pairs.
+  auto took = [&](std::span<const std::uint32_t> entries,
+                  std::span<const std::uint32_t> lengths) -> base::Status {
+    for (const std::uint32_t* e = entries.data(); std::uint32_t m : lengths) {
+      batch.most += 1;
+      for (std::uint32_t i = 0; i + 1 < m; ++i) {
+        const auto [from, to] = pairs.withPrefix(e[i]);
+        batch.most += std::min(m - 1 - i, to - from);
+      }
+      e += m;
+    }
     return base::Status{};
   };
   if (auto s = inBatches(t.first, batch, took, full); !s) return s.error();
@@ -255,6 +271,7 @@ base::Result<std::uint64_t> kTuples(Tally& t, int k) {
     }
     batch.entries.clear();
     batch.lengths.clear();
+    batch.most = 0;
     items.clear();
     starts.assign(1, 0);
     return {};
@@ -268,6 +285,13 @@ base::Result<std::uint64_t> kTuples(Tally& t, int k) {
       if (!tx) return tx.error();
       items.insert(items.end(), tx->begin(), tx->end());
       starts.push_back(static_cast<std::uint32_t>(items.size()));
+      // Each old pattern has at most as many extensions as the transaction has items, and as
+      // it has patterns of this size.
+      batch.most += 1;
+      for (std::uint32_t i = 1; i < len; ++i) {
+        const auto [from, to] = patterns.withPrefix(e[i]);
+        batch.most += std::min<std::uint64_t>(tx->size(), to - from);
+      }
       e += len;
     }
     return {};

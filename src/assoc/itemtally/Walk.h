@@ -53,10 +53,6 @@ struct ResidentRelation {
   std::vector<std::uint32_t> items;
   std::vector<std::uint32_t> start;
   [[nodiscard]] std::uint64_t transactions() const { return start.size() - 1; }
-  /// The transaction with ordinal t (below `transactions()`), without its end mark.
-  [[nodiscard]] std::span<const std::uint32_t> transaction(std::uint64_t t) const {
-    return {items.data() + start[t], start[t + 1] - start[t] - 1};
-  }
   [[nodiscard]] static std::uint64_t bytes(const Relation& first) {
     return (first.entryCount + 2 * first.records + 1) * 4;
   }

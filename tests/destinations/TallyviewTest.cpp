@@ -505,6 +505,9 @@ TEST_F(Tallyview, AnImageHoldsTheWindowAndNoneOfTheDialogThatNamedIt) {
   driver.when([&] { return window->saveAsDialog() && window->saveAsDialog()->showing() > 0; },
               [&] {
                 VdwVizSaveAsFileselection* dialog = window->saveAsDialog();
+                // Once it is centred over the window, where the click is aimed.
+                driver.waitFor([&] { return qw::isViewable(dialog->okButton()); });
+                settle();
                 // Full window: the dialog stands over the views.
                 Widget text = XmFileSelectionBoxGetChild(dialog->messageBox(), XmDIALOG_TEXT);
                 XmTextFieldSetString(text, const_cast<char*>(orv.c_str()));

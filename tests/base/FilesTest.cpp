@@ -81,7 +81,6 @@ TEST(ReplacingFile, LongNamesFitTheHiddenNameBesideThem) {
   EXPECT_EQ(slurp(target), "long");
 }
 
-// Pieces of a buffer's size or more go out past the buffer: in their place among the small ones.
 // A file put in place unsynced stays whole under its name while its sync runs; a sync that
 // cannot be made (the file has gone) fails with the path when it is waited for.
 TEST(BackgroundSync, TheFileStaysReadableAndAFailureNamesThePath) {
@@ -104,6 +103,7 @@ TEST(BackgroundSync, TheFileStaysReadableAndAFailureNamesThePath) {
   EXPECT_NE(failed.message().find("gone.schema"), std::string::npos) << failed.message();
 }
 
+// Pieces of a buffer's size or more go out past the buffer: in their place among the small ones.
 TEST(FileWriter, SmallAndLargePiecesKeepTheirOrder) {
   Scratch dir;
   std::string path = dir.file("out");

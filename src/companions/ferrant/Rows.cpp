@@ -32,14 +32,14 @@ DvPtr<DvDataType> TextTypes::take(std::size_t column, DvDataType* type) {
   if (!type->isExactly<DvUniqueStringType>()) return blockType(type);
   if (kept_.size() <= column) kept_.resize(column + 1);
   std::vector<DvPtr<DvDataType>>& kept = kept_[column];
-  for (auto at = kept.begin(); at != kept.end(); ++at) {
-    // Held here alone: every block that held it is gone, with whatever read it.
-    if ((*at)->refCount() != 1) continue;
-    if (static_cast<DvUniqueStringType&>(**at).table().spaceLength() <= kReusedTextBytes)
-      return *at;
-    kept.erase(at);
-    break;
-  }
+  // A type held here alone has outlived every block that held it, with whatever read it. One
+  // that has grown past the bound is let go wherever it stands, not only when it comes first.
+  std::erase_if(kept, [](const DvPtr<DvDataType>& t) {
+    return t->refCount() == 1 &&
+           static_cast<DvUniqueStringType&>(*t).table().spaceLength() > kReusedTextBytes;
+  });
+  for (const DvPtr<DvDataType>& t : kept)
+    if (t->refCount() == 1) return t;
   DvPtr<DvDataType> fresh = blockType(type);
   if (kept.size() < kKept) kept.push_back(fresh);
   return fresh;

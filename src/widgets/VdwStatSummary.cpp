@@ -144,7 +144,7 @@ std::unique_ptr<VdwStatSummary> VdwStatSummary::CreateVdwStatSummary(const char*
 }
 
 void VdwStatSummary::setTitle(const std::string& title) {
-  title_ = statlayout::drawnText(title);
+  title_ = title;
   hasTitle_ = true;
 }
 
@@ -152,14 +152,13 @@ void VdwStatSummary::setTitle(const std::string& title) {
 // to the range.
 void VdwStatSummary::setStatistics(const ColumnStatistics& statistics) {
   stats_ = statistics;
-  for (auto& bucket : stats_.buckets) bucket.first = statlayout::drawnText(bucket.first);
   stats_.reconcileRange();
   for (const auto& bucket : stats_.buckets) largest_ = std::max(largest_, bucket.second);
   fitToBuckets();
 }
 
 void VdwStatSummary::addCategoricalBucket(const std::string& name, double count) {
-  stats_.buckets.emplace_back(statlayout::drawnText(name), count);
+  stats_.buckets.emplace_back(name, count);
   largest_ = std::max(largest_, count);
   fitToBuckets();
 }
@@ -219,7 +218,7 @@ void VdwStatSummary::draw() {
   glClear(GL_COLOR_BUFFER_BIT);
   if (hasTitle_) {
     color(s.text);
-    text(s.titleFont, s.titleMetrics, title_, 2, f.height - 14);
+    text(s.titleFont, s.titleMetrics, statlayout::drawnText(title_), 2, f.height - 14);
     left_.clear();
     if (stats_.buckets.empty() && (!stats_.minimum || !stats_.maximum)) {
       color(s.blue);
@@ -347,7 +346,10 @@ void VdwStatSummary::drawBuckets(const Frame& f) {
     rect(f.boxLeft(), bottom, f.boxLeft() + length, top);
     color(s.text);
     float middle = (top + bottom) / 2;
-    left_.push_back(drawText(f, statlayout::fitName(name, f.boxLeft() - 2, s.smallMetrics),
+    // Fitted as drawn, one byte a character; the name itself stays as given ("?" is only the
+    // nulls' category, not a character the fonts lack).
+    const std::string drawn = statlayout::drawnText(name);
+    left_.push_back(drawText(f, statlayout::fitName(drawn, f.boxLeft() - 2, s.smallMetrics),
                              f.boxLeft(), middle - 2));
     drawText(f, numberText(count), f.boxLeft() + length, middle - 2);
   }

@@ -306,6 +306,7 @@ TEST_F(Layout, ALongWorkingDirectoryShowsItsEndBehindDotsAndAllOfItWhenThereIsRo
   for (int i = 0; i < 12; ++i) path += "/quarterly-reports-" + std::to_string(i);
   window->layout().showReceiptDirectory(path);
   settle();
+  shoot(window->shell(), "layout-long-directory.png");
   auto shownWidth = [&] {
     XmString text = qw::get<XmString>(label, XmNlabelString);
     const Dimension width = XmStringWidth(qw::get<XmRenderTable>(label, XmNrenderTable), text);

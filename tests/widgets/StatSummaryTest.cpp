@@ -248,4 +248,20 @@ TEST_F(StatView, AccentedNamesAreDrawnWithTheirAccents) {
   EXPECT_GT(ink("\xc3\x89mile"), plain + 10);
 }
 
+TEST_F(StatView, ANameTheFontsLackIsNoNullCategory) {
+  // "€" is drawn as "?", yet its bar is blue like any value's and the view keeps the name.
+  VdwStatSummary view("priceSummary", form);
+  view.setTitle("currency");
+  view.addCategoricalBucket("\xe2\x82\xac", 7);
+  view.show();
+  open(260, 300);
+  driver.waitFor([] { return false; }, std::chrono::milliseconds(200));
+  base::Result<qw::RgbImage> image = vdwCaptureWindow(view.baseWidget(), nullptr);
+  ASSERT_TRUE(image);
+  EXPECT_GT(count(*image, 2), 150);  // its bar
+  EXPECT_EQ(view.statistics().buckets.at(0).first, "\xe2\x82\xac");
+  ASSERT_FALSE(view.leftTexts().empty());
+  EXPECT_EQ(view.leftTexts()[0].text, "?");
+}
+
 }  // namespace

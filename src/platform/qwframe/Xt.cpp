@@ -132,10 +132,12 @@ std::string fitFromEnd(std::string_view text, const std::function<bool(std::stri
   }
   std::size_t over = 0, room = last;
   while (room - over > 1) {
-    const std::size_t half = over + (room - over) / 2;
-    std::size_t mid = half;
+    // The character start nearest the middle: after it, else before it.
+    std::size_t mid = over + (room - over) / 2;
     while (mid < room && within(mid)) ++mid;
-    if (mid == room) break;
+    if (mid == room)
+      for (mid = over + (room - over) / 2; mid > over && within(mid);) --mid;
+    if (mid == over) break;
     (fits(withCut(mid)) ? room : over) = mid;
   }
   return withCut(room);

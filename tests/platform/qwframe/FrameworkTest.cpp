@@ -446,6 +446,12 @@ TEST(FittedLabels, ALongTextKeepsItsEndBehindDotsInWholeCharacters) {
        8,
        "...\xc3\xa9"
        "def"},
+      // A long character past the middle: the starts before it are still tried.
+      {"abcdefg\xf0\x9f\x8d\x8e"
+       "x",
+       9,
+       "...g\xf0\x9f\x8d\x8e"
+       "x"},
       // However narrow, the last character stays.
       {"abcdef", 1, "...f"},
   };

@@ -280,12 +280,14 @@ TEST_F(Batch, PasswordsLeaveTheArgumentListAndNeverShow) {
     std::ifstream in(procDir + "/" + what, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   };
+  // Waits for the restarted argument list itself: the scratch folder's name may hold "-e" too.
+  const std::string restarted = std::string("\0-e\0", 4) + fifo;
   std::string cmdline;
-  for (int i = 0; i < 250 && cmdline.find("-e") == std::string::npos; ++i) {
+  for (int i = 0; i < 250 && cmdline.find(restarted) == std::string::npos; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     cmdline = read("cmdline");
   }
-  EXPECT_NE(cmdline.find(std::string("-e\0", 3) + fifo), std::string::npos) << cmdline;
+  EXPECT_NE(cmdline.find(restarted), std::string::npos) << cmdline;
   EXPECT_EQ(cmdline.find(secret), std::string::npos);
   // Before it opens its session, which it cannot while nobody writes the pipe, the restarted
   // program has overwritten the variables that brought the passwords.

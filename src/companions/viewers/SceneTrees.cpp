@@ -144,10 +144,14 @@ void hierarchyScene(Scene& s, const ViewData& d, const OptionsFile& f) {
   const bool scaled = heightStatement && !heightStatement->has("normalize") &&
                       heightStatement->clause("scale").has_value();
   const double scale = scaled ? std::atof(heightStatement->clause("scale")->c_str()) : 1;
+  // The root is measured like every node: alone on its level, it is the longest there. Against
+  // all, the nodes are measured against the longest below the root, which holds every row and
+  // would dwarf them; the root's own bar is then full.
   std::map<int, double> longest;
   double most = 0, brightest = 0;
-  for (std::size_t i = 1; i < values.size(); ++i) {
+  for (std::size_t i = 0; i < values.size(); ++i) {
     longest[s.items[i].depth] = std::max(longest[s.items[i].depth], std::abs(values[i]));
+    if (i == 0) continue;
     most = std::max(most, std::abs(values[i]));
     brightest = std::max(brightest, std::abs(colours[i]));
   }
@@ -163,7 +167,7 @@ void hierarchyScene(Scene& s, const ViewData& d, const OptionsFile& f) {
                              ? std::min(1.0, std::abs(values[i]) * scale / std::max(most, 1e-300))
                          : against == 0 ? 0
                                         : std::abs(values[i]) / against;
-    s.items[i].h = i == 0 ? 0 : share;
+    s.items[i].h = std::min(1.0, share);
     s.items[i].shade = brightest == 0 ? -1 : std::abs(colours[i]) / brightest;
     s.items[i].label += fmt::format(" ({:g})", values[i]);
   }

@@ -505,9 +505,15 @@ TEST_F(Data, EveryOptionOfThePointFieldAndTheDensityCloudShows) {
   ASSERT_EQ(levelled.items.size(), 6U);
   EXPECT_DOUBLE_EQ(levelled.items[1].h, 0.5);  // small: 1 row against big's 2
   EXPECT_DOUBLE_EQ(levelled.items[2].h, 1);    // north
+  // The root, alone on its level, is the longest there: its bar runs the whole of its room.
+  EXPECT_DOUBLE_EQ(levelled.items[0].h, 1);
+  const TextMetrics sixEach{[](std::string_view t) { return 6 * static_cast<int>(t.size()); }, 10,
+                            3};
+  const Picture drawn = layoutPicture(levelled, 700, 450, sixEach);
+  EXPECT_EQ(nodeBar(drawn, levelled.items[0]).w, drawn.barRoom);
   const Case trees[] = {
       {"normalize", "    height `rows`, normalize, max 1;\n",
-       [](const Scene& s) { return s.items[2].h == 0.5; }},
+       [](const Scene& s) { return s.items[2].h == 0.5 && s.items[0].h == 1; }},
       {"scale", "    height `total`, scale 0.25;\n",
        [](const Scene& s) { return s.items[3].h == 0.25; }},
       {"filter", "    height `total`, normalize levels, max 1, filter > 60%;\n",

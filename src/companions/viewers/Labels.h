@@ -41,6 +41,7 @@ struct DrawnLabel {
   int baseline = 0;  // where the text stands, for the painter
   Role role = Role::plain;
   int column = -1;  // a table cell's column
+  int item = -1;    // the scene item it captions (a tree's node), on each of its lines
 };
 
 /// `text` cut to `room` pixels, ending in "..." when cut; empty when not even a letter and the

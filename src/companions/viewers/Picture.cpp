@@ -140,41 +140,6 @@ void layoutTable(Picture& p, const Scene& s, LabelPlacer& placer, std::size_t fi
                  p.barSpan - kPad);
 }
 
-void layoutTree(Picture& p, const Scene& s, LabelPlacer& placer) {
-  const TextMetrics& m = placer.metrics();
-  Frame& f = p.frame;
-  int levels = 0;
-  for (const Item& it : s.items) levels = std::max(levels, it.depth + 1);
-  std::vector<int> need(static_cast<std::size_t>(levels), 0);
-  const int cap = m.width(std::string(28, 'n'));
-  for (const Item& it : s.items)
-    need[static_cast<std::size_t>(it.depth)] =
-        std::max(need[static_cast<std::size_t>(it.depth)], std::min(cap, m.width(it.label)));
-  const int span = f.right - f.left;
-  p.barRoom = std::clamp(span / std::max(1, 5 * levels), 12, 60);
-  // Each level is as wide as its bars and its widest caption; when they all cannot fit, the
-  // captions share what is left in proportion to their need.
-  const int fixed = levels * (p.barRoom + 2 * kPad + 8);
-  int wanted = 0;
-  for (int n : need) wanted += n;
-  const double share = wanted + fixed <= span || wanted == 0
-                           ? 1.0
-                           : std::max(0.0, static_cast<double>(span - fixed) / wanted);
-  std::vector<int> room;
-  int left = f.left;
-  const int least = m.width("nnnn...");
-  for (int n : need) {
-    p.levelLeft.push_back(left);
-    room.push_back(std::max(std::min(n, least), static_cast<int>(n * share)));
-    left += p.barRoom + 2 * kPad + 8 + room.back();
-  }
-  for (const Item& it : s.items) {
-    auto [x, y] = nodePlace(p, it);
-    placer.place(it.label, x + p.barRoom + kPad, {y + m.ascent / 2 - 1}, Anchor::Left,
-                 room[static_cast<std::size_t>(it.depth)], Role::entity);
-  }
-}
-
 }  // namespace
 
 std::pair<int, int> nodePlace(const Picture& p, const Item& it) {
@@ -272,8 +237,7 @@ Picture layoutPicture(const Scene& s, int width, int height, const Fonts& fonts,
     placer.place(heading, 4, {f.y(at) + m.ascent / 2}, Anchor::Left, p.width / 2);
   placeLegend(placer, p, s, m.ascent + 2);
   if (tree) {
-    layoutTree(p, s, placer);
-    p.labels = placer.take();
+    placeTree(p, s, placer, fonts.entity);
     return p;
   }
   const bool fewPoints = s.items.size() <= 60;

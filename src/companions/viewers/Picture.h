@@ -57,6 +57,10 @@ struct Fonts {
   return layoutPicture(scene, width, height, Fonts{metrics, metrics, metrics}, firstRow);
 }
 
+/// Lays out the levels of the tree in `scene` across `p.frame` and places its nodes' captions,
+/// measured by `captions`, with those `placer` already holds; hands all of them to `p.labels`,
+/// each caption's texts marked with its node.
+void placeTree(Picture& p, const Scene& scene, LabelPlacer& placer, const TextMetrics& captions);
 /// A tree node's place: the left of its level, at its line.
 [[nodiscard]] std::pair<int, int> nodePlace(const Picture& p, const Item& it);
 /// A tree node's bar: from its place to the right, as long as its share of the longest.

@@ -430,7 +430,7 @@ std::optional<std::size_t> ViewerWindow::itemAt(int sx, int sy) const {
         // A node is chosen on its bar or its caption.
         if (hit(nodeBar(p, it), 2)) return i;
         for (const DrawnLabel& l : p.labels)
-          if (hit(l.box, 0) && (l.full.empty() ? l.text : l.full) == it.label) return i;
+          if (hit(l.box, 0) && l.item == static_cast<int>(i)) return i;
         break;
       case Item::Point: {
         double dist = std::hypot(it.x - x, it.y - y);

@@ -912,6 +912,63 @@ TEST(Labels, CutToTheirRoomAndNeverOnTopOfOneAnother) {
   EXPECT_GE(wide.levelLeft[2] - wide.levelLeft[1], 6 * 28);
 }
 
+TEST(Labels, ATreesLevelsShareTheWidthSoOnlyTheWidestCaptionsAreCut) {
+  // A classifier's tree: the root, two price splits, and under each a long and a shorter split
+  // of the customer. The captions, by the lines drawn for each node: "1" whole on one line, "2"
+  // whole on two, "c" cut (and then saying all of itself under the pointer).
+  const TextMetrics m{[](std::string_view t) { return 6 * static_cast<int>(t.size()); }, 10, 3};
+  Scene tree;
+  tree.tool = Tool::arborlook;
+  const std::pair<const char*, int> nodes[] = {
+      {"all rows: no", -1},       {"price <= 2.44: no", 0},
+      {"price > 2.44: no", 0},    {"customer = restaurant: yes", 1},
+      {"customer = shop: no", 1}, {"customer = restaurant: yes", 2},
+      {"customer = shop: no", 2}};
+  for (auto [label, parent] : nodes) {
+    Item n;
+    n.shape = Item::Node;
+    n.label = label;
+    if (parent >= 0) n.parent = static_cast<std::size_t>(parent);
+    tree.items.push_back(n);
+  }
+  parts::layoutTree(tree.items, false);
+  struct Case {
+    int width, height;
+    const char* shown;  // node by node
+  };
+  const Case cases[] = {
+      {700, 400, "1111111"},  // room for all on one line
+      {440, 400, "1112222"},  // the customers on two lines, which the others need not take
+      {440, 120, "2221111"},  // leaves too close for two lines: the others take them instead
+      {300, 400, "222c2c2"},  // only the widest cut, to the width the others leave
+      {300, 120, "222cccc"},  // the price splits keep theirs whole while the leaves are cut
+  };
+  for (const Case& c : cases) {
+    const Picture p = layoutPicture(tree, c.width, c.height, m);
+    std::string shown;
+    for (std::size_t i = 0; i < tree.items.size(); ++i) {
+      std::vector<const DrawnLabel*> lines;
+      std::string text;
+      for (const DrawnLabel& l : p.labels)
+        if (l.item == static_cast<int>(i)) {
+          text += (lines.empty() ? "" : " ") + l.text;
+          lines.push_back(&l);
+        }
+      const bool whole = text == tree.items[i].label;
+      shown += whole ? static_cast<char>('0' + lines.size()) : 'c';
+      for (const DrawnLabel* l : lines)
+        EXPECT_EQ(l->full, whole ? "" : tree.items[i].label) << c.width << "x" << c.height;
+    }
+    EXPECT_EQ(shown, c.shown) << c.width << "x" << c.height;
+    for (std::size_t i = 0; i < p.labels.size(); ++i) {
+      EXPECT_TRUE(p.labels[i].box.within({0, 0, c.width, c.height})) << p.labels[i].text;
+      for (std::size_t j = i + 1; j < p.labels.size(); ++j)
+        EXPECT_FALSE(p.labels[i].box.intersects(p.labels[j].box))
+            << p.labels[i].text << " / " << p.labels[j].text << " at " << c.width;
+    }
+  }
+}
+
 TEST(Record, ArgumentsAndEnvironmentOneALine) {
   const char* env[] = {"A=1", "B=two\nlines", nullptr};
   EXPECT_EQ(recordText({"pointfield", "x\\y", "-quiet"}, const_cast<char**>(env)),

@@ -170,6 +170,20 @@ TEST_F(Examples, EachToolDrawsTheFileItsRunMade) {
   EXPECT_EQ(tree->chosen(), std::vector<std::size_t>{tallest}) << status();
   tree.reset();
 
+  // A classifier's node is chosen by a click on its caption, on either of its lines.
+  auto splits = open(Tool::arborlook, "returns-dt.arborlook");
+  const std::vector<DrawnLabel>& texts = splits->drawn().labels;
+  const DrawnLabel* second = nullptr;
+  for (std::size_t k = 1; k < texts.size(); ++k)
+    if (texts[k].item >= 0 && texts[k - 1].item == texts[k].item) second = &texts[k];
+  ASSERT_TRUE(second) << "no caption on two lines";
+  const auto node = static_cast<std::size_t>(second->item);
+  driver.clickAt(splits->picture(), second->box.x + second->box.w / 2,
+                 second->box.y + second->box.h / 2);
+  ASSERT_TRUE(driver.waitFor([&] { return !splits->chosen().empty(); })) << status();
+  EXPECT_EQ(splits->chosen(), std::vector<std::size_t>{node}) << second->text;
+  splits.reset();
+
   // Bigger, the picture grows with the window.
   auto w = open(Tool::geoshade, "map.geoshade");
   const Dimension before = qw::get<Dimension>(w->picture(), XmNwidth);
@@ -191,6 +205,28 @@ std::string overlaps(const ViewerWindow& w) {
     for (std::size_t j = i + 1; j < p.labels.size(); ++j)
       if (a.box.intersects(p.labels[j].box))
         out += "\"" + a.text + "\" covers \"" + p.labels[j].text + "\"; ";
+  }
+  return out;
+}
+
+/// What is wrong with a tree's captions as last painted: a node with none, a cut one that does
+/// not say all of itself under the pointer, and, when `whole`, any cut at all. A caption reads
+/// as the lines drawn for its node, joined.
+std::string captionFaults(const ViewerWindow& w, bool whole) {
+  const auto& items = w.scene().items;
+  std::string out;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    std::string shown;
+    bool says = true;
+    for (const DrawnLabel& l : w.drawn().labels)
+      if (l.item == static_cast<int>(i)) {
+        shown += (shown.empty() ? "" : " ") + l.text;
+        says = says && l.full == items[i].label;
+      }
+    if (shown.empty())
+      out += "\"" + items[i].label + "\" not shown; ";
+    else if (shown != items[i].label && (whole || !says))
+      out += "\"" + items[i].label + "\" shows as \"" + shown + "\"; ";
   }
   return out;
 }
@@ -241,6 +277,11 @@ TEST_F(Examples, NoTextCoversAnotherAndTheButtonsShowAtEachSize) {
     EXPECT_GE(w->drawn().labels.size(), c.texts) << c.file;
     EXPECT_EQ(overlaps(*w), "") << c.file << " at its own size";
     EXPECT_EQ(buttonsOutside(*w), "") << c.file << " at its own size";
+    // A tree's captions read whole, their split values too, but at the smallest size.
+    const bool tree = c.tool == Tool::arborlook;
+    if (tree) {
+      EXPECT_EQ(captionFaults(*w, true), "") << c.file << " at its own size";
+    }
     screenshot(*w, name);
     for (auto [width, height] : {std::pair{1000, 700}, std::pair{620, 420}}) {
       qw::set(w->shell(), {{XmNwidth, Dimension(width)}, {XmNheight, Dimension(height)}});
@@ -255,6 +296,9 @@ TEST_F(Examples, NoTextCoversAnotherAndTheButtonsShowAtEachSize) {
       EXPECT_EQ(overlaps(*w), "") << c.file << " at " << size;
       EXPECT_EQ(buttonsOutside(*w), "") << c.file << " at " << size;
       EXPECT_FALSE(w->drawn().labels.empty()) << c.file << " at " << size;
+      if (tree) {
+        EXPECT_EQ(captionFaults(*w, width == 1000), "") << c.file << " at " << size;
+      }
       screenshot(*w, name + "-" + size);
     }
   }

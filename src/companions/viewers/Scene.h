@@ -51,6 +51,9 @@ struct Style {
   std::string message;                 // the file's message, for the status line
 };
 
+/// The shade of what holds nothing (an empty cell, a count of 0): drawn white, as the ground.
+inline constexpr double kEmptyShade = -2;
+
 struct Item {
   enum Shape { Point, Bar, Cell, Polygon, Node };
   Shape shape = Point;
@@ -59,7 +62,7 @@ struct Item {
   double x = 0, y = 0, w = 0, h = 0;
   int depth = 0;                                   // a node's level, 0 for a root
   std::vector<std::pair<double, double>> outline;  // a polygon's corners
-  double shade = -1;                               // 0..1 along the colour scale; -1: none
+  double shade = -1;  // 0..1 along the colour scale; -1: none (grey); kEmptyShade: empty
   std::string label;
   std::string value;   // written beside or inside the item (a count, a probability)
   float opacity = 1;   // 0..1: how much of its colour shows over the white

@@ -23,7 +23,8 @@ bool legendOn(const Block* b) {
 }
 
 // A classifier's table of counts, two texts and a number (actual, predicted, weight): a cell for
-// each pair, shaded by its count and showing it.
+// each pair, shaded by its count and showing it. The shade goes by the count's logarithm, so
+// that the small counts beside a large one (1 and 12 beside 453) look apart; a 0 is left empty.
 void countScene(Scene& s, const ViewData& d) {
   Scale x = scaleOf(d, 0, {}, {}), y = scaleOf(d, 1, {}, {});
   const double w = 1.0 / static_cast<double>(std::max<std::size_t>(x.categories.size(), 1));
@@ -31,6 +32,9 @@ void countScene(Scene& s, const ViewData& d) {
   double most = 0;
   for (std::size_t r = 0; r < d.rows; ++r)
     if (!std::isnan(d.value(2, r, 0))) most = std::max(most, d.value(2, r, 0));
+  auto shade = [&](double v) {
+    return most > 1 ? std::clamp(std::log1p(v) / std::log1p(most), 0.0, 1.0) : 1.0;
+  };
   for (std::size_t r = 0; r < d.rows; ++r) {
     if (std::isnan(x.at[r]) || std::isnan(y.at[r])) continue;
     const double v = d.value(2, r, 0);
@@ -40,7 +44,7 @@ void countScene(Scene& s, const ViewData& d) {
     cell.y = y.at[r] - h / 2;
     cell.w = w;
     cell.h = h;
-    cell.shade = std::isnan(v) || most <= 0 ? -1 : v / most;
+    cell.shade = std::isnan(v) ? -1 : v <= 0 ? kEmptyShade : shade(v);
     cell.value = d.cell(2, r, 0);
     cell.label = d.cell(0, r, 0) + ", " + d.cell(1, r, 0) + ": " + cell.value;
     cell.rows = {static_cast<std::uint32_t>(r)};
@@ -49,7 +53,17 @@ void countScene(Scene& s, const ViewData& d) {
   s.axes = {d.columns[0].name, d.columns[1].name};
   describeAxis(s, x, true);
   describeAxis(s, y, false);
-  s.legend = {{0.0, "0"}, {1.0, fmt::format("{:g}", most)}};
+  // The legend: empty for 0, then 1, a round count between and the largest, each in its shade.
+  s.legend = {{kEmptyShade, "0"}};
+  if (most > 1) s.legend.emplace_back(shade(1), "1");
+  const double between = std::sqrt(most), power = std::pow(10, std::floor(std::log10(between)));
+  double mid = power;
+  for (double f : {2.0, 5.0, 10.0})
+    if (std::abs(std::log(f * power / between)) < std::abs(std::log(mid / between)))
+      mid = f * power;
+  if (most > 4 && mid > 1 && mid < most)
+    s.legend.emplace_back(shade(mid), fmt::format("{:g}", mid));
+  if (most > 0) s.legend.emplace_back(1.0, fmt::format("{:g}", most));
   s.keyColumns = {0, 1};
 }
 

@@ -85,6 +85,7 @@ unsigned long ViewerWindow::namedPixel(const std::string& name, unsigned long ot
 }
 
 unsigned long ViewerWindow::shadePixel(double shade, double opacity) {
+  if (shade == kEmptyShade) return WhitePixelOfScreen(XtScreen(shell_));
   if (shade < 0) return grey_;
   // Items keep their shades as floats, a legend computes its own in double: the same category's
   // shade (0.7 for the fourth of five) must fall on the same step of the ramp either way.
@@ -192,6 +193,11 @@ void ViewerWindow::paint() {
       XSetForeground(d, gc_, shadePixel(s.shade));
       XFillRectangle(d, w, gc_, s.box.x, s.box.y, static_cast<unsigned>(s.box.w),
                      static_cast<unsigned>(s.box.h));
+      if (s.shade == kEmptyShade) {  // white on white: a rim shows it
+        XSetForeground(d, gc_, grey_);
+        XDrawRectangle(d, w, gc_, s.box.x, s.box.y, static_cast<unsigned>(s.box.w - 1),
+                       static_cast<unsigned>(s.box.h - 1));
+      }
     }
   };
   if (scene_.table) {

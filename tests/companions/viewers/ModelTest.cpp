@@ -837,9 +837,19 @@ TEST(Scenes, RulesEvidenceAndFilesWithoutHistory) {
     values.push_back(it.value);
   }
   EXPECT_EQ(values, (std::vector<std::string>{"0", "453", "12", "0", "30", "27"}));
+  // Shaded by the logarithm of the count, so that 12, 27 and 453 stand at least two steps of
+  // the sixteen shades apart; a 0 is empty, and the legend says so.
   EXPECT_DOUBLE_EQ(c.items[1].shade, 1);
-  EXPECT_DOUBLE_EQ(c.items[0].shade, 0);
-  EXPECT_NEAR(c.items[4].shade, 30.0 / 453, 1e-12);
+  EXPECT_DOUBLE_EQ(c.items[0].shade, kEmptyShade);
+  EXPECT_NEAR(c.items[4].shade, std::log(31.0) / std::log(454.0), 1e-12);
+  EXPECT_GE(c.items[5].shade - c.items[2].shade, 2.0 / 16);
+  EXPECT_GE(c.items[1].shade - c.items[5].shade, 2.0 / 16);
+  ASSERT_GE(c.legend.size(), 3U);
+  EXPECT_EQ(c.legend.front(), (std::pair<double, std::string>{kEmptyShade, "0"}));
+  EXPECT_EQ(c.legend.back(), (std::pair<double, std::string>{1.0, "453"}));
+  for (std::size_t i = 1; i + 1 < c.legend.size(); ++i)  // each stop in its count's shade
+    EXPECT_NEAR(c.legend[i].first, std::log1p(std::stod(c.legend[i].second)) / std::log(454.0),
+                1e-12);
   EXPECT_LT(c.items[1].x, c.items[4].x);  // actual across: "no" left of "yes"
   EXPECT_LT(c.items[1].y, c.items[2].y);  // predicted upwards: "no" below "yes"
   EXPECT_DOUBLE_EQ(c.items[1].x, c.items[2].x);

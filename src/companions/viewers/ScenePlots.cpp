@@ -319,10 +319,15 @@ void densityScene(Scene& s, const ViewData& d, const Block* b, const std::vector
   double lo = INFINITY, hi = -INFINITY;
   for (double v : values)
     if (!std::isnan(v)) lo = std::min(lo, v), hi = std::max(hi, v);
-  if (colour < 0) lo = 0;
-  const std::string what = colour < 0 ? " rows" : "";
-  if (lo <= hi)
-    s.legend = {{0.0, fmt::format("{:g}{}", lo, what)}, {1.0, fmt::format("{:g}{}", hi, what)}};
+  // By their number, the shades run from the fewest rows a cell holds to the most; a cell
+  // without rows is not drawn, so the ground shows.
+  auto said = [&](double v) {
+    return colour < 0 ? fmt::format("{:g} row{}", v, v == 1 ? "" : "s") : fmt::format("{:g}", v);
+  };
+  if (lo < hi)
+    s.legend = {{0.0, said(lo)}, {1.0, said(hi)}};
+  else if (lo == hi)
+    s.legend = {{1.0, said(hi)}};
   // The colours tied to values by the colour statement: a cell's mean takes their shade.
   std::vector<double> marks;
   const Statement* tie = colour >= 0 && b ? b->find("color") : nullptr;
@@ -344,6 +349,9 @@ void densityScene(Scene& s, const ViewData& d, const Block* b, const std::vector
                             fmt::format("{:g}-{:g}", marks[i - 1], marks[i]));
     s.legend.emplace_back((n - 0.5) / n, fmt::format("{:g}+", marks.back()));
   }
+  const std::size_t grid = x.categories.size() * y.categories.size();
+  if (grid == 0 || s.items.size() < grid)
+    s.legend.insert(s.legend.begin(), {kEmptyShade, "no rows"});
   s.style.blend = !buckets;
   auto shadeOf = [&](double v) {
     if (std::isnan(v)) return -1.0;

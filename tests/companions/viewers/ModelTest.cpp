@@ -570,13 +570,23 @@ TEST_F(Data, DensityCellsByTheirAxesShadedByTheMeanColour) {
   EXPECT_DOUBLE_EQ(s.items[0].shade, 0);
   EXPECT_DOUBLE_EQ(s.items[1].shade, 1);
   EXPECT_DOUBLE_EQ(s.items[2].shade, -1);  // its only row has no colour value
-  EXPECT_EQ(s.legend.size(), 2U);
+  // Three of the six cells hold no rows and are left white, as the legend's first swatch says.
+  EXPECT_EQ(s.legend, (std::vector<std::pair<double, std::string>>{
+                          {kEmptyShade, "no rows"}, {0.0, "1"}, {1.0, "2"}}));
   // Two bins across, each half the width; the three regions upwards, in their sorted order.
   EXPECT_DOUBLE_EQ(s.items[0].w, 0.5);
   EXPECT_EQ(s.ticks.size(), 2U);
   EXPECT_EQ(s.sideTicks.size(), 3U);
   EXPECT_EQ(*selectionFilter(*in->data, selectionOf(s, {2}, {})),
             "((`size`==\"big\")&&(`region`==\"west\"))");
+  // Without a colour, by their number of rows: the shades run from the fewest a cell holds.
+  dir.write("n.densecloud", "include \"s.schema\"\nview {\n\taxis `size`;\n\taxis `size`;\n}\n");
+  const Scene counted = buildScene(*readInputs(Tool::densecloud, dir.file("n.densecloud")), {});
+  ASSERT_EQ(counted.items.size(), 2U);
+  EXPECT_DOUBLE_EQ(counted.items[0].shade, 0);  // the one small row
+  EXPECT_DOUBLE_EQ(counted.items[1].shade, 1);  // the two big ones
+  EXPECT_EQ(counted.legend, (std::vector<std::pair<double, std::string>>{
+                                {kEmptyShade, "no rows"}, {0.0, "1 row"}, {1.0, "2 rows"}}));
 
   // A slider over a plain binned column: the cloud holds only the rows of the chosen bin, and
   // a selection says which bin it was.

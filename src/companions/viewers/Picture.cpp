@@ -19,9 +19,9 @@ int widest(const std::vector<std::pair<double, std::string>>& texts, const TextM
   return w;
 }
 
-// Captions along the bottom, centred under their places: on one line when each fits its slot,
-// else on two lines taking turns, each then having two slots; when even that is too narrow for
-// a few letters, every k-th caption only.
+// Captions along the bottom, centred under their places: on one line when each fits its slot
+// whole, else on two lines taking turns, each then having two slots; when even that is too
+// narrow for a few letters, every k-th caption only.
 void placeTicks(LabelPlacer& placer, const Frame& f, const Scene& s, int line1, int line2) {
   const auto& ticks = s.ticks;
   if (ticks.empty()) return;
@@ -30,8 +30,9 @@ void placeTicks(LabelPlacer& placer, const Frame& f, const Scene& s, int line1, 
   for (std::size_t i = 1; i < ticks.size(); ++i)
     gap = std::min(gap, std::abs(ticks[i].first - ticks[i - 1].first));
   const int slot = std::max(1, static_cast<int>(gap * (f.right - f.left)));
-  const int need = std::min(widest(ticks, m), m.width("MMMMMMMMMM")) + kPad;
-  if (need <= slot) {
+  // One line only when every caption shows whole on it: two lines give each twice the room, so
+  // a wider picture never cuts what a narrower one showed.
+  if (widest(ticks, m) + kPad <= slot) {
     for (const auto& [at, text] : ticks)
       placer.place(text, f.x(at), {line1}, Anchor::Centre, slot - kPad);
     return;

@@ -926,6 +926,29 @@ TEST(Labels, CutToTheirRoomAndNeverOnTopOfOneAnother) {
   EXPECT_GE(wide.levelLeft[2] - wide.levelLeft[1], 6 * 28);
 }
 
+TEST(PlotLayout, BottomCaptionsGainWithRoom) {
+  // Nine long bin captions along the bottom: as the picture widens, none that showed whole is
+  // cut or left out (a wide picture once put them on one line, cut, where a narrower one had
+  // shown them whole on two).
+  Scene bins;
+  bins.tool = Tool::densecloud;
+  bins.axes = {"units", "price"};
+  const double edges[] = {0,       4.11111, 5.22222, 6.33333, 7.44444,
+                          8.55556, 9.66667, 10.7778, 11.8889, 13};
+  for (int i = 0; i < 9; ++i)
+    bins.ticks.emplace_back((i + 0.5) / 9, fmt::format("{:g}-{:g}", edges[i], edges[i + 1]));
+  const TextMetrics wide{[](std::string_view t) { return 7 * static_cast<int>(t.size()); }, 10, 3};
+  std::size_t before = 0;
+  for (int width = 600; width <= 2000; width += 25) {
+    std::size_t whole = 0;
+    for (const DrawnLabel& l : layoutPicture(bins, width, 500, wide).labels)
+      whole += l.full.empty() && l.text.find('-') != std::string::npos;
+    EXPECT_GE(whole, before) << width;
+    before = std::max(before, whole);
+  }
+  EXPECT_EQ(before, 9U);
+}
+
 TEST(Record, ArgumentsAndEnvironmentOneALine) {
   const char* env[] = {"A=1", "B=two\nlines", nullptr};
   EXPECT_EQ(recordText({"pointfield", "x\\y", "-quiet"}, const_cast<char**>(env)),

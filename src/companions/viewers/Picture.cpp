@@ -259,13 +259,26 @@ Picture layoutPicture(const Scene& s, int width, int height, const Fonts& fonts,
   }
   if (s.axes.size() > 1)
     placer.place(s.axes[1], 4, {ma.ascent + 2}, Anchor::Left, p.width / 2, Role::axis);
+  // A number axis's end values stand where the items of those values are drawn, each at a tick;
+  // a single value once.
+  auto rangeAt = [&](std::size_t a) {
+    return a < s.rangeAt.size() ? s.rangeAt[a] : std::pair<double, double>{0, 1};
+  };
   if (!s.ranges.empty() && !s.ranges[0].first.empty()) {
-    placer.place(s.ranges[0].first, f.left, {line1}, Anchor::Left);
-    placer.place(s.ranges[0].second, f.right, {line1}, Anchor::Right);
+    const auto [lo, hi] = rangeAt(0);
+    for (const auto& [at, text] : {std::pair{lo, s.ranges[0].first}, {hi, s.ranges[0].second}}) {
+      placer.place(text, f.x(at), {line1}, Anchor::Centre);
+      p.ticks.push_back({true, f.x(at)});
+      if (hi == lo) break;
+    }
   }
   if (s.ranges.size() > 1 && !s.ranges[1].first.empty()) {
-    placer.place(s.ranges[1].first, f.left - 4, {f.bottom}, Anchor::Right, f.left - 6);
-    placer.place(s.ranges[1].second, f.left - 4, {f.top + m.ascent}, Anchor::Right, f.left - 6);
+    const auto [lo, hi] = rangeAt(1);
+    for (const auto& [at, text] : {std::pair{lo, s.ranges[1].first}, {hi, s.ranges[1].second}}) {
+      placer.place(text, f.left - 5, {f.y(at) + m.ascent / 2}, Anchor::Right, f.left - 7);
+      p.ticks.push_back({false, f.y(at)});
+      if (hi == lo) break;
+    }
   }
   placeTicks(placer, f, s, line1, line2);
   placeSideTicks(placer, f, s);

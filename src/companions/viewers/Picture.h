@@ -30,11 +30,18 @@ struct Swatch {
   double shade = -1;
 };
 
+/// A short mark across an axis at a value that it captions.
+struct Tick {
+  bool across = true;  // on the bottom side (else on the left)
+  int at = 0;          // its pixel along that side
+};
+
 struct Picture {
   int width = 0, height = 0;
   Frame frame;
   std::vector<DrawnLabel> labels;
   std::vector<Swatch> swatches;  // the legend's colours
+  std::vector<Tick> ticks;       // where a number axis's end values stand
   // A tree: the left edge of each level and the room of a node's bar.
   std::vector<int> levelLeft;
   int barRoom = 0;

@@ -78,6 +78,8 @@ struct Scene {
   std::vector<std::string> axes;  // the axis captions, x first
   /// The first and last value along each axis, as texts (empty for a category axis).
   std::vector<std::pair<std::string, std::string>> ranges;
+  /// Where along its axis (0..1) each end of `ranges` is drawn, as the items of those values.
+  std::vector<std::pair<double, double>> rangeAt;
   /// Captions along the bottom: a position across and a text (category axes, groups of bars).
   std::vector<std::pair<double, std::string>> ticks;
   /// The same up the left side, for a category axis upwards.

@@ -259,6 +259,13 @@ void ViewerWindow::paint() {
       XDrawLine(d, w, gc_, f.left, f.top, f.left, f.bottom);
     }
     XSetLineAttributes(d, gc_, 1, LineSolid, CapButt, JoinMiter);
+    // A tick where each end value of a number axis stands.
+    XSetForeground(d, gc_, grey_);
+    for (const Tick& t : p.ticks)
+      if (t.across)
+        XDrawLine(d, w, gc_, t.at, f.bottom, t.at, f.bottom + 3);
+      else
+        XDrawLine(d, w, gc_, f.left - 4, t.at, f.left, t.at);
   }
   const unsigned long summaryPixel = namedPixel(style.summaryColour, namedPixel("red", black));
   const unsigned long white = WhitePixelOfScreen(XtScreen(area_));

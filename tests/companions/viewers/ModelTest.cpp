@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 
 #include "companions/viewers/Labels.h"
@@ -924,6 +925,55 @@ TEST(Labels, CutToTheirRoomAndNeverOnTopOfOneAnother) {
   Picture wide = layoutPicture(tree, 2000, 600, m);
   ASSERT_GE(wide.levelLeft.size(), 3U);
   EXPECT_GE(wide.levelLeft[2] - wide.levelLeft[1], 6 * 28);
+}
+
+TEST(PlotLayout, EndValuesStandWhereTheirPointsAre) {
+  // A number axis's end values, and their ticks, stand where points of those values are drawn;
+  // a column of one value says it once, where its points are.
+  testing_support::Scratch dir;
+  dir.write("e.schema",
+            "Veldrun 2.0\ninput {\n file \"e.data\";\n int `units`;\n double `price`;\n"
+            " int `one`;\n}\n");
+  dir.write("e.data", "2\t0.41\t5\n9\t1\t5\n17\t3.7\t5\n");
+  const TextMetrics m{[](std::string_view t) { return 6 * static_cast<int>(t.size()); }, 10, 3};
+  for (const char* up : {"price", "one"}) {
+    dir.write("e.pointfield", fmt::format("include \"e.schema\"\nview {{\n\taxis `units`;\n"
+                                          "\taxis `{}`;\n}}\n",
+                                          up));
+    const Scene s = buildScene(*readInputs(Tool::pointfield, dir.file("e.pointfield")), {});
+    ASSERT_EQ(s.items.size(), 3U);
+    const Picture p = layoutPicture(s, 700, 500, m);
+    auto drawn = [&](const std::string& text) -> std::optional<Box> {
+      for (const DrawnLabel& l : p.labels)
+        if (l.text == text) return l.box;
+      return std::nullopt;
+    };
+    // A tick on the pixel of its value (the items keep their places in single precision).
+    auto ticked = [&](bool across, int at) {
+      return std::any_of(p.ticks.begin(), p.ticks.end(), [&](const Tick& t) {
+        return t.across == across && std::abs(t.at - at) <= 1;
+      });
+    };
+    const std::vector<std::pair<const char*, std::size_t>> across = {{"2", 0}, {"17", 2}};
+    for (auto [text, item] : across) {
+      const auto box = drawn(text);
+      ASSERT_TRUE(box) << text;
+      const int x = p.frame.x(s.items[item].x);
+      EXPECT_LE(std::abs(box->x + box->w / 2 - x), 1) << text;
+      EXPECT_TRUE(ticked(true, x)) << text;
+    }
+    const bool single = std::string(up) == "one";
+    const std::vector<std::pair<const char*, std::size_t>> upwards =
+        single ? decltype(upwards){{"5", 1}} : decltype(upwards){{"0.41", 0}, {"3.7", 2}};
+    for (auto [text, item] : upwards) {
+      const auto box = drawn(text);
+      ASSERT_TRUE(box) << text;
+      const int y = p.frame.y(s.items[item].y);
+      EXPECT_LE(std::abs(box->y + box->h / 2 - y), 2) << text;
+      EXPECT_TRUE(ticked(false, y)) << text;
+    }
+    EXPECT_EQ(p.ticks.size(), single ? 3U : 4U) << up;
+  }
 }
 
 TEST(PlotLayout, BottomCaptionsGainWithRoom) {

@@ -385,6 +385,10 @@ void ViewerWindow::paint() {
       }
     }
   }
+  // The leaders that join a label standing away from its point to the point.
+  XSetForeground(d, gc_, namedPixel(style.labelColour, black));
+  for (const PointLabel& l : p.pointLabels)
+    if (l.leader) XDrawLine(d, w, gc_, l.x0, l.y0, l.x1, l.y1);
   texts(true);
 }
 

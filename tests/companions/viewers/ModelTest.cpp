@@ -999,6 +999,103 @@ TEST(PlotLayout, BottomCaptionsGainWithRoom) {
   EXPECT_EQ(before, 9U);
 }
 
+// A stack of labelled points closer together than a line of text, and a few apart: each label
+// that shows is nearer to its own point than to any other, or joined to it by a leader that
+// runs from the point to the text, passes no other point and crosses no other leader; no label
+// covers a point; apart, every point has its label beside it.
+TEST(PlotLayout, EachLabelIsPlainlyItsOwnPoints) {
+  Scene s;
+  s.tool = Tool::pointfield;
+  s.axes = {"across", "up"};
+  s.style.shape = Style::Shape::cube;
+  auto point = [&](double x, double y, std::string label) {
+    Item it;
+    it.x = x;
+    it.y = y;
+    it.w = it.h = 0.012;
+    it.label = std::move(label);
+    s.items.push_back(std::move(it));
+  };
+  const char* regions[] = {"north", "south", "east", "west", "middle", "far west"};
+  for (int i = 0; i < 6; ++i) point(0.3, 0.4 + 0.008 * i, regions[i]);
+  point(0.97, 0.99, "corner");
+  for (int i = 0; i < 4; ++i) point(0.6 + 0.1 * i, 0.2 + 0.2 * i, fmt::format("apart {}", i));
+  const TextMetrics m{[](std::string_view t) { return 6 * static_cast<int>(t.size()); }, 10, 3};
+  std::size_t leaders = 0;
+  for (auto [w, h] : {std::pair{300, 200}, std::pair{620, 420}, std::pair{1000, 700}}) {
+    const Picture p = layoutPicture(s, w, h, m);
+    for (const PointLabel& l : p.pointLabels) leaders += l.leader;
+    const std::string at = fmt::format(" at {}x{}", w, h);
+    auto centre = [&](std::size_t i) {
+      return std::pair{p.frame.x(s.items[i].x), p.frame.y(s.items[i].y)};
+    };
+    auto away = [](const Box& b, std::pair<int, int> c) {
+      const int dx = std::max({b.x - c.first, 0, c.first - (b.x + b.w - 1)});
+      const int dy = std::max({b.y - c.second, 0, c.second - (b.y + b.h - 1)});
+      return std::hypot(dx, dy);
+    };
+    std::set<std::size_t> shown;
+    for (const PointLabel& l : p.pointLabels) {
+      const DrawnLabel& text = p.labels.at(l.label);
+      EXPECT_EQ(text.full.empty() ? text.text : text.full, s.items[l.item].label) << at;
+      shown.insert(l.item);
+      for (std::size_t i = 0; i < s.items.size(); ++i) {
+        const int r = pointRadius(p, s.items[i]);
+        const auto [cx, cy] = centre(i);
+        EXPECT_FALSE(text.box.intersects({cx - r, cy - r, 2 * r, 2 * r}))
+            << text.text << " covers " << s.items[i].label << at;
+      }
+      if (!l.leader) {
+        const double own = away(text.box, centre(l.item));
+        for (std::size_t i = 0; i < s.items.size(); ++i) {
+          if (i != l.item) {
+            EXPECT_LT(own, away(text.box, centre(i)))
+                << text.text << " is as near to " << s.items[i].label << at;
+          }
+        }
+        continue;
+      }
+      const auto [cx, cy] = centre(l.item);
+      EXPECT_LE(std::hypot(l.x0 - cx, l.y0 - cy), pointRadius(p, s.items[l.item]) + 2) << at;
+      EXPECT_LE(away(text.box, {l.x1, l.y1}), 1.5) << text.text << at;
+      // The leader, walked a pixel at a time, meets no other point.
+      const int steps = std::max(std::abs(l.x1 - l.x0), std::abs(l.y1 - l.y0));
+      for (std::size_t i = 0; i < s.items.size(); ++i) {
+        if (i == l.item) continue;
+        const int r = pointRadius(p, s.items[i]);
+        const auto [qx, qy] = centre(i);
+        for (int k = 0; k <= steps; ++k) {
+          const int x = l.x0 + (l.x1 - l.x0) * k / std::max(1, steps);
+          const int y = l.y0 + (l.y1 - l.y0) * k / std::max(1, steps);
+          EXPECT_FALSE(x >= qx - r && x < qx + r && y >= qy - r && y < qy + r)  // as painted
+              << "the leader of " << text.text << " meets " << s.items[i].label << at;
+        }
+      }
+    }
+    // The leaders of the stack cross none of one another.
+    auto side = [](int ax, int ay, int bx, int by, int cx, int cy) {
+      const long v =
+          static_cast<long>(bx - ax) * (cy - ay) - static_cast<long>(by - ay) * (cx - ax);
+      return (v > 0) - (v < 0);
+    };
+    auto apart = [&](const PointLabel& a, int x, int y, int u, int v) {
+      return side(a.x0, a.y0, a.x1, a.y1, x, y) * side(a.x0, a.y0, a.x1, a.y1, u, v) >= 0;
+    };
+    for (const PointLabel& a : p.pointLabels)
+      for (const PointLabel& b : p.pointLabels)
+        if (&a != &b && a.leader && b.leader) {
+          EXPECT_TRUE(apart(a, b.x0, b.y0, b.x1, b.y1) || apart(b, a.x0, a.y0, a.x1, a.y1))
+              << "the leaders of " << p.labels[a.label].text << " and " << p.labels[b.label].text
+              << " cross" << at;
+        }
+    for (std::size_t i = 7; i < s.items.size(); ++i) EXPECT_TRUE(shown.count(i)) << i << at;
+    if (w >= 620) {
+      EXPECT_GE(shown.size(), 10U) << at;  // most of the stack too
+    }
+  }
+  EXPECT_GT(leaders, 0U);  // the stack needs them
+}
+
 TEST(Record, ArgumentsAndEnvironmentOneALine) {
   const char* env[] = {"A=1", "B=two\nlines", nullptr};
   EXPECT_EQ(recordText({"pointfield", "x\\y", "-quiet"}, const_cast<char**>(env)),

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <tuple>
 
 namespace viewers {
 
@@ -19,9 +21,9 @@ int widest(const std::vector<std::pair<double, std::string>>& texts, const TextM
   return w;
 }
 
-// Captions along the bottom, centred under their places: on one line when each fits its slot,
-// else on two lines taking turns, each then having two slots; when even that is too narrow for
-// a few letters, every k-th caption only.
+// Captions along the bottom, centred under their places: on one line when each fits its slot
+// whole, else on two lines taking turns, each then having two slots; when even that is too
+// narrow for a few letters, every k-th caption only.
 void placeTicks(LabelPlacer& placer, const Frame& f, const Scene& s, int line1, int line2) {
   const auto& ticks = s.ticks;
   if (ticks.empty()) return;
@@ -30,8 +32,9 @@ void placeTicks(LabelPlacer& placer, const Frame& f, const Scene& s, int line1, 
   for (std::size_t i = 1; i < ticks.size(); ++i)
     gap = std::min(gap, std::abs(ticks[i].first - ticks[i - 1].first));
   const int slot = std::max(1, static_cast<int>(gap * (f.right - f.left)));
-  const int need = std::min(widest(ticks, m), m.width("MMMMMMMMMM")) + kPad;
-  if (need <= slot) {
+  // One line only when every caption shows whole on it: two lines give each twice the room, so
+  // a wider picture never cuts what a narrower one showed.
+  if (widest(ticks, m) + kPad <= slot) {
     for (const auto& [at, text] : ticks)
       placer.place(text, f.x(at), {line1}, Anchor::Centre, slot - kPad);
     return;
@@ -93,6 +96,167 @@ void placeTableLegend(LabelPlacer& placer, Picture& p, const Scene& s, int basel
       p.swatches.push_back({box, shade});
     }
     left = text.x + text.w + kPad;
+  }
+}
+
+// The distance from (x, y) to the nearest pixel of `b`.
+double distance(const Box& b, int x, int y) {
+  const int dx = std::max({b.x - x, 0, x - (b.x + b.w - 1)});
+  const int dy = std::max({b.y - y, 0, y - (b.y + b.h - 1)});
+  return std::hypot(dx, dy);
+}
+
+// Whether the line from (ax, ay) to (bx, by) passes through a pixel of `r`.
+bool passes(int ax, int ay, int bx, int by, const Box& r) {
+  double t0 = 0, t1 = 1;
+  const double dx = bx - ax, dy = by - ay;
+  const double dir[] = {-dx, dx, -dy, dy};
+  const double room[] = {static_cast<double>(ax - r.x), static_cast<double>(r.x + r.w - 1 - ax),
+                         static_cast<double>(ay - r.y), static_cast<double>(r.y + r.h - 1 - ay)};
+  for (int i = 0; i < 4; ++i) {
+    if (dir[i] == 0) {
+      if (room[i] < 0) return false;
+      continue;
+    }
+    const double t = room[i] / dir[i];
+    if (dir[i] < 0)
+      t0 = std::max(t0, t);
+    else
+      t1 = std::min(t1, t);
+    if (t0 > t1) return false;
+  }
+  return true;
+}
+
+// Whether two leaders cross.
+bool cross(const PointLabel& a, const PointLabel& b) {
+  auto side = [](int ax, int ay, int bx, int by, int cx, int cy) {
+    const long v = static_cast<long>(bx - ax) * (cy - ay) - static_cast<long>(by - ay) * (cx - ax);
+    return (v > 0) - (v < 0);
+  };
+  return side(a.x0, a.y0, a.x1, a.y1, b.x0, b.y0) * side(a.x0, a.y0, a.x1, a.y1, b.x1, b.y1) < 0 &&
+         side(b.x0, b.y0, b.x1, b.y1, a.x0, a.y0) * side(b.x0, b.y0, b.x1, b.y1, a.x1, a.y1) < 0;
+}
+
+// What a point covers as drawn: its square, diamond or standing bar, and its summary bar.
+Box pointBox(const Picture& p, const Scene& s, const Item& it) {
+  const int x = p.frame.x(it.x), y = p.frame.y(it.y), r = pointRadius(p, it);
+  Box b = s.style.shape == Style::Shape::bar ? Box{x - r / 2, y - 3 * r, std::max(2, r), 4 * r}
+                                             : Box{x - r, y - r, 2 * r, 2 * r};
+  if (it.summary >= 0) b.w = std::max(b.w, x + r + 4 - b.x);
+  if (it.summary >= 0) {
+    const int top = y - std::max(1, static_cast<int>(it.summary * 24));
+    b.h += std::max(0, b.y - top);
+    b.y = std::min(b.y, top);
+  }
+  return b;
+}
+
+// Each point's label where it is unmistakably that point's: beside it, nearer to it than to any
+// other point by a clear margin; else a little away, joined to it by a leader that passes no
+// other point, text or leader; else left out, and the pointer on the point says it. No label
+// covers a point. Points go from the top down, so the labels of a stack keep its order.
+void placePointLabels(LabelPlacer& placer, Picture& p, const Scene& s, const TextMetrics& m) {
+  struct Spot {
+    std::size_t item;
+    int x, y;
+    Box drawn;
+  };
+  std::vector<Spot> spots;
+  for (std::size_t i = 0; i < s.items.size(); ++i)
+    if (const Item& it = s.items[i]; it.shape == Item::Point)
+      spots.push_back({i, p.frame.x(it.x), p.frame.y(it.y), pointBox(p, s, it)});
+  for (const Spot& sp : spots)
+    placer.reserve({sp.drawn.x - 2, sp.drawn.y - 2, sp.drawn.w + 4, sp.drawn.h + 4});
+  std::vector<const Spot*> order;
+  for (const Spot& sp : spots)
+    if (!s.items[sp.item].label.empty()) order.push_back(&sp);
+  std::stable_sort(order.begin(), order.end(), [](const Spot* a, const Spot* b) {
+    return std::pair(a->y, a->x) < std::pair(b->y, b->x);
+  });
+  constexpr int kGap = 3, kMargin = 3;
+  const int room = p.width / 4;
+  for (const Spot* sp : order) {
+    const std::string& label = s.items[sp->item].label;
+    const std::string shown = elide(label, std::min(room, p.width), m);
+    if (shown.empty()) continue;
+    const int w = m.width(shown);
+    const Box& d = sp->drawn;
+    const int mid = sp->y + m.ascent / 2 - 1;  // the baseline of a text centred on the point
+    auto placeAt = [&](int x, int baseline, Anchor anchor) {
+      if (!placer.place(label, x, {baseline}, anchor, room, Role::entity)) return false;
+      p.pointLabels.push_back({placer.labels().size() - 1, sp->item});
+      return true;
+    };
+    // Beside the point: to its right, centred, above or below; then to its left; then over or
+    // under it.
+    const int right = d.x + d.w + kGap, left = d.x - kGap;
+    const std::tuple<int, int, Anchor> beside[] = {
+        {right, mid, Anchor::Left},
+        {right, d.y, Anchor::Left},
+        {right, d.y + d.h + m.ascent - m.descent, Anchor::Left},
+        {left, mid, Anchor::Right},
+        {left, d.y, Anchor::Right},
+        {left, d.y + d.h + m.ascent - m.descent, Anchor::Right},
+        {sp->x, d.y - kGap - m.descent, Anchor::Centre},
+        {sp->x, d.y + d.h + kGap + m.ascent, Anchor::Centre},
+    };
+    auto own = [&](const Box& b) {
+      const double near = distance(b, sp->x, sp->y);
+      if (near > std::max(d.w, d.h) + 2 * kGap + m.height()) return false;
+      for (const Spot& q : spots)
+        if (&q != sp && distance(b, q.x, q.y) < near + kMargin) return false;
+      return true;
+    };
+    // Inside the frame, off its lines and the captions around it.
+    const Box inside{p.frame.left + 2, p.frame.top + 2, p.frame.right - p.frame.left - 3,
+                     p.frame.bottom - p.frame.top - 3};
+    auto besideIt = [&] {
+      for (auto [x, baseline, anchor] : beside) {
+        const Box b = placer.boxAt(x, baseline, w, anchor, m);
+        if (b.within(inside) && placer.free(b) && own(b) && placeAt(x, baseline, anchor))
+          return true;
+      }
+      return false;
+    };
+    // Away from it, a line or a few up or down, with a leader from the point's side.
+    auto withLeader = [&] {
+      for (int away : {14, 28})
+        for (int k : {0, -1, 1, -2, 2, -3, 3})
+          for (bool toRight : {true, false}) {
+            const int x = toRight ? d.x + d.w + away : d.x - away;
+            const int baseline = mid + k * m.height();
+            const Anchor anchor = toRight ? Anchor::Left : Anchor::Right;
+            const Box b = placer.boxAt(x, baseline, w, anchor, m);
+            if (!b.within(inside) || !placer.free(b)) continue;
+            PointLabel leader{0,
+                              sp->item,
+                              true,
+                              toRight ? d.x + d.w : d.x - 1,
+                              sp->y,
+                              toRight ? b.x - 1 : b.x + b.w,
+                              b.y + b.h / 2};
+            if (toRight ? leader.x1 <= leader.x0 : leader.x1 >= leader.x0) continue;
+            auto clear = [&] {
+              for (const Spot& q : spots)
+                if (&q != sp && passes(leader.x0, leader.y0, leader.x1, leader.y1, q.drawn))
+                  return false;
+              for (const DrawnLabel& l : placer.labels())
+                if (passes(leader.x0, leader.y0, leader.x1, leader.y1, l.box)) return false;
+              for (const PointLabel& o : p.pointLabels)
+                if (o.leader && cross(o, leader)) return false;
+              return true;
+            };
+            if (!clear() || !placer.place(label, x, {baseline}, anchor, room, Role::entity))
+              continue;
+            leader.label = placer.labels().size() - 1;
+            p.pointLabels.push_back(leader);
+            return true;
+          }
+      return false;
+    };
+    // Else left out: the pointer on the point says it.
+    if (!besideIt()) withLeader();
   }
 }
 
@@ -223,13 +387,26 @@ Picture layoutPicture(const Scene& s, int width, int height, const Fonts& fonts,
   }
   if (s.axes.size() > 1)
     placer.place(s.axes[1], 4, {ma.ascent + 2}, Anchor::Left, p.width / 2, Role::axis);
+  // A number axis's end values stand where the items of those values are drawn, each at a tick;
+  // a single value once.
+  auto rangeAt = [&](std::size_t a) {
+    return a < s.rangeAt.size() ? s.rangeAt[a] : std::pair<double, double>{0, 1};
+  };
   if (!s.ranges.empty() && !s.ranges[0].first.empty()) {
-    placer.place(s.ranges[0].first, f.left, {line1}, Anchor::Left);
-    placer.place(s.ranges[0].second, f.right, {line1}, Anchor::Right);
+    const auto [lo, hi] = rangeAt(0);
+    for (const auto& [at, text] : {std::pair{lo, s.ranges[0].first}, {hi, s.ranges[0].second}}) {
+      placer.place(text, f.x(at), {line1}, Anchor::Centre);
+      p.ticks.push_back({true, f.x(at)});
+      if (hi == lo) break;
+    }
   }
   if (s.ranges.size() > 1 && !s.ranges[1].first.empty()) {
-    placer.place(s.ranges[1].first, f.left - 4, {f.bottom}, Anchor::Right, f.left - 6);
-    placer.place(s.ranges[1].second, f.left - 4, {f.top + m.ascent}, Anchor::Right, f.left - 6);
+    const auto [lo, hi] = rangeAt(1);
+    for (const auto& [at, text] : {std::pair{lo, s.ranges[1].first}, {hi, s.ranges[1].second}}) {
+      placer.place(text, f.left - 5, {f.y(at) + m.ascent / 2}, Anchor::Right, f.left - 7);
+      p.ticks.push_back({false, f.y(at)});
+      if (hi == lo) break;
+    }
   }
   placeTicks(placer, f, s, line1, line2);
   placeSideTicks(placer, f, s);
@@ -240,7 +417,7 @@ Picture layoutPicture(const Scene& s, int width, int height, const Fonts& fonts,
     placeTree(p, s, placer, fonts.entity);
     return p;
   }
-  const bool fewPoints = s.items.size() <= 60;
+  const bool fewPoints = s.items.size() <= kLabelledPoints;
   for (const Item& it : s.items) {
     if (it.shape == Item::Bar && !it.value.empty()) {
       // A bar's value at its end; where the end leaves it no room, inside the bar.
@@ -253,17 +430,8 @@ Picture layoutPicture(const Scene& s, int width, int height, const Fonts& fonts,
     }
     if (it.label.empty()) continue;
     switch (it.shape) {
-      case Item::Point: {
-        if (!fewPoints) break;
-        const int x = f.x(it.x), y = f.y(it.y), r = pointRadius(p, it);
-        // Beside the point, to the right and above, else below, else to its left.
-        const int up = fonts.entity.ascent;
-        if (!placer.place(it.label, x + r + 2, {y - r, y + r + up}, Anchor::Left, p.width / 4,
-                          Role::entity))
-          placer.place(it.label, x - r - 2, {y - r, y + r + up}, Anchor::Right, p.width / 4,
-                       Role::entity);
+      case Item::Point:  // after the loop, all together
         break;
-      }
       case Item::Polygon: {
         double cx = 0, cy = 0, lo = 1e9, hi = -1e9;
         for (auto [px, py] : it.outline) {
@@ -291,6 +459,7 @@ Picture layoutPicture(const Scene& s, int width, int height, const Fonts& fonts,
       }
     }
   }
+  if (fewPoints) placePointLabels(placer, p, s, fonts.entity);
   p.labels = placer.take();
   return p;
 }

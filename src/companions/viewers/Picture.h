@@ -30,11 +30,31 @@ struct Swatch {
   double shade = -1;
 };
 
+/// The most points whose labels a picture places; a larger field shows none.
+inline constexpr std::size_t kLabelledPoints = 60;
+
+/// A point's label: which of the picture's labels names which item. A label that stands away
+/// from its point is joined to it by a leader, from (x0, y0) at the point to (x1, y1) at the
+/// label; one beside its point is nearer to it than to any other point.
+struct PointLabel {
+  std::size_t label = 0, item = 0;
+  bool leader = false;
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+/// A short mark across an axis at a value that it captions.
+struct Tick {
+  bool across = true;  // on the bottom side (else on the left)
+  int at = 0;          // its pixel along that side
+};
+
 struct Picture {
   int width = 0, height = 0;
   Frame frame;
   std::vector<DrawnLabel> labels;
   std::vector<Swatch> swatches;  // the legend's colours
+  std::vector<PointLabel> pointLabels;
+  std::vector<Tick> ticks;  // where a number axis's end values stand
   // A tree: the left edge of each level and the room of a node's bar.
   std::vector<int> levelLeft;
   int barRoom = 0;

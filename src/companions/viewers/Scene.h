@@ -51,6 +51,9 @@ struct Style {
   std::string message;                 // the file's message, for the status line
 };
 
+/// The shade of what holds nothing (an empty cell, a count of 0): drawn white, as the ground.
+inline constexpr double kEmptyShade = -2;
+
 struct Item {
   enum Shape { Point, Bar, Cell, Polygon, Node };
   Shape shape = Point;
@@ -59,7 +62,7 @@ struct Item {
   double x = 0, y = 0, w = 0, h = 0;
   int depth = 0;                                   // a node's level, 0 for a root
   std::vector<std::pair<double, double>> outline;  // a polygon's corners
-  double shade = -1;                               // 0..1 along the colour scale; -1: none
+  double shade = -1;  // 0..1 along the colour scale; -1: none (grey); kEmptyShade: empty
   std::string label;
   std::string value;   // written beside or inside the item (a count, a probability)
   float opacity = 1;   // 0..1: how much of its colour shows over the white
@@ -75,6 +78,8 @@ struct Scene {
   std::vector<std::string> axes;  // the axis captions, x first
   /// The first and last value along each axis, as texts (empty for a category axis).
   std::vector<std::pair<std::string, std::string>> ranges;
+  /// Where along its axis (0..1) each end of `ranges` is drawn, as the items of those values.
+  std::vector<std::pair<double, double>> rangeAt;
   /// Captions along the bottom: a position across and a text (category axes, groups of bars).
   std::vector<std::pair<double, std::string>> ticks;
   /// The same up the left side, for a category axis upwards.

@@ -60,10 +60,12 @@ Scale scaleOf(const ViewData& d, int c, const std::vector<std::string>& indexes,
   if (fromZero) lo = std::min(lo, 0.0), hi = std::max(hi, 0.0);
   s.low = lo;
   s.high = hi;
+  if (hi <= lo) s.lowAt = s.highAt = 0.5;
   for (std::size_t r = 0; r < d.rows; ++r) {
     double v = d.value(c, r, e);
     if (!std::isnan(v))
-      s.at[r] = static_cast<float>(hi > lo ? 0.05 + 0.9 * (v - lo) / (hi - lo) : 0.5);
+      s.at[r] = static_cast<float>(hi > lo ? s.lowAt + (s.highAt - s.lowAt) * (v - lo) / (hi - lo)
+                                           : s.lowAt);
   }
   return s;
 }
@@ -72,9 +74,11 @@ Scale scaleOf(const ViewData& d, int c, const std::vector<std::string>& indexes,
 void describeAxis(Scene& scene, const Scale& s, bool across) {
   if (s.categories.empty()) {
     scene.ranges.emplace_back(fmt::format("{:g}", s.low), fmt::format("{:g}", s.high));
+    scene.rangeAt.emplace_back(s.lowAt, s.highAt);
     return;
   }
   scene.ranges.emplace_back();
+  scene.rangeAt.emplace_back(0.0, 1.0);
   const double n = static_cast<double>(s.categories.size());
   for (std::size_t i = 0; i < s.categories.size(); ++i)
     (across ? scene.ticks : scene.sideTicks)

@@ -23,7 +23,8 @@ bool legendOn(const Block* b) {
 }
 
 // A classifier's table of counts, two texts and a number (actual, predicted, weight): a cell for
-// each pair, shaded by its count and showing it.
+// each pair, shaded by its count and showing it. The shade goes by the count's logarithm, so
+// that the small counts beside a large one (1 and 12 beside 453) look apart; a 0 is left empty.
 void countScene(Scene& s, const ViewData& d) {
   Scale x = scaleOf(d, 0, {}, {}), y = scaleOf(d, 1, {}, {});
   const double w = 1.0 / static_cast<double>(std::max<std::size_t>(x.categories.size(), 1));
@@ -31,6 +32,9 @@ void countScene(Scene& s, const ViewData& d) {
   double most = 0;
   for (std::size_t r = 0; r < d.rows; ++r)
     if (!std::isnan(d.value(2, r, 0))) most = std::max(most, d.value(2, r, 0));
+  auto shade = [&](double v) {
+    return most > 1 ? std::clamp(std::log1p(v) / std::log1p(most), 0.0, 1.0) : 1.0;
+  };
   for (std::size_t r = 0; r < d.rows; ++r) {
     if (std::isnan(x.at[r]) || std::isnan(y.at[r])) continue;
     const double v = d.value(2, r, 0);
@@ -40,7 +44,7 @@ void countScene(Scene& s, const ViewData& d) {
     cell.y = y.at[r] - h / 2;
     cell.w = w;
     cell.h = h;
-    cell.shade = std::isnan(v) || most <= 0 ? -1 : v / most;
+    cell.shade = std::isnan(v) ? -1 : v <= 0 ? kEmptyShade : shade(v);
     cell.value = d.cell(2, r, 0);
     cell.label = d.cell(0, r, 0) + ", " + d.cell(1, r, 0) + ": " + cell.value;
     cell.rows = {static_cast<std::uint32_t>(r)};
@@ -49,7 +53,17 @@ void countScene(Scene& s, const ViewData& d) {
   s.axes = {d.columns[0].name, d.columns[1].name};
   describeAxis(s, x, true);
   describeAxis(s, y, false);
-  s.legend = {{0.0, "0"}, {1.0, fmt::format("{:g}", most)}};
+  // The legend: empty for 0, then 1, a round count between and the largest, each in its shade.
+  s.legend = {{kEmptyShade, "0"}};
+  if (most > 1) s.legend.emplace_back(shade(1), "1");
+  const double between = std::sqrt(most), power = std::pow(10, std::floor(std::log10(between)));
+  double mid = power;
+  for (double f : {2.0, 5.0, 10.0})
+    if (std::abs(std::log(f * power / between)) < std::abs(std::log(mid / between)))
+      mid = f * power;
+  if (most > 4 && mid > 1 && mid < most)
+    s.legend.emplace_back(shade(mid), fmt::format("{:g}", mid));
+  if (most > 0) s.legend.emplace_back(1.0, fmt::format("{:g}", most));
   s.keyColumns = {0, 1};
 }
 
@@ -305,10 +319,15 @@ void densityScene(Scene& s, const ViewData& d, const Block* b, const std::vector
   double lo = INFINITY, hi = -INFINITY;
   for (double v : values)
     if (!std::isnan(v)) lo = std::min(lo, v), hi = std::max(hi, v);
-  if (colour < 0) lo = 0;
-  const std::string what = colour < 0 ? " rows" : "";
-  if (lo <= hi)
-    s.legend = {{0.0, fmt::format("{:g}{}", lo, what)}, {1.0, fmt::format("{:g}{}", hi, what)}};
+  // By their number, the shades run from the fewest rows a cell holds to the most; a cell
+  // without rows is not drawn, so the ground shows.
+  auto said = [&](double v) {
+    return colour < 0 ? fmt::format("{:g} row{}", v, v == 1 ? "" : "s") : fmt::format("{:g}", v);
+  };
+  if (lo < hi)
+    s.legend = {{0.0, said(lo)}, {1.0, said(hi)}};
+  else if (lo == hi)
+    s.legend = {{1.0, said(hi)}};
   // The colours tied to values by the colour statement: a cell's mean takes their shade.
   std::vector<double> marks;
   const Statement* tie = colour >= 0 && b ? b->find("color") : nullptr;
@@ -330,6 +349,9 @@ void densityScene(Scene& s, const ViewData& d, const Block* b, const std::vector
                             fmt::format("{:g}-{:g}", marks[i - 1], marks[i]));
     s.legend.emplace_back((n - 0.5) / n, fmt::format("{:g}+", marks.back()));
   }
+  const std::size_t grid = x.categories.size() * y.categories.size();
+  if (grid == 0 || s.items.size() < grid)
+    s.legend.insert(s.legend.begin(), {kEmptyShade, "no rows"});
   s.style.blend = !buckets;
   auto shadeOf = [&](double v) {
     if (std::isnan(v)) return -1.0;

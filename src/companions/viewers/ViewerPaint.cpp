@@ -85,6 +85,7 @@ unsigned long ViewerWindow::namedPixel(const std::string& name, unsigned long ot
 }
 
 unsigned long ViewerWindow::shadePixel(double shade, double opacity) {
+  if (shade == kEmptyShade) return WhitePixelOfScreen(XtScreen(shell_));
   if (shade < 0) return grey_;
   // Items keep their shades as floats, a legend computes its own in double: the same category's
   // shade (0.7 for the fourth of five) must fall on the same step of the ramp either way.
@@ -192,6 +193,11 @@ void ViewerWindow::paint() {
       XSetForeground(d, gc_, shadePixel(s.shade));
       XFillRectangle(d, w, gc_, s.box.x, s.box.y, static_cast<unsigned>(s.box.w),
                      static_cast<unsigned>(s.box.h));
+      if (s.shade == kEmptyShade) {  // white on white: a rim shows it
+        XSetForeground(d, gc_, grey_);
+        XDrawRectangle(d, w, gc_, s.box.x, s.box.y, static_cast<unsigned>(s.box.w - 1),
+                       static_cast<unsigned>(s.box.h - 1));
+      }
     }
   };
   if (scene_.table) {
@@ -253,6 +259,13 @@ void ViewerWindow::paint() {
       XDrawLine(d, w, gc_, f.left, f.top, f.left, f.bottom);
     }
     XSetLineAttributes(d, gc_, 1, LineSolid, CapButt, JoinMiter);
+    // A tick where each end value of a number axis stands.
+    XSetForeground(d, gc_, grey_);
+    for (const Tick& t : p.ticks)
+      if (t.across)
+        XDrawLine(d, w, gc_, t.at, f.bottom, t.at, f.bottom + 3);
+      else
+        XDrawLine(d, w, gc_, f.left - 4, t.at, f.left, t.at);
   }
   const unsigned long summaryPixel = namedPixel(style.summaryColour, namedPixel("red", black));
   const unsigned long white = WhitePixelOfScreen(XtScreen(area_));
@@ -372,6 +385,10 @@ void ViewerWindow::paint() {
       }
     }
   }
+  // The leaders that join a label standing away from its point to the point.
+  XSetForeground(d, gc_, namedPixel(style.labelColour, black));
+  for (const PointLabel& l : p.pointLabels)
+    if (l.leader) XDrawLine(d, w, gc_, l.x0, l.y0, l.x1, l.y1);
   texts(true);
 }
 

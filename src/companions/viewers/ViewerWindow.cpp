@@ -315,7 +315,16 @@ void ViewerWindow::redraw() {
 }
 
 void ViewerWindow::hovered(int x, int y) {
-  if (const DrawnLabel* l = labelAt(picture_, x, y); l && !l->full.empty()) status(l->full);
+  if (const DrawnLabel* l = labelAt(picture_, x, y); l && !l->full.empty()) return status(l->full);
+  // A point whose label found no place of its own says it under the pointer (among few
+  // points: the search is one a motion).
+  if (!inputs_ || scene_.table || scene_.items.size() > kLabelledPoints) return;
+  const std::optional<std::size_t> item = itemAt(x, y);
+  if (!item || scene_.items[*item].shape != Item::Point || scene_.items[*item].label.empty())
+    return;
+  for (const PointLabel& l : picture_.pointLabels)
+    if (l.item == *item && picture_.labels[l.label].full.empty()) return;
+  status(scene_.items[*item].label);
 }
 
 void ViewerWindow::clicked(int x, int y, bool add) {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 
 #include "companions/viewers/Labels.h"
@@ -576,13 +577,23 @@ TEST_F(Data, DensityCellsByTheirAxesShadedByTheMeanColour) {
   EXPECT_DOUBLE_EQ(s.items[0].shade, 0);
   EXPECT_DOUBLE_EQ(s.items[1].shade, 1);
   EXPECT_DOUBLE_EQ(s.items[2].shade, -1);  // its only row has no colour value
-  EXPECT_EQ(s.legend.size(), 2U);
+  // Three of the six cells hold no rows and are left white, as the legend's first swatch says.
+  EXPECT_EQ(s.legend, (std::vector<std::pair<double, std::string>>{
+                          {kEmptyShade, "no rows"}, {0.0, "1"}, {1.0, "2"}}));
   // Two bins across, each half the width; the three regions upwards, in their sorted order.
   EXPECT_DOUBLE_EQ(s.items[0].w, 0.5);
   EXPECT_EQ(s.ticks.size(), 2U);
   EXPECT_EQ(s.sideTicks.size(), 3U);
   EXPECT_EQ(*selectionFilter(*in->data, selectionOf(s, {2}, {})),
             "((`size`==\"big\")&&(`region`==\"west\"))");
+  // Without a colour, by their number of rows: the shades run from the fewest a cell holds.
+  dir.write("n.densecloud", "include \"s.schema\"\nview {\n\taxis `size`;\n\taxis `size`;\n}\n");
+  const Scene counted = buildScene(*readInputs(Tool::densecloud, dir.file("n.densecloud")), {});
+  ASSERT_EQ(counted.items.size(), 2U);
+  EXPECT_DOUBLE_EQ(counted.items[0].shade, 0);  // the one small row
+  EXPECT_DOUBLE_EQ(counted.items[1].shade, 1);  // the two big ones
+  EXPECT_EQ(counted.legend, (std::vector<std::pair<double, std::string>>{
+                                {kEmptyShade, "no rows"}, {0.0, "1 row"}, {1.0, "2 rows"}}));
 
   // A slider over a plain binned column: the cloud holds only the rows of the chosen bin, and
   // a selection says which bin it was.
@@ -843,9 +854,19 @@ TEST(Scenes, RulesEvidenceAndFilesWithoutHistory) {
     values.push_back(it.value);
   }
   EXPECT_EQ(values, (std::vector<std::string>{"0", "453", "12", "0", "30", "27"}));
+  // Shaded by the logarithm of the count, so that 12, 27 and 453 stand at least two steps of
+  // the sixteen shades apart; a 0 is empty, and the legend says so.
   EXPECT_DOUBLE_EQ(c.items[1].shade, 1);
-  EXPECT_DOUBLE_EQ(c.items[0].shade, 0);
-  EXPECT_NEAR(c.items[4].shade, 30.0 / 453, 1e-12);
+  EXPECT_DOUBLE_EQ(c.items[0].shade, kEmptyShade);
+  EXPECT_NEAR(c.items[4].shade, std::log(31.0) / std::log(454.0), 1e-12);
+  EXPECT_GE(c.items[5].shade - c.items[2].shade, 2.0 / 16);
+  EXPECT_GE(c.items[1].shade - c.items[5].shade, 2.0 / 16);
+  ASSERT_GE(c.legend.size(), 3U);
+  EXPECT_EQ(c.legend.front(), (std::pair<double, std::string>{kEmptyShade, "0"}));
+  EXPECT_EQ(c.legend.back(), (std::pair<double, std::string>{1.0, "453"}));
+  for (std::size_t i = 1; i + 1 < c.legend.size(); ++i)  // each stop in its count's shade
+    EXPECT_NEAR(c.legend[i].first, std::log1p(std::stod(c.legend[i].second)) / std::log(454.0),
+                1e-12);
   EXPECT_LT(c.items[1].x, c.items[4].x);  // actual across: "no" left of "yes"
   EXPECT_LT(c.items[1].y, c.items[2].y);  // predicted upwards: "no" below "yes"
   EXPECT_DOUBLE_EQ(c.items[1].x, c.items[2].x);
@@ -967,6 +988,175 @@ TEST(Labels, ATreesLevelsShareTheWidthSoOnlyTheWidestCaptionsAreCut) {
             << p.labels[i].text << " / " << p.labels[j].text << " at " << c.width;
     }
   }
+}
+
+TEST(PlotLayout, EndValuesStandWhereTheirPointsAre) {
+  // A number axis's end values, and their ticks, stand where points of those values are drawn;
+  // a column of one value says it once, where its points are.
+  testing_support::Scratch dir;
+  dir.write("e.schema",
+            "Veldrun 2.0\ninput {\n file \"e.data\";\n int `units`;\n double `price`;\n"
+            " int `one`;\n}\n");
+  dir.write("e.data", "2\t0.41\t5\n9\t1\t5\n17\t3.7\t5\n");
+  const TextMetrics m{[](std::string_view t) { return 6 * static_cast<int>(t.size()); }, 10, 3};
+  for (const char* up : {"price", "one"}) {
+    dir.write("e.pointfield", fmt::format("include \"e.schema\"\nview {{\n\taxis `units`;\n"
+                                          "\taxis `{}`;\n}}\n",
+                                          up));
+    const Scene s = buildScene(*readInputs(Tool::pointfield, dir.file("e.pointfield")), {});
+    ASSERT_EQ(s.items.size(), 3U);
+    const Picture p = layoutPicture(s, 700, 500, m);
+    auto drawn = [&](const std::string& text) -> std::optional<Box> {
+      for (const DrawnLabel& l : p.labels)
+        if (l.text == text) return l.box;
+      return std::nullopt;
+    };
+    // A tick on the pixel of its value (the items keep their places in single precision).
+    auto ticked = [&](bool across, int at) {
+      return std::any_of(p.ticks.begin(), p.ticks.end(), [&](const Tick& t) {
+        return t.across == across && std::abs(t.at - at) <= 1;
+      });
+    };
+    const std::vector<std::pair<const char*, std::size_t>> across = {{"2", 0}, {"17", 2}};
+    for (auto [text, item] : across) {
+      const auto box = drawn(text);
+      ASSERT_TRUE(box) << text;
+      const int x = p.frame.x(s.items[item].x);
+      EXPECT_LE(std::abs(box->x + box->w / 2 - x), 1) << text;
+      EXPECT_TRUE(ticked(true, x)) << text;
+    }
+    const bool single = std::string(up) == "one";
+    const std::vector<std::pair<const char*, std::size_t>> upwards =
+        single ? decltype(upwards){{"5", 1}} : decltype(upwards){{"0.41", 0}, {"3.7", 2}};
+    for (auto [text, item] : upwards) {
+      const auto box = drawn(text);
+      ASSERT_TRUE(box) << text;
+      const int y = p.frame.y(s.items[item].y);
+      EXPECT_LE(std::abs(box->y + box->h / 2 - y), 2) << text;
+      EXPECT_TRUE(ticked(false, y)) << text;
+    }
+    EXPECT_EQ(p.ticks.size(), single ? 3U : 4U) << up;
+  }
+}
+
+TEST(PlotLayout, BottomCaptionsGainWithRoom) {
+  // Nine long bin captions along the bottom: as the picture widens, none that showed whole is
+  // cut or left out (a wide picture once put them on one line, cut, where a narrower one had
+  // shown them whole on two).
+  Scene bins;
+  bins.tool = Tool::densecloud;
+  bins.axes = {"units", "price"};
+  const double edges[] = {0,       4.11111, 5.22222, 6.33333, 7.44444,
+                          8.55556, 9.66667, 10.7778, 11.8889, 13};
+  for (int i = 0; i < 9; ++i)
+    bins.ticks.emplace_back((i + 0.5) / 9, fmt::format("{:g}-{:g}", edges[i], edges[i + 1]));
+  const TextMetrics wide{[](std::string_view t) { return 7 * static_cast<int>(t.size()); }, 10, 3};
+  std::size_t before = 0;
+  for (int width = 600; width <= 2000; width += 25) {
+    std::size_t whole = 0;
+    for (const DrawnLabel& l : layoutPicture(bins, width, 500, wide).labels)
+      whole += l.full.empty() && l.text.find('-') != std::string::npos;
+    EXPECT_GE(whole, before) << width;
+    before = std::max(before, whole);
+  }
+  EXPECT_EQ(before, 9U);
+}
+
+// A stack of labelled points closer together than a line of text, and a few apart: each label
+// that shows is nearer to its own point than to any other, or joined to it by a leader that
+// runs from the point to the text, passes no other point and crosses no other leader; no label
+// covers a point; apart, every point has its label beside it.
+TEST(PlotLayout, EachLabelIsPlainlyItsOwnPoints) {
+  Scene s;
+  s.tool = Tool::pointfield;
+  s.axes = {"across", "up"};
+  s.style.shape = Style::Shape::cube;
+  auto point = [&](double x, double y, std::string label) {
+    Item it;
+    it.x = x;
+    it.y = y;
+    it.w = it.h = 0.012;
+    it.label = std::move(label);
+    s.items.push_back(std::move(it));
+  };
+  const char* regions[] = {"north", "south", "east", "west", "middle", "far west"};
+  for (int i = 0; i < 6; ++i) point(0.3, 0.4 + 0.008 * i, regions[i]);
+  point(0.97, 0.99, "corner");
+  for (int i = 0; i < 4; ++i) point(0.6 + 0.1 * i, 0.2 + 0.2 * i, fmt::format("apart {}", i));
+  const TextMetrics m{[](std::string_view t) { return 6 * static_cast<int>(t.size()); }, 10, 3};
+  std::size_t leaders = 0;
+  for (auto [w, h] : {std::pair{300, 200}, std::pair{620, 420}, std::pair{1000, 700}}) {
+    const Picture p = layoutPicture(s, w, h, m);
+    for (const PointLabel& l : p.pointLabels) leaders += l.leader;
+    const std::string at = fmt::format(" at {}x{}", w, h);
+    auto centre = [&](std::size_t i) {
+      return std::pair{p.frame.x(s.items[i].x), p.frame.y(s.items[i].y)};
+    };
+    auto away = [](const Box& b, std::pair<int, int> c) {
+      const int dx = std::max({b.x - c.first, 0, c.first - (b.x + b.w - 1)});
+      const int dy = std::max({b.y - c.second, 0, c.second - (b.y + b.h - 1)});
+      return std::hypot(dx, dy);
+    };
+    std::set<std::size_t> shown;
+    for (const PointLabel& l : p.pointLabels) {
+      const DrawnLabel& text = p.labels.at(l.label);
+      EXPECT_EQ(text.full.empty() ? text.text : text.full, s.items[l.item].label) << at;
+      shown.insert(l.item);
+      for (std::size_t i = 0; i < s.items.size(); ++i) {
+        const int r = pointRadius(p, s.items[i]);
+        const auto [cx, cy] = centre(i);
+        EXPECT_FALSE(text.box.intersects({cx - r, cy - r, 2 * r, 2 * r}))
+            << text.text << " covers " << s.items[i].label << at;
+      }
+      if (!l.leader) {
+        const double own = away(text.box, centre(l.item));
+        for (std::size_t i = 0; i < s.items.size(); ++i) {
+          if (i != l.item) {
+            EXPECT_LT(own, away(text.box, centre(i)))
+                << text.text << " is as near to " << s.items[i].label << at;
+          }
+        }
+        continue;
+      }
+      const auto [cx, cy] = centre(l.item);
+      EXPECT_LE(std::hypot(l.x0 - cx, l.y0 - cy), pointRadius(p, s.items[l.item]) + 2) << at;
+      EXPECT_LE(away(text.box, {l.x1, l.y1}), 1.5) << text.text << at;
+      // The leader, walked a pixel at a time, meets no other point.
+      const int steps = std::max(std::abs(l.x1 - l.x0), std::abs(l.y1 - l.y0));
+      for (std::size_t i = 0; i < s.items.size(); ++i) {
+        if (i == l.item) continue;
+        const int r = pointRadius(p, s.items[i]);
+        const auto [qx, qy] = centre(i);
+        for (int k = 0; k <= steps; ++k) {
+          const int x = l.x0 + (l.x1 - l.x0) * k / std::max(1, steps);
+          const int y = l.y0 + (l.y1 - l.y0) * k / std::max(1, steps);
+          EXPECT_FALSE(x >= qx - r && x < qx + r && y >= qy - r && y < qy + r)  // as painted
+              << "the leader of " << text.text << " meets " << s.items[i].label << at;
+        }
+      }
+    }
+    // The leaders of the stack cross none of one another.
+    auto side = [](int ax, int ay, int bx, int by, int cx, int cy) {
+      const long v =
+          static_cast<long>(bx - ax) * (cy - ay) - static_cast<long>(by - ay) * (cx - ax);
+      return (v > 0) - (v < 0);
+    };
+    auto apart = [&](const PointLabel& a, int x, int y, int u, int v) {
+      return side(a.x0, a.y0, a.x1, a.y1, x, y) * side(a.x0, a.y0, a.x1, a.y1, u, v) >= 0;
+    };
+    for (const PointLabel& a : p.pointLabels)
+      for (const PointLabel& b : p.pointLabels)
+        if (&a != &b && a.leader && b.leader) {
+          EXPECT_TRUE(apart(a, b.x0, b.y0, b.x1, b.y1) || apart(b, a.x0, a.y0, a.x1, a.y1))
+              << "the leaders of " << p.labels[a.label].text << " and " << p.labels[b.label].text
+              << " cross" << at;
+        }
+    for (std::size_t i = 7; i < s.items.size(); ++i) EXPECT_TRUE(shown.count(i)) << i << at;
+    if (w >= 620) {
+      EXPECT_GE(shown.size(), 10U) << at;  // most of the stack too
+    }
+  }
+  EXPECT_GT(leaders, 0U);  // the stack needs them
 }
 
 TEST(Record, ArgumentsAndEnvironmentOneALine) {

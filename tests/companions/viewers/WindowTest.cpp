@@ -231,6 +231,46 @@ std::string captionFaults(const ViewerWindow& w, bool whole) {
   return out;
 }
 
+/// The points' labels, as last painted, that are not plainly their own point's: one that is no
+/// nearer to its point than to another labelled point and has no leader to it, a leader that
+/// does not run from its point to its text, a text that names another item, or a point's text
+/// the picture does not account for. Empty when every label is its own point's.
+std::string strayLabels(const ViewerWindow& w) {
+  const Picture& p = w.drawn();
+  const auto& items = w.scene().items;
+  auto away = [](const Box& b, std::pair<int, int> at) {
+    const int dx = std::max({b.x - at.first, 0, at.first - (b.x + b.w - 1)});
+    const int dy = std::max({b.y - at.second, 0, at.second - (b.y + b.h - 1)});
+    return dx * dx + dy * dy;
+  };
+  std::string out;
+  std::set<std::size_t> accounted;
+  for (const PointLabel& l : p.pointLabels) {
+    const DrawnLabel& text = p.labels.at(l.label);
+    const Item& it = items.at(l.item);
+    accounted.insert(l.label);
+    if ((text.full.empty() ? text.text : text.full) != it.label)
+      out += "\"" + text.text + "\" names " + it.label + "; ";
+    if (l.leader) {
+      const auto [x, y] = w.itemCentre(l.item);
+      if (std::hypot(l.x0 - x, l.y0 - y) > pointRadius(p, it) + 3 ||
+          away(text.box, {l.x1, l.y1}) > 2)
+        out += "the leader of \"" + text.text + "\" joins neither; ";
+      continue;
+    }
+    const int own = away(text.box, w.itemCentre(l.item));
+    for (std::size_t i = 0; i < items.size(); ++i)
+      if (i != l.item && items[i].shape == Item::Point && !items[i].label.empty() &&
+          away(text.box, w.itemCentre(i)) <= own)
+        out += "\"" + text.text + "\" is as near to " + items[i].label + "; ";
+  }
+  for (std::size_t i = 0; i < p.labels.size(); ++i)
+    if (p.labels[i].role == Role::entity && !accounted.count(i) && !items.empty() &&
+        items.front().shape == Item::Point)
+      out += "\"" + p.labels[i].text + "\" names no point; ";
+  return out;
+}
+
 /// The buttons of `w` that do not lie wholly inside its window.
 std::string buttonsOutside(const ViewerWindow& w) {
   std::string out;
@@ -276,6 +316,7 @@ TEST_F(Examples, NoTextCoversAnotherAndTheButtonsShowAtEachSize) {
     EXPECT_LE(qw::get<Dimension>(w->shell(), XmNheight), 700) << c.file;
     EXPECT_GE(w->drawn().labels.size(), c.texts) << c.file;
     EXPECT_EQ(overlaps(*w), "") << c.file << " at its own size";
+    EXPECT_EQ(strayLabels(*w), "") << c.file << " at its own size";
     EXPECT_EQ(buttonsOutside(*w), "") << c.file << " at its own size";
     // A tree's captions read whole, their split values too, but at the smallest size.
     const bool tree = c.tool == Tool::arborlook;
@@ -294,6 +335,7 @@ TEST_F(Examples, NoTextCoversAnotherAndTheButtonsShowAtEachSize) {
       driver.waitFor([] { return false; }, std::chrono::milliseconds(100));
       const std::string size = fmt::format("{}x{}", width, height);
       EXPECT_EQ(overlaps(*w), "") << c.file << " at " << size;
+      EXPECT_EQ(strayLabels(*w), "") << c.file << " at " << size;
       EXPECT_EQ(buttonsOutside(*w), "") << c.file << " at " << size;
       EXPECT_FALSE(w->drawn().labels.empty()) << c.file << " at " << size;
       if (tree) {
@@ -321,6 +363,26 @@ TEST_F(Examples, ACutTextSaysAllOfItselfUnderThePointer) {
                cut->box.y + cut->box.h / 2);
   XFlush(d);
   EXPECT_TRUE(driver.waitFor([&] { return status() == full; })) << status() << " / " << full;
+  w.reset();
+
+  // At the smallest size the example's slide has points too close for all their labels: one
+  // left out says its label while the pointer is on its point.
+  auto slide = open(Tool::pointfield, "slide.pointfield");
+  ASSERT_TRUE(slide);
+  qw::set(slide->shell(), {{XmNwidth, Dimension(620)}, {XmNheight, Dimension(420)}});
+  driver.waitFor([&] { return slide->drawn().width < 620; });
+  driver.waitFor([] { return false; }, std::chrono::milliseconds(300));  // painted
+  std::set<std::size_t> labelled;
+  for (const PointLabel& l : slide->drawn().pointLabels) labelled.insert(l.item);
+  const auto& items = slide->scene().items;
+  std::size_t unsaid = 0;
+  while (unsaid < items.size() && labelled.count(unsaid)) ++unsaid;
+  ASSERT_LT(unsaid, items.size()) << "every point has its label at the smallest size";
+  const auto [px, py] = slide->itemCentre(unsaid);
+  XWarpPointer(d, None, XtWindow(slide->picture()), 0, 0, 0, 0, px, py);
+  XFlush(d);
+  EXPECT_TRUE(driver.waitFor([&] { return status() == items[unsaid].label; }))
+      << status() << " / " << items[unsaid].label;
 }
 
 TEST_F(Examples, TheValuesDrawnAreThoseOfTheDataFile) {

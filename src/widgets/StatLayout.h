@@ -91,6 +91,9 @@ float barLimit(const Frame& f, const std::vector<std::pair<std::string, double>>
 float barLength(const Frame& f, double count, double largest, float limit);
 /// The name cut from its end until it is at most `pixels` wide in `font`.
 std::string fitName(std::string name, float pixels, const FontMetrics& font);
+/// The room of a category's name, which ends 2 pixels left of the box and starts no nearer
+/// the view's edge than kEdge.
+[[nodiscard]] inline float nameRoom(const Frame& f) { return f.boxLeft() - 2 - kEdge; }
 
 /// `text` (UTF-8) as the view's fonts draw it, one byte a character: the characters up to
 /// U+00FF as themselves, any other character, and a byte that starts none, as "?".

@@ -367,7 +367,7 @@ void VdwStatSummary::drawBuckets(const Frame& f) {
     // Fitted as drawn, one byte a character; the name itself stays as given ("?" is only the
     // nulls' category, not a character the fonts lack).
     const std::string drawn = statlayout::drawnText(name);
-    left_.push_back(drawText(f, statlayout::fitName(drawn, f.boxLeft() - 2, s.smallMetrics),
+    left_.push_back(drawText(f, statlayout::fitName(drawn, statlayout::nameRoom(f), s.smallMetrics),
                              f.boxLeft(), middle - 2));
     drawText(f, numberText(count), f.boxLeft() + length, middle - 2);
   }

@@ -73,6 +73,13 @@ TEST(StatLayout, CategoryBars) {
   EXPECT_EQ(fitName("a long category", 93, FontMetrics::fixed(7, 10, 2)), "a long catego");
   EXPECT_EQ(fitName("02/27/2024 00:00:00", 121, FontMetrics::fixed(6, 10, 2)),
             "02/27/2024 00:00:00");
+  // Fitted to its room, a long name ends left of the box and keeps off the view's edge.
+  const FontMetrics six = FontMetrics::fixed(6, 10, 2);
+  for (const char* name : {"a long category name", "a longer category name, cut", "plums"}) {
+    const Placed p = placeText(f, fitName(name, nameRoom(f), six), f.boxLeft(), 50, six);
+    EXPECT_GE(p.x, kEdge) << name;
+    EXPECT_LE(p.x + six.width(p.text), f.boxLeft() - 2) << name;
+  }
 }
 
 TEST(StatLayout, TheMeanTextMovesOffTheValueLabelsInItsWay) {

@@ -19,6 +19,19 @@ TallyGrid tallyGrid(std::size_t views) {
   return g;
 }
 
+TallyCellSize tallyCellSize(const TallyGrid& grid, int width, int height) {
+  TallyCellSize size;
+  const int columns = std::max(grid.columns, 1), rows = std::max(grid.per_column, 1);
+  const int pitch = kTallyCellHeight + kTallyGridSpacing;
+  const int room = height - kTallyGridMargin;
+  const int whole = std::clamp(room / pitch, 1, rows);
+  // Rounded up when rows are left below, so that the first of them starts past the part shown.
+  const int share = whole == rows ? room / rows : (room + whole - 1) / whole;
+  size.width = std::max(kTallyCellWidth, (width - kTallyGridMargin) / columns - kTallyGridSpacing);
+  size.height = std::max(kTallyCellHeight, share - kTallyGridSpacing);
+  return size;
+}
+
 std::vector<std::size_t> bucketOrder(const jobs::SummaryRow& row, BucketSort sort,
                                      std::size_t limit) {
   const std::size_t k = std::min(row.values.size(), row.counts.size());

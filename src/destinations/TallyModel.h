@@ -46,6 +46,25 @@ struct TallyGrid {
 };
 [[nodiscard]] TallyGrid tallyGrid(std::size_t views);
 
+/// The grid's margin around its cells and the space between two of them.
+inline constexpr int kTallyGridMargin = 3;
+inline constexpr int kTallyGridSpacing = 3;
+/// What a cell holds besides its view: its frame, and room for a scroll bar beside a view
+/// taller than the cell.
+inline constexpr int kTallyCellFrame = 8;
+inline constexpr int kTallyCellScrollRoom = 16;
+
+/// The size of the cells when the part of the area that shows is `width` by `height`: the
+/// columns share the width; the rows share the height when all fit at the cells' own height,
+/// else the rows that fit whole share it and the next starts just below the part shown, so
+/// that no row is cut without the area's scroll bar reaching the rest. Never smaller than a
+/// cell's own size.
+struct TallyCellSize {
+  int width = kTallyCellWidth;
+  int height = kTallyCellHeight;
+};
+[[nodiscard]] TallyCellSize tallyCellSize(const TallyGrid& grid, int width, int height);
+
 enum class BucketSort { byCount, byName };
 
 /// At most `limit` indices into the row's listed values: largest count first, or by the

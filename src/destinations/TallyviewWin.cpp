@@ -134,8 +134,15 @@ TallyviewWin::TallyviewWin(const char* name, vd::FormHost& host) : QwWindow(name
                    {{XmNscrollingPolicy, XmAUTOMATIC}}, false);
   vdwSetScrolledWindowBackground(area_, main_);
   grid_ = qw::make(xmRowColumnWidgetClass, "tallyviewRowColumn", area_,
-                   {{XmNorientation, XmVERTICAL}, {XmNpacking, XmPACK_COLUMN}});
+                   {{XmNorientation, XmVERTICAL}, {XmNpacking, XmPACK_NONE}});
   addView(area_);
+  // The cells follow the part of the area that shows, as the user resizes the window.
+  XtAddEventHandler(
+      qw::get<Widget>(area_, XmNclipWindow), StructureNotifyMask, False,
+      [](Widget, XtPointer self, XEvent* event, Boolean*) {
+        if (event->type == ConfigureNotify) static_cast<TallyviewWin*>(self)->fitCells();
+      },
+      this);
   // No smaller than shows one view whole with the menu bar; more views scroll, and the scroll
   // bar across the area, which the grid's room for one view leaves out, then takes its share.
   // Sizes asked of the widgets, which have not yet been given theirs.
@@ -260,17 +267,49 @@ void TallyviewWin::dropViews() {
 void TallyviewWin::createVizWidgets() {
   const std::size_t n = model_->size();
   const destinations::TallyGrid g = destinations::tallyGrid(n);
-  qw::set(grid_, {{XmNnumColumns, static_cast<short>(std::max(g.columns, 1))}});
   for (std::size_t i = 0; i < n; ++i) {
     Widget cell = qw::make(xmScrolledWindowWidgetClass, "tallyviewSubWindow", grid_,
                            {{XmNscrollingPolicy, XmAUTOMATIC},
                             {XmNwidth, static_cast<Dimension>(destinations::kTallyCellWidth)},
                             {XmNheight, static_cast<Dimension>(destinations::kTallyCellHeight)}});
     vdwSetScrolledWindowBackground(cell, grid_);
+    // A view taller than its cell scrolls by the mouse; the keys scroll the area, and the
+    // window's first focus lands on no scroll bar deep in the grid.
+    for (const char* bar : {XmNverticalScrollBar, XmNhorizontalScrollBar})
+      if (Widget w = qw::get<Widget>(cell, bar)) qw::set(w, {{XmNtraversalOn, False}});
     cells_.push_back(cell);
     summaries_.push_back(std::make_unique<VdwStatSummary>("vdwStatSummary", cell));
   }
   resetWindowSize(g);
+  fitCells();
+}
+
+void TallyviewWin::fitCells() {
+  if (!model_ || cells_.empty()) return;
+  Widget clip = qw::get<Widget>(area_, XmNclipWindow);
+  const destinations::TallyGrid g = destinations::tallyGrid(cells_.size());
+  const destinations::TallyCellSize size = destinations::tallyCellSize(
+      g, qw::get<Dimension>(clip, XmNwidth), qw::get<Dimension>(clip, XmNheight));
+  // Column by column, each as tall as `per_column` cells.
+  for (std::size_t i = 0; i < cells_.size(); ++i) {
+    const int column = static_cast<int>(i) / g.per_column, row = static_cast<int>(i) % g.per_column;
+    const int x =
+        destinations::kTallyGridMargin + column * (size.width + destinations::kTallyGridSpacing);
+    const int y =
+        destinations::kTallyGridMargin + row * (size.height + destinations::kTallyGridSpacing);
+    qw::set(cells_[i], {{XmNx, static_cast<Position>(x)},
+                        {XmNy, static_cast<Position>(y)},
+                        {XmNwidth, static_cast<Dimension>(size.width)},
+                        {XmNheight, static_cast<Dimension>(size.height)}});
+    // A view takes its cell's width; a number's view its height too, while a list of
+    // categories keeps the height that shows its rows.
+    Widget view = summaries_[i]->baseWidget();
+    qw::set(view, {{XmNwidth, static_cast<Dimension>(size.width - destinations::kTallyCellFrame -
+                                                     destinations::kTallyCellScrollRoom)}});
+    if (!model_->hasBuckets(i))
+      qw::set(view,
+              {{XmNheight, static_cast<Dimension>(size.height - destinations::kTallyCellFrame)}});
+  }
 }
 
 void TallyviewWin::resetWindowSize(const destinations::TallyGrid& g) {

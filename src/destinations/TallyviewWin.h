@@ -91,6 +91,8 @@ class TallyviewWin : public QwWindow {
   /// has no rows it can show.
   bool takeSummary(DvPtr<DvTable> table);
   void createVizWidgets();
+  /// Sizes the cells and their views to the part of the area that shows (tallyCellSize).
+  void fitCells();
   void setupVizWidgets();
   void resetVizWidgets();
   void dropViews();

@@ -53,6 +53,23 @@ std::array<float, 5> labelY(std::array<float, 5> y) {
   return y;
 }
 
+void avoidLine(std::span<float> at, float drop, float lineY, float floor, const FontMetrics& font) {
+  // At these positions a text's top, or its bottom, is 2 pixels from the line.
+  const float under = lineY - 2 - font.ascent + drop;
+  const float over = lineY + 2 + font.descent + drop;
+  for (std::size_t k = 0; k < at.size(); ++k) {
+    if (at[k] <= under || at[k] >= over) continue;
+    const bool room = under >= floor && (k == 0 || under >= at[k - 1] + kLabelGap);
+    if (room && at[k] - under <= over - at[k]) {
+      at[k] = under;
+      continue;
+    }
+    at[k] = over;
+    for (std::size_t j = k + 1; j < at.size(); ++j) at[j] = std::max(at[j], at[j - 1] + kLabelGap);
+    return;
+  }
+}
+
 std::array<bool, 5> valueLabels(const std::array<double, 5>& q) {
   std::array<bool, 5> shown{};
   for (std::size_t k = 0; k < 5; ++k) shown[k] = k == 0 || q[k] != q[k - 1];
@@ -135,7 +152,7 @@ std::string fitName(std::string name, float pixels, const FontMetrics& font) {
 
 Placed placeText(const Frame& f, std::string text, float x, float y, const FontMetrics& font) {
   if (x > f.boxLeft()) return {std::move(text), x + 2, y - 2};
-  const float start = std::max(0.0f, x - 2 - font.width(text));
+  const float start = std::max(kEdge, x - 2 - font.width(text));
   return {std::move(text), start, y - 3};
 }
 
@@ -144,6 +161,12 @@ bool overlap(const Placed& a, const Placed& b, const FontMetrics& font) {
   const bool down =
       a.y - font.descent < b.y + font.ascent && b.y - font.descent < a.y + font.ascent;
   return across && down;
+}
+
+bool crosses(const Placed& text, float x0, float x1, float y, const FontMetrics& font) {
+  const bool across =
+      std::min(x0, x1) < text.x + font.width(text.text) && text.x < std::max(x0, x1);
+  return across && y > text.y - font.descent - 1 && y < text.y + font.ascent + 1;
 }
 
 float clearOf(const Frame& f, const Placed& text, const std::vector<Placed>& taken,

@@ -5,6 +5,7 @@
 #include <array>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -35,6 +36,8 @@ constexpr float kBottomMargin = 30;
 constexpr float kBoxWidth = 14;
 constexpr float kLabelGap = 9;
 constexpr float kRowHeight = 14;
+/// No text comes nearer the view's left edge than this.
+constexpr float kEdge = 2;
 
 /// What the view needs of a raster font: the advance of each character code, and the height of
 /// a line from the lowest descent to the highest ascent.
@@ -69,6 +72,12 @@ std::array<float, 5> boundaryY(const Frame& f, const std::array<double, 5>& q, d
 /// Label positions that start at the boundaries and are pushed upward until they are at least
 /// kLabelGap apart.
 std::array<float, 5> labelY(std::array<float, 5> y);
+/// Label positions (bottom to top) moved off a line drawn across their texts at `lineY`, as the
+/// mean's runs right of the box. A text is drawn with its baseline `drop` below its position. One
+/// that the line would cross or touch goes just under the line when that is nearer and keeps it
+/// at or above `floor` and kLabelGap above the label below; else just over the line, and those
+/// above it are pushed up to stay kLabelGap apart.
+void avoidLine(std::span<float> at, float drop, float lineY, float floor, const FontMetrics& font);
 /// Which boundaries get a value label: the first, and each that differs from the one below.
 std::array<bool, 5> valueLabels(const std::array<double, 5>& q);
 /// The five values of the range box without quartiles: min to max in quarters, or min - 2 to
@@ -82,16 +91,22 @@ float barLimit(const Frame& f, const std::vector<std::pair<std::string, double>>
 float barLength(const Frame& f, double count, double largest, float limit);
 /// The name cut from its end until it is at most `pixels` wide in `font`.
 std::string fitName(std::string name, float pixels, const FontMetrics& font);
+/// The room of a category's name, which ends 2 pixels left of the box and starts no nearer
+/// the view's edge than kEdge.
+[[nodiscard]] inline float nameRoom(const Frame& f) { return f.boxLeft() - 2 - kEdge; }
 
 /// `text` (UTF-8) as the view's fonts draw it, one byte a character: the characters up to
 /// U+00FF as themselves, any other character, and a byte that starts none, as "?".
 std::string drawnText(std::string_view text);
 
 /// Where a text drawn at (x, y) goes: right of the box's left edge it starts 2 pixels after x;
-/// at or left of it, it ends 2 pixels before x, but never starts left of the view.
+/// at or left of it, it ends 2 pixels before x, but never starts nearer the view's left edge than
+/// kEdge.
 Placed placeText(const Frame& f, std::string text, float x, float y, const FontMetrics& font);
 /// Whether two placed texts share a pixel.
 bool overlap(const Placed& a, const Placed& b, const FontMetrics& font);
+/// Whether the line from (x0, y) to (x1, y) crosses `text` or passes within a pixel of it.
+bool crosses(const Placed& text, float x0, float x1, float y, const FontMetrics& font);
 /// The baseline nearest to `text.y` at which `text` overlaps none of `taken`, between the lowest
 /// label's baseline and a line under the caption; its own when it overlaps none, and also when
 /// no such baseline is free.

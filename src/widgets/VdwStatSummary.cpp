@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "platform/qwframe/Xt.h"
 
@@ -101,12 +102,21 @@ statlayout::Placed drawText(const Frame& f, const std::string& s, float x, float
   return p;
 }
 
-void drawTickLine(const Frame& f, const char* name, const Rgb& c, float x, float y) {
+// The tick runs from the box's edge at y to x at the name's position `at`.
+statlayout::Placed drawTickLine(const Frame& f, const char* name, const Rgb& c, float x, float y,
+                                float at) {
   color(c);
-  line(x, y, x >= f.boxRight() ? f.boxRight() : f.boxLeft(), y);
-  std::string s = name;
-  float at = x >= f.boxRight() ? x + 2 : x - shared().smallMetrics.width(s);
-  smallText(s, at, y - 3);
+  line(x, at, x >= f.boxRight() ? f.boxRight() : f.boxLeft(), y);
+  statlayout::Placed p{name, x >= f.boxRight() ? x + 2 : x - shared().smallMetrics.width(name),
+                       at - 3};
+  drawPlaced(p);
+  return p;
+}
+
+// The mean's line runs right of the box at this height, through where the names are.
+std::optional<float> meanLine(const Frame& f, const ColumnStatistics& stats) {
+  if (!stats.mean || !stats.minimum || !stats.maximum) return std::nullopt;
+  return statlayout::valueY(f, *stats.mean, *stats.minimum, *stats.maximum);
 }
 
 }  // namespace
@@ -220,6 +230,7 @@ void VdwStatSummary::draw() {
     color(s.text);
     text(s.titleFont, s.titleMetrics, statlayout::drawnText(title_), 2, f.height - 14);
     left_.clear();
+    right_.clear();
     if (stats_.buckets.empty() && (!stats_.minimum || !stats_.maximum)) {
       color(s.blue);
       text(s.titleFont, s.titleMetrics, "No statistics available", 20, f.height - 40);
@@ -262,15 +273,20 @@ void VdwStatSummary::drawRangeBox(const Frame& f) {
   color(s.grey);
   rect(f.boxLeft(), f.plotBottom(), f.boxRight(), f.plotTop());
   std::array<double, 5> levels = statlayout::rangeLevels(minimum, maximum);
+  std::array<float, 2> names{f.plotBottom(), f.plotTop()};  // "min" and "max"
+  if (std::optional<float> mean = meanLine(f, stats_))
+    statlayout::avoidLine(names, 3, *mean, f.plotBottom(), s.smallMetrics);
   for (int i = 0; i < 5; ++i) {
     float y = f.plotBottom() + static_cast<float>(i) * f.plotHeight() / 4;
     color(s.text);
     line(f.boxLeft() - 0.3f * kBoxWidth, y, f.boxLeft(), y);
     left_.push_back(drawText(f, numberText(levels[static_cast<std::size_t>(i)]),
                              f.boxLeft() - 0.3f * kBoxWidth, y));
-    line(f.boxRight(), y, f.boxRight() + 0.3f * kBoxWidth, y);
     if (maximum != minimum && (i == 0 || i == 4))
-      drawTickLine(f, i == 0 ? "min" : "max", s.text, f.boxRight() + 0.3f * kBoxWidth, y);
+      right_.push_back(drawTickLine(f, i == 0 ? "min" : "max", s.text,
+                                    f.boxRight() + 0.3f * kBoxWidth, y, names[i == 0 ? 0 : 1]));
+    else
+      line(f.boxRight(), y, f.boxRight() + 0.3f * kBoxWidth, y);
   }
 }
 
@@ -280,6 +296,8 @@ void VdwStatSummary::drawQuartileBox(const Frame& f) {
   double minimum = stats_.minimum.value_or(q[0]), maximum = stats_.maximum.value_or(q[4]);
   std::array<float, 5> y = statlayout::boundaryY(f, q, minimum, maximum);
   std::array<float, 5> at = statlayout::labelY(y);
+  if (std::optional<float> mean = meanLine(f, stats_))
+    statlayout::avoidLine(at, 2, *mean, f.plotBottom(), s.smallMetrics);
   std::array<bool, 5> shown = statlayout::valueLabels(q);
   static constexpr const char* kNames[] = {"min", "25%", "median", "75%", "max"};
   Rgb step{(s.green.r - s.darkGreen.r) / 3, (s.green.g - s.darkGreen.g) / 3,
@@ -297,7 +315,7 @@ void VdwStatSummary::drawQuartileBox(const Frame& f) {
       left_.push_back(drawText(f, numberText(q[k]), left, at[k]));
     }
     line(f.boxRight(), y[k], right, at[k]);
-    drawText(f, kNames[k], right, at[k]);
+    right_.push_back(drawText(f, kNames[k], right, at[k]));
   }
   for (std::size_t k = 0; k < 4; ++k) {
     color(bands[k + 1]);
@@ -321,7 +339,7 @@ void VdwStatSummary::drawMean(const Frame& f) {
   placed.y = statlayout::clearOf(f, placed, left_, s.smallMetrics);
   drawPlaced(placed);
   left_.push_back(std::move(placed));
-  drawText(f, "mean", f.boxRight() + 3.6f * kBoxWidth, y);
+  right_.push_back(drawText(f, "mean", f.boxRight() + 3.6f * kBoxWidth, y));
   if (stats_.deviation && *stats_.deviation != 0 && maximum != minimum) {
     float low =
         std::max(f.plotBottom(), statlayout::valueY(f, mean - *stats_.deviation, minimum, maximum));
@@ -349,7 +367,7 @@ void VdwStatSummary::drawBuckets(const Frame& f) {
     // Fitted as drawn, one byte a character; the name itself stays as given ("?" is only the
     // nulls' category, not a character the fonts lack).
     const std::string drawn = statlayout::drawnText(name);
-    left_.push_back(drawText(f, statlayout::fitName(drawn, f.boxLeft() - 2, s.smallMetrics),
+    left_.push_back(drawText(f, statlayout::fitName(drawn, statlayout::nameRoom(f), s.smallMetrics),
                              f.boxLeft(), middle - 2));
     drawText(f, numberText(count), f.boxLeft() + length, middle - 2);
   }

@@ -46,6 +46,9 @@ class VdwStatSummary : public QwComponent {
   void redraw();
   /// The texts left of the box as last drawn: value labels, the mean's text, category names.
   [[nodiscard]] const std::vector<statlayout::Placed>& leftTexts() const { return left_; }
+  /// The names right of a numeric column's box as last drawn: the boundaries', "min" and "max"
+  /// of the range, and "mean".
+  [[nodiscard]] const std::vector<statlayout::Placed>& rightTexts() const { return right_; }
   /// Views alive now, and whether their shared context is held.
   [[nodiscard]] static int liveViews();
   [[nodiscard]] static bool holdsContext();
@@ -68,5 +71,5 @@ class VdwStatSummary : public QwComponent {
   bool hasTitle_ = false;
   double largest_ = 0;
   bool initialised_ = false;
-  std::vector<statlayout::Placed> left_;
+  std::vector<statlayout::Placed> left_, right_;
 };

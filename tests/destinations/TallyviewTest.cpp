@@ -6,6 +6,7 @@
 // clang-format on
 
 #include <Xm/FileSB.h>
+#include <Xm/ScrollBar.h>
 #include <Xm/TextF.h>
 #include <Xm/ToggleB.h>
 #include <fmt/ranges.h>
@@ -76,6 +77,28 @@ TEST(TallyModel, TheGridShowsAtMostThreeByTwo) {
     EXPECT_EQ(g.columns, c.columns) << c.views;
     EXPECT_EQ(g.width, c.width) << c.views;
     EXPECT_EQ(g.height, c.height) << c.views;
+  }
+}
+
+TEST(TallyModel, CellsShareTheRoomThatShows) {
+  struct Case {
+    std::size_t views;
+    int width, height, cellWidth, cellHeight;
+  };
+  // The cells take the room less the margin of 3 and a gap of 3 after each; rows left below
+  // the part shown start just past it.
+  const Case cases[] = {
+      {8, 976, 665, 321, 328},     // 3 by 3 in 1000 by 700: two rows show, the third below
+      {8, 872, 628, 286, 310},     // the default size: two rows whole, none peeking
+      {4, 976, 665, 483, 328},     // 2 by 2: both rows fit and share the height
+      {1, 200, 200, 284, 308},     // smaller than a cell: a cell's own size, scrolled
+      {30, 1900, 1200, 629, 396},  // 10 rows: three show
+  };
+  for (const Case& c : cases) {
+    const destinations::TallyCellSize size =
+        destinations::tallyCellSize(destinations::tallyGrid(c.views), c.width, c.height);
+    EXPECT_EQ(size.width, c.cellWidth) << c.views << " " << c.width;
+    EXPECT_EQ(size.height, c.cellHeight) << c.views << " " << c.height;
   }
 }
 
@@ -300,6 +323,34 @@ class Tallyview : public dest_test::ServerFixture {
     fs::create_directories(testing_support::helper("screenshots"));
     ASSERT_TRUE(driver.screenshot(w->shell(), testing_support::helper("screenshots/" + name)));
   }
+  /// The cells fill the width of the part of the area that shows, `rows` rows of them show
+  /// whole and the next starts below that part; no cell's scroll bar takes the keys.
+  void expectWholeRows(TallyviewWin* w, int rows) {
+    Widget clip = qw::get<Widget>(w->summaryArea(), XmNclipWindow);
+    const int width = qw::get<Dimension>(clip, XmNwidth),
+              height = qw::get<Dimension>(clip, XmNheight);
+    WidgetList cells = nullptr;
+    Cardinal n = 0;
+    XtVaGetValues(qw::get<Widget>(w->summaryArea(), XmNworkWindow), XmNchildren, &cells,
+                  XmNnumChildren, &n, nullptr);
+    ASSERT_GT(n, 0u);
+    const int columns = destinations::tallyGrid(n).columns;
+    int widest = 0;
+    for (Cardinal i = 0; i < n; ++i) {
+      const int x = qw::get<Position>(cells[i], XmNx), y = qw::get<Position>(cells[i], XmNy);
+      const int right = x + qw::get<Dimension>(cells[i], XmNwidth);
+      const int bottom = y + qw::get<Dimension>(cells[i], XmNheight);
+      EXPECT_LE(right, width) << i;
+      widest = std::max(widest, right);
+      if (static_cast<int>(i) % destinations::tallyGrid(n).per_column < rows)
+        EXPECT_LE(bottom, height) << i;
+      else
+        EXPECT_GE(y, height) << i;
+      Widget bar = qw::get<Widget>(cells[i], XmNverticalScrollBar);
+      EXPECT_FALSE(qw::get<Boolean>(bar, XmNtraversalOn)) << i;
+    }
+    EXPECT_GT(widest, width - 3 - columns);  // no room left but what the division leaves
+  }
   std::vector<std::string> viewTitles(TallyviewWin* w) {
     std::vector<std::string> out;
     for (std::size_t p = 0; p < w->model()->size(); ++p) out.push_back(w->model()->title(p));
@@ -350,6 +401,7 @@ TEST_F(Tallyview, EveryColumnTypeSavedReopenedAndSavedAsImages) {
   EXPECT_EQ(sales->getTitle(), "Tallyview : sales");
   settle();
   shoot(types, "tallyview-types.png");
+  expectWholeRows(types, 2);
   // Its default size, title bar and border included, fits a 1024 by 768 screen.
   EXPECT_LE(qw::get<Dimension>(types->shell(), XmNwidth), 1000);
   EXPECT_LE(qw::get<Dimension>(types->shell(), XmNheight), 700);
@@ -357,6 +409,15 @@ TEST_F(Tallyview, EveryColumnTypeSavedReopenedAndSavedAsImages) {
   settle();
   shoot(types, "tallyview-types-resized.png");
   EXPECT_GT(qw::get<Dimension>(types->summaryArea(), XmNwidth), 900);
+  // Resized, the cells share the width; the two rows that fit show whole and the third starts
+  // just below, reached by the area's scroll bar. The tall list of dates scrolls in its cell.
+  expectWholeRows(types, 2);
+  Widget vertical = qw::get<Widget>(types->summaryArea(), XmNverticalScrollBar);
+  XmScrollBarSetValues(vertical,
+                       qw::get<int>(vertical, XmNmaximum) - qw::get<int>(vertical, XmNsliderSize),
+                       0, 0, 0, True);
+  settle();
+  shoot(types, "tallyview-types-resized-end.png");
 
   // Text buckets by count, then by name from the menu; the numbers keep their box.
   auto buckets = [&](TallyviewWin* w, std::size_t view) {

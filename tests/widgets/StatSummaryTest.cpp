@@ -73,6 +73,13 @@ TEST(StatLayout, CategoryBars) {
   EXPECT_EQ(fitName("a long category", 93, FontMetrics::fixed(7, 10, 2)), "a long catego");
   EXPECT_EQ(fitName("02/27/2024 00:00:00", 121, FontMetrics::fixed(6, 10, 2)),
             "02/27/2024 00:00:00");
+  // Fitted to its room, a long name ends left of the box and keeps off the view's edge.
+  const FontMetrics six = FontMetrics::fixed(6, 10, 2);
+  for (const char* name : {"a long category name", "a longer category name, cut", "plums"}) {
+    const Placed p = placeText(f, fitName(name, nameRoom(f), six), f.boxLeft(), 50, six);
+    EXPECT_GE(p.x, kEdge) << name;
+    EXPECT_LE(p.x + six.width(p.text), f.boxLeft() - 2) << name;
+  }
 }
 
 TEST(StatLayout, TheMeanTextMovesOffTheValueLabelsInItsWay) {
@@ -82,9 +89,9 @@ TEST(StatLayout, TheMeanTextMovesOffTheValueLabelsInItsWay) {
   const std::vector<Placed> labels{placeText(f, "0", left, 30, font),
                                    placeText(f, "499.75", left, 145, font),
                                    placeText(f, "1000", left, 260, font)};
-  // Pushed against the view's left edge, the long text reaches under the median's label.
+  // Kept off the view's left edge, the long text reaches under the median's label.
   Placed mean = placeText(f, "502.28+-289.05", meanAt, 146, font);
-  EXPECT_EQ(mean.x, 0);
+  EXPECT_EQ(mean.x, kEdge);
   ASSERT_TRUE(overlap(mean, labels[1], font));
   mean.y = clearOf(f, mean, labels, font);
   for (const Placed& label : labels) EXPECT_FALSE(overlap(mean, label, font)) << label.text;
@@ -92,6 +99,55 @@ TEST(StatLayout, TheMeanTextMovesOffTheValueLabelsInItsWay) {
   // A short text clear of the labels keeps its place.
   Placed shortMean = placeText(f, "5+-1", meanAt, 146, font);
   EXPECT_FLOAT_EQ(clearOf(f, shortMean, labels, font), shortMean.y);
+}
+
+TEST(StatLayout, TheMeanLineCrossesNoNameRightOfTheBox) {
+  const FontMetrics font = FontMetrics::fixed(6, 10, 2);
+  const Frame f{260, 300};  // box from 123 to 137, plot from 30 to 260
+  const float right = f.boxRight() + 0.3f * kBoxWidth, lineEnd = f.boxRight() + 3.6f * kBoxWidth;
+  static constexpr const char* kNames[] = {"min", "25%", "median", "75%", "max"};
+  const struct {
+    std::array<double, 5> q;
+    double mean;
+  } cases[] = {
+      {{0, 250.25, 499.75, 750.25, 1000}, 502.28},  // a pixel over the median
+      {{0, 250.25, 499.75, 750.25, 1000}, 497},     // just under it
+      {{0, 250.25, 499.75, 750.25, 1000}, 530},     // under the line's reach of its top
+      {{1, 5, 7, 9, 17}, 6.8472},                   // a pixel under it
+      {{0, 10, 12, 13, 100}, 11.5},                 // among three close boundaries
+      {{0, 0.1, 0.2, 0.3, 10}, 0.1},                // among labels pushed up from the minimum
+      {{0, 990, 995, 999, 1000}, 998},              // and crowded at the top
+  };
+  for (const auto& c : cases) {
+    const float line = valueY(f, c.mean, c.q[0], c.q[4]);
+    std::array<float, 5> at = labelY(boundaryY(f, c.q, c.q[0], c.q[4]));
+    avoidLine(at, 2, line, f.plotBottom(), font);
+    EXPECT_GE(at[0], f.plotBottom()) << c.mean;
+    for (std::size_t k = 0; k < 5; ++k) {
+      EXPECT_FALSE(
+          crosses(placeText(f, kNames[k], right, at[k], font), f.boxRight(), lineEnd, line, font))
+          << c.mean << " " << kNames[k];
+      if (k > 0) {
+        EXPECT_GE(at[k], at[k - 1] + kLabelGap) << c.mean << " " << kNames[k];
+      }
+    }
+  }
+  // A label the line does not reach stays where it was; one it does goes to the nearer side.
+  std::array<float, 5> at{30, 100, 145, 200, 260};
+  avoidLine(at, 2, 150, 30, font);
+  EXPECT_EQ(at, (std::array<float, 5>{30, 100, 140, 200, 260}));  // under: its top 2 below
+  at = {30, 135, 145, 200, 260};
+  avoidLine(at, 2, 150, 30, font);
+  EXPECT_EQ(at, (std::array<float, 5>{30, 135, 156, 200, 260}));  // no room under: over it
+  at = {30, 100, 145, 154, 163};
+  avoidLine(at, 2, 143, 30, font);
+  EXPECT_EQ(at, (std::array<float, 5>{30, 100, 149, 158, 167}));  // and those above move up
+  // The range box's "min" and "max", drawn 3 below their position, leave the line too.
+  std::array<float, 2> ends{f.plotBottom(), f.plotTop()};
+  avoidLine(ends, 3, f.plotBottom() + 1, f.plotBottom(), font);
+  EXPECT_FALSE(
+      crosses({"min", right + 2, ends[0] - 3}, f.boxRight(), lineEnd, f.plotBottom() + 1, font));
+  EXPECT_FLOAT_EQ(ends[1], f.plotTop());
 }
 
 TEST(StatLayout, TheRangeAndTheBoundariesTakeEachOtherIn) {
@@ -194,6 +250,15 @@ TEST_F(StatView, NumericAndTextColumns) {
       EXPECT_FALSE(overlap(labels[i], labels[j], font)) << labels[i].text << " " << labels[j].text;
   ASSERT_FALSE(text.leftTexts().empty());
   EXPECT_EQ(text.leftTexts()[0].text, date);
+  // The mean's line, a pixel over the median, crosses none of the names right of the box, and
+  // no text touches the view's left edge.
+  const Frame frame{static_cast<float>(left->width), static_cast<float>(left->height)};
+  const float line = valueY(frame, 502.28, 0, 1000);
+  ASSERT_EQ(number.rightTexts().size(), 6u);  // five names and "mean"
+  for (const Placed& name : number.rightTexts())
+    EXPECT_FALSE(crosses(name, frame.boxRight(), frame.boxRight() + 3.6f * kBoxWidth, line, font))
+        << name.text;
+  for (const Placed& label : labels) EXPECT_GE(label.x, kEdge) << label.text;
 }
 
 TEST_F(StatView, ManyCategoriesMakeTheViewTallEnoughForEveryRow) {

@@ -70,6 +70,8 @@ class LabelPlacer {
   [[nodiscard]] const std::vector<DrawnLabel>& labels() const { return placed_; }
   /// Notes the table column of the text placed last.
   void mark(int column) { placed_.back().column = column; }
+  /// Gives the text placed last the whole text that it stands for (a short form's).
+  void explain(std::string whole) { placed_.back().full = std::move(whole); }
   [[nodiscard]] std::vector<DrawnLabel> take() { return std::move(placed_); }
   [[nodiscard]] const TextMetrics& metrics() const { return m_; }
   [[nodiscard]] const Box& bounds() const { return bounds_; }

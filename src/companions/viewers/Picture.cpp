@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <tuple>
+#include <utility>
 
 namespace viewers {
 
@@ -260,6 +262,41 @@ void placePointLabels(LabelPlacer& placer, Picture& p, const Scene& s, const Tex
   }
 }
 
+// The short form of a rule measure's heading, for a column without room for the name; the
+// whole heading shows in the status line under the pointer. The height's mark " *" stays.
+std::string shortHeading(const std::string& heading) {
+  static constexpr std::pair<std::string_view, std::string_view> kShort[] = {
+      {"prevalence", "prev."}, {"predictability", "pred."}, {"expected", "exp."}};
+  const bool marked = heading.ends_with(" *");
+  const std::string_view name(heading.data(), heading.size() - (marked ? 2 : 0));
+  for (auto [whole, brief] : kShort)
+    if (name == whole) return std::string(brief) + (marked ? " *" : "");
+  return heading;
+}
+
+// The text columns of a rule table, fitted to leave each of its three bars at least `least`
+// pixels: the measures' headings go to their short forms, then the rules' sides share what is
+// left, each keeping a few letters. The measures' numbers are never cut.
+void fitRuleColumns(std::vector<int>& widths, std::vector<std::string>& header,
+                    const std::vector<int>& cells, int room, bool sides, const TextMetrics& m) {
+  auto total = [&] {
+    int t = 0;
+    for (int w : widths) t += w + 2 * kPad;
+    return t;
+  };
+  if (total() <= room) return;
+  for (std::size_t c = sides ? 2 : 0; c < header.size(); ++c) {
+    header[c] = shortHeading(header[c]);
+    widths[c] = std::max(cells[c], m.width(header[c]));
+  }
+  const int over = total() - room;
+  if (!sides || over <= 0) return;
+  const int both = widths[0] + widths[1], keep = m.width("nnnn...");
+  const int left = std::max(0, both - over);
+  for (std::size_t c = 0; c < 2; ++c)
+    widths[c] = std::max(std::min(widths[c], keep), both > 0 ? widths[c] * left / both : 0);
+}
+
 void layoutTable(Picture& p, const Scene& s, LabelPlacer& placer, std::size_t firstRow) {
   const TextMetrics& m = placer.metrics();
   p.rowHeight = m.height() + 4;
@@ -270,38 +307,52 @@ void layoutTable(Picture& p, const Scene& s, LabelPlacer& placer, std::size_t fi
   p.firstRow = std::min(firstRow, s.cells.size() - std::min<std::size_t>(rows, s.cells.size()));
   p.shownRows = std::min<std::size_t>(static_cast<std::size_t>(rows), s.cells.size() - p.firstRow);
   const int cap = m.width(std::string(kWidestCell, 'n'));
-  std::vector<int> widths;
-  for (const std::string& h : s.header) widths.push_back(m.width(h));
+  std::vector<int> cells(s.header.size(), 0), widths;
   for (std::size_t r = p.firstRow; r < p.firstRow + p.shownRows; ++r)
-    for (std::size_t c = 0; c < s.cells[r].size() && c < widths.size(); ++c)
-      widths[c] = std::max(widths[c], std::min(cap, m.width(s.cells[r][c])));
-  // A rule table keeps room for its three bars to the right.
+    for (std::size_t c = 0; c < s.cells[r].size() && c < cells.size(); ++c)
+      cells[c] = std::max(cells[c], std::min(cap, m.width(s.cells[r][c])));
+  for (std::size_t c = 0; c < s.header.size(); ++c)
+    widths.push_back(std::max(cells[c], m.width(s.header[c])));
+  std::vector<std::string> header = s.header;  // as drawn
+  // A rule table keeps room for its three bars to the right, every column of it showing.
   const bool bars = s.tool == Tool::antecedo;
-  const int room = bars ? std::max(p.width / 2, p.width - 3 * 66) : p.width;
+  const int leastBar = m.width("nnnnnn") + kPad;
+  if (bars)
+    fitRuleColumns(widths, header, cells, p.width - 6 - 8 - 10 - 3 * leastBar,
+                   !s.header.empty() && s.header[0] == "LHS", m);
   int left = 6;
   std::vector<int> lefts;
   for (int& w : widths) {
     lefts.push_back(left);
-    w = std::max(0, std::min(w, room - left - 4));
+    if (!bars) w = std::max(0, std::min(w, p.width - left - 4));
     left += w + 2 * kPad;
   }
-  auto line = [&](int baseline, const std::vector<std::string>& cells, bool body) {
-    for (std::size_t c = 0; c < cells.size() && c < widths.size(); ++c)
-      if (widths[c] > 0 && placer.place(cells[c], lefts[c], {baseline}, Anchor::Left, widths[c]) &&
-          body)
+  auto line = [&](int baseline, const std::vector<std::string>& texts, bool body) {
+    for (std::size_t c = 0; c < texts.size() && c < widths.size(); ++c) {
+      if (widths[c] <= 0 || !placer.place(texts[c], lefts[c], {baseline}, Anchor::Left, widths[c]))
+        continue;
+      if (body)
         placer.mark(static_cast<int>(c));
+      else if (texts[c] != s.header[c])
+        placer.explain(s.header[c]);
+    }
   };
-  line(p.rowHeight - 4, s.header, false);
+  line(p.rowHeight - 4, header, false);
   for (std::size_t r = p.firstRow; r < p.firstRow + p.shownRows; ++r)
     line(p.rowHeight * static_cast<int>(r - p.firstRow + 2) - 4, s.cells[r], true);
   if (legendLines) placeTableLegend(placer, p, s, p.rowHeight * static_cast<int>(p.shownRows + 2));
   if (!bars) return;
-  p.barsLeft = std::min(left, room) + 8;
+  p.barsLeft = left + 8;
   p.barSpan = std::max(30, (p.width - p.barsLeft - 10) / 3);
   const char* headings[] = {"prevalence", "predictability", "expected"};
-  for (int k = 0; k < 3; ++k)
-    placer.place(headings[k], p.barsLeft + k * p.barSpan, {p.rowHeight - 4}, Anchor::Left,
-                 p.barSpan - kPad);
+  for (int k = 0; k < 3; ++k) {
+    const std::string whole = headings[k];
+    const std::string shown = m.width(whole) <= p.barSpan - kPad ? whole : shortHeading(whole);
+    if (placer.place(shown, p.barsLeft + k * p.barSpan, {p.rowHeight - 4}, Anchor::Left,
+                     p.barSpan - kPad) &&
+        shown != whole)
+      placer.explain(whole);
+  }
 }
 
 }  // namespace

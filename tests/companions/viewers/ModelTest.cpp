@@ -1166,6 +1166,50 @@ TEST(Record, ArgumentsAndEnvironmentOneALine) {
 }
 
 }  // namespace
+TEST(TableLayout, EveryColumnOfTheRulesShowsAtEachWidth) {
+  // The rules of the sales example, the height's measure marked: from the smallest window to a
+  // wide one, each heading shows, whole or in its short form with the whole one under the
+  // pointer, the "*" kept; the measures' numbers show whole and the three bars fit.
+  Scene s;
+  s.tool = Tool::antecedo;
+  s.table = true;
+  s.header = {"LHS", "RHS", "prevalence", "predictability *", "expected"};
+  for (const char* lhs : {"product=figs", "product=cherries", "product=plums"})
+    s.cells.push_back({lhs, "customer=restaurant", "8.9936", " 46.15", " 35.97"});
+  const TextMetrics m{[](std::string_view t) { return 6 * static_cast<int>(t.size()); }, 10, 3};
+  const std::string bars[] = {"prevalence", "predictability", "expected"};
+  for (int width : {560, 590, 673, 1000}) {
+    const Picture p = layoutPicture(s, width, 300, m);
+    std::vector<const DrawnLabel*> heads;
+    for (const DrawnLabel& l : p.labels) {
+      EXPECT_TRUE(l.box.within({0, 0, width, 300})) << l.text << " at " << width;
+      if (l.baseline == p.rowHeight - 4) heads.push_back(&l);
+      if (l.column >= 2) {
+        EXPECT_TRUE(l.full.empty()) << l.text << " at " << width;
+      }
+    }
+    ASSERT_EQ(heads.size(), 8U) << width;  // five columns' headings and three bars'
+    for (std::size_t c = 0; c < 8; ++c) {
+      const std::string whole = c < 5 ? s.header[c] : bars[c - 5];
+      EXPECT_EQ(heads[c]->full.empty() ? heads[c]->text : heads[c]->full, whole) << width;
+      EXPECT_EQ(heads[c]->text.find("..."), std::string::npos) << heads[c]->text << " at " << width;
+    }
+    EXPECT_TRUE(heads[3]->text.ends_with(" *")) << heads[3]->text << " at " << width;
+    EXPECT_EQ(std::count_if(p.labels.begin(), p.labels.end(),
+                            [](const DrawnLabel& l) { return l.column == 4; }),
+              3)
+        << width;
+    EXPECT_LE(p.barsLeft + 3 * p.barSpan, width) << width;
+    for (std::size_t i = 0; i < p.labels.size(); ++i)
+      for (std::size_t j = i + 1; j < p.labels.size(); ++j)
+        EXPECT_FALSE(p.labels[i].box.intersects(p.labels[j].box))
+            << p.labels[i].text << " / " << p.labels[j].text << " at " << width;
+  }
+  // Wide, nothing is shortened.
+  for (const DrawnLabel& l : layoutPicture(s, 1000, 300, m).labels)
+    EXPECT_TRUE(l.full.empty()) << l.text;
+}
+
 TEST(TableLayout, ScrolledToTheEndTheLastPageIsFull) {
   // Scrolled past its end, a table still fills the window with its last rows; one shorter than
   // the window shows all of them from the first.

@@ -14,8 +14,9 @@ inline constexpr int kScreenWidth = 1024;
 inline constexpr int kScreenHeight = 740;
 
 /// What is wrong with the layout under `root`, one line each, naming the widgets: a label,
-/// toggle or button narrower or lower than its text needs, or two managed siblings that
-/// overlap. Empty when nothing is.
+/// toggle or button narrower or lower than its text needs, two managed siblings that overlap, a
+/// child cut by its parent, or a child over the shadow that its parent draws round its edge.
+/// Empty when nothing is.
 [[nodiscard]] std::vector<std::string> layoutFaults(Widget root);
 
 /// The lists under `root` that cut their items: narrower than their widest item, with no

@@ -11,11 +11,13 @@
 // clang-format on
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "mainwin/FormParts.h"
 #include "mainwin/FormScreen.h"
+#include "mainwin/PaneShare.h"
 #include "platform/qwframe/Component.h"
 #include "platform/qwframe/Form.h"
 
@@ -74,7 +76,7 @@ class TopLevelFormClassUI : public QwComponent, public FormScreen {
   QwWindow* main_window = nullptr;  // its title and menu panes follow the form
   Widget panes_ = nullptr;
   Widget work_ = nullptr;
-  Dimension workWidth_ = 0;
+  std::optional<PaneShare> share_;  // from the first width the work area shows
   std::unique_ptr<qw::form::Form> strip_, operations_, destination_, status_;
   std::unique_ptr<destinations::DestinationDeck> deck_;
   Widget statusText_ = nullptr;

@@ -155,7 +155,39 @@ void checkLists(Widget w, std::vector<std::string>& faults) {
       checkLists(composite->composite.children[i], faults);
 }
 
+void place(Widget w, Placement& out) {
+  const Box b = boxOf(w);
+  // Widgets of one name under one parent are told apart by their order.
+  std::string key = path(w);
+  for (int n = 2; out.boxes.contains(key); ++n) key = path(w) + "#" + std::to_string(n);
+  out.boxes[key] = {b.x, b.y, b.width, b.height};
+  if (!XtIsComposite(w)) return;
+  auto* composite = reinterpret_cast<CompositeWidget>(w);
+  for (Cardinal i = 0; i < composite->composite.num_children; ++i)
+    if (shownChild(composite->composite.children[i])) place(composite->composite.children[i], out);
+}
+
 }  // namespace
+
+Placement placementOf(Widget root) {
+  Placement out;
+  out.root = root;
+  place(root, out);
+  return out;
+}
+
+std::vector<std::string> movedSince(const Placement& before) {
+  const Placement now = placementOf(before.root);
+  std::vector<std::string> faults;
+  for (const auto& [key, was] : before.boxes) {
+    auto it = now.boxes.find(key);
+    if (it == now.boxes.end() || it->second == was) continue;
+    const std::array<int, 4>& is = it->second;
+    faults.push_back(fmt::format("{} was at {},{} {}x{}, is at {},{} {}x{}", key, was[0], was[1],
+                                 was[2], was[3], is[0], is[1], is[2], is[3]));
+  }
+  return faults;
+}
 
 std::vector<std::string> cutListItems(Widget root) {
   std::vector<std::string> faults;

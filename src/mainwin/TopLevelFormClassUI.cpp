@@ -137,14 +137,7 @@ TopLevelFormClassUI::TopLevelFormClassUI(Widget parent, TopLevelFormClass& form,
   qw::set(destination_->root(), {{XmNpaneMinimum, 350}});
   XtManageChild(work);
   work_ = work;
-  XtAddEventHandler(
-      work, StructureNotifyMask, False,
-      [](Widget w, XtPointer self, XEvent* event, Boolean*) {
-        // Shown, the work area has the width that the share starts from.
-        if (event->type == ConfigureNotify || event->type == MapNotify)
-          static_cast<TopLevelFormClassUI*>(self)->shareWidth(qw::get<Dimension>(w, XmNwidth));
-      },
-      this);
+  KzShareWidth(work, operations_->root(), destination_->root());
 
   status_ = std::make_unique<Form>(
       panes_, frame("frame11", "Status",
@@ -183,19 +176,6 @@ TopLevelFormClassUI::TopLevelFormClassUI(Widget parent, TopLevelFormClass& form,
 }
 
 TopLevelFormClassUI::~TopLevelFormClassUI() = default;
-
-void TopLevelFormClassUI::shareWidth(Dimension width) {
-  Widget ops = operations_->root(), dest = destination_->root();
-  const int opsWidth = qw::get<Dimension>(ops, XmNwidth);
-  const int opsMin = qw::get<Dimension>(ops, XmNpaneMinimum);
-  if (!share_) share_.emplace(opsMin, qw::get<Dimension>(dest, XmNpaneMinimum));
-  const int target = share_->resized(width, opsWidth, qw::get<Dimension>(dest, XmNwidth));
-  if (target == opsWidth) return;
-  // Held at the target for a moment, the pane takes it; its own bounds then come back.
-  const int maximum = qw::get<Dimension>(ops, XmNpaneMaximum);
-  qw::set(ops, {{XmNpaneMinimum, target}, {XmNpaneMaximum, target}});
-  qw::set(ops, {{XmNpaneMinimum, opsMin}, {XmNpaneMaximum, maximum}});
-}
 
 void TopLevelFormClassUI::bindOperations() {
   Form& f = *operations_;

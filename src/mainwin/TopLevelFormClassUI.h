@@ -11,13 +11,11 @@
 // clang-format on
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "mainwin/FormParts.h"
 #include "mainwin/FormScreen.h"
-#include "mainwin/PaneShare.h"
 #include "platform/qwframe/Component.h"
 #include "platform/qwframe/Form.h"
 
@@ -68,15 +66,11 @@ class TopLevelFormClassUI : public QwComponent, public FormScreen {
   Widget makeDeckPlace(Widget parent, const char* name, const FormParts& parts);
   /// Binds the operation buttons to the form's callbacks.
   void bindOperations();
-  /// The work area's width changed to `width`: both panes take half of the change, each
-  /// within its minimum (the paned window alone would give it all to the last pane).
-  void shareWidth(Dimension width);
 
   TopLevelFormClass& form_;
   QwWindow* main_window = nullptr;  // its title and menu panes follow the form
   Widget panes_ = nullptr;
   Widget work_ = nullptr;
-  std::optional<PaneShare> share_;  // from the first width the work area shows
   std::unique_ptr<qw::form::Form> strip_, operations_, destination_, status_;
   std::unique_ptr<destinations::DestinationDeck> deck_;
   Widget statusText_ = nullptr;

@@ -1,8 +1,8 @@
-#include "mainwin/PaneShare.h"
+#include "platform/kz/PaneShare.h"
 
 #include <algorithm>
 
-namespace mainwin {
+namespace kz {
 
 int PaneShare::resized(int width, int left, int right) {
   // A left pane other than it was given, while the right one is above its minimum (so the
@@ -15,4 +15,4 @@ int PaneShare::resized(int width, int left, int right) {
   return given_;
 }
 
-}  // namespace mainwin
+}  // namespace kz

@@ -1,12 +1,12 @@
 #pragma once
-// PaneShare: how the main window's work area shares a change of its width between its two
-// panes, the operations on the left and the destination on the right. Plain numbers, no widgets.
+// PaneShare: how a horizontal paned window of two panes shares a change of its width between
+// them. Plain numbers, no widgets; KzShareWidth applies it to a paned window.
 //
 // Each pane takes half of a change, within its minimum. The share is kept without those bounds,
 // so a window made narrower and then as wide as before puts the divider back where it was; a
 // divider that the user has moved since becomes the share to go on from.
 
-namespace mainwin {
+namespace kz {
 
 class PaneShare {
  public:
@@ -25,4 +25,4 @@ class PaneShare {
   int given_ = -1;       // the width the left pane was last given
 };
 
-}  // namespace mainwin
+}  // namespace kz

@@ -1,15 +1,15 @@
-// How the main window's work area shares a change of its width between its two panes.
+// How a paned window of two panes shares a change of its width between them.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "mainwin/PaneShare.h"
+#include "platform/kz/PaneShare.h"
 
 namespace {
 
-using mainwin::PaneShare;
+using kz::PaneShare;
 
 /// The paned window's own part: the right pane takes the change first, down to its minimum,
 /// then the left one; then the left pane is given what the share says.

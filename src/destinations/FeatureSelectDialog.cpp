@@ -111,20 +111,21 @@ Widget FeatureSelectDialog::createDialog(Widget parent) {
                                                        .keepsWidth()
                                                        .growing()
                                                        .min(200, 0)})
-                           .growing(),
+                           .spanning(0, 42),
                        column("arrowsColumn",
                               {label("fICLabel1", " "),
                                qw::form::button("arrow2", "Hold Fixed >", this,
                                                 &FeatureSelectDialog::move_left_to_right),
                                qw::form::button("arrow3", "< Release", this,
-                                                &FeatureSelectDialog::move_right_to_left)}),
+                                                &FeatureSelectDialog::move_right_to_left)})
+                           .spanning(43, 60),
                        column("fixedColumn", {label("findingImpLabel", "Columns held fixed:"),
                                               list("hold_fixed_scrolledList", 8)
                                                   .multipleSelection()
                                                   .keepsWidth()
                                                   .growing()
                                                   .min(220, 0)})
-                           .growing()})
+                           .spanning(61, 100)})
                       .growing(),
                   row("kindRow", {custom("radiobox1",
                                          [this](Widget p, const char* n) {

@@ -66,10 +66,12 @@ qw::form::Node MappingDialog::layout() {
        custom("mappingWindow",
               [this, &s](Widget parent, const char* name) {
                 Widget paned = qw::make(kzHorzPanedWindowWidgetClass, name, parent);
-                half(paned, "frame2", "map_from_form", "mapping_left_label", s.source_label,
-                     "mapping_left_scrolledList", sources_);
-                half(paned, "frame3", "map_to_form", "mapping_right_label", s.target_label,
-                     "mapping_right_scrolledList", targets_);
+                Widget from = half(paned, "frame2", "map_from_form", "mapping_left_label",
+                                   s.source_label, "mapping_left_scrolledList", sources_);
+                Widget to = half(paned, "frame3", "map_to_form", "mapping_right_label",
+                                 s.target_label, "mapping_right_scrolledList", targets_);
+                // Both lists show more of a long name in a larger dialog.
+                KzShareWidth(paned, from, to);
                 qw::set(sources_, {{XmNselectionPolicy,
                                     s.multiple_sources ? XmMULTIPLE_SELECT : XmBROWSE_SELECT}});
                 qw::set(targets_, {{XmNselectionPolicy, XmBROWSE_SELECT}});

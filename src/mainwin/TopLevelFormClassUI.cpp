@@ -137,13 +137,7 @@ TopLevelFormClassUI::TopLevelFormClassUI(Widget parent, TopLevelFormClass& form,
   qw::set(destination_->root(), {{XmNpaneMinimum, 350}});
   XtManageChild(work);
   work_ = work;
-  XtAddEventHandler(
-      work, StructureNotifyMask, False,
-      [](Widget w, XtPointer self, XEvent* event, Boolean*) {
-        if (event->type == ConfigureNotify)
-          static_cast<TopLevelFormClassUI*>(self)->shareWidth(qw::get<Dimension>(w, XmNwidth));
-      },
-      this);
+  KzShareWidth(work, operations_->root(), destination_->root());
 
   status_ = std::make_unique<Form>(
       panes_, frame("frame11", "Status",
@@ -151,8 +145,10 @@ TopLevelFormClassUI::TopLevelFormClassUI(Widget parent, TopLevelFormClass& form,
                         {custom("statusTextPlace", makeStatusText).growing(),
                          column("statusButtons", {button("statusClearButton", "Clear", this,
                                                          &TopLevelFormClassUI::clear_status)})})));
-  // The status pane gives up and takes height first, within its bounds; the work area the rest.
-  qw::set(status_->root(), {{XmNpaneMinimum, 80}, {XmNpaneMaximum, 160}});
+  // The status pane keeps its height: the work area gives up and takes back height, so a window
+  // made lower and then as high as before looks as it did. Dragged, the status pane keeps to
+  // its bounds.
+  qw::set(status_->root(), {{XmNpaneMinimum, 80}, {XmNpaneMaximum, 160}, {XmNskipAdjust, true}});
   statusText_ = XtNameToWidget(status_->root(), "*scrolledText1");
 
   // The operation buttons come with the operation dialogs; removing columns also needs a
@@ -180,26 +176,6 @@ TopLevelFormClassUI::TopLevelFormClassUI(Widget parent, TopLevelFormClass& form,
 }
 
 TopLevelFormClassUI::~TopLevelFormClassUI() = default;
-
-void TopLevelFormClassUI::shareWidth(Dimension width) {
-  const int change = static_cast<int>(width) - static_cast<int>(workWidth_);
-  const bool first = workWidth_ == 0;
-  workWidth_ = width;
-  if (first || change == 0) return;
-  // The paned window has given the change to the destination pane, down to its minimum, and
-  // only then to the operations: move the sash so that each has half of it.
-  Widget ops = operations_->root(), dest = destination_->root();
-  const int opsWidth = qw::get<Dimension>(ops, XmNwidth);
-  const int both = opsWidth + qw::get<Dimension>(dest, XmNwidth);
-  const int opsMin = qw::get<Dimension>(ops, XmNpaneMinimum);
-  const int destMin = qw::get<Dimension>(dest, XmNpaneMinimum);
-  const int target = std::clamp(opsWidth + change / 2, opsMin, std::max(opsMin, both - destMin));
-  if (target == opsWidth) return;
-  // Held at the target for a moment, the pane takes it; its own bounds then come back.
-  const int maximum = qw::get<Dimension>(ops, XmNpaneMaximum);
-  qw::set(ops, {{XmNpaneMinimum, target}, {XmNpaneMaximum, target}});
-  qw::set(ops, {{XmNpaneMinimum, opsMin}, {XmNpaneMaximum, maximum}});
-}
 
 void TopLevelFormClassUI::bindOperations() {
   Form& f = *operations_;

@@ -66,15 +66,11 @@ class TopLevelFormClassUI : public QwComponent, public FormScreen {
   Widget makeDeckPlace(Widget parent, const char* name, const FormParts& parts);
   /// Binds the operation buttons to the form's callbacks.
   void bindOperations();
-  /// The work area's width changed to `width`: both panes take half of the change, each
-  /// within its minimum (the paned window alone would give it all to the last pane).
-  void shareWidth(Dimension width);
 
   TopLevelFormClass& form_;
   QwWindow* main_window = nullptr;  // its title and menu panes follow the form
   Widget panes_ = nullptr;
   Widget work_ = nullptr;
-  Dimension workWidth_ = 0;
   std::unique_ptr<qw::form::Form> strip_, operations_, destination_, status_;
   std::unique_ptr<destinations::DestinationDeck> deck_;
   Widget statusText_ = nullptr;

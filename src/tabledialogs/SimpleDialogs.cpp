@@ -100,7 +100,9 @@ Node AddColDialog::layout() {
       "expressionColumn",
       {label("definedLabel", "Expression:"), text("expression_scrolledText", 14, 36).growing(),
        qw::form::button("button2", "Check Expression", [this] { checkExpression(); })});
-  top.push_back(row("body", {std::move(left), right.growing()}).growing());
+  // The pickers and the expression keep their shares of the width, so a larger dialog shows
+  // more of a long column name as well as of the expression.
+  top.push_back(row("body", {std::move(left).spanning(0, 48), right.spanning(49, 100)}).growing());
   return column("addColumn", std::move(top));
 }
 

@@ -44,6 +44,8 @@ struct Case {
   std::function<void(QwDialogManager*& shown)> post;
   /// Brings the page to look at to the front, once the dialog shows.
   std::function<void(QwDialogManager& shown)> page = {};
+  /// Lists that take a share of the width the user adds, so that long names show more.
+  std::vector<const char*> widening = {};
 };
 
 /// What is wrong with the layout under `shell`: a text cut or hidden, or two things on top of
@@ -104,9 +106,19 @@ class ParamLayout : public WidgetWindow {
           shoot(box, std::string("param-") + c.name + ".png");
 
           // Made larger by the user, it lays out anew and can be shrunk back.
+          auto widthOf = [box](const char* list) {
+            Widget w = XtNameToWidget(box, (std::string("*") + list).c_str());
+            EXPECT_TRUE(w) << list;
+            return w ? static_cast<int>(qw::get<Dimension>(w, XmNwidth)) : 0;
+          };
+          std::vector<int> before;
+          for (const char* list : c.widening) before.push_back(widthOf(list));
           qw::set(shell, {{XmNwidth, static_cast<Dimension>(std::min(at.width + 120, 1000))},
                           {XmNheight, static_cast<Dimension>(std::min(at.height + 60, 700))}});
           settle();
+          // Of the 120 pixels, each list gets a share: none is left as it was.
+          for (std::size_t i = 0; i < c.widening.size(); ++i)
+            EXPECT_GE(widthOf(c.widening[i]), before[i] + 30) << c.widening[i] << " larger";
           for (const std::string& fault : layoutFaults(shell)) ADD_FAILURE() << "large: " << fault;
           shoot(box, std::string("param-") + c.name + "-larger.png");
 
@@ -198,10 +210,16 @@ TEST_F(ParamLayout, EveryParameterDialogFitsTheScreenWholeAndCentred) {
         form, table, destinations::ScoringModel::Preset{}, noServer);
   };
   const Case cases[] = {
-      {"add-column", "Add Column",
-       posting([&] { return std::make_unique<AddColDialog>("AddColumnDialog", table, false); })},
-      {"filter-rows", "Filter Rows",
-       posting([&] { return std::make_unique<AddColDialog>("AddColDialog", table, true); })},
+      {"add-column",
+       "Add Column",
+       posting([&] { return std::make_unique<AddColDialog>("AddColumnDialog", table, false); }),
+       {},
+       {"columns_scrolledList6", "expression_scrolledText"}},
+      {"filter-rows",
+       "Filter Rows",
+       posting([&] { return std::make_unique<AddColDialog>("AddColDialog", table, true); }),
+       {},
+       {"columns_scrolledList6", "operators_scrolledList", "expression_scrolledText"}},
       {"remove-columns", "Remove Columns", posting([&] {
          return std::make_unique<SelectListDialog>("RemoveColumnDialog",
                                                    "Select columns to be removed:", names,
@@ -213,8 +231,11 @@ TEST_F(ParamLayout, EveryParameterDialogFitsTheScreenWholeAndCentred) {
          return std::make_unique<ChangeColTypeDialog>("ChangeTypesDialog", table,
                                                       std::vector<int>{1});
        })},
-      {"aggregate", "Aggregate",
-       posting([&] { return std::make_unique<AggregateDialog>("AggregateDialog", table, false); })},
+      {"aggregate",
+       "Aggregate",
+       posting([&] { return std::make_unique<AggregateDialog>("AggregateDialog", table, false); }),
+       {},
+       {"left_scrolledList", "columns_scrolledList", "right_scrolledList"}},
       {"bin-automatic", "Bin Columns", posting(bins),
        [this](QwDialogManager& d) {
          // With the automatic settings live, as a user sees them.
@@ -232,21 +253,28 @@ TEST_F(ParamLayout, EveryParameterDialogFitsTheScreenWholeAndCentred) {
        [](QwDialogManager& d) { selectPage(d, "testClassifierForm"); }},
       {"scoring-fit", "Score with a Classifier", posting(scoring),
        [](QwDialogManager& d) { selectPage(d, "fitDataToClassifierForm"); }},
-      {"item-mapping", "Map Columns to Items for Assoc", posting([&] {
+      {"item-mapping",
+       "Map Columns to Items for Assoc",
+       posting([&] {
          return std::make_unique<destinations::MappingDialog>("ItemMappingDialog",
                                                               assoc.itemMapping(table));
-       })},
+       }),
+       {},
+       {"mapping_left_scrolledList", "mapping_right_scrolledList"}},
       {"antecedo-mapping", "Map .rules file values to visual elements in Antecedo", posting([&] {
          return std::make_unique<destinations::MappingDialog>("AntecedoMappingDialog",
                                                               destinations::antecedoMapping(rules));
        })},
-      {"find-important-columns", "Find Important Columns",
+      {"find-important-columns",
+       "Find Important Columns",
        [&](QwDialogManager*& shown) {
          destinations::FeatureSelectDialog& d = destinations::getTheFeatureSelectDialog();
          shown = &d;
          d.post(form, table, std::string("returned"));
          shown = nullptr;
-       }},
+       },
+       {},
+       {"columns_scrolledList4", "hold_fixed_scrolledList"}},
   };
   for (const Case& c : cases) check(c);
 }

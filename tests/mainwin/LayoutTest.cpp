@@ -185,6 +185,7 @@ class Layout : public ::testing::Test {
     // The smallest size the window manager lets the user give it.
     const auto width = qw::get<Dimension>(shell, XmNwidth);
     const auto height = qw::get<Dimension>(shell, XmNheight);
+    const testing_support::Placement placed = testing_support::placementOf(shell);
     EXPECT_TRUE(testing_support::shrinkToMinimum(shell));
     settle();
     for (const std::string& fault : layoutFaults(shell)) ADD_FAILURE() << "smallest: " << fault;
@@ -192,6 +193,9 @@ class Layout : public ::testing::Test {
     shoot(shell, "layout-" + c.name + "-smallest.png");
     qw::set(shell, {{XmNwidth, width}, {XmNheight, height}});
     settle();
+    // Given its size back, it looks as it did: the panes and dividers are where they were.
+    for (const std::string& fault : testing_support::movedSince(placed))
+      ADD_FAILURE() << "restored: " << fault;
   }
 
   mainwin::TopLevelFormClass& form() { return window->form(); }

@@ -2,6 +2,7 @@
 
 #include <X11/IntrinsicP.h>
 #include <Xm/ClipWindowP.h>
+#include <Xm/Frame.h>
 #include <Xm/Label.h>
 #include <Xm/LabelG.h>
 #include <Xm/List.h>
@@ -14,6 +15,8 @@
 #include <Xm/TabBox.h>
 #include <Xm/TabStack.h>
 #include <fmt/format.h>
+
+#include <string_view>
 
 #include "platform/qwframe/Xt.h"
 
@@ -107,12 +110,26 @@ void check(Widget w, std::vector<std::string>& faults) {
   }
   if (!laysOut(w)) return;
   const Box inside{0, 0, w->core.width, w->core.height};
+  // A manager draws its shadow round its edge, where a child would cover part of it: the ends
+  // left between the children then look like stray marks. A frame places its children inside
+  // its shadow, a tab stack joins its own to its tabs, a dialog's box meets its separator, and a
+  // matrix parks its cell editor at its corner.
+  const bool drawsShadow = XmIsManager(w) && !XmIsFrame(w) && !XtIsShell(XtParent(w)) &&
+                           std::string_view(XtClass(w)->core_class.class_name) != "XbaeMatrix" &&
+                           !XtIsSubclass(w, xmTabStackWidgetClass) &&
+                           !XtIsSubclass(w, xmTabBoxWidgetClass);
+  const int shadow = drawsShadow ? qw::get<Dimension>(w, XmNshadowThickness) : 0;
   for (std::size_t i = 0; i < shown.size(); ++i) {
     const Box a = boxOf(shown[i]);
     if (a.width <= 0 || a.height <= 0) continue;
     if (a.x < 0 || a.y < 0 || a.x + a.width > inside.width || a.y + a.height > inside.height)
       faults.push_back(fmt::format("{} at {},{} {}x{} is cut by its parent, {}x{}", path(shown[i]),
                                    a.x, a.y, a.width, a.height, inside.width, inside.height));
+    else if (shadow > 0 && (a.x < shadow || a.y < shadow || a.x + a.width > inside.width - shadow ||
+                            a.y + a.height > inside.height - shadow))
+      faults.push_back(fmt::format(
+          "{} at {},{} {}x{} covers the {}-pixel shadow of its parent, {}x{}", path(shown[i]), a.x,
+          a.y, a.width, a.height, shadow, inside.width, inside.height));
     for (std::size_t j = i + 1; j < shown.size(); ++j) {
       const Box b = boxOf(shown[j]);
       if (b.width > 0 && b.height > 0 && overlap(a, b))
@@ -138,7 +155,39 @@ void checkLists(Widget w, std::vector<std::string>& faults) {
       checkLists(composite->composite.children[i], faults);
 }
 
+void place(Widget w, Placement& out) {
+  const Box b = boxOf(w);
+  // Widgets of one name under one parent are told apart by their order.
+  std::string key = path(w);
+  for (int n = 2; out.boxes.contains(key); ++n) key = path(w) + "#" + std::to_string(n);
+  out.boxes[key] = {b.x, b.y, b.width, b.height};
+  if (!XtIsComposite(w)) return;
+  auto* composite = reinterpret_cast<CompositeWidget>(w);
+  for (Cardinal i = 0; i < composite->composite.num_children; ++i)
+    if (shownChild(composite->composite.children[i])) place(composite->composite.children[i], out);
+}
+
 }  // namespace
+
+Placement placementOf(Widget root) {
+  Placement out;
+  out.root = root;
+  place(root, out);
+  return out;
+}
+
+std::vector<std::string> movedSince(const Placement& before) {
+  const Placement now = placementOf(before.root);
+  std::vector<std::string> faults;
+  for (const auto& [key, was] : before.boxes) {
+    auto it = now.boxes.find(key);
+    if (it == now.boxes.end() || it->second == was) continue;
+    const std::array<int, 4>& is = it->second;
+    faults.push_back(fmt::format("{} was at {},{} {}x{}, is at {},{} {}x{}", key, was[0], was[1],
+                                 was[2], was[3], is[0], is[1], is[2], is[3]));
+  }
+  return faults;
+}
 
 std::vector<std::string> cutListItems(Widget root) {
   std::vector<std::string> faults;

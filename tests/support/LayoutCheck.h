@@ -4,6 +4,8 @@
 
 #include <X11/Intrinsic.h>
 
+#include <array>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,13 +16,24 @@ inline constexpr int kScreenWidth = 1024;
 inline constexpr int kScreenHeight = 740;
 
 /// What is wrong with the layout under `root`, one line each, naming the widgets: a label,
-/// toggle or button narrower or lower than its text needs, or two managed siblings that
-/// overlap. Empty when nothing is.
+/// toggle or button narrower or lower than its text needs, two managed siblings that overlap, a
+/// child cut by its parent, or a child over the shadow that its parent draws round its edge.
+/// Empty when nothing is.
 [[nodiscard]] std::vector<std::string> layoutFaults(Widget root);
 
 /// The lists under `root` that cut their items: narrower than their widest item, with no
 /// sideways scroll bar to reach the rest. One line each, naming the list.
 [[nodiscard]] std::vector<std::string> cutListItems(Widget root);
+
+/// Where each shown widget under `root` lies in its parent, by its path, to be compared later.
+struct Placement {
+  Widget root = nullptr;
+  std::map<std::string, std::array<int, 4>> boxes;
+};
+[[nodiscard]] Placement placementOf(Widget root);
+/// The widgets of `before` that are still shown but lie elsewhere or have another size, one line
+/// each naming the widget with both boxes: a window given back its size should look as it did.
+[[nodiscard]] std::vector<std::string> movedSince(const Placement& before);
 
 /// The position of `w` on the screen: its left, top, width and height.
 struct ScreenBox {

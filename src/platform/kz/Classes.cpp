@@ -127,6 +127,9 @@ XtResource finderResources[] = {
 };
 
 void initializeFinder(Widget, Widget w, ArgList, Cardinal*) {
+  // The field and the pocket draw their own edges; a shadow of the form round them would show
+  // only as stubs in the gap between them.
+  reinterpret_cast<FinderRec*>(w)->manager.shadow_thickness = 0;
   Widget pocket = qw::make(kzDropPocketWidgetClass, "dropPocket", w,
                            {{XmNrightAttachment, XmATTACH_FORM},
                             {XmNtopAttachment, XmATTACH_FORM},

@@ -5,6 +5,7 @@
 #include <X11/Xatom.h>
 #include <Xm/AtomMgr.h>
 #include <Xm/DragC.h>
+#include <Xm/DrawP.h>
 #include <Xm/DropSMgr.h>
 #include <Xm/DropTrans.h>
 #include <Xm/LabelP.h>
@@ -174,6 +175,21 @@ Boolean setValues(Widget old, Widget, Widget w, ArgList, Cardinal*) {
   return False;
 }
 
+// A label draws no edge of its own: the pocket's raised outline shows it as a thing to drag from
+// and drop on, not as plain text.
+void expose(Widget w, XEvent* event, Region region) {
+  xmLabelClassRec.core_class.expose(w, event, region);
+  auto* p = reinterpret_cast<PocketRec*>(w);
+  const Dimension highlight = p->primitive.highlight_thickness;
+  if (!XtIsRealized(w) || w->core.width <= 2 * highlight || w->core.height <= 2 * highlight) return;
+  XmeDrawShadows(XtDisplay(w), XtWindow(w), p->primitive.top_shadow_GC,
+                 p->primitive.bottom_shadow_GC, static_cast<Position>(highlight),
+                 static_cast<Position>(highlight),
+                 static_cast<Dimension>(w->core.width - 2 * highlight),
+                 static_cast<Dimension>(w->core.height - 2 * highlight),
+                 p->primitive.shadow_thickness, XmSHADOW_OUT);
+}
+
 void classInitialize() {
   if (xmLabelClassRec.core_class.widget_size != sizeof(XmLabelRec))
     XtError("kz: the Motif label record differs from its header");
@@ -202,7 +218,7 @@ PocketClassRec pocketClassRec = {
             .visible_interest = False,
             .destroy = destroy,
             .resize = XtInheritResize,
-            .expose = XtInheritExpose,
+            .expose = expose,
             .set_values = setValues,
             .set_values_hook = nullptr,
             .set_values_almost = XtInheritSetValuesAlmost,

@@ -8,11 +8,50 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 
+#include "platform/kz/PaneShare.h"
 #include "platform/qwframe/Xt.h"
 
 Widget KzCreateHorzPanedWindow(Widget parent, const char* name) {
   return qw::make(kzHorzPanedWindowWidgetClass, name, parent, {}, false);
+}
+
+namespace {
+
+struct SharedWidth {
+  Widget left, right;
+  std::optional<kz::PaneShare> share;  // from the first width the paned window shows
+};
+
+void shareWidth(Widget paned, SharedWidth& s) {
+  const int leftWidth = qw::get<Dimension>(s.left, XmNwidth);
+  const int leftMin = qw::get<Dimension>(s.left, XmNpaneMinimum);
+  if (!s.share) s.share.emplace(leftMin, qw::get<Dimension>(s.right, XmNpaneMinimum));
+  const int target = s.share->resized(qw::get<Dimension>(paned, XmNwidth), leftWidth,
+                                      qw::get<Dimension>(s.right, XmNwidth));
+  if (target == leftWidth) return;
+  // Held at the target for a moment, the pane takes it; its own bounds then come back.
+  const int leftMax = qw::get<Dimension>(s.left, XmNpaneMaximum);
+  qw::set(s.left, {{XmNpaneMinimum, target}, {XmNpaneMaximum, target}});
+  qw::set(s.left, {{XmNpaneMinimum, leftMin}, {XmNpaneMaximum, leftMax}});
+}
+
+}  // namespace
+
+void KzShareWidth(Widget paned, Widget left, Widget right) {
+  auto* shared = new SharedWidth{left, right, std::nullopt};
+  XtAddEventHandler(
+      paned, StructureNotifyMask, False,
+      [](Widget w, XtPointer data, XEvent* event, Boolean*) {
+        // Shown, the paned window has the width that the share starts from.
+        if (event->type == ConfigureNotify || event->type == MapNotify)
+          shareWidth(w, *static_cast<SharedWidth*>(data));
+      },
+      shared);
+  XtAddCallback(
+      paned, XmNdestroyCallback,
+      [](Widget, XtPointer data, XtPointer) { delete static_cast<SharedWidth*>(data); }, shared);
 }
 
 Widget KzCreateFinder(Widget parent, const char* name, KzFinderCallbacks callbacks) {

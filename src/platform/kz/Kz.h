@@ -53,6 +53,11 @@ inline constexpr const char* KzNhorizontalSpring = "horizontalSpring";
 /// Motif's paned window with XmNorientation XmHORIZONTAL by default. Made unmanaged.
 extern WidgetClass kzHorzPanedWindowWidgetClass;
 Widget KzCreateHorzPanedWindow(Widget parent, const char* name);
+/// Makes the panes `left` and `right` of the horizontal paned window `paned` share every change
+/// of its width, half each within its XmNpaneMinimum (alone, the paned window gives it all to
+/// the last pane), so a window made narrower and then as wide as before has its sash where it
+/// was; a sash the user moved is where the share goes on from. Lasts as long as the paned window.
+void KzShareWidth(Widget paned, Widget left, Widget right);
 
 /// The drop pocket: a label that carries a name, the compound-string resource "name".
 /// Dragging from it (mouse button 2) hands the name over as text; text dropped on it goes to

@@ -152,16 +152,29 @@ Widget QwDialogManager::createDialog(Widget parent) {
     case QwDialogKind::Message:
       break;
   }
-  Widget box = qw::make(creator, name_.c_str(), parent,
-                        {{XmNautoUnmanage, false}, {XmNdeleteResponse, XmDO_NOTHING}}, false);
+  // A chooser lists the folders by name, from their start, and shows the folder itself in a
+  // field of its own.
+  Widget box = kind_ == QwDialogKind::FileSelection
+                   ? qw::make(creator, name_.c_str(), parent,
+                              {{XmNautoUnmanage, false},
+                               {XmNdeleteResponse, XmDO_NOTHING},
+                               {XmNpathMode, static_cast<unsigned char>(XmPATH_MODE_RELATIVE)}},
+                              false)
+                   : qw::make(creator, name_.c_str(), parent,
+                              {{XmNautoUnmanage, false}, {XmNdeleteResponse, XmDO_NOTHING}}, false);
   if (kind_ != QwDialogKind::FileSelection) {
     // A message box places extra push buttons between OK and Cancel: our third button.
     qw::make(xmPushButtonWidgetClass, "apply", box, {}, false);
   } else {
     // Its size from the first posting on: made before any folder is listed, the box would
     // otherwise fit its empty lists and cut the title and the entries.
-    for (unsigned char child : {XmDIALOG_TEXT, XmDIALOG_FILTER_TEXT})
-      if (Widget field = XmFileSelectionBoxGetChild(box, child)) qw::set(field, {{XmNcolumns, 56}});
+    // The folder and the selection are whole paths, each on a row of its own; the filter is a
+    // pattern, above the list of folders.
+    for (Widget field :
+         {XmFileSelectionBoxGetChild(box, XmDIALOG_TEXT), XtNameToWidget(box, "DirText")})
+      if (field) qw::set(field, {{XmNcolumns, 56}});
+    if (Widget filter = XmFileSelectionBoxGetChild(box, XmDIALOG_FILTER_TEXT))
+      qw::set(filter, {{XmNcolumns, 12}});
     for (unsigned char child : {XmDIALOG_LIST, XmDIALOG_DIR_LIST})
       if (Widget list = XmFileSelectionBoxGetChild(box, child))
         qw::set(list, {{XmNvisibleItemCount, 12}});

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "platform/kz/Kz.h"
@@ -11,6 +12,7 @@
 
 // clang-format off
 #include <Xm/RowColumn.h>
+#include <X11/Xutil.h>
 #include <Xm/TextF.h>
 // clang-format on
 
@@ -59,6 +61,33 @@ TEST(DropPocket, TextDroppedOnItIsTheFindersAndItsNameCanBeDraggedToAnother) {
   ASSERT_TRUE(driver.waitFor([&] { return otherActivated == 1; }));
   EXPECT_EQ(KzFinderGetTextString(other), "/data/out put.txt");
   EXPECT_EQ(activated, 1);
+}
+
+TEST(DropPocket, DrawsARaisedOutlineBesideTheFieldAndTheFinderNone) {
+  testing_support::GuiDriver driver;
+  QwSimpleWindow window("pocketWindow");
+  Widget finder = KzCreateFinder(window.workArea(), "finder");
+  window.addView(finder);
+  window.show();
+  Widget pocket = KzFinderGetChild(finder, 2);
+  ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(pocket); }));
+  driver.waitFor([] { return false; }, std::chrono::milliseconds(200));
+  // The form's own shadow would show only as stubs in the gap between field and pocket.
+  EXPECT_EQ(qw::get<Dimension>(finder, XmNshadowThickness), 0);
+  const int edge = qw::get<Dimension>(pocket, XmNhighlightThickness);
+  const int width = qw::get<Dimension>(pocket, XmNwidth),
+            height = qw::get<Dimension>(pocket, XmNheight);
+  ASSERT_GT(qw::get<Dimension>(pocket, XmNshadowThickness), 0);
+  XImage* image =
+      XGetImage(XtDisplay(pocket), XtWindow(pocket), 0, 0, width, height, AllPlanes, ZPixmap);
+  ASSERT_NE(image, nullptr);
+  const Pixel top = qw::get<Pixel>(pocket, XmNtopShadowColor);
+  const Pixel bottom = qw::get<Pixel>(pocket, XmNbottomShadowColor);
+  EXPECT_EQ(XGetPixel(image, edge, height / 2), top);
+  EXPECT_EQ(XGetPixel(image, width / 2, edge), top);
+  EXPECT_EQ(XGetPixel(image, width - 1 - edge, height / 2), bottom);
+  EXPECT_EQ(XGetPixel(image, width / 2, height - 1 - edge), bottom);
+  XDestroyImage(image);
 }
 
 }  // namespace

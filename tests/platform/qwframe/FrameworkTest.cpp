@@ -237,10 +237,25 @@ TEST(FileChooser, TheFirstPostingHasItsSizeAndShowsEntriesWhole) {
   XmRenderTable font = nullptr;
   XtVaGetValues(folders, XmNitems, &items, XmNitemCount, &count, XmNrenderTable, &font, nullptr);
   ASSERT_GT(count, 3);
-  for (int i = 0; i < count; ++i)
+  // Each by its name, from its start, under the folder shown in a field of its own.
+  for (int i = 0; i < count; ++i) {
     EXPECT_LE(XmStringWidth(font, items[i]), qw::get<Dimension>(folders, XmNwidth))
         << qw::plain(items[i]);
+    EXPECT_EQ(qw::plain(items[i]).find('/'), std::string::npos) << qw::plain(items[i]);
+  }
   shoot(driver, XtParent(box), "file-chooser-first.png");
+  // With no file to show, the list of files keeps a share of the width beside the folders.
+  chooser.unpost();
+  chooser.setFilterPattern("*.none-such");
+  box = chooser.post("");
+  ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(box); }));
+  driver.waitFor([] { return false; }, std::chrono::milliseconds(200));
+  Widget files = XtParent(XmFileSelectionBoxGetChild(box, XmDIALOG_LIST));
+  const int filesWidth = qw::get<Dimension>(files, XmNwidth);
+  EXPECT_GE(4 * filesWidth, filesWidth + qw::get<Dimension>(XtParent(folders), XmNwidth));
+  shoot(driver, XtParent(box), "file-chooser-no-files.png");
+  chooser.unpost();
+  chooser.setFilterPattern("*");
   chooser.unpost();
   box = chooser.post("");
   ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(box); }));

@@ -62,6 +62,7 @@ inline constexpr int kTallyCellScrollRoom = 16;
 struct TallyCellSize {
   int width = kTallyCellWidth;
   int height = kTallyCellHeight;
+  bool operator==(const TallyCellSize&) const = default;
 };
 [[nodiscard]] TallyCellSize tallyCellSize(const TallyGrid& grid, int width, int height);
 

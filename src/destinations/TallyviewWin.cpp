@@ -261,6 +261,7 @@ void TallyviewWin::dropViews() {
   for (Widget cell : cells_) XtDestroyWidget(cell);
   cells_.clear();
   summaries_.clear();
+  fitted_.reset();
   model_.reset();
 }
 
@@ -290,6 +291,10 @@ void TallyviewWin::fitCells() {
   const destinations::TallyGrid g = destinations::tallyGrid(cells_.size());
   const destinations::TallyCellSize size = destinations::tallyCellSize(
       g, qw::get<Dimension>(clip, XmNwidth), qw::get<Dimension>(clip, XmNheight));
+  // The area's part that shows changes size with every step of a resize, and the cells' size
+  // with fewer of them.
+  if (fitted_ == size) return;
+  fitted_ = size;
   // Column by column, each as tall as `per_column` cells.
   for (std::size_t i = 0; i < cells_.size(); ++i) {
     const int column = static_cast<int>(i) / g.per_column, row = static_cast<int>(i) % g.per_column;

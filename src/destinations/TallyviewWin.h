@@ -114,5 +114,6 @@ class TallyviewWin : public QwWindow {
   std::unique_ptr<QwPrintDialog> printer_;
   std::vector<Widget> cells_;
   std::vector<std::unique_ptr<VdwStatSummary>> summaries_;
+  std::optional<destinations::TallyCellSize> fitted_;  // the cells' size as last set
   bool closing_ = false;
 };

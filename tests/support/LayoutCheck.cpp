@@ -1,8 +1,8 @@
 #include "support/LayoutCheck.h"
 
 #include <X11/IntrinsicP.h>
+#include <Xm/BulletinB.h>
 #include <Xm/ClipWindowP.h>
-#include <Xm/Frame.h>
 #include <Xm/Label.h>
 #include <Xm/LabelG.h>
 #include <Xm/List.h>
@@ -15,8 +15,6 @@
 #include <Xm/TabBox.h>
 #include <Xm/TabStack.h>
 #include <fmt/format.h>
-
-#include <string_view>
 
 #include "platform/qwframe/Xt.h"
 
@@ -110,14 +108,13 @@ void check(Widget w, std::vector<std::string>& faults) {
   }
   if (!laysOut(w)) return;
   const Box inside{0, 0, w->core.width, w->core.height};
-  // A manager draws its shadow round its edge, where a child would cover part of it: the ends
-  // left between the children then look like stray marks. A frame places its children inside
-  // its shadow, a tab stack joins its own to its tabs, a dialog's box meets its separator, and a
-  // matrix parks its cell editor at its corner.
-  const bool drawsShadow = XmIsManager(w) && !XmIsFrame(w) && !XtIsShell(XtParent(w)) &&
-                           std::string_view(XtClass(w)->core_class.class_name) != "XbaeMatrix" &&
-                           !XtIsSubclass(w, xmTabStackWidgetClass) &&
-                           !XtIsSubclass(w, xmTabBoxWidgetClass);
+  // A bulletin board, a form among them, draws its shadow round its edge and puts its children
+  // where it is told, so a child can cover part of that shadow: the ends left between the
+  // children then look like stray marks. The other managers draw none there or keep their
+  // children off it themselves. A tab stack joins its shadow to its tabs and a dialog's own box
+  // meets its separator, by design.
+  const bool drawsShadow =
+      XmIsBulletinBoard(w) && !XtIsSubclass(w, xmTabStackWidgetClass) && !XtIsShell(XtParent(w));
   const int shadow = drawsShadow ? qw::get<Dimension>(w, XmNshadowThickness) : 0;
   for (std::size_t i = 0; i < shown.size(); ++i) {
     const Box a = boxOf(shown[i]);

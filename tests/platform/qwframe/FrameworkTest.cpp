@@ -256,7 +256,6 @@ TEST(FileChooser, TheFirstPostingHasItsSizeAndShowsEntriesWhole) {
   shoot(driver, XtParent(box), "file-chooser-no-files.png");
   chooser.unpost();
   chooser.setFilterPattern("*");
-  chooser.unpost();
   box = chooser.post("");
   ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(box); }));
   driver.waitFor([] { return false; }, std::chrono::milliseconds(200));

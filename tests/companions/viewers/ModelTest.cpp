@@ -876,6 +876,17 @@ TEST(Scenes, RulesEvidenceAndFilesWithoutHistory) {
   for (const DrawnLabel& l : shown.labels)
     counts += std::find(values.begin(), values.end(), l.text) != values.end();
   EXPECT_GE(counts, 6U);
+  // Weights under 1 (a weighted test set) are told apart as well: the larger is the darker.
+  dir.write("c.data", "no|no|0.8\nno|yes|0.2\nyes|no|0\nyes|yes|0.5\n");
+  confusion = readInputs(Tool::pointfield, dir.file("c.pointfield"));
+  ASSERT_TRUE(confusion) << confusion.message();
+  c = buildScene(*confusion, {});
+  ASSERT_EQ(c.items.size(), 4U);
+  EXPECT_DOUBLE_EQ(c.items[0].shade, 1);
+  EXPECT_LT(c.items[1].shade, c.items[3].shade);
+  EXPECT_LT(c.items[3].shade, c.items[0].shade);
+  EXPECT_DOUBLE_EQ(c.items[2].shade, kEmptyShade);
+  EXPECT_EQ(c.legend.back(), (std::pair<double, std::string>{1.0, "0.8"}));
 }
 
 TEST(Labels, CutToTheirRoomAndNeverOnTopOfOneAnother) {

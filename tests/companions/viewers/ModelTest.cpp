@@ -1145,6 +1145,15 @@ TEST(PlotLayout, EachLabelIsPlainlyItsOwnPoints) {
               << "the leader of " << text.text << " meets " << s.items[i].label << at;
         }
       }
+      // Nor does it run under a text, one placed before it or after.
+      for (const DrawnLabel& o : p.labels)
+        for (int k = 0; k <= steps; ++k) {
+          const int x = l.x0 + (l.x1 - l.x0) * k / std::max(1, steps);
+          const int y = l.y0 + (l.y1 - l.y0) * k / std::max(1, steps);
+          EXPECT_FALSE(x >= o.box.x && x < o.box.x + o.box.w && y >= o.box.y &&
+                       y < o.box.y + o.box.h)
+              << "the leader of " << text.text << " runs under " << o.text << at;
+        }
     }
     // The leaders of the stack cross none of one another.
     auto side = [](int ax, int ay, int bx, int by, int cx, int cy) {

@@ -157,7 +157,7 @@ Box pointBox(const Picture& p, const Scene& s, const Item& it) {
 // Each point's label where it is unmistakably that point's: beside it, nearer to it than to any
 // other point by a clear margin; else a little away, joined to it by a leader that passes no
 // other point, text or leader; else left out, and the pointer on the point says it. No label
-// covers a point. Points go from the top down, so the labels of a stack keep its order.
+// covers a point or a leader. Points go from the top down, so the labels of a stack keep its order.
 void placePointLabels(LabelPlacer& placer, Picture& p, const Scene& s, const TextMetrics& m) {
   struct Spot {
     std::size_t item;
@@ -213,10 +213,17 @@ void placePointLabels(LabelPlacer& placer, Picture& p, const Scene& s, const Tex
     // Inside the frame, off its lines and the captions around it.
     const Box inside{p.frame.left + 2, p.frame.top + 2, p.frame.right - p.frame.left - 3,
                      p.frame.bottom - p.frame.top - 3};
+    // Over no leader placed before it.
+    auto offLeaders = [&](const Box& b) {
+      for (const PointLabel& o : p.pointLabels)
+        if (o.leader && passes(o.x0, o.y0, o.x1, o.y1, b)) return false;
+      return true;
+    };
     auto besideIt = [&] {
       for (auto [x, baseline, anchor] : beside) {
         const Box b = placer.boxAt(x, baseline, w, anchor, m);
-        if (b.within(inside) && placer.free(b) && own(b) && placeAt(x, baseline, anchor))
+        if (b.within(inside) && placer.free(b) && offLeaders(b) && own(b) &&
+            placeAt(x, baseline, anchor))
           return true;
       }
       return false;
@@ -230,7 +237,7 @@ void placePointLabels(LabelPlacer& placer, Picture& p, const Scene& s, const Tex
             const int baseline = mid + k * m.height();
             const Anchor anchor = toRight ? Anchor::Left : Anchor::Right;
             const Box b = placer.boxAt(x, baseline, w, anchor, m);
-            if (!b.within(inside) || !placer.free(b)) continue;
+            if (!b.within(inside) || !placer.free(b) || !offLeaders(b)) continue;
             PointLabel leader{0,
                               sp->item,
                               true,

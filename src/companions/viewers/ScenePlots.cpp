@@ -33,7 +33,7 @@ void countScene(Scene& s, const ViewData& d) {
   for (std::size_t r = 0; r < d.rows; ++r)
     if (!std::isnan(d.value(2, r, 0))) most = std::max(most, d.value(2, r, 0));
   auto shade = [&](double v) {
-    return most > 1 ? std::clamp(std::log1p(v) / std::log1p(most), 0.0, 1.0) : 1.0;
+    return most > 0 ? std::clamp(std::log1p(v) / std::log1p(most), 0.0, 1.0) : 1.0;
   };
   for (std::size_t r = 0; r < d.rows; ++r) {
     if (std::isnan(x.at[r]) || std::isnan(y.at[r])) continue;

@@ -876,6 +876,17 @@ TEST(Scenes, RulesEvidenceAndFilesWithoutHistory) {
   for (const DrawnLabel& l : shown.labels)
     counts += std::find(values.begin(), values.end(), l.text) != values.end();
   EXPECT_GE(counts, 6U);
+  // Weights under 1 (a weighted test set) are told apart as well: the larger is the darker.
+  dir.write("c.data", "no|no|0.8\nno|yes|0.2\nyes|no|0\nyes|yes|0.5\n");
+  confusion = readInputs(Tool::pointfield, dir.file("c.pointfield"));
+  ASSERT_TRUE(confusion) << confusion.message();
+  c = buildScene(*confusion, {});
+  ASSERT_EQ(c.items.size(), 4U);
+  EXPECT_DOUBLE_EQ(c.items[0].shade, 1);
+  EXPECT_LT(c.items[1].shade, c.items[3].shade);
+  EXPECT_LT(c.items[3].shade, c.items[0].shade);
+  EXPECT_DOUBLE_EQ(c.items[2].shade, kEmptyShade);
+  EXPECT_EQ(c.legend.back(), (std::pair<double, std::string>{1.0, "0.8"}));
 }
 
 TEST(Labels, CutToTheirRoomAndNeverOnTopOfOneAnother) {
@@ -1134,6 +1145,15 @@ TEST(PlotLayout, EachLabelIsPlainlyItsOwnPoints) {
               << "the leader of " << text.text << " meets " << s.items[i].label << at;
         }
       }
+      // Nor does it run under a text, one placed before it or after.
+      for (const DrawnLabel& o : p.labels)
+        for (int k = 0; k <= steps; ++k) {
+          const int x = l.x0 + (l.x1 - l.x0) * k / std::max(1, steps);
+          const int y = l.y0 + (l.y1 - l.y0) * k / std::max(1, steps);
+          EXPECT_FALSE(x >= o.box.x && x < o.box.x + o.box.w && y >= o.box.y &&
+                       y < o.box.y + o.box.h)
+              << "the leader of " << text.text << " runs under " << o.text << at;
+        }
     }
     // The leaders of the stack cross none of one another.
     auto side = [](int ax, int ay, int bx, int by, int cx, int cy) {

@@ -14,9 +14,12 @@
 //
 // Beside the chains, which the file format fixes, an open-addressed index of the texts by hash,
 // length and address serves the look-ups: it costs 16 bytes a slot, at most 3/4 of them used.
+// A table that has stored a few dozen short texts also keeps the short texts it met lately, by
+// their bytes, in 32 KiB of two-way slots, so that the texts of a column are mostly found there.
 //
 // Costs: add and find are one hash, a probe or two of the index and one comparison of a text
-// found, but after a load without chains find walks the entries until an add builds them;
+// found (an add of a short text met lately, one read of its slot), but after a load without
+// chains find walks the entries until an add builds them;
 // string2quark and isValidString a binary search over the pools (one pool after a load).
 
 #include <cstdint>

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "datalib/core/DvError.h"
 #include "datalib/core/DvName.h"
@@ -161,4 +165,47 @@ TEST(QuarkTable, ATextEndsAtItsFirstNul) {
       loaded.load({reinterpret_cast<const std::uint8_t*>(section.data()), section.size()}, true),
       0);
   EXPECT_EQ(loaded.numEntries(), t.numEntries());
+}
+
+TEST(QuarkTable, ShortTextsMetAgainAreTheStoredOnesAndALoadForgetsThem) {
+  // Every text of one to seven bytes over four bytes (so that many share their first and last
+  // bytes), in a scrambled order and twice over: equal texts give one address, others their own.
+  const char alphabet[] = {'a', 'b', '\x80', '\xff'};
+  std::vector<std::string> texts;
+  for (std::size_t n = 1; n <= 7; ++n) {
+    for (std::uint32_t code = 0; code < (1u << (2 * n)); ++code) {
+      std::string text;
+      for (std::size_t i = 0; i < n; ++i) text += alphabet[(code >> (2 * i)) & 3];
+      texts.push_back(text);
+    }
+  }
+  DvQuarkTable t;
+  std::map<std::string, const char*> stored;
+  std::set<const char*> addresses;
+  for (int round = 0; round < 2; ++round) {
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      const std::string& text = texts[(i * 7919) % texts.size()];
+      const char* got = t.add(text);
+      auto [at, fresh] = stored.emplace(text, got);
+      ASSERT_EQ(at->second, got) << text;
+      ASSERT_EQ(std::string_view(got), text);
+      if (fresh) {
+        ASSERT_TRUE(addresses.insert(got).second) << text;
+      }
+    }
+  }
+  EXPECT_EQ(t.numEntries(), static_cast<int>(texts.size()) + 1);
+
+  // A table loaded after it met texts gives the loaded copies, whose quark numbers it knows.
+  DvQuarkTable source;
+  source.add("x");
+  std::string section;
+  source.save(section, DvQuarkTable::RawPools);
+  DvQuarkTable loaded;
+  for (int i = 0; i < 200; ++i) loaded.add("?");
+  ASSERT_EQ(
+      loaded.load({reinterpret_cast<const std::uint8_t*>(section.data()), section.size()}, true),
+      0);
+  EXPECT_EQ(loaded.string2quark(loaded.add("?")), 8u);
+  EXPECT_NE(loaded.string2quark(loaded.add("x")), 0u);
 }

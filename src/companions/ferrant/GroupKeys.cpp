@@ -98,6 +98,17 @@ std::uint32_t* KeyNumbers::AddressMemo::find(const char* text, bool& found) {
   }
 }
 
+const std::uint32_t* KeyNumbers::AddressMemo::seek(const char* text) const {
+  if (slots_.empty()) return nullptr;
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = home(reinterpret_cast<std::uintptr_t>(text) * kMix, shift_);;
+       i = (i + 1) & mask) {
+    const Slot& s = slots_[i];
+    if (s.round != round_) return nullptr;
+    if (s.text == text) return &s.code;
+  }
+}
+
 void KeyNumbers::AddressMemo::grow() {
   std::vector<Slot> old = std::move(slots_);
   slots_.assign(old.empty() ? 512 : old.size() * 2, Slot{nullptr, 0, 0});
@@ -156,6 +167,12 @@ std::uint64_t KeyNumbers::hashOfCodes(const std::uint64_t* codes) const {
   return h * kMix;
 }
 
+bool KeyNumbers::sameCodes(const std::uint64_t* a, const std::uint64_t* b) const {
+  std::uint64_t differ = 0;  // a row's codes are a word or two: no call to memcmp
+  for (std::size_t w = 0; w < words_; ++w) differ |= a[w] ^ b[w];
+  return differ == 0;
+}
+
 std::uint32_t KeyNumbers::numberOf(const std::uint64_t* codes, std::uint64_t hash, bool& added) {
   if ((std::size_t{count_} + 1) * 2 > slots_.size()) grow();
   const std::size_t mask = slots_.size() - 1;
@@ -168,8 +185,7 @@ std::uint32_t KeyNumbers::numberOf(const std::uint64_t* codes, std::uint64_t has
       added = true;
       return count_++;
     }
-    if (s.check == check &&
-        std::equal(codes, codes + words_, known_.begin() + std::ptrdiff_t(s.number - 1) * words_)) {
+    if (s.check == check && sameCodes(codes, known_.data() + std::size_t{s.number - 1} * words_)) {
       added = false;
       return s.number - 1;
     }
@@ -188,9 +204,23 @@ void KeyNumbers::grow() {
   }
 }
 
+KeyNumbers::AddressMemo& KeyNumbers::memoOf(Column& column, std::uint64_t serial) {
+  // Past this many texts a memo is begun again, which bounds its slots at a block's worth.
+  constexpr std::uint32_t kMemoTexts = 4096;
+  auto& [a, b] = column.memos;
+  AddressMemo& memo = a.serial == serial ? a : b.serial == serial ? b : a.used <= b.used ? a : b;
+  if (memo.serial != serial || memo.size() > kMemoTexts) {
+    memo.clear();
+    memo.serial = serial;
+  }
+  memo.used = blocks_;
+  return memo;
+}
+
 void KeyNumbers::number(const RowSet& block, std::vector<std::uint32_t>& ids,
                         std::vector<Fresh>& fresh, std::string& bytes) {
   const std::uint32_t rows = block.rows;
+  ++blocks_;
   codes_.assign(std::size_t{rows} * words_, 0);
   auto* codes = reinterpret_cast<unsigned char*>(codes_.data());
   const std::size_t stride = words_ * sizeof(std::uint64_t);
@@ -212,12 +242,19 @@ void KeyNumbers::number(const RowSet& block, std::vector<std::uint32_t>& ids,
       }
       continue;
     }
+    const DvQuarkTable& table = static_cast<const DvUniqueStringType&>(type).table();
+    AddressMemo& kept = memoOf(c, table.serial());
     c.memo.clear();
     for (std::uint32_t r = 0; r < rows; ++r) {
       const void* value = values + r * size;
-      bool found = false;
-      std::uint32_t* code = c.memo.find(DvStringType::textOf(value), found);
-      if (!found) *code = textCode(c, type, value);
+      const char* text = DvStringType::textOf(value);
+      const std::uint32_t* code = kept.seek(text);
+      if (!code) {
+        bool found = false;
+        std::uint32_t* slot = (table.isValidString(text) ? kept : c.memo).find(text, found);
+        if (!found) *slot = textCode(c, type, value);
+        code = slot;
+      }
       std::memcpy(out + r * stride, code, sizeof *code);
     }
   }

@@ -6,6 +6,7 @@
 // give whatever their block. KeyNumbers, on a worker, numbers the keys it meets by cheaper
 // codes of its own and hands the aggregate the bytes only of keys new to it, once each.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -47,7 +48,9 @@ class GroupIndex {
 /// number of its text in a dictionary of this object's own, a column of any other type its raw
 /// bytes. Within one block, equal addresses hold equal texts, and the texts of an interned type
 /// (which the block alone holds while it lives, see TextTypes) have one address each; so a memo by
-/// address, kept for one block, spares measuring and hashing a text met before in the block.
+/// address spares measuring and hashing a text met before. A text stored in its column type's
+/// table keeps its address for as long as the table lives, whatever blocks the table serves, so
+/// its code is kept with the table's serial; any other address is remembered for its block alone.
 /// Two codes may give one key (nulls of one type held in bytes that differ): each gets a number
 /// of its own, and the aggregate, which finds groups by the bytes of keys, gives both one group.
 class KeyNumbers {
@@ -72,13 +75,19 @@ class KeyNumbers {
   void keyOf(const RowSet& block, std::uint32_t r, std::string& key) const;
 
  private:
-  /// Codes by the address of a text, for one block at a time.
+  /// Codes by the address of a text.
   class AddressMemo {
    public:
     /// Forgets every address.
     void clear();
     /// The code of `text`: found, or a place to store it that the caller fills.
     std::uint32_t* find(const char* text, bool& found);
+    /// The code of `text` when it is known.
+    [[nodiscard]] const std::uint32_t* seek(const char* text) const;
+    [[nodiscard]] std::uint32_t size() const { return count_; }
+
+    std::uint64_t serial = 0;  // of the table whose texts it holds; 0 for none
+    std::uint64_t used = 0;    // the block it last served
 
    private:
     struct Slot {
@@ -97,11 +106,16 @@ class KeyNumbers {
     GroupIndex dictionary;              // the codes of the texts met, by their bytes
     std::optional<std::uint32_t> null;  // the code of the null, once met
     std::uint32_t texts = 0;
-    AddressMemo memo;
+    // The texts of the tables: a worker's blocks take turns between two (see TextTypes).
+    std::array<AddressMemo, 2> memos;
+    AddressMemo memo;  // the other texts of the block
   };
+  /// The memo of the table with `serial`: its own, else the one longer unused, emptied.
+  AddressMemo& memoOf(Column& column, std::uint64_t serial);
   /// The code of the text at `value`, of `type`.
   std::uint32_t textCode(Column& column, const DvDataType& type, const void* value);
   [[nodiscard]] std::uint64_t hashOfCodes(const std::uint64_t* codes) const;
+  [[nodiscard]] bool sameCodes(const std::uint64_t* a, const std::uint64_t* b) const;
   /// The number of `codes`, or `count_` after giving it that number.
   std::uint32_t numberOf(const std::uint64_t* codes, std::uint64_t hash, bool& added);
   void grow();
@@ -119,6 +133,7 @@ class KeyNumbers {
   std::vector<std::uint64_t> known_;
   std::uint32_t count_ = 0;  // the numbers given
   int shift_ = 64;
+  std::uint64_t blocks_ = 0;  // numbered so far
 };
 
 }  // namespace ferrant

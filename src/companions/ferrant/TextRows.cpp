@@ -86,10 +86,10 @@ class Chunk : public BlockTask {
     DvRecordParser parser(types, text_.separator, text_.backslashes);
     std::uint32_t row = 0;
     error_ = {};
-    for (std::string_view rest = bytes; !rest.empty();) {
-      std::size_t end = std::min(rest.find('\n'), rest.size());
-      std::string_view line = rest.substr(0, end);
-      rest.remove_prefix(std::min(end + 1, rest.size()));
+    for (const char *at = bytes.data(), *end = at + bytes.size(); at != end;) {
+      const auto* feed = static_cast<const char*>(std::memchr(at, '\n', end - at));
+      std::string_view line(at, (feed ? feed : end) - at);
+      at = feed ? feed + 1 : end;
       if (line.empty()) continue;  // empty lines are neither records nor counted
       if (line.size() >= kDvMaxLine) {
         error_ = {DV_OUT_OF_MEMORY, -2, 0};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <functional>
@@ -30,6 +31,11 @@ constexpr std::array<std::uint8_t, 256> makeReverse() {
   return r;
 }
 constexpr std::array<std::uint8_t, 256> kReverse = makeReverse();
+
+std::uint64_t nextSerial() {
+  static std::atomic<std::uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 std::uint32_t entrySize(std::size_t length) {
   return static_cast<std::uint32_t>((length + 8) & ~std::size_t{3});
@@ -69,7 +75,7 @@ std::uint32_t DvQuarkTable::hash(std::string_view text) {
   return h;
 }
 
-DvQuarkTable::DvQuarkTable() {
+DvQuarkTable::DvQuarkTable() : serial_(nextSerial()) {
   buckets_.assign(kSizes[0], 0);
   addPool((1u << poolShift_) - 16);
   std::memcpy(pools_[0].data.get(), kMarker, 4);
@@ -214,7 +220,21 @@ const char* DvQuarkTable::find(std::string_view text) const {
   return lookup(text, hash(text));
 }
 
-const char* DvQuarkTable::add(std::string_view text) {
+const char* DvQuarkTable::store(std::string_view text) {
+  const char* stored = storeText(text);
+  if (text.size() - 1 >= kShort || std::strlen(stored) != text.size()) return stored;
+  if (recent_.empty()) {
+    if (++stored_ < kRecentAfter) return stored;
+    recent_.assign(std::size_t{2} << kRecentBits, Recent{});
+  }
+  const std::uint64_t key = shortKey(text);
+  Recent* pair = &recent_[recentPair(key)];
+  pair[1] = pair[0];
+  pair[0] = {key, stored};
+  return stored;
+}
+
+const char* DvQuarkTable::storeText(std::string_view text) {
   if (text.empty()) return pools_[0].data.get() + 3;
   if (!buckets_.empty()) {
     // A stored text holds no NUL, so a text found as it stands needs no cutting.
@@ -411,6 +431,9 @@ int DvQuarkTable::load(std::span<const std::uint8_t> section, bool withHashTable
   if (found != count) return DV_CORRUPT_BINARY;
 
   // Texts handed out before the load ("?", the empty text) stay valid: callers hold them.
+  serial_ = nextSerial();
+  recent_.clear();
+  stored_ = 0;
   for (Pool& old : pools_) retired_.push_back(std::move(old.data));
   pools_.clear();
   order_.clear();

@@ -14,12 +14,16 @@
 //
 // Beside the chains, which the file format fixes, an open-addressed index of the texts by hash,
 // length and address serves the look-ups: it costs 16 bytes a slot, at most 3/4 of them used.
+// A table that has stored a few dozen short texts also keeps the short texts it met lately, by
+// their bytes, in 32 KiB of two-way slots, so that the texts of a column are mostly found there.
 //
 // Costs: add and find are one hash, a probe or two of the index and one comparison of a text
-// found, but after a load without chains find walks the entries until an add builds them;
+// found (an add of a short text met lately, one read of its slot), but after a load without
+// chains find walks the entries until an add builds them;
 // string2quark and isValidString a binary search over the pools (one pool after a load).
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -35,7 +39,15 @@ class DvQuarkTable {
   DvQuarkTable& operator=(const DvQuarkTable&) = delete;
 
   /// The stored copy of `text`, storing it first when it is new. The empty text is quark 3.
-  const char* add(std::string_view text);
+  const char* add(std::string_view text) {
+    if (text.size() - 1 < kShort && !recent_.empty()) {
+      const std::uint64_t key = shortKey(text);
+      const Recent* pair = &recent_[recentPair(key)];
+      if (pair[0].key == key) return pair[0].text;
+      if (pair[1].key == key) return pair[1].text;
+    }
+    return store(text);
+  }
   /// The stored copy of `text`, or null when it is not in the table.
   [[nodiscard]] const char* find(std::string_view text) const;
 
@@ -48,6 +60,10 @@ class DvQuarkTable {
   [[nodiscard]] bool isTextQuark(std::uint32_t quark) const;
   /// True when the address lies inside the used part of a pool of this table.
   [[nodiscard]] bool isValidString(const char* address) const;
+
+  /// Names this table's texts as they stand: no other table, nor this one after a load, has had
+  /// the same serial, so a memo of texts by address that is kept with it stays true.
+  [[nodiscard]] std::uint64_t serial() const { return serial_; }
 
   [[nodiscard]] int numEntries() const { return entries_; }
   [[nodiscard]] int bucketCount() const { return bucketCount_; }
@@ -83,6 +99,38 @@ class DvQuarkTable {
     std::uint32_t length = 0;
   };
 
+  /// A short text met lately and its stored copy, in slots of two ways, the later first; a key of
+  /// 0 marks an empty way. Made once the table has stored a few texts, so that a table that serves
+  /// a column of many rows finds most texts with one read of a cache line.
+  struct Recent {
+    std::uint64_t key = 0;
+    const char* text = nullptr;
+  };
+  static constexpr std::size_t kShort = 7;  // the longest text kept there
+  static constexpr int kRecentBits = 10;    // 2^10 slots of two ways
+  static constexpr int kRecentAfter = 64;   // short texts stored the long way before it is made
+
+  /// The bytes of a text of 1 to kShort bytes and its length in the top byte, as one word.
+  static std::uint64_t shortKey(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    std::uint64_t bytes;
+    if (n < 4) {
+      bytes = p[0] | std::uint64_t{p[n / 2]} << 8 | std::uint64_t{p[n - 1]} << 16;
+    } else {
+      std::uint32_t head, tail;  // they overlap, on equal bytes
+      std::memcpy(&head, p, 4);
+      std::memcpy(&tail, p + n - 4, 4);
+      bytes = head | std::uint64_t{tail} << (8 * (n - 4));
+    }
+    return bytes | std::uint64_t{n} << 56;
+  }
+  static std::size_t recentPair(std::uint64_t key) {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - kRecentBits)) << 1;
+  }
+  /// add() past the recent texts: finds or stores `text`, and keeps a short one as recent.
+  const char* store(std::string_view text);
+  const char* storeText(std::string_view text);
   [[nodiscard]] const char* lookup(std::string_view text, std::uint32_t hash) const;
   const char* insert(std::string_view text, std::uint32_t hash);
   void index(const char* text, std::uint32_t hash, std::uint32_t length);
@@ -98,6 +146,9 @@ class DvQuarkTable {
   template <class Visit>
   void forEachEntry(Visit visit) const;
 
+  std::uint64_t serial_;
+  std::vector<Recent> recent_;          // empty until kRecentAfter texts are stored
+  int stored_ = 0;                      // short texts stored the long way, until recent_ is made
   std::vector<std::uint32_t> buckets_;  // quark number of each chain's first entry; may be empty
   int sizeIndex_ = 0;
   int bucketCount_ = 5;

@@ -17,10 +17,10 @@ using ferrant::RowSet;
 
 /// A block of a text column of an interned type of its own, as blocks have, whose values are
 /// the given addresses, and an int column.
-RowSet block(const std::vector<const char*>& texts, const std::vector<std::int32_t>& ints) {
+RowSet block(const std::vector<const char*>& texts, const std::vector<std::int32_t>& ints,
+             DvPtr<DvDataType> text = dvMake<DvUniqueStringType>()) {
   RowSet b;
   auto n = static_cast<std::uint32_t>(texts.size());
-  DvPtr<DvDataType> text = dvMake<DvUniqueStringType>();
   DvPtr<DvDataType> number = ferrant::typeOfWord("int");
   for (auto [name, type] : {std::pair{"region", text}, std::pair{"units", number}}) {
     b.columns.push_back(
@@ -88,6 +88,28 @@ TEST(GroupKeys, KeysAreNumberedAsFirstMetAndTextsByTheirBytesWhateverTheirAddres
       }
     }
   }
+}
+
+// Blocks that share a type, as a worker's blocks do by turns: a text of the type's table is
+// known by its address from block to block, any other text only within its block.
+TEST(GroupKeys, ATextOutsideItsTypesTableIsToldByItsBytesInEachBlock) {
+  DvPtr<DvDataType> type = dvMake<DvUniqueStringType>();
+  DvQuarkTable& table = static_cast<DvUniqueStringType&>(*type).table();
+  const char* north = table.add("north");
+  std::string outside = "east";
+  RowSet header = block({}, {});
+  KeyNumbers text(header, {0}, {true});
+  std::vector<std::uint32_t> ids;
+  std::vector<KeyNumbers::Fresh> fresh;
+  std::string bytes;
+  text.number(block({north, outside.data()}, {0, 0}, type), ids, fresh, bytes);
+  EXPECT_EQ(ids, (std::vector<std::uint32_t>{0, 1}));
+  outside.replace(0, 4, "west");
+  fresh.clear();
+  text.number(block({outside.data(), north, outside.data()}, {0, 0, 0}, type), ids, fresh, bytes);
+  EXPECT_EQ(ids, (std::vector<std::uint32_t>{2, 0, 2}));
+  ASSERT_EQ(fresh.size(), 1u);
+  EXPECT_EQ(fresh[0].row, 0u);
 }
 
 // A thread's interned text types go from block to block: never to a block while another still

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -60,10 +61,15 @@ void layChunkHead(std::uint8_t* at, std::int32_t dataOffset, FileTransmitType ty
 /// A file being received: written under a temporary name and renamed into place when whole.
 /// Once more than a piece has come, the bytes are written on a thread of the file's own, so that
 /// the next chunks are read from the connection while the last ones go to the disk; at most a
-/// few pieces wait for it.
+/// few pieces wait for it. The file's room on the disk is then reserved ahead of the writes in
+/// large steps, which spares the file system most of its work per written block, and the file
+/// is cut back to the bytes written when it is whole. Where the file system cannot reserve room,
+/// the bytes are written without; a disk that is full fails the writes themselves.
 struct NetConn::Reception {
   static constexpr std::size_t kPiece = 1 << 20;
   static constexpr std::size_t kPiecesWaiting = 4;
+  static constexpr off_t kFirstRoom = off_t{16} << 20;
+  static constexpr off_t kLargestStep = off_t{64} << 20;
 
   std::string temporary;
   std::string target;
@@ -97,6 +103,9 @@ struct NetConn::Reception {
     if (base::Status s = out.flush(); !s) {
       writeError = true;
       why = s.message();
+    } else if (grown_ && ::ftruncate(out.fd(), written_) != 0) {
+      writeError = true;
+      why = "cannot write \"" + target + "\": " + base::errnoText();
     }
     out = base::FileWriter();
     if (writeError) return;
@@ -110,10 +119,27 @@ struct NetConn::Reception {
 
  private:
   void writeOut(const std::vector<std::uint8_t>& bytes) {
+    if (reserving_) reserveFor(static_cast<off_t>(bytes.size()));
     out.write({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+    written_ += static_cast<off_t>(bytes.size());
+  }
+  /// Reserves room up to past the next `count` bytes, in steps that grow with the file. The
+  /// room counts in the file's size (a refused step may have added part of itself) until
+  /// finish() cuts the file back to the bytes written.
+  void reserveFor(off_t count) {
+    while (written_ + count > reserved_) {
+      off_t step = std::clamp(reserved_, kFirstRoom, kLargestStep);
+      grown_ = true;
+      if (::fallocate(out.fd(), 0, reserved_, step) != 0) {
+        reserving_ = false;  // not supported here, or no room for a whole step: written as is
+        return;
+      }
+      reserved_ += step;
+    }
   }
   void handOver() {
     if (!writer_.joinable() && !synchronous_) {
+      reserving_ = true;  // the file is larger than a piece
       try {
         writer_ = std::thread([this] { writing(); });
       } catch (const std::system_error&) {
@@ -169,6 +195,12 @@ struct NetConn::Reception {
   }
 
   std::vector<std::uint8_t> piece_;  // bytes not yet handed over
+  // Of the thread that writes: the bytes handed to `out`, the room reserved and whether to
+  // reserve more.
+  off_t written_ = 0;
+  off_t reserved_ = 0;
+  bool reserving_ = false;
+  bool grown_ = false;
   std::thread writer_;
   bool synchronous_ = false;
   std::mutex lock_;  // guards what follows

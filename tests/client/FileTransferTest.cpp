@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 
@@ -149,6 +150,74 @@ TEST(FileReception, ALargeFileCutShortLeavesNothingAndAWholeOneArrivesWhole) {
     for (int i = 0; i < 700; ++i) expected += piece;
     EXPECT_TRUE(got == expected + "end") << got.size();
   }
+}
+
+// A file of more than a piece is written into room reserved ahead of it and cut back to its
+// bytes when whole. Where no room can be reserved (a file size limit refuses it here, as a full
+// file system would) the file is written as it comes; a write that fails is reported with the
+// file's name and leaves nothing, and the messages after the file are still read in step.
+TEST(FileReception, AFileHoldsItsBytesAndNoRoomBeyondWhetherRoomCanBeReservedOrNot) {
+  struct Case {
+    const char* what;
+    std::size_t size;
+    rlim_t limit;
+    bool stored;
+  };
+  const Case cases[] = {
+      {"room reserved", 5 * 1000 * 1000 + 3, RLIM_INFINITY, true},
+      {"no room to be had", 2500 * 1000, 3000 * 1000, true},
+      {"a write refused", 3500 * 1000, 3000 * 1000, false},
+  };
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;  // a write past the limit fails instead of ending the process
+  struct sigaction previous {};
+  ::sigaction(SIGXFSZ, &ignore, &previous);
+  rlimit unlimited{};
+  ::getrlimit(RLIMIT_FSIZE, &unlimited);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing_support::Scratch dir;
+    std::string contents(c.size, '\0');
+    std::mt19937 random(11);
+    for (char& ch : contents) ch = static_cast<char>(random());
+    std::string path = dir.write("data.bin", contents);
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    NetConn sender{base::UniqueFd(fds[0]), base::UniqueFd()};
+    NetConn receiver{base::UniqueFd(fds[1]), base::UniqueFd()};
+    testing_support::Scratch out;
+    receiver.setReceiptDirectory(out.path());
+    std::int32_t sent = -1;
+    std::thread send([&] {
+      sent = sender.send_file(path, FileTransmitType::data, "copy.bin");
+      if (sent == kMsgOk) sent = sender.send_message(makeMessage(kAck));
+    });
+    rlimit limited{c.limit, unlimited.rlim_max};
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+    std::optional<Message> m;
+    std::int32_t received = receiver.receive_message_wait(m);
+    ::setrlimit(RLIMIT_FSIZE, &unlimited);
+    send.join();
+    EXPECT_EQ(sent, kMsgOk);
+    if (c.stored) {
+      EXPECT_EQ(received, kMsgOk);
+      struct stat st {};
+      ASSERT_EQ(::stat(out.file("copy.bin").c_str(), &st), 0);
+      EXPECT_EQ(st.st_size, static_cast<off_t>(c.size));
+      EXPECT_LT(st.st_blocks * 512, static_cast<off_t>(c.size + (1 << 20)));
+      EXPECT_TRUE(testing_support::slurp(out.file("copy.bin")) == contents);
+    } else {
+      EXPECT_EQ(received, kMsgFileWriteError);
+      EXPECT_EQ(receiver.fileFailure().rfind("cannot write \"" + out.file("copy.bin") + "\": ", 0),
+                0u)
+          << receiver.fileFailure();
+      EXPECT_TRUE(entries(out.path()).empty());
+    }
+    EXPECT_EQ(receiver.get_status(), kMsgOk);
+    ASSERT_EQ(receiver.receive_message_wait(m), kMsgOk);
+    EXPECT_EQ(m->tag, kAck);
+  }
+  ::sigaction(SIGXFSZ, &previous, nullptr);
 }
 
 /// A frame of a chunk laid out by hand: a fixed part of `fixed` bytes (28 for a plain chunk,

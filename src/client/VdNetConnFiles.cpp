@@ -67,6 +67,8 @@ void layChunkHead(std::uint8_t* at, std::int32_t dataOffset, FileTransmitType ty
 /// the bytes are written without; a disk that is full fails the writes themselves.
 struct NetConn::Reception {
   static constexpr std::size_t kPiece = 1 << 20;
+  /// A piece's room: below kPiece filled, there is always room for a read buffer's worth.
+  static constexpr std::size_t kPieceRoom = kPiece + kReadBuffer;
   static constexpr std::size_t kPiecesWaiting = 4;
   static constexpr off_t kFirstRoom = off_t{16} << 20;
   static constexpr off_t kLargestStep = off_t{64} << 20;
@@ -88,14 +90,27 @@ struct NetConn::Reception {
     if (!done && !temporary.empty()) ::unlink(temporary.c_str());
   }
   void write(std::span<const std::uint8_t> bytes) {
-    if (piece_.capacity() < kPiece) piece_.reserve(kPiece + kChunkData);
-    piece_.insert(piece_.end(), bytes.begin(), bytes.end());
-    if (piece_.size() >= kPiece) handOver();
+    while (!bytes.empty()) {
+      std::span<std::uint8_t> to = room();
+      std::size_t take = std::min(to.size(), bytes.size());
+      std::memcpy(to.data(), bytes.data(), take);
+      filled(take);
+      bytes = bytes.subspan(take);
+    }
+  }
+  /// Where the next bytes go, at least kReadBuffer of them; filled() takes them in.
+  std::span<std::uint8_t> room() {
+    if (!piece_.bytes) piece_.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(kPieceRoom);
+    return {piece_.bytes.get() + piece_.size, kPieceRoom - piece_.size};
+  }
+  void filled(std::size_t count) {
+    piece_.size += count;
+    if (piece_.size >= kPiece) handOver();
   }
   /// Puts the file in place when everything was written; removes it otherwise.
   void finish() {
     if (writer_.joinable()) {
-      if (!piece_.empty()) handOver();
+      if (piece_.size > 0) handOver();
       stopWriter();
     } else {
       writeOut(piece_);  // a file of less than a piece is written here
@@ -118,10 +133,14 @@ struct NetConn::Reception {
   }
 
  private:
-  void writeOut(const std::vector<std::uint8_t>& bytes) {
-    if (reserving_) reserveFor(static_cast<off_t>(bytes.size()));
-    out.write({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
-    written_ += static_cast<off_t>(bytes.size());
+  struct Piece {
+    std::unique_ptr<std::uint8_t[]> bytes;  // kPieceRoom of them, or none yet
+    std::size_t size = 0;
+  };
+  void writeOut(const Piece& piece) {
+    if (reserving_) reserveFor(static_cast<off_t>(piece.size));
+    out.write({reinterpret_cast<const char*>(piece.bytes.get()), piece.size});
+    written_ += static_cast<off_t>(piece.size);
   }
   /// Reserves room up to past the next `count` bytes, in steps that grow with the file. The
   /// room counts in the file's size (a refused step may have added part of itself) until
@@ -148,10 +167,10 @@ struct NetConn::Reception {
     }
     if (synchronous_) {
       writeOut(piece_);
-      piece_.clear();
+      piece_.size = 0;
       return;
     }
-    std::vector<std::uint8_t> next;
+    Piece next;
     {
       std::unique_lock lock(lock_);
       changed_.wait(lock, [&] { return waiting_.size() < kPiecesWaiting; });
@@ -163,11 +182,11 @@ struct NetConn::Reception {
     }
     changed_.notify_all();
     piece_ = std::move(next);
-    piece_.clear();
+    piece_.size = 0;
   }
   void writing() {
     for (;;) {
-      std::vector<std::uint8_t> bytes;
+      Piece bytes;
       {
         std::unique_lock lock(lock_);
         changed_.wait(lock, [&] { return closing_ || !waiting_.empty(); });
@@ -194,7 +213,7 @@ struct NetConn::Reception {
     writer_.join();
   }
 
-  std::vector<std::uint8_t> piece_;  // bytes not yet handed over
+  Piece piece_;  // bytes not yet handed over
   // Of the thread that writes: the bytes handed to `out`, the room reserved and whether to
   // reserve more.
   off_t written_ = 0;
@@ -205,8 +224,8 @@ struct NetConn::Reception {
   bool synchronous_ = false;
   std::mutex lock_;  // guards what follows
   std::condition_variable changed_;
-  std::deque<std::vector<std::uint8_t>> waiting_;
-  std::vector<std::vector<std::uint8_t>> spare_;
+  std::deque<Piece> waiting_;
+  std::vector<Piece> spare_;
   bool closing_ = false;
 };
 
@@ -262,19 +281,84 @@ void NetConn::drainFileTransfer() {
 }
 
 std::int32_t NetConn::takeChunkRun(Reception& file, bool& ended) {
-  while (std::optional<ChunkHead> chunk = nextChunkHead()) {
-    for (std::size_t left = chunk->size; left > 0;) {
-      if (inPos_ == inEnd_ && !buffer(1)) return kMsgReadError;
-      std::size_t take = std::min(left, inEnd_ - inPos_);
-      file.write({in_.get() + inPos_, take});
-      inPos_ += take;
-      left -= take;
+  std::size_t left = 0;  // file bytes of the chunk being taken
+  bool last = false;
+  bool full = true;
+  for (;;) {
+    if (inPos_ == inEnd_ && full && (left > 0 || !last)) {
+      if (std::int32_t result = readChunksDirect(file, left, last, full); result != kMsgOk)
+        return result;
+      if (inPos_ == inEnd_) continue;
     }
-    if (chunk->position == kChunkLast) {
-      ended = true;
-      return kMsgOk;
+    if (left == 0) {
+      if (last) {
+        ended = true;
+        return kMsgOk;
+      }
+      std::optional<ChunkHead> chunk = nextChunkHead();
+      if (!chunk) return kMsgOk;
+      left = chunk->size;
+      last = chunk->position == kChunkLast;
+      continue;
     }
+    if (inPos_ == inEnd_ && !buffer(1)) return kMsgReadError;
+    std::size_t take = std::min(left, inEnd_ - inPos_);
+    file.write({in_.get() + inPos_, take});
+    inPos_ += take;
+    left -= take;
   }
+}
+
+std::int32_t NetConn::readChunksDirect(Reception& file, std::size_t& left, bool last, bool& full) {
+  constexpr std::size_t kFull = kChunkHead + kChunkData;
+  constexpr std::size_t kGuessed = kReadBuffer / kFull - 1;
+  int fd = process_.dataFd();
+  if (fd < 0) return kMsgReadError;
+  // The rest of the chunk being taken, then the header and file bytes of each guessed chunk;
+  // all of it fits the read buffer, and the file bytes fit the piece's room one after another.
+  std::uint8_t heads[kGuessed][kChunkHead];
+  iovec parts[2 * kGuessed + 1];
+  std::uint8_t* to = file.room().data();
+  std::size_t count = 0;
+  if (left > 0) parts[count++] = {to, left};
+  std::size_t guessed = last ? 0 : kGuessed;
+  for (std::size_t i = 0; i < guessed; ++i) {
+    parts[count++] = {heads[i], kChunkHead};
+    parts[count++] = {to + left + i * kChunkData, kChunkData};
+  }
+  ssize_t n;
+  do n = ::readv(fd, parts, static_cast<int>(count));
+  while (n < 0 && errno == EINTR);
+  if (n <= 0) return kMsgReadError;
+
+  std::size_t got = static_cast<std::size_t>(n);
+  std::size_t taken = std::min(got, left);
+  got -= taken;
+  left -= taken;
+  std::size_t i = 0;
+  for (; got > 0; ++i) {
+    std::optional<ChunkHead> chunk;
+    if (got < kChunkHead || !mayBeChunk(heads[i], kChunkHead, chunk) ||
+        chunk->position != kChunkMiddle || chunk->size != kChunkData) {
+      if (chunk && chunk->position == kChunkMiddle) full = false;
+      break;
+    }
+    std::size_t bytes = std::min(got - kChunkHead, kChunkData);
+    got -= kChunkHead + bytes;
+    taken += bytes;
+    left = kChunkData - bytes;
+  }
+  // The bytes from the first header that does not hold the guess on belong to the frames that
+  // follow, which are read from the buffer as usual.
+  if (!in_) in_ = std::make_unique_for_overwrite<std::uint8_t[]>(kReadBuffer);
+  inPos_ = inEnd_ = 0;
+  for (std::size_t part = count - 2 * (guessed - i); got > 0; ++part) {
+    std::size_t bytes = std::min(got, parts[part].iov_len);
+    std::memcpy(in_.get() + inEnd_, parts[part].iov_base, bytes);
+    inEnd_ += bytes;
+    got -= bytes;
+  }
+  file.filled(taken);
   return kMsgOk;
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <future>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "Peer.h"
@@ -266,6 +267,65 @@ TEST(FileReception, ARunCutAcrossReadsAtAnyByteArrivesWhole) {
     ASSERT_TRUE(testing_support::slurp(r.dir.file("f.txt")) == expected);
     ASSERT_EQ(r.receive(m), kMsgOk);
     EXPECT_EQ(m->tag, kAck);
+  }
+}
+
+// Full chunks, as a sending NetConn lays them out, are read many to a read with their file bytes
+// straight into the file. A read may end anywhere among them, and what comes after them (a chunk
+// of another size, the last chunk even at full size, the next message) is taken as it is
+// anywhere.
+TEST(FileReception, FullChunksCutAcrossReadsAnywhereArriveWhole) {
+  constexpr std::size_t kHead = kFrameHeaderSize + kMessageHead + 12;
+  std::mt19937 random(13);
+  auto bytes = [&](std::size_t n) {
+    std::string out(n, '\0');
+    for (char& c : out) c = static_cast<char>(random());
+    return out;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::string> middles;
+    std::string last;
+  };
+  const Case cases[] = {
+      {"full chunks, then the last",
+       {bytes(kChunkData), bytes(kChunkData), bytes(kChunkData)},
+       "k"},
+      {"a shorter chunk among them",
+       {bytes(kChunkData), bytes(kChunkData), "cde", bytes(kChunkData)},
+       "k"},
+      {"a last chunk of full size", {bytes(kChunkData), bytes(kChunkData)}, bytes(kChunkData)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::uint8_t> run =
+        peer::frame(peer::chunk(8, kChunkFirst, peer::named("f", "ab")));
+    std::string expected = "ab";
+    std::set<std::size_t> cuts;
+    auto add = [&](const std::vector<std::uint8_t>& frame) {
+      for (std::size_t at = run.size() - kHead; at <= run.size() + kHead + 4; ++at) cuts.insert(at);
+      cuts.insert(run.size() + frame.size() / 2);
+      run.insert(run.end(), frame.begin(), frame.end());
+    };
+    for (const std::string& middle : c.middles) {
+      add(chunkFrame(kChunkMiddle, middle));
+      expected += middle;
+    }
+    add(chunkFrame(kChunkLast, c.last));
+    expected += c.last;
+    add(peer::frame(encodeBody(makeMessage(kAck))));
+    for (std::size_t cut : cuts) {
+      if (cut == 0 || cut >= run.size()) continue;
+      SCOPED_TRACE(cut);
+      Receiver r;
+      std::optional<Message> m;
+      ASSERT_EQ(r.receiveCut(run, cut, false, m), kMsgOk);
+      ASSERT_TRUE(m);
+      EXPECT_EQ(m->tag, kFileReceived);
+      ASSERT_TRUE(testing_support::slurp(r.dir.file("f")) == expected);
+      ASSERT_EQ(r.receive(m), kMsgOk);
+      EXPECT_EQ(m->tag, kAck);
+    }
   }
 }
 

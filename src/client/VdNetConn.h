@@ -13,12 +13,13 @@
 // Results of a failed wait, an out-of-order chunk and a received file that cannot be created or
 // written are returned but not stored.
 //
-// Costs: frames are read through a 256 KiB buffer. A sent file is read in blocks and its chunks
-// are written many to a system call, each chunk's header laid beside the file's bytes rather than
-// copied with them; each chunk keeps its size (at most 4096 body bytes) on the wire. A received
-// run's chunks after the first are read with their file bytes straight into the file's pieces,
-// many to a system call, where they come as full chunks (as this class sends them), and else go
-// from the read buffer into the pieces in one copy; no message is made for them.
+// Costs: frames are read through a 256 KiB buffer. A sent file is read in blocks (a regular file
+// a block ahead of the sending, on a thread of its own) and its chunks are written many to a
+// system call, each chunk's header laid beside the file's bytes rather than copied with them;
+// each chunk keeps its size (at most 4096 body bytes) on the wire. A received run's chunks after
+// the first are read with their file bytes straight into the file's pieces, many to a system
+// call, where they come as full chunks (as this class sends them), and else go from the read
+// buffer into the pieces in one copy; no message is made for them.
 
 #include <sys/uio.h>
 

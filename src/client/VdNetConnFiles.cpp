@@ -56,6 +56,92 @@ void layChunkHead(std::uint8_t* at, std::int32_t dataOffset, FileTransmitType ty
   }
 }
 
+/// Reads up to `wanted` bytes, fewer only at the file's end; -1 with errno on failure.
+ssize_t readBlock(int fd, std::uint8_t* to, std::size_t wanted) {
+  std::size_t filled = 0;
+  while (filled < wanted) {
+    ssize_t n = ::read(fd, to + filled, wanted - filled);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    filled += static_cast<std::size_t>(n);
+  }
+  return static_cast<ssize_t>(filled);
+}
+
+/// The blocks of a file being sent, each read on a thread of their own while the one before is
+/// sent: the file is read one block ahead of what went out, and no further. Reading ends with the
+/// first block that is short (the file's end) or fails.
+class ReadAhead {
+ public:
+  ReadAhead(int fd, std::size_t block) : fd_(fd), block_(block) {}
+  ReadAhead(const ReadAhead&) = delete;
+  ~ReadAhead() {
+    if (!thread_.joinable()) return;
+    {
+      std::lock_guard lock(lock_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+  /// Starts reading the next block; false when no thread can be had.
+  bool start() {
+    next_ = std::make_unique_for_overwrite<std::uint8_t[]>(block_);
+    try {
+      thread_ = std::thread([this] { reading(); });
+    } catch (const std::system_error&) {
+      return false;
+    }
+    return true;
+  }
+  [[nodiscard]] bool started() const { return thread_.joinable(); }
+  /// Waits for the next block and swaps it into `block`, whose bytes the next read may overwrite;
+  /// the bytes read or -1, with errno set, on failure.
+  ssize_t take(std::unique_ptr<std::uint8_t[]>& block) {
+    std::unique_lock lock(lock_);
+    changed_.wait(lock, [&] { return ready_; });
+    std::swap(block, next_);
+    ready_ = false;
+    ssize_t filled = filled_;
+    int error = error_;
+    lock.unlock();
+    changed_.notify_all();
+    errno = error;
+    return filled;
+  }
+
+ private:
+  void reading() {
+    std::unique_lock lock(lock_);
+    for (;;) {
+      std::uint8_t* to = next_.get();
+      lock.unlock();
+      ssize_t n = readBlock(fd_, to, block_);
+      int error = errno;
+      lock.lock();
+      filled_ = n;
+      error_ = error;
+      ready_ = true;
+      changed_.notify_all();
+      if (n < static_cast<ssize_t>(block_)) return;
+      changed_.wait(lock, [&] { return stopping_ || !ready_; });
+      if (stopping_) return;
+    }
+  }
+
+  int fd_;
+  std::size_t block_;
+  std::thread thread_;
+  std::mutex lock_;  // guards what follows
+  std::condition_variable changed_;
+  std::unique_ptr<std::uint8_t[]> next_;  // the block being read, or read when ready_
+  bool ready_ = false;
+  bool stopping_ = false;
+  ssize_t filled_ = 0;
+  int error_ = 0;
+};
+
 }  // namespace
 
 /// A file being received: written under a temporary name and renamed into place when whole.
@@ -442,17 +528,18 @@ std::int32_t NetConn::send_file(const std::string& path, FileTransmitType type,
   std::memcpy(nameArea.data(), name.data(), name.size());
   std::vector<iovec> parts;
   parts.reserve(2 * kChunksPerWrite + 1);
+  // A regular file of more than a block is read ahead while it is sent; the reads of anything
+  // else might never end.
+  struct stat st {};
+  bool regular = ::fstat(in.get(), &st) == 0 && S_ISREG(st.st_mode);
+  ReadAhead ahead(in.get(), kBlock);
   bool first = true, last = false, sentSome = false;
   while (!last) {
     std::size_t wanted = first ? kBlock - area : kBlock;
-    std::size_t filled = 0;
-    while (filled < wanted) {
-      ssize_t n = ::read(in.get(), block.get() + filled, wanted - filled);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return unreadable(sentSome);
-      if (n == 0) break;
-      filled += static_cast<std::size_t>(n);
-    }
+    ssize_t n = ahead.started() ? ahead.take(block) : readBlock(in.get(), block.get(), wanted);
+    if (n < 0) return unreadable(sentSome);
+    std::size_t filled = static_cast<std::size_t>(n);
+    if (filled == wanted && regular && !ahead.started()) regular = ahead.start();
     parts.clear();
     std::size_t used = 0;
     for (std::size_t i = 0; i < kChunksPerWrite && !last; ++i) {

@@ -26,7 +26,6 @@ namespace client {
 namespace {
 
 constexpr std::string_view kMagic = "_frn";
-constexpr std::size_t kReadBuffer = 1 << 18;
 /// Largest body accepted; a longer announced length is a corrupt header, not an allocation.
 constexpr std::size_t kMaxBody = std::size_t{1} << 28;
 
@@ -283,30 +282,37 @@ std::int32_t NetConn::readFrame(Message& out) {
   return readPart(out.data, static_cast<std::size_t>(varLength));
 }
 
-std::optional<NetConn::ChunkHead> NetConn::nextChunkHead() {
+bool NetConn::mayBeChunk(const std::uint8_t* frame, std::size_t have,
+                         std::optional<ChunkHead>& chunk) {
   // The stages follow readFrame's reads: the frame header, the common head, the fixed fields.
-  if (!buffer(kFrameHeaderSize)) return std::nullopt;
-  base::BeReader h(std::span<const std::uint8_t>(in_.get() + inPos_, kFrameHeaderSize));
-  if (h.text(4) != kMagic || h.i32() < kProtocolVersion) return std::nullopt;
+  chunk.reset();
+  if (have < kFrameHeaderSize) return true;
+  base::BeReader h(std::span<const std::uint8_t>(frame, kFrameHeaderSize));
+  if (h.text(4) != kMagic || h.i32() < kProtocolVersion) return false;
   std::int32_t length = h.i32();
   constexpr std::int32_t kFixed = kMessageHead + 12;
-  if (length < kFixed || length > kFixed + static_cast<std::int32_t>(kChunkBody))
-    return std::nullopt;
-  if (!buffer(kFrameHeaderSize + kMessageHead)) return std::nullopt;
-  base::BeReader r(
-      std::span<const std::uint8_t>(in_.get() + inPos_ + kFrameHeaderSize, kMessageHead));
+  if (length < kFixed || length > kFixed + static_cast<std::int32_t>(kChunkBody)) return false;
+  if (have < kFrameHeaderSize + kMessageHead) return true;
+  base::BeReader r(std::span<const std::uint8_t>(frame + kFrameHeaderSize, kMessageHead));
   std::int32_t tag = r.i32();
   std::int32_t fixedSize = r.i32();
   r.skip(4);
   std::int32_t varLength = r.i32();
-  if (tag != kFileChunk || fixedSize != kFixed || varLength != length - kFixed) return std::nullopt;
-  std::size_t head = kFrameHeaderSize + static_cast<std::size_t>(kFixed);
-  if (!buffer(head)) return std::nullopt;
-  base::BeReader f(std::span<const std::uint8_t>(in_.get() + inPos_ + head - 4, 4));
+  if (tag != kFileChunk || fixedSize != kFixed || varLength != length - kFixed) return false;
+  if (have < kChunkHead) return true;
+  base::BeReader f(std::span<const std::uint8_t>(frame + kChunkHead - 4, 4));
   std::int32_t position = f.i32();
-  if (position != kChunkMiddle && position != kChunkLast) return std::nullopt;
-  inPos_ += head;
-  return ChunkHead{position, static_cast<std::size_t>(varLength)};
+  if (position != kChunkMiddle && position != kChunkLast) return false;
+  chunk = ChunkHead{position, static_cast<std::size_t>(varLength)};
+  return true;
+}
+
+std::optional<NetConn::ChunkHead> NetConn::nextChunkHead() {
+  std::optional<ChunkHead> chunk;
+  for (std::size_t stage : {kFrameHeaderSize, kFrameHeaderSize + kMessageHead, kChunkHead})
+    if (!buffer(stage) || !mayBeChunk(in_.get() + inPos_, stage, chunk)) return std::nullopt;
+  inPos_ += kChunkHead;
+  return chunk;
 }
 
 std::int32_t NetConn::writeAll(const std::uint8_t* bytes, std::size_t count) {

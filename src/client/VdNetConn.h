@@ -13,11 +13,13 @@
 // Results of a failed wait, an out-of-order chunk and a received file that cannot be created or
 // written are returned but not stored.
 //
-// Costs: frames are read through a 256 KiB buffer. A sent file is read in blocks and its chunks
-// are written many to a system call, each chunk's header laid beside the file's bytes rather than
-// copied with them; each chunk keeps its size (at most 4096 body bytes) on the wire. A received
-// run's chunks after the first go from the read buffer into the file's pieces in one copy, with
-// no message made for them.
+// Costs: frames are read through a 256 KiB buffer. A sent file is read in blocks (a regular file
+// a block ahead of the sending, on a thread of its own) and its chunks are written many to a
+// system call, each chunk's header laid beside the file's bytes rather than copied with them;
+// each chunk keeps its size (at most 4096 body bytes) on the wire. A received run's chunks after
+// the first are read with their file bytes straight into the file's pieces, many to a system
+// call, where they come as full chunks (as this class sends them), and else go from the read
+// buffer into the pieces in one copy; no message is made for them.
 
 #include <sys/uio.h>
 
@@ -147,18 +149,33 @@ class NetConn {
     std::int32_t position;
     std::size_t size;  // of the file's bytes that follow
   };
-  /// When the next frame is a middle or last chunk that readFrame and receive_message_wait would
-  /// take, with the plain 28-byte fixed part and at most a chunk body of data, consumes its
-  /// header and fixed part and says what follows. Otherwise consumes nothing. It waits only for
-  /// bytes that readFrame would wait for too.
+  /// The frame header and fixed part of a plain chunk.
+  static constexpr std::size_t kChunkHead = kFrameHeaderSize + kMessageHead + 12;
+  /// False when the first `have` bytes of a frame (at most kChunkHead) show that it is no middle
+  /// or last chunk that readFrame and receive_message_wait would take, with the plain 28-byte
+  /// fixed part and at most a chunk body of data; with all kChunkHead bytes, says what follows.
+  static bool mayBeChunk(const std::uint8_t* frame, std::size_t have,
+                         std::optional<ChunkHead>& chunk);
+  /// When the next frame is such a chunk, consumes its header and fixed part and says what
+  /// follows. Otherwise consumes nothing. It waits only for bytes that readFrame would wait for
+  /// too.
   std::optional<ChunkHead> nextChunkHead();
   /// Takes the middle and last chunks that follow in the stream straight into `file`. Stops in
   /// front of the first frame that is anything else, or anything that readFrame and
   /// receive_message_wait would not take as such a chunk, and leaves that frame unread; sets
   /// `ended` when it took the last chunk. A read error within a frame it took is returned.
   std::int32_t takeChunkRun(Reception& file, bool& ended);
+  /// With nothing buffered, reads the `left` file bytes of the chunk being taken and, unless it
+  /// is the `last`, what follows as if it were full middle chunks: their headers aside and their
+  /// file bytes straight into the file's piece, in one read. The bytes from the first header
+  /// that is not such a chunk's (or that the read cut short) on are put in the read buffer, as
+  /// if read there. `full` is cleared by a middle chunk of another size, which says that this
+  /// sender's chunks are not worth the guess.
+  std::int32_t readChunksDirect(Reception& file, std::size_t& left, bool last, bool& full);
   std::int32_t finishReception(Reception& file, std::optional<Message>& out);
   void drainFileTransfer();
+
+  static constexpr std::size_t kReadBuffer = 1 << 18;
 
   host::RemoteProcess process_;
   std::int32_t status_ = kMsgOk;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -55,15 +56,108 @@ void layChunkHead(std::uint8_t* at, std::int32_t dataOffset, FileTransmitType ty
   }
 }
 
+/// Reads up to `wanted` bytes, fewer only at the file's end; -1 with errno on failure.
+ssize_t readBlock(int fd, std::uint8_t* to, std::size_t wanted) {
+  std::size_t filled = 0;
+  while (filled < wanted) {
+    ssize_t n = ::read(fd, to + filled, wanted - filled);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    filled += static_cast<std::size_t>(n);
+  }
+  return static_cast<ssize_t>(filled);
+}
+
+/// The blocks of a file being sent, each read on a thread of their own while the one before is
+/// sent: the file is read one block ahead of what went out, and no further. Reading ends with the
+/// first block that is short (the file's end) or fails.
+class ReadAhead {
+ public:
+  ReadAhead(int fd, std::size_t block) : fd_(fd), block_(block) {}
+  ReadAhead(const ReadAhead&) = delete;
+  ~ReadAhead() {
+    if (!thread_.joinable()) return;
+    {
+      std::lock_guard lock(lock_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+  /// Starts reading the next block; false when no thread can be had.
+  bool start() {
+    next_ = std::make_unique_for_overwrite<std::uint8_t[]>(block_);
+    try {
+      thread_ = std::thread([this] { reading(); });
+    } catch (const std::system_error&) {
+      return false;
+    }
+    return true;
+  }
+  [[nodiscard]] bool started() const { return thread_.joinable(); }
+  /// Waits for the next block and swaps it into `block`, whose bytes the next read may overwrite;
+  /// the bytes read or -1, with errno set, on failure.
+  ssize_t take(std::unique_ptr<std::uint8_t[]>& block) {
+    std::unique_lock lock(lock_);
+    changed_.wait(lock, [&] { return ready_; });
+    std::swap(block, next_);
+    ready_ = false;
+    ssize_t filled = filled_;
+    int error = error_;
+    lock.unlock();
+    changed_.notify_all();
+    errno = error;
+    return filled;
+  }
+
+ private:
+  void reading() {
+    std::unique_lock lock(lock_);
+    for (;;) {
+      std::uint8_t* to = next_.get();
+      lock.unlock();
+      ssize_t n = readBlock(fd_, to, block_);
+      int error = errno;
+      lock.lock();
+      filled_ = n;
+      error_ = error;
+      ready_ = true;
+      changed_.notify_all();
+      if (n < static_cast<ssize_t>(block_)) return;
+      changed_.wait(lock, [&] { return stopping_ || !ready_; });
+      if (stopping_) return;
+    }
+  }
+
+  int fd_;
+  std::size_t block_;
+  std::thread thread_;
+  std::mutex lock_;  // guards what follows
+  std::condition_variable changed_;
+  std::unique_ptr<std::uint8_t[]> next_;  // the block being read, or read when ready_
+  bool ready_ = false;
+  bool stopping_ = false;
+  ssize_t filled_ = 0;
+  int error_ = 0;
+};
+
 }  // namespace
 
 /// A file being received: written under a temporary name and renamed into place when whole.
 /// Once more than a piece has come, the bytes are written on a thread of the file's own, so that
 /// the next chunks are read from the connection while the last ones go to the disk; at most a
-/// few pieces wait for it.
+/// few pieces wait for it. The file's room on the disk is then reserved ahead of the writes in
+/// large steps, which spares the file system most of its work per written block, and the file
+/// is cut back to the bytes written when it is whole. Where the file system cannot reserve room,
+/// the bytes are written without; a disk that is full fails the writes themselves.
 struct NetConn::Reception {
   static constexpr std::size_t kPiece = 1 << 20;
+  /// A piece's room: below kPiece filled, there is always room for a read buffer's worth.
+  static constexpr std::size_t kPieceRoom = kPiece + kReadBuffer;
   static constexpr std::size_t kPiecesWaiting = 4;
+  static constexpr off_t kFirstRoom = off_t{16} << 20;
+  static constexpr off_t kLargestStep = off_t{64} << 20;
 
   std::string temporary;
   std::string target;
@@ -82,14 +176,27 @@ struct NetConn::Reception {
     if (!done && !temporary.empty()) ::unlink(temporary.c_str());
   }
   void write(std::span<const std::uint8_t> bytes) {
-    if (piece_.capacity() < kPiece) piece_.reserve(kPiece + kChunkData);
-    piece_.insert(piece_.end(), bytes.begin(), bytes.end());
-    if (piece_.size() >= kPiece) handOver();
+    while (!bytes.empty()) {
+      std::span<std::uint8_t> to = room();
+      std::size_t take = std::min(to.size(), bytes.size());
+      std::memcpy(to.data(), bytes.data(), take);
+      filled(take);
+      bytes = bytes.subspan(take);
+    }
+  }
+  /// Where the next bytes go, at least kReadBuffer of them; filled() takes them in.
+  std::span<std::uint8_t> room() {
+    if (!piece_.bytes) piece_.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(kPieceRoom);
+    return {piece_.bytes.get() + piece_.size, kPieceRoom - piece_.size};
+  }
+  void filled(std::size_t count) {
+    piece_.size += count;
+    if (piece_.size >= kPiece) handOver();
   }
   /// Puts the file in place when everything was written; removes it otherwise.
   void finish() {
     if (writer_.joinable()) {
-      if (!piece_.empty()) handOver();
+      if (piece_.size > 0) handOver();
       stopWriter();
     } else {
       writeOut(piece_);  // a file of less than a piece is written here
@@ -97,6 +204,9 @@ struct NetConn::Reception {
     if (base::Status s = out.flush(); !s) {
       writeError = true;
       why = s.message();
+    } else if (grown_ && ::ftruncate(out.fd(), written_) != 0) {
+      writeError = true;
+      why = "cannot write \"" + target + "\": " + base::errnoText();
     }
     out = base::FileWriter();
     if (writeError) return;
@@ -109,11 +219,32 @@ struct NetConn::Reception {
   }
 
  private:
-  void writeOut(const std::vector<std::uint8_t>& bytes) {
-    out.write({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+  struct Piece {
+    std::unique_ptr<std::uint8_t[]> bytes;  // kPieceRoom of them, or none yet
+    std::size_t size = 0;
+  };
+  void writeOut(const Piece& piece) {
+    if (reserving_) reserveFor(static_cast<off_t>(piece.size));
+    out.write({reinterpret_cast<const char*>(piece.bytes.get()), piece.size});
+    written_ += static_cast<off_t>(piece.size);
+  }
+  /// Reserves room up to past the next `count` bytes, in steps that grow with the file. The
+  /// room counts in the file's size (a refused step may have added part of itself) until
+  /// finish() cuts the file back to the bytes written.
+  void reserveFor(off_t count) {
+    while (written_ + count > reserved_) {
+      off_t step = std::clamp(reserved_, kFirstRoom, kLargestStep);
+      grown_ = true;
+      if (::fallocate(out.fd(), 0, reserved_, step) != 0) {
+        reserving_ = false;  // not supported here, or no room for a whole step: written as is
+        return;
+      }
+      reserved_ += step;
+    }
   }
   void handOver() {
     if (!writer_.joinable() && !synchronous_) {
+      reserving_ = true;  // the file is larger than a piece
       try {
         writer_ = std::thread([this] { writing(); });
       } catch (const std::system_error&) {
@@ -122,10 +253,10 @@ struct NetConn::Reception {
     }
     if (synchronous_) {
       writeOut(piece_);
-      piece_.clear();
+      piece_.size = 0;
       return;
     }
-    std::vector<std::uint8_t> next;
+    Piece next;
     {
       std::unique_lock lock(lock_);
       changed_.wait(lock, [&] { return waiting_.size() < kPiecesWaiting; });
@@ -137,11 +268,11 @@ struct NetConn::Reception {
     }
     changed_.notify_all();
     piece_ = std::move(next);
-    piece_.clear();
+    piece_.size = 0;
   }
   void writing() {
     for (;;) {
-      std::vector<std::uint8_t> bytes;
+      Piece bytes;
       {
         std::unique_lock lock(lock_);
         changed_.wait(lock, [&] { return closing_ || !waiting_.empty(); });
@@ -168,13 +299,19 @@ struct NetConn::Reception {
     writer_.join();
   }
 
-  std::vector<std::uint8_t> piece_;  // bytes not yet handed over
+  Piece piece_;  // bytes not yet handed over
+  // Of the thread that writes: the bytes handed to `out`, the room reserved and whether to
+  // reserve more.
+  off_t written_ = 0;
+  off_t reserved_ = 0;
+  bool reserving_ = false;
+  bool grown_ = false;
   std::thread writer_;
   bool synchronous_ = false;
   std::mutex lock_;  // guards what follows
   std::condition_variable changed_;
-  std::deque<std::vector<std::uint8_t>> waiting_;
-  std::vector<std::vector<std::uint8_t>> spare_;
+  std::deque<Piece> waiting_;
+  std::vector<Piece> spare_;
   bool closing_ = false;
 };
 
@@ -230,19 +367,84 @@ void NetConn::drainFileTransfer() {
 }
 
 std::int32_t NetConn::takeChunkRun(Reception& file, bool& ended) {
-  while (std::optional<ChunkHead> chunk = nextChunkHead()) {
-    for (std::size_t left = chunk->size; left > 0;) {
-      if (inPos_ == inEnd_ && !buffer(1)) return kMsgReadError;
-      std::size_t take = std::min(left, inEnd_ - inPos_);
-      file.write({in_.get() + inPos_, take});
-      inPos_ += take;
-      left -= take;
+  std::size_t left = 0;  // file bytes of the chunk being taken
+  bool last = false;
+  bool full = true;
+  for (;;) {
+    if (inPos_ == inEnd_ && full && (left > 0 || !last)) {
+      if (std::int32_t result = readChunksDirect(file, left, last, full); result != kMsgOk)
+        return result;
+      if (inPos_ == inEnd_) continue;
     }
-    if (chunk->position == kChunkLast) {
-      ended = true;
-      return kMsgOk;
+    if (left == 0) {
+      if (last) {
+        ended = true;
+        return kMsgOk;
+      }
+      std::optional<ChunkHead> chunk = nextChunkHead();
+      if (!chunk) return kMsgOk;
+      left = chunk->size;
+      last = chunk->position == kChunkLast;
+      continue;
     }
+    if (inPos_ == inEnd_ && !buffer(1)) return kMsgReadError;
+    std::size_t take = std::min(left, inEnd_ - inPos_);
+    file.write({in_.get() + inPos_, take});
+    inPos_ += take;
+    left -= take;
   }
+}
+
+std::int32_t NetConn::readChunksDirect(Reception& file, std::size_t& left, bool last, bool& full) {
+  constexpr std::size_t kFull = kChunkHead + kChunkData;
+  constexpr std::size_t kGuessed = kReadBuffer / kFull - 1;
+  int fd = process_.dataFd();
+  if (fd < 0) return kMsgReadError;
+  // The rest of the chunk being taken, then the header and file bytes of each guessed chunk;
+  // all of it fits the read buffer, and the file bytes fit the piece's room one after another.
+  std::uint8_t heads[kGuessed][kChunkHead];
+  iovec parts[2 * kGuessed + 1];
+  std::uint8_t* to = file.room().data();
+  std::size_t count = 0;
+  if (left > 0) parts[count++] = {to, left};
+  std::size_t guessed = last ? 0 : kGuessed;
+  for (std::size_t i = 0; i < guessed; ++i) {
+    parts[count++] = {heads[i], kChunkHead};
+    parts[count++] = {to + left + i * kChunkData, kChunkData};
+  }
+  ssize_t n;
+  do n = ::readv(fd, parts, static_cast<int>(count));
+  while (n < 0 && errno == EINTR);
+  if (n <= 0) return kMsgReadError;
+
+  std::size_t got = static_cast<std::size_t>(n);
+  std::size_t taken = std::min(got, left);
+  got -= taken;
+  left -= taken;
+  std::size_t i = 0;
+  for (; got > 0; ++i) {
+    std::optional<ChunkHead> chunk;
+    if (got < kChunkHead || !mayBeChunk(heads[i], kChunkHead, chunk) ||
+        chunk->position != kChunkMiddle || chunk->size != kChunkData) {
+      if (chunk && chunk->position == kChunkMiddle) full = false;
+      break;
+    }
+    std::size_t bytes = std::min(got - kChunkHead, kChunkData);
+    got -= kChunkHead + bytes;
+    taken += bytes;
+    left = kChunkData - bytes;
+  }
+  // The bytes from the first header that does not hold the guess on belong to the frames that
+  // follow, which are read from the buffer as usual.
+  if (!in_) in_ = std::make_unique_for_overwrite<std::uint8_t[]>(kReadBuffer);
+  inPos_ = inEnd_ = 0;
+  for (std::size_t part = count - 2 * (guessed - i); got > 0; ++part) {
+    std::size_t bytes = std::min(got, parts[part].iov_len);
+    std::memcpy(in_.get() + inEnd_, parts[part].iov_base, bytes);
+    inEnd_ += bytes;
+    got -= bytes;
+  }
+  file.filled(taken);
   return kMsgOk;
 }
 
@@ -326,17 +528,18 @@ std::int32_t NetConn::send_file(const std::string& path, FileTransmitType type,
   std::memcpy(nameArea.data(), name.data(), name.size());
   std::vector<iovec> parts;
   parts.reserve(2 * kChunksPerWrite + 1);
+  // A regular file of more than a block is read ahead while it is sent; the reads of anything
+  // else might never end.
+  struct stat st {};
+  bool regular = ::fstat(in.get(), &st) == 0 && S_ISREG(st.st_mode);
+  ReadAhead ahead(in.get(), kBlock);
   bool first = true, last = false, sentSome = false;
   while (!last) {
     std::size_t wanted = first ? kBlock - area : kBlock;
-    std::size_t filled = 0;
-    while (filled < wanted) {
-      ssize_t n = ::read(in.get(), block.get() + filled, wanted - filled);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return unreadable(sentSome);
-      if (n == 0) break;
-      filled += static_cast<std::size_t>(n);
-    }
+    ssize_t n = ahead.started() ? ahead.take(block) : readBlock(in.get(), block.get(), wanted);
+    if (n < 0) return unreadable(sentSome);
+    std::size_t filled = static_cast<std::size_t>(n);
+    if (filled == wanted && regular && !ahead.started()) regular = ahead.start();
     parts.clear();
     std::size_t used = 0;
     for (std::size_t i = 0; i < kChunksPerWrite && !last; ++i) {

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <future>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "Peer.h"
@@ -151,6 +153,74 @@ TEST(FileReception, ALargeFileCutShortLeavesNothingAndAWholeOneArrivesWhole) {
   }
 }
 
+// A file of more than a piece is written into room reserved ahead of it and cut back to its
+// bytes when whole. Where no room can be reserved (a file size limit refuses it here, as a full
+// file system would) the file is written as it comes; a write that fails is reported with the
+// file's name and leaves nothing, and the messages after the file are still read in step.
+TEST(FileReception, AFileHoldsItsBytesAndNoRoomBeyondWhetherRoomCanBeReservedOrNot) {
+  struct Case {
+    const char* what;
+    std::size_t size;
+    rlim_t limit;
+    bool stored;
+  };
+  const Case cases[] = {
+      {"room reserved", 5 * 1000 * 1000 + 3, RLIM_INFINITY, true},
+      {"no room to be had", 2500 * 1000, 3000 * 1000, true},
+      {"a write refused", 3500 * 1000, 3000 * 1000, false},
+  };
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;  // a write past the limit fails instead of ending the process
+  struct sigaction previous {};
+  ::sigaction(SIGXFSZ, &ignore, &previous);
+  rlimit unlimited{};
+  ::getrlimit(RLIMIT_FSIZE, &unlimited);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing_support::Scratch dir;
+    std::string contents(c.size, '\0');
+    std::mt19937 random(11);
+    for (char& ch : contents) ch = static_cast<char>(random());
+    std::string path = dir.write("data.bin", contents);
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    NetConn sender{base::UniqueFd(fds[0]), base::UniqueFd()};
+    NetConn receiver{base::UniqueFd(fds[1]), base::UniqueFd()};
+    testing_support::Scratch out;
+    receiver.setReceiptDirectory(out.path());
+    std::int32_t sent = -1;
+    std::thread send([&] {
+      sent = sender.send_file(path, FileTransmitType::data, "copy.bin");
+      if (sent == kMsgOk) sent = sender.send_message(makeMessage(kAck));
+    });
+    rlimit limited{c.limit, unlimited.rlim_max};
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+    std::optional<Message> m;
+    std::int32_t received = receiver.receive_message_wait(m);
+    ::setrlimit(RLIMIT_FSIZE, &unlimited);
+    send.join();
+    EXPECT_EQ(sent, kMsgOk);
+    if (c.stored) {
+      EXPECT_EQ(received, kMsgOk);
+      struct stat st {};
+      ASSERT_EQ(::stat(out.file("copy.bin").c_str(), &st), 0);
+      EXPECT_EQ(st.st_size, static_cast<off_t>(c.size));
+      EXPECT_LT(st.st_blocks * 512, static_cast<off_t>(c.size + (1 << 20)));
+      EXPECT_TRUE(testing_support::slurp(out.file("copy.bin")) == contents);
+    } else {
+      EXPECT_EQ(received, kMsgFileWriteError);
+      EXPECT_EQ(receiver.fileFailure().rfind("cannot write \"" + out.file("copy.bin") + "\": ", 0),
+                0u)
+          << receiver.fileFailure();
+      EXPECT_TRUE(entries(out.path()).empty());
+    }
+    EXPECT_EQ(receiver.get_status(), kMsgOk);
+    ASSERT_EQ(receiver.receive_message_wait(m), kMsgOk);
+    EXPECT_EQ(m->tag, kAck);
+  }
+  ::sigaction(SIGXFSZ, &previous, nullptr);
+}
+
 /// A frame of a chunk laid out by hand: a fixed part of `fixed` bytes (28 for a plain chunk,
 /// more with zero fields after the position) and the given protocol version.
 std::vector<std::uint8_t> chunkFrame(std::int32_t position, const std::string& data,
@@ -197,6 +267,65 @@ TEST(FileReception, ARunCutAcrossReadsAtAnyByteArrivesWhole) {
     ASSERT_TRUE(testing_support::slurp(r.dir.file("f.txt")) == expected);
     ASSERT_EQ(r.receive(m), kMsgOk);
     EXPECT_EQ(m->tag, kAck);
+  }
+}
+
+// Full chunks, as a sending NetConn lays them out, are read many to a read with their file bytes
+// straight into the file. A read may end anywhere among them, and what comes after them (a chunk
+// of another size, the last chunk even at full size, the next message) is taken as it is
+// anywhere.
+TEST(FileReception, FullChunksCutAcrossReadsAnywhereArriveWhole) {
+  constexpr std::size_t kHead = kFrameHeaderSize + kMessageHead + 12;
+  std::mt19937 random(13);
+  auto bytes = [&](std::size_t n) {
+    std::string out(n, '\0');
+    for (char& c : out) c = static_cast<char>(random());
+    return out;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::string> middles;
+    std::string last;
+  };
+  const Case cases[] = {
+      {"full chunks, then the last",
+       {bytes(kChunkData), bytes(kChunkData), bytes(kChunkData)},
+       "k"},
+      {"a shorter chunk among them",
+       {bytes(kChunkData), bytes(kChunkData), "cde", bytes(kChunkData)},
+       "k"},
+      {"a last chunk of full size", {bytes(kChunkData), bytes(kChunkData)}, bytes(kChunkData)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::uint8_t> run =
+        peer::frame(peer::chunk(8, kChunkFirst, peer::named("f", "ab")));
+    std::string expected = "ab";
+    std::set<std::size_t> cuts;
+    auto add = [&](const std::vector<std::uint8_t>& frame) {
+      for (std::size_t at = run.size() - kHead; at <= run.size() + kHead + 4; ++at) cuts.insert(at);
+      cuts.insert(run.size() + frame.size() / 2);
+      run.insert(run.end(), frame.begin(), frame.end());
+    };
+    for (const std::string& middle : c.middles) {
+      add(chunkFrame(kChunkMiddle, middle));
+      expected += middle;
+    }
+    add(chunkFrame(kChunkLast, c.last));
+    expected += c.last;
+    add(peer::frame(encodeBody(makeMessage(kAck))));
+    for (std::size_t cut : cuts) {
+      if (cut == 0 || cut >= run.size()) continue;
+      SCOPED_TRACE(cut);
+      Receiver r;
+      std::optional<Message> m;
+      ASSERT_EQ(r.receiveCut(run, cut, false, m), kMsgOk);
+      ASSERT_TRUE(m);
+      EXPECT_EQ(m->tag, kFileReceived);
+      ASSERT_TRUE(testing_support::slurp(r.dir.file("f")) == expected);
+      ASSERT_EQ(r.receive(m), kMsgOk);
+      EXPECT_EQ(m->tag, kAck);
+    }
   }
 }
 

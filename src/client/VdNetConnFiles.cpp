@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -230,10 +232,21 @@ struct NetConn::Reception {
   }
   /// Reserves room up to past the next `count` bytes, in steps that grow with the file. The
   /// room counts in the file's size (a refused step may have added part of itself) until
-  /// finish() cuts the file back to the bytes written.
+  /// finish() cuts the file back to the bytes written. It stops at the file size limit: room
+  /// past it would be refused with SIGXFSZ, which ends the process, where the file itself may
+  /// well stay under it.
   void reserveFor(off_t count) {
+    rlimit limit{};
+    const off_t most = ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                           ? static_cast<off_t>(std::min<rlim_t>(limit.rlim_cur,
+                                                                 std::numeric_limits<off_t>::max()))
+                           : std::numeric_limits<off_t>::max();
     while (written_ + count > reserved_) {
-      off_t step = std::clamp(reserved_, kFirstRoom, kLargestStep);
+      off_t step = std::min(std::clamp(reserved_, kFirstRoom, kLargestStep), most - reserved_);
+      if (step <= 0) {
+        reserving_ = false;  // the writes past the limit fail as they always did
+        return;
+      }
       grown_ = true;
       if (::fallocate(out.fd(), 0, reserved_, step) != 0) {
         reserving_ = false;  // not supported here, or no room for a whole step: written as is

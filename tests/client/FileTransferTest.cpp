@@ -153,10 +153,13 @@ TEST(FileReception, ALargeFileCutShortLeavesNothingAndAWholeOneArrivesWhole) {
   }
 }
 
+std::atomic<int> sizeSignals = 0;  // SIGXFSZ met, which would end the process by default
+
 // A file of more than a piece is written into room reserved ahead of it and cut back to its
-// bytes when whole. Where no room can be reserved (a file size limit refuses it here, as a full
-// file system would) the file is written as it comes; a write that fails is reported with the
-// file's name and leaves nothing, and the messages after the file are still read in step.
+// bytes when whole. The room stops at a file size limit, and past it (as where a full file
+// system has no room) the file is written as it comes; a write that fails is reported with the
+// file's name and leaves nothing, and the messages after the file are still read in step. Only
+// a write past the limit meets SIGXFSZ, as it always did, not the room for a file under it.
 TEST(FileReception, AFileHoldsItsBytesAndNoRoomBeyondWhetherRoomCanBeReservedOrNot) {
   struct Case {
     const char* what;
@@ -166,13 +169,13 @@ TEST(FileReception, AFileHoldsItsBytesAndNoRoomBeyondWhetherRoomCanBeReservedOrN
   };
   const Case cases[] = {
       {"room reserved", 5 * 1000 * 1000 + 3, RLIM_INFINITY, true},
-      {"no room to be had", 2500 * 1000, 3000 * 1000, true},
+      {"room up to the limit", 2500 * 1000, 3000 * 1000, true},
       {"a write refused", 3500 * 1000, 3000 * 1000, false},
   };
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;  // a write past the limit fails instead of ending the process
+  struct sigaction count {};
+  count.sa_handler = [](int) { ++sizeSignals; };  // a write past the limit fails, no more
   struct sigaction previous {};
-  ::sigaction(SIGXFSZ, &ignore, &previous);
+  ::sigaction(SIGXFSZ, &count, &previous);
   rlimit unlimited{};
   ::getrlimit(RLIMIT_FSIZE, &unlimited);
   for (const Case& c : cases) {
@@ -194,12 +197,14 @@ TEST(FileReception, AFileHoldsItsBytesAndNoRoomBeyondWhetherRoomCanBeReservedOrN
       if (sent == kMsgOk) sent = sender.send_message(makeMessage(kAck));
     });
     rlimit limited{c.limit, unlimited.rlim_max};
+    sizeSignals = 0;
     ::setrlimit(RLIMIT_FSIZE, &limited);
     std::optional<Message> m;
     std::int32_t received = receiver.receive_message_wait(m);
     ::setrlimit(RLIMIT_FSIZE, &unlimited);
     send.join();
     EXPECT_EQ(sent, kMsgOk);
+    EXPECT_EQ(sizeSignals > 0, !c.stored);
     if (c.stored) {
       EXPECT_EQ(received, kMsgOk);
       struct stat st {};

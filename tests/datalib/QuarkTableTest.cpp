@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -208,4 +210,21 @@ TEST(QuarkTable, ShortTextsMetAgainAreTheStoredOnesAndALoadForgetsThem) {
       0);
   EXPECT_EQ(loaded.string2quark(loaded.add("?")), 8u);
   EXPECT_NE(loaded.string2quark(loaded.add("x")), 0u);
+}
+
+// The recent short texts take room as the table's texts grow: the table of a column of a few
+// texts repeated (a block's, say, of which a job keeps many) stays small however many rows it
+// served, and a table of many texts still finds them all as stored.
+TEST(QuarkTable, TheRecentShortTextsOfAFewTextsTakeLittleRoom) {
+  constexpr std::size_t kTables = 64;
+  std::vector<std::unique_ptr<DvQuarkTable>> tables;
+  tables.reserve(kTables);
+  const std::size_t before = ::mallinfo2().uordblks;
+  for (std::size_t t = 0; t < kTables; ++t) {
+    auto& table = tables.emplace_back(std::make_unique<DvQuarkTable>());
+    for (int row = 0; row < 4096; ++row) (void)table->add(row % 3 == 0 ? "yes" : "no");
+  }
+  const std::size_t after = ::mallinfo2().uordblks;
+  EXPECT_LT(after > before ? (after - before) / kTables : 0, 4096u);
+  for (const auto& table : tables) EXPECT_EQ(table->numEntries(), 3);
 }

@@ -223,15 +223,33 @@ const char* DvQuarkTable::find(std::string_view text) const {
 const char* DvQuarkTable::store(std::string_view text) {
   const char* stored = storeText(text);
   if (text.size() - 1 >= kShort || std::strlen(stored) != text.size()) return stored;
-  if (recent_.empty()) {
-    if (++stored_ < kRecentAfter) return stored;
-    recent_.assign(std::size_t{2} << kRecentBits, Recent{});
-  }
+  if (recent_.empty() && ++stored_ < kRecentAfter) return stored;
+  if (recent_.empty() ||
+      (recent_.size() / 2 < static_cast<std::size_t>(entries_) && recentShift_ > 64 - kRecentBits))
+    sizeRecent();
   const std::uint64_t key = shortKey(text);
   Recent* pair = &recent_[recentPair(key)];
   pair[1] = pair[0];
   pair[0] = {key, stored};
   return stored;
+}
+
+void DvQuarkTable::sizeRecent() {
+  int bits = recent_.empty() ? kRecentFirstBits : 64 - recentShift_;
+  while (bits < kRecentBits && (std::size_t{1} << bits) < static_cast<std::size_t>(entries_))
+    ++bits;
+  std::vector<Recent> old = std::move(recent_);
+  recent_.assign(std::size_t{2} << bits, Recent{});
+  recentShift_ = 64 - bits;
+  // The earlier way first, so that each pair keeps the later of two texts first.
+  for (std::size_t way : {1, 0}) {
+    for (std::size_t at = way; at < old.size(); at += 2) {
+      if (old[at].key == 0) continue;
+      Recent* pair = &recent_[recentPair(old[at].key)];
+      pair[1] = pair[0];
+      pair[0] = old[at];
+    }
+  }
 }
 
 const char* DvQuarkTable::storeText(std::string_view text) {
@@ -433,6 +451,7 @@ int DvQuarkTable::load(std::span<const std::uint8_t> section, bool withHashTable
   // Texts handed out before the load ("?", the empty text) stay valid: callers hold them.
   serial_ = nextSerial();
   recent_.clear();
+  recentShift_ = 64;
   stored_ = 0;
   for (Pool& old : pools_) retired_.push_back(std::move(old.data));
   pools_.clear();

@@ -15,7 +15,8 @@
 // Beside the chains, which the file format fixes, an open-addressed index of the texts by hash,
 // length and address serves the look-ups: it costs 16 bytes a slot, at most 3/4 of them used.
 // A table that has stored a few dozen short texts also keeps the short texts it met lately, by
-// their bytes, in 32 KiB of two-way slots, so that the texts of a column are mostly found there.
+// their bytes, in two-way slots, at least one for each text it holds and at most 32 KiB of them,
+// so that the texts of a column are mostly found there.
 //
 // Costs: add and find are one hash, a probe or two of the index and one comparison of a text
 // found (an add of a short text met lately, one read of its slot), but after a load without
@@ -101,14 +102,16 @@ class DvQuarkTable {
 
   /// A short text met lately and its stored copy, in slots of two ways, the later first; a key of
   /// 0 marks an empty way. Made once the table has stored a few texts, so that a table that serves
-  /// a column of many rows finds most texts with one read of a cache line.
+  /// a column of many rows finds most texts with one read of a cache line, and grown with the
+  /// texts, so that a table of a few texts costs little more than they do.
   struct Recent {
     std::uint64_t key = 0;
     const char* text = nullptr;
   };
-  static constexpr std::size_t kShort = 7;  // the longest text kept there
-  static constexpr int kRecentBits = 10;    // 2^10 slots of two ways
-  static constexpr int kRecentAfter = 64;   // short texts stored the long way before it is made
+  static constexpr std::size_t kShort = 7;    // the longest text kept there
+  static constexpr int kRecentFirstBits = 4;  // 2^4 slots of two ways at first
+  static constexpr int kRecentBits = 10;      // 2^10 at most
+  static constexpr int kRecentAfter = 64;     // short texts stored the long way before it is made
 
   /// The bytes of a text of 1 to kShort bytes and its length in the top byte, as one word.
   static std::uint64_t shortKey(std::string_view text) {
@@ -125,11 +128,13 @@ class DvQuarkTable {
     }
     return bytes | std::uint64_t{n} << 56;
   }
-  static std::size_t recentPair(std::uint64_t key) {
-    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - kRecentBits)) << 1;
+  [[nodiscard]] std::size_t recentPair(std::uint64_t key) const {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> recentShift_) << 1;
   }
   /// add() past the recent texts: finds or stores `text`, and keeps a short one as recent.
   const char* store(std::string_view text);
+  /// Makes the recent texts' slots, or more of them, keeping those met.
+  void sizeRecent();
   const char* storeText(std::string_view text);
   [[nodiscard]] const char* lookup(std::string_view text, std::uint32_t hash) const;
   const char* insert(std::string_view text, std::uint32_t hash);
@@ -148,6 +153,7 @@ class DvQuarkTable {
 
   std::uint64_t serial_;
   std::vector<Recent> recent_;          // empty until kRecentAfter texts are stored
+  int recentShift_ = 64;                // 64 less the exponent of recent_'s slots
   int stored_ = 0;                      // short texts stored the long way, until recent_ is made
   std::vector<std::uint32_t> buckets_;  // quark number of each chain's first entry; may be empty
   int sizeIndex_ = 0;

@@ -2,14 +2,17 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <future>
 #include <random>
 #include <set>
+#include <system_error>
 #include <thread>
 
 #include "Peer.h"
@@ -25,6 +28,27 @@ std::vector<std::string> entries(const std::string& dir) {
   for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
   std::sort(out.begin(), out.end());
   return out;
+}
+
+/// `n` bytes drawn from `random`.
+std::string randomBytes(std::size_t n, std::mt19937& random) {
+  std::string out(n, '\0');
+  for (char& c : out) c = static_cast<char>(random());
+  return out;
+}
+
+/// A sender and a receiver joined by a socket pair; a send buffer of `sendBuffer` bytes when
+/// given, so that a sent file fills it many times over.
+struct Linked {
+  NetConn sender, receiver;
+};
+Linked linked(int sendBuffer = 0) {
+  int fds[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
+    throw std::system_error(errno, std::generic_category(), "socketpair");
+  if (sendBuffer > 0) ::setsockopt(fds[0], SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
+  return {NetConn{base::UniqueFd(fds[0]), base::UniqueFd()},
+          NetConn{base::UniqueFd(fds[1]), base::UniqueFd()}};
 }
 
 struct Receiver : peer::Pair {
@@ -181,14 +205,10 @@ TEST(FileReception, AFileHoldsItsBytesAndNoRoomBeyondWhetherRoomCanBeReservedOrN
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     testing_support::Scratch dir;
-    std::string contents(c.size, '\0');
     std::mt19937 random(11);
-    for (char& ch : contents) ch = static_cast<char>(random());
+    std::string contents = randomBytes(c.size, random);
     std::string path = dir.write("data.bin", contents);
-    int fds[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
-    NetConn sender{base::UniqueFd(fds[0]), base::UniqueFd()};
-    NetConn receiver{base::UniqueFd(fds[1]), base::UniqueFd()};
+    auto [sender, receiver] = linked();
     testing_support::Scratch out;
     receiver.setReceiptDirectory(out.path());
     std::int32_t sent = -1;
@@ -282,11 +302,7 @@ TEST(FileReception, ARunCutAcrossReadsAtAnyByteArrivesWhole) {
 TEST(FileReception, FullChunksCutAcrossReadsAnywhereArriveWhole) {
   constexpr std::size_t kHead = kFrameHeaderSize + kMessageHead + 12;
   std::mt19937 random(13);
-  auto bytes = [&](std::size_t n) {
-    std::string out(n, '\0');
-    for (char& c : out) c = static_cast<char>(random());
-    return out;
-  };
+  auto bytes = [&](std::size_t n) { return randomBytes(n, random); };
   struct Case {
     const char* what;
     std::vector<std::string> middles;
@@ -504,8 +520,7 @@ TEST(FileSending, TheWireHoldsTheEncodersFramesByTheByte) {
   std::mt19937 random(11);
   for (std::size_t size : {std::size_t{0}, std::size_t{100}, perWrite - area, 2 * perWrite - area,
                            2 * perWrite + 1234}) {
-    std::string contents(size, '\0');
-    for (char& c : contents) c = static_cast<char>(random());
+    std::string contents = randomBytes(size, random);
     std::vector<std::uint8_t> expected;
     std::size_t at = std::min(size, firstRoom);
     bool last = at < firstRoom;
@@ -532,14 +547,10 @@ TEST(FileSending, TheWireHoldsTheEncodersFramesByTheByte) {
 
 TEST(FileSending, AFileCrossesToAReceiverIntact) {
   testing_support::Scratch dir;
-  std::string contents(3 * 1000 * 1000 + 17, '\0');
   std::mt19937 random(7);
-  for (char& c : contents) c = static_cast<char>(random());
+  std::string contents = randomBytes(3 * 1000 * 1000 + 17, random);
   std::string path = dir.write("data.bin", contents);
-  int fds[2];
-  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
-  NetConn sender{base::UniqueFd(fds[0]), base::UniqueFd()};
-  NetConn receiver{base::UniqueFd(fds[1]), base::UniqueFd()};
+  auto [sender, receiver] = linked();
   testing_support::Scratch out;
   receiver.setReceiptDirectory(out.path() + "/");
   std::int32_t sent = -1;
@@ -565,16 +576,10 @@ TEST(FileSending, WritesAndReadsCutShortBySignalsGoOnWhereTheyStopped) {
   timer.it_value.tv_usec = 200;
   ::setitimer(ITIMER_REAL, &timer, nullptr);
   testing_support::Scratch dir;
-  std::string contents(8 * 1000 * 1000 + 5, '\0');
   std::mt19937 random(3);
-  for (char& c : contents) c = static_cast<char>(random());
+  std::string contents = randomBytes(8 * 1000 * 1000 + 5, random);
   std::string path = dir.write("data.bin", contents);
-  int fds[2];
-  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
-  int small = 16 * 1024;
-  ::setsockopt(fds[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
-  NetConn sender{base::UniqueFd(fds[0]), base::UniqueFd()};
-  NetConn receiver{base::UniqueFd(fds[1]), base::UniqueFd()};
+  auto [sender, receiver] = linked(16 * 1024);
   receiver.setReceiptDirectory(dir.path());
   std::int32_t sent = -1;
   std::thread send([&] { sent = sender.send_file(path, FileTransmitType::data, "copy.bin"); });
@@ -592,9 +597,8 @@ TEST(FileSending, WritesAndReadsCutShortBySignalsGoOnWhereTheyStopped) {
 // new end: what was added arrives with the rest.
 TEST(FileSending, AFileThatGrowsWhileSentIsSentWithWhatWasAdded) {
   const std::string name = "copy.bin";
-  std::string contents(3 * kChunksPerWrite * kChunkData + 10, '\0');
   std::mt19937 random(5);
-  for (char& c : contents) c = static_cast<char>(random());
+  std::string contents = randomBytes(3 * kChunksPerWrite * kChunkData + 10, random);
   const std::string added(5000, 'a');
   testing_support::Scratch dir;
   std::string path = dir.write("data.bin", contents);

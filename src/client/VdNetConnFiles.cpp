@@ -236,12 +236,13 @@ struct NetConn::Reception {
   /// past it would be refused with SIGXFSZ, which ends the process, where the file itself may
   /// well stay under it.
   void reserveFor(off_t count) {
-    rlimit limit{};
-    const off_t most = ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
-                           ? static_cast<off_t>(std::min<rlim_t>(limit.rlim_cur,
-                                                                 std::numeric_limits<off_t>::max()))
-                           : std::numeric_limits<off_t>::max();
     while (written_ + count > reserved_) {
+      // Read when a step is due, not for every piece.
+      rlimit limit{};
+      const off_t most = ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                             ? static_cast<off_t>(std::min<rlim_t>(
+                                   limit.rlim_cur, std::numeric_limits<off_t>::max()))
+                             : std::numeric_limits<off_t>::max();
       off_t step = std::min(std::clamp(reserved_, kFirstRoom, kLargestStep), most - reserved_);
       if (step <= 0) {
         reserving_ = false;  // the writes past the limit fail as they always did

@@ -1,13 +1,20 @@
-// Parsing a delimited text data file on the threads of a job. The reading thread cuts the file
-// into chunks of whole lines and hands each to the job as a task that a worker parses into a
-// block (with the block's own text types); blocks leave in the order of their chunks, so rows
-// keep their order and a run's result does not depend on the threads. A chunk's bytes go back
-// to the reading thread for the next chunk once its block has gone on.
+// Parsing a delimited text data file on the threads of a job. The file is cut into chunks of
+// whole lines, each handed to the job as a task that a worker parses into a block (with the
+// block's own text types); blocks leave in the order of their chunks, so rows keep their order
+// and a run's result does not depend on the threads. A regular file is cut by the job's thread
+// into ranges of bytes that the workers read themselves: a chunk holds the lines that start in
+// its range, the last running on to its line feed. Any other stream is read by the job's
+// thread, a chunk of whole lines at a time, whose bytes go back to it once parsed.
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 #include "companions/ferrant/Parallel.h"
 #include "companions/ferrant/Rows.h"
@@ -20,6 +27,8 @@ namespace ferrant {
 namespace {
 
 constexpr std::size_t kChunkBytes = 128 * 1024;
+// What a chunk of a regular file reads past its range at first, for the end of its last line.
+constexpr std::size_t kOverrun = 4 * 1024;
 
 /// Bytes read from the file, the room for more left unfilled.
 struct Bytes {
@@ -51,28 +60,110 @@ std::size_t countLineFeeds(std::string_view bytes) {
   return n;
 }
 
-/// What the chunks of one file share: the reading thread's count of records and spare buffers.
+/// What the chunks of one file share: the count of records and the spare buffers.
 struct TextFile {
   const std::string& file;
   const RowSet& header;
   char separator;
   bool backslashes;
+  int descriptor;             // of a regular file that chunks read themselves, else -1
   std::uint64_t records = 0;  // counted in order as blocks go on
   std::mutex lock;            // guards `spare`, which chunks return their buffers to
   std::vector<Bytes> spare;
+
+  Bytes take() {
+    std::lock_guard held(lock);
+    if (spare.empty()) return {};
+    Bytes bytes = std::move(spare.back());
+    spare.pop_back();
+    return bytes;
+  }
+  void give(Bytes bytes) {
+    bytes.size = 0;
+    std::lock_guard held(lock);
+    spare.push_back(std::move(bytes));
+  }
 };
+
+/// Reads bytes [at, at + n) of a regular file to the end of `bytes`, fewer only at the file's
+/// end; false when a read fails.
+bool readAt(int descriptor, std::uint64_t at, std::size_t n, Bytes& bytes) {
+  bytes.reserve(bytes.size + n);
+  while (n > 0) {
+    ssize_t got = ::pread(descriptor, bytes.data.get() + bytes.size, n, static_cast<off_t>(at));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) break;
+    bytes.size += static_cast<std::size_t>(got);
+    at += static_cast<std::uint64_t>(got);
+    n -= static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+/// The lines of a regular file that start in bytes [begin, end), read into `bytes`: from the
+/// first line start in the range to the line feed that ends the line running past `end`, or to
+/// the file's end. A line runs on no further than kDvMaxLine bytes past `end`, its end left
+/// unread, which makes it too long to parse. Empty when no line starts in the range; nothing
+/// on a failed read.
+std::optional<std::string_view> linesStartingIn(int descriptor, std::uint64_t begin,
+                                                std::uint64_t end, Bytes& bytes) {
+  // The byte before the range tells whether the range starts a line.
+  std::uint64_t from = begin > 0 ? begin - 1 : 0;
+  auto last = static_cast<std::size_t>(end - 1 - from);  // the range's last byte
+  if (!readAt(descriptor, from, last + 1 + kOverrun, bytes)) return std::nullopt;
+  std::size_t start = 0;
+  if (begin > 0) {
+    const void* feed = std::memchr(bytes.data.get(), '\n', std::min(last, bytes.size));
+    if (!feed) return std::string_view();
+    start = static_cast<std::size_t>(static_cast<const char*>(feed) - bytes.data.get()) + 1;
+  }
+  // No line feed before `seen` ends the last line.
+  std::size_t seen = last;
+  bool atEnd = bytes.size < last + 1 + kOverrun;
+  for (;;) {
+    if (seen < bytes.size) {
+      const void* feed = std::memchr(bytes.data.get() + seen, '\n', bytes.size - seen);
+      if (feed) {
+        auto stop = static_cast<std::size_t>(static_cast<const char*>(feed) - bytes.data.get());
+        return std::string_view(bytes.data.get() + start, stop + 1 - start);
+      }
+      seen = bytes.size;
+    }
+    if (atEnd || seen - last > kDvMaxLine) break;
+    std::size_t asked = std::max<std::size_t>(64 * 1024, seen - last);
+    if (!readAt(descriptor, from + seen, asked, bytes)) return std::nullopt;
+    atEnd = bytes.size < seen + asked;
+  }
+  return std::string_view(bytes.data.get() + start, bytes.size - start);
+}
 
 class Chunk : public BlockTask {
  public:
+  /// Lines read ahead by the job's thread.
   Chunk(TextFile& text, Bytes bytes) : text_(text), bytes_(std::move(bytes)) {}
+  /// The lines that start in bytes [begin, end) of the regular file, which make() reads.
+  Chunk(TextFile& text, std::uint64_t begin, std::uint64_t end)
+      : text_(text), begin_(begin), end_(end) {}
   ~Chunk() override {
-    bytes_.size = 0;
-    std::lock_guard held(text_.lock);
-    text_.spare.push_back(std::move(bytes_));
+    if (bytes_.data) text_.give(std::move(bytes_));
   }
   void make(RowSet& out, TextTypes& texts) override {
+    error_ = {};
+    if (bytes_.data) {
+      parse(bytes_.view(), out, texts);
+      return;
+    }
+    Bytes bytes = text_.take();
+    auto lines = linesStartingIn(text_.descriptor, begin_, end_, bytes);
+    if (!lines) error_ = {DV_FILE_ERROR, -3, 0};
+    parse(lines.value_or(std::string_view()), out, texts);
+    text_.give(std::move(bytes));
+  }
+  /// Parses `bytes` (whole lines; only the file's last line may lack its line feed) into
+  /// `out`, up to the first record that fails.
+  void parse(std::string_view bytes, RowSet& out, TextTypes& texts) {
     RowSet block = emptyBlock(text_.header, 1, &texts);
-    std::string_view bytes = bytes_.view();
     auto lines = static_cast<std::uint32_t>(countLineFeeds(bytes) + 1);
     std::vector<DvDataType*> types;
     std::vector<char*> bases;
@@ -85,7 +176,6 @@ class Chunk : public BlockTask {
     }
     DvRecordParser parser(types, text_.separator, text_.backslashes);
     std::uint32_t row = 0;
-    error_ = {};
     for (const char *at = bytes.data(), *end = at + bytes.size(); at != end;) {
       const auto* feed = static_cast<const char*>(std::memchr(at, '\n', end - at));
       std::string_view line(at, (feed ? feed : end) - at);
@@ -113,6 +203,7 @@ class Chunk : public BlockTask {
     const DvFieldError& e = error_;
     if (e.code == DV_OK) return {};
     if (e.column == -2) return base::fail(dvLineTooLong(text_.file, text_.records + 1));
+    if (e.column == -3) return base::fail(fmt::format("{}: {}", text_.file, dvErrorString(e.code)));
     std::string where =
         e.column >= 0
             ? fmt::format(" column {}",
@@ -124,7 +215,8 @@ class Chunk : public BlockTask {
 
  private:
   TextFile& text_;
-  Bytes bytes_;                // whole lines; only the file's last line may lack its line feed
+  Bytes bytes_;  // the lines read ahead, if any
+  std::uint64_t begin_ = 0, end_ = 0;
   std::uint32_t records_ = 0;  // the records parsed into the block
   DvFieldError error_;         // the fault of the record after them, if any
 };
@@ -136,23 +228,28 @@ base::Status streamTextRows(DvTextInput& input, const std::string& file, const R
   std::FILE* stream = input.stream();
   if (std::fseek(stream, 0, SEEK_SET) != 0)
     return base::fail(fmt::format("{}: {}", file, dvErrorString(DV_FILE_ERROR)));
-  TextFile text{file, header, separator, backslashes, 0, {}, {}};
+  struct stat status {};
+  bool regular = ::fstat(::fileno(stream), &status) == 0 && S_ISREG(status.st_mode);
+  TextFile text{file, header, separator, backslashes, regular ? ::fileno(stream) : -1, 0, {}, {}};
   // The chunks in flight refer to `text`: they are dropped before it goes.
   auto failed = [&](base::Status s) {
     out.abandon();
     return s;
   };
+  if (regular) {
+    auto size = static_cast<std::uint64_t>(status.st_size);
+    for (std::uint64_t at = 0; at < size; at += kChunkBytes) {
+      auto chunk =
+          std::make_unique<Chunk>(text, at, std::min<std::uint64_t>(at + kChunkBytes, size));
+      if (auto s = out.submit(std::move(chunk)); !s) return failed(s);
+    }
+    if (auto s = out.drain(); !s) return failed(s);
+    return out.finish();
+  }
   std::string carry;  // the start of a line that the last read cut
   bool atEnd = false;
   while (!atEnd) {
-    Bytes bytes;
-    {
-      std::lock_guard held(text.lock);
-      if (!text.spare.empty()) {
-        bytes = std::move(text.spare.back());
-        text.spare.pop_back();
-      }
-    }
+    Bytes bytes = text.take();
     bytes.reserve(carry.size() + kChunkBytes);
     if (!carry.empty()) std::memcpy(bytes.data.get(), carry.data(), carry.size());
     bytes.size = carry.size();

@@ -216,6 +216,48 @@ TEST_F(FerrantThreads, EveryStatementGivesTheSameBytesOnOneThreadAndOnMany) {
   }
 }
 
+// The server reads a regular file in pieces of 128 KiB, each worker its own, and a piece holds
+// the lines that start in it. Every line is read once wherever a piece's edge falls: on a
+// line's first byte or its second, on its line feed, on an empty line, in a line that runs on
+// for some KiB past the edge, and in one that covers a whole piece. The last line has no feed.
+TEST_F(FerrantThreads, EveryLineIsReadOnceWhereverAPieceOfTheFileEnds) {
+  constexpr std::size_t kPiece = 128 * 1024;
+  std::string rows, expected;
+  int id = 0;
+  auto add = [&](std::size_t length) {  // a record of `length` bytes with its line feed
+    std::string line = fmt::format("{}\t", id++);
+    line.append(length - line.size() - 1, static_cast<char>('a' + id % 26));
+    rows += line + "\n";
+    expected += line + "\n";
+  };
+  for (std::size_t k = 1; k <= 36; ++k) {
+    std::size_t edge = k * kPiece;
+    if (rows.size() + 6000 > edge) continue;  // inside a long line
+    while (rows.size() + 6000 < edge) add(20 + static_cast<std::size_t>(id % 61));
+    // Where the line at the edge starts (bytes before it) and its length; 0, an empty line.
+    // The sixth runs over the next piece to end on the edge after it; those two edges are
+    // passed by.
+    const std::pair<std::size_t, std::size_t> lines[] = {
+        {0, 50}, {1, 50}, {29, 30}, {0, 0}, {5000, 10000}, {10, 2 * kPiece + 10}, {}, {}};
+    auto [before, length] = lines[k % 8];
+    add(edge - before - rows.size());
+    if (length == 0) rows += "\n";
+    if (length > 0) add(length);
+  }
+  add(40);
+  rows.pop_back();
+  local.write("lines.schema", "Veldrun 2.0\ninput { file \"lines.data\"; int id; string pad; };\n");
+  local.write("lines.data", rows);
+  for (Server* server : {&one, &many}) {
+    ASSERT_EQ(server->conn.send_data_file_to_server(local.file("lines.schema"), ""), 1);
+    ASSERT_EQ(server->conn.send_data_file_to_server(local.file("lines.data"), ""), 1);
+    std::string result =
+        run(*server, "lines.schema", "", "int id; string pad;", "ascii file \"out.data\";");
+    EXPECT_EQ(std::count(result.begin(), result.end(), '\n'), id);
+    EXPECT_TRUE(result == expected) << result.substr(0, 200);
+  }
+}
+
 // A malformed record, and a line too long to be one (whose number once left out the records of
 // the pieces still being parsed), far into the file.
 TEST_F(FerrantThreads, AFaultFarIntoTheFileIsToldAsOnOneThreadWithItsLine) {

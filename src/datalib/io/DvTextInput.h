@@ -7,6 +7,8 @@
 // removed: a carriage return before it stays part of the last field. Empty lines are skipped and
 // not counted, so record numbers are the row numbers + 1.
 
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <span>
@@ -49,6 +51,17 @@ class DvRecordParser {
     DvQuarkTable* table;  // the interning table of a UniqueString column
   };
 
+  /// The first `c` in the eight bytes at `p`, or null. A byte of `x` is zero exactly where
+  /// that of the bytes is `c`; below the first such byte no borrow reaches the high bits of
+  /// `zero`, so its lowest high bit marks the first.
+  [[gnu::always_inline]] static const char* firstOf(char c, const char* p) {
+    std::uint64_t x;
+    std::memcpy(&x, p, 8);
+    if constexpr (std::endian::native != std::endian::little) x = __builtin_bswap64(x);
+    x ^= 0x0101010101010101ull * static_cast<unsigned char>(c);
+    std::uint64_t zero = (x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull;
+    return zero ? p + std::countr_zero(zero) / 8 : nullptr;
+  }
   /// Reads the field at the front of `rest` in place and advances `rest` to its end; false
   /// (with `rest` untouched) when the field is not in a plain form.
   [[gnu::always_inline]] bool readPlain(const Column& c, void* out, std::string_view& rest) const;
@@ -109,12 +122,11 @@ inline bool DvRecordParser::readPlain(const Column& c, void* out, std::string_vi
       break;
     }
     case Kind::UniqueString: {
-      // Most texts are short: a few bytes are looked at in place before memchr is called.
-      stop = p;
-      for (const char* near = end - p > 16 ? p + 16 : end; stop != near && *stop != separator_;)
-        ++stop;
-      if (stop != end && *stop != separator_) {
-        const void* at = std::memchr(stop, separator_, static_cast<std::size_t>(end - stop));
+      // Most texts are short: their first eight bytes are looked at together before memchr is
+      // called for the rest.
+      stop = end - p >= 8 ? firstOf(separator_, p) : nullptr;
+      if (!stop) {
+        const void* at = std::memchr(p, separator_, static_cast<std::size_t>(end - p));
         stop = at ? static_cast<const char*>(at) : end;
       }
       std::string_view text(p, static_cast<std::size_t>(stop - p));

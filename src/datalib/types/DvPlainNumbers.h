@@ -9,6 +9,7 @@
 // number, and returns where it stopped: that must be `end` or `stop`, else the text is refused
 // (null). `stop` must not be a digit, sign, point or exponent letter.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace dvplain {
@@ -18,18 +19,22 @@ constexpr bool canStop(char c) {
   return !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.' && c != 'e' && c != 'E';
 }
 
+/// The value of the digit `c`, or 10 and more for any other character.
+constexpr unsigned digitOf(char c) {
+  return static_cast<unsigned>(static_cast<unsigned char>(c)) - '0';
+}
+
 /// [+-]digits, 1 to 9 digits: the value cannot overflow.
 inline const char* readInt(const char* p, const char* end, char stop, std::int32_t& value) {
   bool negative = false;
   if (p != end && (*p == '-' || *p == '+')) negative = *p++ == '-';
   const char* digits = p;
-  std::int32_t v = 0;
-  while (p != end && static_cast<unsigned char>(*p - '0') < 10) {
-    if (p - digits == 9) return nullptr;
-    v = v * 10 + (*p++ - '0');
-  }
-  if (p == digits || (p != end && *p != stop)) return nullptr;
-  value = negative ? -v : v;
+  // A tenth digit is read only to refuse the text.
+  const char* limit = end - p > 10 ? p + 10 : end;
+  std::uint32_t v = 0;
+  for (unsigned d; p != limit && (d = digitOf(*p)) < 10; ++p) v = v * 10 + d;
+  if (p == digits || p - digits > 9 || (p != end && *p != stop)) return nullptr;
+  value = negative ? -static_cast<std::int32_t>(v) : static_cast<std::int32_t>(v);
   return p;
 }
 
@@ -41,18 +46,14 @@ inline const char* readReal(const char* p, const char* end, char stop, double& v
                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   bool negative = false;
   if (p != end && (*p == '-' || *p == '+')) negative = *p++ == '-';
-  std::uint64_t m = 0;
-  int digits = 0, fraction = 0;
-  while (p != end && static_cast<unsigned char>(*p - '0') < 10) {
-    m = m * 10 + static_cast<unsigned>(*p++ - '0');
-    ++digits;
-  }
+  const char* whole = p;
+  std::uint64_t m = 0;  // wraps only for texts that are refused
+  for (unsigned d; p != end && (d = digitOf(*p)) < 10; ++p) m = m * 10 + d;
+  std::ptrdiff_t digits = p - whole, fraction = 0;
   if (p != end && *p == '.') {
-    ++p;
-    while (p != end && static_cast<unsigned char>(*p - '0') < 10) {
-      m = m * 10 + static_cast<unsigned>(*p++ - '0');
-      ++fraction;
-    }
+    const char* point = ++p;
+    for (unsigned d; p != end && (d = digitOf(*p)) < 10; ++p) m = m * 10 + d;
+    fraction = p - point;
     digits += fraction;
   }
   if (digits == 0 || digits > 15 || (p != end && *p != stop)) return nullptr;

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,77 +72,124 @@ ssize_t readBlock(int fd, std::uint8_t* to, std::size_t wanted) {
   return static_cast<ssize_t>(filled);
 }
 
-/// The blocks of a file being sent, each read on a thread of their own while the one before is
-/// sent: the file is read one block ahead of what went out, and no further. Reading ends with the
-/// first block that is short (the file's end) or fails.
-class ReadAhead {
+/// The bytes of a regular file being sent, taken from its pages in place, so that they are
+/// copied once, into the connection, and not read into a buffer first. The file is mapped a
+/// window at a time, each window with the pages it holds looked up on a thread of its own while
+/// the one before is sent. A file that shrinks while it is sent fails the sending (the copy into
+/// the connection from a page past the file's end fails; nothing here touches the pages); one
+/// that grows is sent as large as it was at first.
+class MappedFile {
  public:
-  ReadAhead(int fd, std::size_t block) : fd_(fd), block_(block) {}
-  ReadAhead(const ReadAhead&) = delete;
-  ~ReadAhead() {
-    if (!thread_.joinable()) return;
-    {
-      std::lock_guard lock(lock_);
-      stopping_ = true;
+  /// Windows of `window` bytes, a multiple of the page size, which overlap by `span` bytes: any
+  /// span of the file lies in one window.
+  MappedFile(int fd, std::uint64_t size, std::size_t window, std::size_t span)
+      : fd_(fd), size_(size), window_(window), span_(span) {}
+  MappedFile(const MappedFile&) = delete;
+  ~MappedFile() {
+    if (thread_.joinable()) {
+      {
+        std::lock_guard lock(lock_);
+        stopping_ = true;
+      }
+      changed_.notify_all();
+      thread_.join();
     }
-    changed_.notify_all();
-    thread_.join();
+    current_.release();
+    next_.release();
   }
-  /// Starts reading the next block; false when no thread can be had.
-  bool start() {
-    next_ = std::make_unique_for_overwrite<std::uint8_t[]>(block_);
-    try {
-      thread_ = std::thread([this] { reading(); });
-    } catch (const std::system_error&) {
-      return false;
+  [[nodiscard]] std::uint64_t size() const { return size_; }
+  /// The bytes from `at` on, a span of them or up to the file's end (`at` never lower than
+  /// before); null, with errno set, when they cannot be mapped.
+  const std::uint8_t* bytes(std::uint64_t at) {
+    std::uint64_t k = at / window_;
+    if (!current_.base || current_.index != k) take(k);
+    if (!current_.base) {
+      errno = current_.error;
+      return nullptr;
     }
-    return true;
-  }
-  [[nodiscard]] bool started() const { return thread_.joinable(); }
-  /// Waits for the next block and swaps it into `block`, whose bytes the next read may overwrite;
-  /// the bytes read or -1, with errno set, on failure.
-  ssize_t take(std::unique_ptr<std::uint8_t[]>& block) {
-    std::unique_lock lock(lock_);
-    changed_.wait(lock, [&] { return ready_; });
-    std::swap(block, next_);
-    ready_ = false;
-    ssize_t filled = filled_;
-    int error = error_;
-    lock.unlock();
-    changed_.notify_all();
-    errno = error;
-    return filled;
+    return current_.base + (at - k * window_);
   }
 
  private:
-  void reading() {
+  struct Window {
+    std::uint64_t index = 0;
+    std::uint8_t* base = nullptr;
+    std::size_t length = 0;
+    int error = 0;
+    void map(const MappedFile& file, std::uint64_t k) {
+      release();
+      index = k;
+      std::uint64_t start = k * file.window_;
+      length = static_cast<std::size_t>(
+          std::min<std::uint64_t>(file.window_ + file.span_, file.size_ - start));
+      void* p = ::mmap(nullptr, length, PROT_READ, MAP_SHARED | MAP_POPULATE, file.fd_,
+                       static_cast<off_t>(start));
+      error = p == MAP_FAILED ? errno : 0;
+      base = p == MAP_FAILED ? nullptr : static_cast<std::uint8_t*>(p);
+    }
+    void release() {
+      if (base) ::munmap(base, length);
+      base = nullptr;
+    }
+  };
+
+  /// Makes window `k` the current one: the one the thread mapped, or one mapped here when there
+  /// is no such thread (the first window, or no thread could be had).
+  void take(std::uint64_t k) {
+    if (!started_) {
+      started_ = true;
+      current_.map(*this, k);
+      if ((k + 1) * window_ < size_) {
+        try {
+          thread_ = std::thread([this, k] { mapping(k + 1); });
+        } catch (const std::system_error&) {
+        }
+      }
+      return;
+    }
+    if (thread_.joinable()) {
+      std::unique_lock lock(lock_);
+      changed_.wait(lock, [&] { return ready_ || ended_; });
+      if (ready_ && next_.index == k) {
+        std::swap(current_, next_);
+        next_.release();
+        ready_ = false;
+        lock.unlock();
+        changed_.notify_all();
+        return;
+      }
+    }
+    current_.map(*this, k);
+  }
+  /// On the thread: maps windows `k`, `k` + 1, ... one at a time, each once the one before it
+  /// was taken.
+  void mapping(std::uint64_t k) {
     std::unique_lock lock(lock_);
-    for (;;) {
-      std::uint8_t* to = next_.get();
+    for (; k * window_ < size_; ++k) {
       lock.unlock();
-      ssize_t n = readBlock(fd_, to, block_);
-      int error = errno;
+      next_.map(*this, k);
       lock.lock();
-      filled_ = n;
-      error_ = error;
       ready_ = true;
       changed_.notify_all();
-      if (n < static_cast<ssize_t>(block_)) return;
       changed_.wait(lock, [&] { return stopping_ || !ready_; });
-      if (stopping_) return;
+      if (stopping_) break;
     }
+    ended_ = true;
+    changed_.notify_all();
   }
 
   int fd_;
-  std::size_t block_;
+  std::uint64_t size_;
+  std::size_t window_, span_;
+  Window current_;  // the window being sent
+  bool started_ = false;
   std::thread thread_;
   std::mutex lock_;  // guards what follows
   std::condition_variable changed_;
-  std::unique_ptr<std::uint8_t[]> next_;  // the block being read, or read when ready_
-  bool ready_ = false;
+  Window next_;         // the thread's while ready_ is false, then the sender's
+  bool ready_ = false;  // next_ is mapped
+  bool ended_ = false;  // the thread maps no more windows
   bool stopping_ = false;
-  ssize_t filled_ = 0;
-  int error_ = 0;
 };
 
 }  // namespace
@@ -535,6 +583,7 @@ std::int32_t NetConn::send_file(const std::string& path, FileTransmitType type,
   // out beside the block and written with its bytes in one call. A chunk that holds less than it
   // could is the file's last.
   constexpr std::size_t kBlock = kChunkData * kChunksPerWrite;
+  constexpr std::size_t kWindow = 8 << 20;
   constexpr std::size_t kHead = kFrameHeaderSize + kMessageHead + 12;
   auto block = std::make_unique_for_overwrite<std::uint8_t[]>(kBlock);
   std::vector<std::uint8_t> heads(kHead * kChunksPerWrite);
@@ -542,18 +591,34 @@ std::int32_t NetConn::send_file(const std::string& path, FileTransmitType type,
   std::memcpy(nameArea.data(), name.data(), name.size());
   std::vector<iovec> parts;
   parts.reserve(2 * kChunksPerWrite + 1);
-  // A regular file of more than a block is read ahead while it is sent; the reads of anything
-  // else might never end.
+  // A regular file of more than a block is sent from its pages in place; anything else is read
+  // a block at a time, as its reads might never end.
   struct stat st {};
-  bool regular = ::fstat(in.get(), &st) == 0 && S_ISREG(st.st_mode);
-  ReadAhead ahead(in.get(), kBlock);
+  bool regular = ::fstat(in.get(), &st) == 0 && S_ISREG(st.st_mode) &&
+                 static_cast<std::uint64_t>(st.st_size) > kBlock;
+  MappedFile mapped(in.get(), regular ? static_cast<std::uint64_t>(st.st_size) : 0, kWindow,
+                    kBlock);
+  std::uint64_t sent = 0;
   bool first = true, last = false, sentSome = false;
   while (!last) {
     std::size_t wanted = first ? kBlock - area : kBlock;
-    ssize_t n = ahead.started() ? ahead.take(block) : readBlock(in.get(), block.get(), wanted);
-    if (n < 0) return unreadable(sentSome);
-    std::size_t filled = static_cast<std::size_t>(n);
-    if (filled == wanted && regular && !ahead.started()) regular = ahead.start();
+    const std::uint8_t* data = block.get();
+    std::size_t filled = 0;
+    // The last block of a regular file is read, with whatever the file gained while it was sent.
+    if (regular && mapped.size() - sent < wanted) {
+      if (::lseek(in.get(), static_cast<off_t>(sent), SEEK_SET) < 0) return unreadable(sentSome);
+      regular = false;
+    }
+    if (regular) {
+      filled = wanted;
+      data = mapped.bytes(sent);
+      if (!data) return unreadable(sentSome);
+      sent += filled;
+    } else {
+      ssize_t n = readBlock(in.get(), block.get(), wanted);
+      if (n < 0) return unreadable(sentSome);
+      filled = static_cast<std::size_t>(n);
+    }
     parts.clear();
     std::size_t used = 0;
     for (std::size_t i = 0; i < kChunksPerWrite && !last; ++i) {
@@ -568,11 +633,12 @@ std::int32_t NetConn::send_file(const std::string& path, FileTransmitType type,
       layChunkHead(head, opening ? static_cast<std::int32_t>(area) : 0, type, position, body);
       parts.push_back({head, kHead});
       if (opening) parts.push_back({nameArea.data(), area});
-      parts.push_back({block.get() + used, take});
+      parts.push_back({const_cast<std::uint8_t*>(data) + used, take});
       used += take;
     }
     first = false;
-    if ((status_ = writeAll(parts)) != kMsgOk) return status_;
+    // A file cut short while it is sent fails the copy from its pages past the new end.
+    if ((status_ = writeAll(parts)) != kMsgOk) return errno == EFAULT ? unreadable(true) : status_;
     sentSome = true;
   }
   return status_;

@@ -545,23 +545,27 @@ TEST(FileSending, TheWireHoldsTheEncodersFramesByTheByte) {
   }
 }
 
+// A file crosses whole, whether it is sent from one stretch of its pages in place or from many
+// (the sender maps a large file 8 MiB at a time, and a write of chunks may straddle two).
 TEST(FileSending, AFileCrossesToAReceiverIntact) {
-  testing_support::Scratch dir;
   std::mt19937 random(7);
-  std::string contents = randomBytes(3 * 1000 * 1000 + 17, random);
-  std::string path = dir.write("data.bin", contents);
-  auto [sender, receiver] = linked();
-  testing_support::Scratch out;
-  receiver.setReceiptDirectory(out.path() + "/");
-  std::int32_t sent = -1;
-  std::thread send([&] { sent = sender.send_file(path, FileTransmitType::data, "/x/copy.bin"); });
-  std::optional<Message> m;
-  EXPECT_EQ(receiver.receive_message_wait(m), kMsgOk);
-  send.join();
-  EXPECT_EQ(sent, kMsgOk);
-  ASSERT_TRUE(m);
-  EXPECT_EQ(m->text(), "/copy.bin");
-  EXPECT_TRUE(testing_support::slurp(out.file("copy.bin")) == contents);
+  for (std::size_t size : {std::size_t{3 * 1000 * 1000 + 17}, std::size_t{(20 << 20) + 4099}}) {
+    testing_support::Scratch dir;
+    std::string contents = randomBytes(size, random);
+    std::string path = dir.write("data.bin", contents);
+    auto [sender, receiver] = linked();
+    testing_support::Scratch out;
+    receiver.setReceiptDirectory(out.path() + "/");
+    std::int32_t sent = -1;
+    std::thread send([&] { sent = sender.send_file(path, FileTransmitType::data, "/x/copy.bin"); });
+    std::optional<Message> m;
+    EXPECT_EQ(receiver.receive_message_wait(m), kMsgOk);
+    send.join();
+    EXPECT_EQ(sent, kMsgOk);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->text(), "/copy.bin");
+    EXPECT_TRUE(testing_support::slurp(out.file("copy.bin")) == contents) << size;
+  }
 }
 
 // Signals that cut writes and reads short, part way through a write of many chunks, lose and
@@ -593,55 +597,68 @@ TEST(FileSending, WritesAndReadsCutShortBySignalsGoOnWhereTheyStopped) {
   EXPECT_TRUE(testing_support::slurp(dir.file("copy.bin")) == contents);
 }
 
-// A file that grows while it is sent, the transfer held after its first bytes, is read to its
-// new end: what was added arrives with the rest.
-TEST(FileSending, AFileThatGrowsWhileSentIsSentWithWhatWasAdded) {
+// A file that changes while it is sent, the transfer held after its first bytes: one that grows
+// is read to its new end, and what was added arrives with the rest; one cut short fails the
+// sending as a file that cannot be read, and the receiver keeps nothing of it.
+TEST(FileSending, AFileThatChangesWhileSentIsSentGrownOrFailsCutShort) {
   const std::string name = "copy.bin";
   std::mt19937 random(5);
   std::string contents = randomBytes(3 * kChunksPerWrite * kChunkData + 10, random);
   const std::string added(5000, 'a');
-  testing_support::Scratch dir;
-  std::string path = dir.write("data.bin", contents);
-  int toRelay[2], fromRelay[2];
-  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, toRelay), 0);
-  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fromRelay), 0);
-  int small = 16 * 1024;
-  ::setsockopt(toRelay[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
-  std::promise<void> started, grown;
-  // Passes the bytes on, holding them after the first read until the file has grown.
-  std::thread relay([&, in = base::UniqueFd(toRelay[1]), out = base::UniqueFd(fromRelay[0])] {
-    std::vector<char> buffer(1 << 16);
-    bool holding = true;
-    for (ssize_t n; (n = ::read(in.get(), buffer.data(), buffer.size())) > 0;) {
-      for (ssize_t at = 0, w; at < n; at += w)
-        if ((w = ::write(out.get(), buffer.data() + at, static_cast<std::size_t>(n - at))) <= 0)
-          return;
-      if (std::exchange(holding, false)) {
-        started.set_value();
-        grown.get_future().wait();
+  for (bool grows : {true, false}) {
+    SCOPED_TRACE(grows ? "grows" : "is cut short");
+    testing_support::Scratch dir;
+    std::string path = dir.write("data.bin", contents);
+    int toRelay[2], fromRelay[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, toRelay), 0);
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fromRelay), 0);
+    int small = 16 * 1024;
+    ::setsockopt(toRelay[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    std::promise<void> started, changed;
+    // Passes the bytes on, holding them after the first read until the file has changed.
+    std::thread relay([&, in = base::UniqueFd(toRelay[1]), out = base::UniqueFd(fromRelay[0])] {
+      std::vector<char> buffer(1 << 16);
+      bool holding = true;
+      for (ssize_t n; (n = ::read(in.get(), buffer.data(), buffer.size())) > 0;) {
+        for (ssize_t at = 0, w; at < n; at += w)
+          if ((w = ::write(out.get(), buffer.data() + at, static_cast<std::size_t>(n - at))) <= 0)
+            return;
+        if (std::exchange(holding, false)) {
+          started.set_value();
+          changed.get_future().wait();
+        }
       }
+    });
+    std::int32_t sent = -1;
+    std::thread send([&, fd = toRelay[0]] {
+      NetConn sender{base::UniqueFd(fd), base::UniqueFd()};
+      sent = sender.send_file(path, FileTransmitType::data, name);
+    });  // the sender's end closes as it returns, which ends the relay
+    started.get_future().wait();
+    if (grows) {
+      base::UniqueFd grow(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+      EXPECT_EQ(::write(grow.get(), added.data(), added.size()), ssize_t(added.size()));
+    } else {
+      EXPECT_EQ(::truncate(path.c_str(), kChunkData), 0);
     }
-  });
-  std::int32_t sent = -1;
-  std::thread send([&, fd = toRelay[0]] {
-    NetConn sender{base::UniqueFd(fd), base::UniqueFd()};
-    sent = sender.send_file(path, FileTransmitType::data, name);
-  });  // the sender's end closes as it returns, which ends the relay
-  started.get_future().wait();
-  {
-    base::UniqueFd grow(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
-    EXPECT_EQ(::write(grow.get(), added.data(), added.size()), ssize_t(added.size()));
+    changed.set_value();
+    NetConn receiver{base::UniqueFd(fromRelay[1]), base::UniqueFd()};
+    testing_support::Scratch out;
+    receiver.setReceiptDirectory(out.path());
+    std::optional<Message> m;
+    std::int32_t received = receiver.receive_message_wait(m);
+    send.join();
+    relay.join();
+    if (grows) {
+      EXPECT_EQ(received, kMsgOk);
+      EXPECT_EQ(sent, kMsgOk);
+      EXPECT_TRUE(testing_support::slurp(out.file(name)) == contents + added);
+    } else {
+      EXPECT_NE(received, kMsgOk);
+      EXPECT_EQ(sent, kMsgReadError);
+      EXPECT_EQ(entries(out.path()), std::vector<std::string>{});
+    }
   }
-  grown.set_value();
-  NetConn receiver{base::UniqueFd(fromRelay[1]), base::UniqueFd()};
-  testing_support::Scratch out;
-  receiver.setReceiptDirectory(out.path());
-  std::optional<Message> m;
-  EXPECT_EQ(receiver.receive_message_wait(m), kMsgOk);
-  send.join();
-  relay.join();
-  EXPECT_EQ(sent, kMsgOk);
-  EXPECT_TRUE(testing_support::slurp(out.file(name)) == contents + added);
 }
 
 }  // namespace

@@ -8,8 +8,12 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -30,10 +34,11 @@ constexpr std::size_t kChunkBytes = 128 * 1024;
 // What a chunk of a regular file reads past its range at first, for the end of its last line.
 constexpr std::size_t kOverrun = 4 * 1024;
 
-/// Bytes read from the file, the room for more left unfilled.
+/// Bytes read from the file, the room for more left unfilled; and where their lines end.
 struct Bytes {
   std::unique_ptr<char[]> data;
   std::size_t size = 0, capacity = 0;
+  std::vector<std::uint32_t> feeds;
   void reserve(std::size_t n) {
     if (n <= capacity) return;
     auto more = std::make_unique_for_overwrite<char[]>(n);
@@ -44,20 +49,24 @@ struct Bytes {
   [[nodiscard]] std::string_view view() const { return {data.get(), size}; }
 };
 
-/// The line feeds in `bytes`, eight bytes at a time: a byte of `x` is zero exactly where the high
-/// bit of `zero` is set, and the multiplication sums those bits into the top byte.
-std::size_t countLineFeeds(std::string_view bytes) {
-  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kFeeds = 0x0A0A0A0A0A0A0A0Aull;
-  std::size_t n = 0, i = 0;
-  for (; i + 8 <= bytes.size(); i += 8) {
-    std::uint64_t x;
-    std::memcpy(&x, bytes.data() + i, 8);
-    x ^= kFeeds;
-    std::uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
-    n += static_cast<std::size_t>(((zero >> 7) * 0x0101010101010101ull) >> 56);
+/// The offsets of the line feeds in `bytes`, in order, into `feeds`: sixteen bytes are looked at
+/// together where the processor can.
+void findLineFeeds(std::string_view bytes, std::vector<std::uint32_t>& feeds) {
+  feeds.clear();
+  const char* p = bytes.data();
+  std::size_t n = bytes.size(), i = 0;
+#if defined(__SSE2__)
+  const __m128i feed = _mm_set1_epi8('\n');
+  for (; i + 16 <= n; i += 16) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, feed)));
+    for (; bits != 0; bits &= bits - 1)
+      feeds.push_back(
+          static_cast<std::uint32_t>(i + static_cast<unsigned>(std::countr_zero(bits))));
   }
-  for (; i < bytes.size(); ++i) n += bytes[i] == '\n';
-  return n;
+#endif
+  for (; i < n; ++i)
+    if (p[i] == '\n') feeds.push_back(static_cast<std::uint32_t>(i));
 }
 
 /// What the chunks of one file share: the count of records and the spare buffers.
@@ -151,35 +160,38 @@ class Chunk : public BlockTask {
   void make(RowSet& out, TextTypes& texts) override {
     error_ = {};
     if (bytes_.data) {
-      parse(bytes_.view(), out, texts);
+      parse(bytes_.view(), bytes_.feeds, out, texts);
       return;
     }
     Bytes bytes = text_.take();
     auto lines = linesStartingIn(text_.descriptor, begin_, end_, bytes);
     if (!lines) error_ = {DV_FILE_ERROR, -3, 0};
-    parse(lines.value_or(std::string_view()), out, texts);
+    parse(lines.value_or(std::string_view()), bytes.feeds, out, texts);
     text_.give(std::move(bytes));
   }
   /// Parses `bytes` (whole lines; only the file's last line may lack its line feed) into
-  /// `out`, up to the first record that fails.
-  void parse(std::string_view bytes, RowSet& out, TextTypes& texts) {
+  /// `out`, up to the first record that fails; `feeds` is room for the offsets of their ends.
+  void parse(std::string_view bytes, std::vector<std::uint32_t>& feeds, RowSet& out,
+             TextTypes& texts) {
+    findLineFeeds(bytes, feeds);
+    if (bytes.empty() || bytes.back() != '\n')
+      feeds.push_back(static_cast<std::uint32_t>(bytes.size()));  // the last line's end
     RowSet block = emptyBlock(text_.header, 1, &texts);
-    auto lines = static_cast<std::uint32_t>(countLineFeeds(bytes) + 1);
     std::vector<DvDataType*> types;
     std::vector<char*> bases;
     std::vector<std::size_t> sizes;
     for (RowColumn& c : block.columns) {
-      c.values->reserve(lines);
+      c.values->reserve(static_cast<std::uint32_t>(feeds.size()));
       types.push_back(c.type.get());
       bases.push_back(static_cast<char*>(c.values->base()));
       sizes.push_back(c.type->size());
     }
     DvRecordParser parser(types, text_.separator, text_.backslashes);
     std::uint32_t row = 0;
-    for (const char *at = bytes.data(), *end = at + bytes.size(); at != end;) {
-      const auto* feed = static_cast<const char*>(std::memchr(at, '\n', end - at));
-      std::string_view line(at, (feed ? feed : end) - at);
-      at = feed ? feed + 1 : end;
+    std::size_t start = 0;
+    for (std::uint32_t stop : feeds) {
+      std::string_view line = bytes.substr(start, stop - start);
+      start = std::size_t{stop} + 1;
       if (line.empty()) continue;  // empty lines are neither records nor counted
       if (line.size() >= kDvMaxLine) {
         error_ = {DV_OUT_OF_MEMORY, -2, 0};

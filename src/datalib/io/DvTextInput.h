@@ -62,9 +62,10 @@ class DvRecordParser {
     std::uint64_t zero = (x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull;
     return zero ? p + std::countr_zero(zero) / 8 : nullptr;
   }
-  /// Reads the field at the front of `rest` in place and advances `rest` to its end; false
-  /// (with `rest` untouched) when the field is not in a plain form.
-  [[gnu::always_inline]] bool readPlain(const Column& c, void* out, std::string_view& rest) const;
+  /// Reads the field that starts at `p` (the line ending at `end`) in place; where the field
+  /// ends, or null when it is not in a plain form.
+  [[gnu::always_inline]] const char* readPlain(const Column& c, void* out, const char* p,
+                                               const char* end) const;
 
   std::vector<Column> columns_;
   char separator_;
@@ -73,46 +74,50 @@ class DvRecordParser {
 
 template <class Slot>
 int DvRecordParser::parse(std::string_view line, Slot slot, DvFieldError& error) const {
-  std::string_view rest = line;
+  const char* p = line.data();
+  const char* const end = p + line.size();
   std::size_t count = columns_.size(), last = count - 1;
   auto fail = [&](int code, int column) {
-    error = {code, column, line.size() - rest.size()};
+    error = {code, column, static_cast<std::size_t>(p - line.data())};
     return code;
   };
   for (std::size_t i = 0; i < count; ++i) {
-    if (rest.empty() && i != last) return fail(DV_INSUFFICIENT_DATA, static_cast<int>(i));
+    if (p == end && i != last) return fail(DV_INSUFFICIENT_DATA, static_cast<int>(i));
     const Column& c = columns_[i];
     void* out = slot(i);
-    if (c.kind == Kind::General || !readPlain(c, out, rest)) {
+    if (const char* stop = c.kind == Kind::General ? nullptr : readPlain(c, out, p, end)) {
+      p = stop;
+    } else {
+      std::string_view rest(p, static_cast<std::size_t>(end - p));
       int status = c.type->readFromString(out, rest, separator_, backslashes_);
+      p = end - rest.size();
       if (status != DV_OK) return fail(status, static_cast<int>(i));
     }
-    if (!rest.empty()) {
-      if (rest.front() != separator_) return fail(DV_BAD_FORMAT, static_cast<int>(i));
-      rest.remove_prefix(1);
+    if (p != end) {
+      if (*p != separator_) return fail(DV_BAD_FORMAT, static_cast<int>(i));
+      ++p;
     } else if (i != last) {
       return fail(DV_INSUFFICIENT_DATA, static_cast<int>(i + 1));
     }
   }
-  if (!rest.empty()) return fail(DV_TOO_MUCH_DATA, -1);
+  if (p != end) return fail(DV_TOO_MUCH_DATA, -1);
   return DV_OK;
 }
 
-inline bool DvRecordParser::readPlain(const Column& c, void* out, std::string_view& rest) const {
-  const char* p = rest.data();
-  const char* end = p + rest.size();
+inline const char* DvRecordParser::readPlain(const Column& c, void* out, const char* p,
+                                             const char* end) const {
   const char* stop = nullptr;
   switch (c.kind) {
     case Kind::Int: {
       std::int32_t v;
-      if (!(stop = dvplain::readInt(p, end, separator_, v))) return false;
+      if (!(stop = dvplain::readInt(p, end, separator_, v))) return nullptr;
       std::memcpy(out, &v, sizeof v);
       break;
     }
     case Kind::Float:
     case Kind::Double: {
       double v;
-      if (!(stop = dvplain::readReal(p, end, separator_, v))) return false;
+      if (!(stop = dvplain::readReal(p, end, separator_, v))) return nullptr;
       if (c.kind == Kind::Double) {
         std::memcpy(out, &v, sizeof v);
       } else {
@@ -130,15 +135,14 @@ inline bool DvRecordParser::readPlain(const Column& c, void* out, std::string_vi
         stop = at ? static_cast<const char*>(at) : end;
       }
       std::string_view text(p, static_cast<std::size_t>(stop - p));
-      if (backslashes_ && text.find('\\') != std::string_view::npos) return false;
+      if (backslashes_ && text.find('\\') != std::string_view::npos) return nullptr;
       DvStringType::setText(out, c.table->add(text));
       break;
     }
     case Kind::General:
-      return false;
+      return nullptr;
   }
-  rest.remove_prefix(static_cast<std::size_t>(stop - p));
-  return true;
+  return stop;
 }
 
 /// "NAME: line N Out of memory", then that the line is too long and how long one may be (no line

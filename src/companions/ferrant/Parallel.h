@@ -12,8 +12,8 @@
 // that the ordered thread does only the work of the stages.
 //
 // A block is made on a worker too: a task (the parsing of a piece of a text file, or the taking
-// of a block that push() was handed) fills it there. At most a few blocks per thread are in
-// flight, so memory stays bounded. The reference counts of the data library are atomic, its
+// of a block that push() was handed) fills it there. At most four blocks per worker (64 in all) are
+// in flight, so memory stays bounded. The reference counts of the data library are atomic, its
 // error handler and name table are each thread's own or locked; everything else a worker
 // touches (its block, its copies of the stages) is its own.
 
@@ -77,6 +77,8 @@ class ParallelStages : public Stage {
   void work(Worker& worker);
   void passOn();
   [[nodiscard]] base::Status deliver(Flight& flight);
+  /// How many tasks may be in flight at once.
+  [[nodiscard]] std::size_t flightsAtMost() const;
 
   TextTypes texts_;                    // for the blocks made on the job's or ordered thread
   std::unique_ptr<StageChain> rest_;   // the stages from the first one that keeps order

@@ -196,6 +196,12 @@ void ParallelStages::passOn() {
   }
 }
 
+std::size_t ParallelStages::flightsAtMost() const {
+  // Enough that a block slow to be made rarely keeps the workers waiting for the blocks after
+  // it to be passed on; at most as many as 32 workers had at two each.
+  return std::min<std::size_t>(4 * workers_.size(), 64);
+}
+
 base::Status ParallelStages::submit(std::unique_ptr<BlockTask> task) {
   if (workers_.empty()) {
     RowSet block;
@@ -208,7 +214,7 @@ base::Status ParallelStages::submit(std::unique_ptr<BlockTask> task) {
   flight->task = std::move(task);
   {
     std::unique_lock lock(mutex_);
-    delivered_.wait(lock, [&] { return !failure_ || flights_.size() < 2 * workers_.size(); });
+    delivered_.wait(lock, [&] { return !failure_ || flights_.size() < flightsAtMost(); });
     if (!failure_) return failure_;
     queue_.push_back(flight.get());
     flights_.push_back(std::move(flight));

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "datalib/expr/DvConvertExp.h"
+#include "datalib/types/DvNumberOps.h"
 #include "datalib/types/DvNumberTypes.h"
 #include "datalib/types/DvStringTypes.h"
 
@@ -24,10 +25,23 @@ constexpr OperatorRow kOperators[] = {
 
 const OperatorRow& row(DvCompareExp::Op op) { return kOperators[static_cast<int>(op)]; }
 
+/// The plain comparison of two numbers of type T, inlined into the loop.
+template <class T, class Holds>
+void comparePlainAll(DvBlock a, DvBlock b, unsigned n, std::int32_t* out, Holds holds) {
+  for (unsigned i = 0; i < n; ++i) {
+    T x = dvnum::load<T>(a.at(i)), y = dvnum::load<T>(b.at(i));
+    bool unknown = dvnum::Traits<T>::isNull(x) || dvnum::Traits<T>::isNull(y);
+    out[i] = unknown ? DvIntType::kNull : holds(dvnum::sign(x, y)) ? 1 : 0;
+  }
+}
+
 /// Writes 1 or 0 for each comparison value (null for the unknown one); the operator test is
-/// inlined into the loop.
+/// inlined into the loop, and so is the comparison of the usual numbers.
 template <class Holds>
 void compareAll(DvCompareFunc f, DvBlock a, DvBlock b, unsigned n, std::int32_t* out, Holds holds) {
+  if (f == &dvnum::comparePlain<std::int32_t>)
+    return comparePlainAll<std::int32_t>(a, b, n, out, holds);
+  if (f == &dvnum::comparePlain<double>) return comparePlainAll<double>(a, b, n, out, holds);
   for (unsigned i = 0; i < n; ++i) {
     int v = f(a.at(i), b.at(i));
     out[i] = v == kDvUnknownCompare ? DvIntType::kNull : holds(v) ? 1 : 0;

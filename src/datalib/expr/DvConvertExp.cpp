@@ -2,6 +2,9 @@
 
 #include "datalib/expr/DvConvertExp.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "datalib/types/DvNumberTypes.h"
 #include "datalib/types/DvStringTypes.h"
 
@@ -43,6 +46,16 @@ DvBlock DvConvertExp::evaluateRows(DvEvalState& state, unsigned first, unsigned 
     for (unsigned i = 0; i < values; ++i) {
       const char* text = from->stringValue(in.at(i), SV_PLAIN, nullptr);
       DvStringType::setText(out + std::size_t{i} * size, texts_.copy(text ? text : ""));
+    }
+    return ownBlock(out, values);
+  }
+  if (conversion_ && from->isExactly<DvIntType>() && to->isExactly<DvDoubleType>()) {
+    // The usual widening, made in the loop itself as the conversion makes it for each value.
+    for (unsigned i = 0; i < values; ++i) {
+      std::int32_t v;
+      std::memcpy(&v, in.at(i), sizeof v);
+      double d = v == DvIntType::kNull ? DvDoubleType::nullValue() : static_cast<double>(v);
+      std::memcpy(out + std::size_t{i} * sizeof d, &d, sizeof d);
     }
     return ownBlock(out, values);
   }

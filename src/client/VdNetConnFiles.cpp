@@ -572,6 +572,13 @@ std::int32_t NetConn::send_file(const std::string& path, FileTransmitType type,
     if (sentSome) status_ = kMsgReadError;
     return kMsgReadError;
   };
+  // A file cut short while its pages are sent: the copy from a page past the new end fails, and
+  // the page that holds the new end gives zeros past it, which must not go out as the file's.
+  auto cutShort = [&] {
+    fileFailure_ = "cannot read \"" + path + "\": it was cut short while it was sent";
+    status_ = kMsgReadError;
+    return kMsgReadError;
+  };
   base::UniqueFd in(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!in) return unreadable(false);
   if (status_ != kMsgOk) return status_;
@@ -606,6 +613,10 @@ std::int32_t NetConn::send_file(const std::string& path, FileTransmitType type,
     std::size_t filled = 0;
     // The last block of a regular file is read, with whatever the file gained while it was sent.
     if (regular && mapped.size() - sent < wanted) {
+      // Every byte sent from the pages is the file's only when the file still holds them all.
+      struct stat now {};
+      if (::fstat(in.get(), &now) != 0) return unreadable(sentSome);
+      if (static_cast<std::uint64_t>(now.st_size) < sent) return cutShort();
       if (::lseek(in.get(), static_cast<off_t>(sent), SEEK_SET) < 0) return unreadable(sentSome);
       regular = false;
     }
@@ -637,8 +648,7 @@ std::int32_t NetConn::send_file(const std::string& path, FileTransmitType type,
       used += take;
     }
     first = false;
-    // A file cut short while it is sent fails the copy from its pages past the new end.
-    if ((status_ = writeAll(parts)) != kMsgOk) return errno == EFAULT ? unreadable(true) : status_;
+    if ((status_ = writeAll(parts)) != kMsgOk) return errno == EFAULT ? cutShort() : status_;
     sentSome = true;
   }
   return status_;

@@ -599,14 +599,18 @@ TEST(FileSending, WritesAndReadsCutShortBySignalsGoOnWhereTheyStopped) {
 
 // A file that changes while it is sent, the transfer held after its first bytes: one that grows
 // is read to its new end, and what was added arrives with the rest; one cut short fails the
-// sending as a file that cannot be read, and the receiver keeps nothing of it.
+// sending as a file that cannot be read, and the receiver keeps nothing of it. That holds for a
+// file cut by a few bytes too, whose new end lies in a page that is still there, its bytes past
+// the end read as zeros.
 TEST(FileSending, AFileThatChangesWhileSentIsSentGrownOrFailsCutShort) {
   const std::string name = "copy.bin";
   std::mt19937 random(5);
   std::string contents = randomBytes(3 * kChunksPerWrite * kChunkData + 10, random);
   const std::string added(5000, 'a');
-  for (bool grows : {true, false}) {
-    SCOPED_TRACE(grows ? "grows" : "is cut short");
+  // The file's size once changed: grown, cut to its first chunk's bytes, cut by a few bytes.
+  for (std::size_t size : {contents.size() + added.size(), kChunkData, contents.size() - 100}) {
+    bool grows = size > contents.size();
+    SCOPED_TRACE(size);
     testing_support::Scratch dir;
     std::string path = dir.write("data.bin", contents);
     int toRelay[2], fromRelay[2];
@@ -630,16 +634,18 @@ TEST(FileSending, AFileThatChangesWhileSentIsSentGrownOrFailsCutShort) {
       }
     });
     std::int32_t sent = -1;
+    std::string failure;
     std::thread send([&, fd = toRelay[0]] {
       NetConn sender{base::UniqueFd(fd), base::UniqueFd()};
       sent = sender.send_file(path, FileTransmitType::data, name);
+      failure = sender.fileFailure();
     });  // the sender's end closes as it returns, which ends the relay
     started.get_future().wait();
     if (grows) {
       base::UniqueFd grow(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
       EXPECT_EQ(::write(grow.get(), added.data(), added.size()), ssize_t(added.size()));
     } else {
-      EXPECT_EQ(::truncate(path.c_str(), kChunkData), 0);
+      EXPECT_EQ(::truncate(path.c_str(), static_cast<off_t>(size)), 0);
     }
     changed.set_value();
     NetConn receiver{base::UniqueFd(fromRelay[1]), base::UniqueFd()};
@@ -656,6 +662,7 @@ TEST(FileSending, AFileThatChangesWhileSentIsSentGrownOrFailsCutShort) {
     } else {
       EXPECT_NE(received, kMsgOk);
       EXPECT_EQ(sent, kMsgReadError);
+      EXPECT_NE(failure.find("cut short while it was sent"), std::string::npos) << failure;
       EXPECT_EQ(entries(out.path()), std::vector<std::string>{});
     }
   }

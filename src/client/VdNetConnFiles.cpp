@@ -609,10 +609,12 @@ std::int32_t NetConn::send_file(const std::string& path, FileTransmitType type,
   bool first = true, last = false, sentSome = false;
   while (!last) {
     std::size_t wanted = first ? kBlock - area : kBlock;
-    const std::uint8_t* data = block.get();
+    const std::uint8_t* data = nullptr;
     std::size_t filled = 0;
-    // The last block of a regular file is read, with whatever the file gained while it was sent.
-    if (regular && mapped.size() - sent < wanted) {
+    // The last block of a regular file is read, with whatever the file gained while it was sent;
+    // so is the rest of one whose pages cannot be had (a file system without them, no address
+    // space to spare).
+    if (regular && (mapped.size() - sent < wanted || !(data = mapped.bytes(sent)))) {
       // Every byte sent from the pages is the file's only when the file still holds them all.
       struct stat now {};
       if (::fstat(in.get(), &now) != 0) return unreadable(sentSome);
@@ -622,10 +624,9 @@ std::int32_t NetConn::send_file(const std::string& path, FileTransmitType type,
     }
     if (regular) {
       filled = wanted;
-      data = mapped.bytes(sent);
-      if (!data) return unreadable(sentSome);
       sent += filled;
     } else {
+      data = block.get();
       ssize_t n = readBlock(in.get(), block.get(), wanted);
       if (n < 0) return unreadable(sentSome);
       filled = static_cast<std::size_t>(n);

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/wait.h>
 
 #include <atomic>
 #include <cerrno>
@@ -566,6 +567,46 @@ TEST(FileSending, AFileCrossesToAReceiverIntact) {
     EXPECT_EQ(m->text(), "/copy.bin");
     EXPECT_TRUE(testing_support::slurp(out.file("copy.bin")) == contents) << size;
   }
+}
+
+// A file whose pages cannot be mapped (here for want of address space; a file system may have
+// none to map) is read and sent as any other, not refused as unreadable.
+TEST(FileSending, AFileWhosePagesCannotBeMappedIsReadInstead) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's shadow memory needs the address space the test takes away";
+#endif
+  testing_support::Scratch dir;
+  std::mt19937 random(11);
+  std::string contents = randomBytes(3 * 1000 * 1000 + 5, random);
+  std::string path = dir.write("data.bin", contents);
+  int fds[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+  NetConn receiver{base::UniqueFd(fds[1]), base::UniqueFd()};
+  testing_support::Scratch out;
+  receiver.setReceiptDirectory(out.path());
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    NetConn sender{base::UniqueFd(fds[0]), base::UniqueFd()};
+    // Room for a MiB more than the process holds: a buffer, not the file's pages.
+    unsigned long pages = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(statm, "%lu", &pages) != 1) pages = 0;
+      std::fclose(statm);
+    }
+    rlim_t room = pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (1 << 20);
+    rlimit limit{room, room};
+    if (pages == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(100);
+    ::_exit(sender.send_file(path, FileTransmitType::data, "copy.bin"));
+  }
+  ::close(fds[0]);  // the child's alone, so that the receiver sees its end
+  std::optional<Message> m;
+  EXPECT_EQ(receiver.receive_message_wait(m), kMsgOk);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), kMsgOk);
+  EXPECT_TRUE(testing_support::slurp(out.file("copy.bin")) == contents);
 }
 
 // Signals that cut writes and reads short, part way through a write of many chunks, lose and

@@ -649,7 +649,16 @@ std::int32_t NetConn::send_file(const std::string& path, FileTransmitType type,
       used += take;
     }
     first = false;
-    if ((status_ = writeAll(parts)) != kMsgOk) return errno == EFAULT ? cutShort() : status_;
+    if ((status_ = writeAll(parts)) != kMsgOk) {
+      if (errno != EFAULT) return status_;
+      // The copy could not take a page: one past a new end of the file, or one that could not
+      // be read from the disk.
+      struct stat now {};
+      if (::fstat(in.get(), &now) == 0 && static_cast<std::uint64_t>(now.st_size) < sent)
+        return cutShort();
+      errno = EIO;
+      return unreadable(true);
+    }
     sentSome = true;
   }
   return status_;

@@ -554,15 +554,22 @@ TEST(FileSending, AFileCrossesToAReceiverIntact) {
     testing_support::Scratch dir;
     std::string contents = randomBytes(size, random);
     std::string path = dir.write("data.bin", contents);
-    auto [sender, receiver] = linked();
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    NetConn receiver{base::UniqueFd(fds[1]), base::UniqueFd()};
     testing_support::Scratch out;
     receiver.setReceiptDirectory(out.path() + "/");
     std::int32_t sent = -1;
-    std::thread send([&] { sent = sender.send_file(path, FileTransmitType::data, "/x/copy.bin"); });
+    std::string failure;
+    std::thread send([&, fd = fds[0]] {
+      NetConn sender{base::UniqueFd(fd), base::UniqueFd()};
+      sent = sender.send_file(path, FileTransmitType::data, "/x/copy.bin");
+      failure = sender.fileFailure();
+    });  // the sender's end closes as it returns, so a failed sending does not hold the receiver
     std::optional<Message> m;
     EXPECT_EQ(receiver.receive_message_wait(m), kMsgOk);
     send.join();
-    EXPECT_EQ(sent, kMsgOk);
+    EXPECT_EQ(sent, kMsgOk) << failure;
     ASSERT_TRUE(m);
     EXPECT_EQ(m->text(), "/copy.bin");
     EXPECT_TRUE(testing_support::slurp(out.file("copy.bin")) == contents) << size;

@@ -572,6 +572,13 @@ std::int32_t NetConn::send_file(const std::string& path, FileTransmitType type,
     if (sentSome) status_ = kMsgReadError;
     return kMsgReadError;
   };
+  // A file cut short while its pages are sent: the copy from a page past the new end fails, and
+  // the page that holds the new end gives zeros past it, which must not go out as the file's.
+  auto cutShort = [&] {
+    fileFailure_ = "cannot read \"" + path + "\": it was cut short while it was sent";
+    status_ = kMsgReadError;
+    return kMsgReadError;
+  };
   base::UniqueFd in(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!in) return unreadable(false);
   if (status_ != kMsgOk) return status_;
@@ -602,19 +609,24 @@ std::int32_t NetConn::send_file(const std::string& path, FileTransmitType type,
   bool first = true, last = false, sentSome = false;
   while (!last) {
     std::size_t wanted = first ? kBlock - area : kBlock;
-    const std::uint8_t* data = block.get();
+    const std::uint8_t* data = nullptr;
     std::size_t filled = 0;
-    // The last block of a regular file is read, with whatever the file gained while it was sent.
-    if (regular && mapped.size() - sent < wanted) {
+    // The last block of a regular file is read, with whatever the file gained while it was sent;
+    // so is the rest of one whose pages cannot be had (a file system without them, no address
+    // space to spare).
+    if (regular && (mapped.size() - sent < wanted || !(data = mapped.bytes(sent)))) {
+      // Every byte sent from the pages is the file's only when the file still holds them all.
+      struct stat now {};
+      if (::fstat(in.get(), &now) != 0) return unreadable(sentSome);
+      if (static_cast<std::uint64_t>(now.st_size) < sent) return cutShort();
       if (::lseek(in.get(), static_cast<off_t>(sent), SEEK_SET) < 0) return unreadable(sentSome);
       regular = false;
     }
     if (regular) {
       filled = wanted;
-      data = mapped.bytes(sent);
-      if (!data) return unreadable(sentSome);
       sent += filled;
     } else {
+      data = block.get();
       ssize_t n = readBlock(in.get(), block.get(), wanted);
       if (n < 0) return unreadable(sentSome);
       filled = static_cast<std::size_t>(n);
@@ -637,8 +649,16 @@ std::int32_t NetConn::send_file(const std::string& path, FileTransmitType type,
       used += take;
     }
     first = false;
-    // A file cut short while it is sent fails the copy from its pages past the new end.
-    if ((status_ = writeAll(parts)) != kMsgOk) return errno == EFAULT ? unreadable(true) : status_;
+    if ((status_ = writeAll(parts)) != kMsgOk) {
+      if (errno != EFAULT) return status_;
+      // The copy could not take a page: one past a new end of the file, or one that could not
+      // be read from the disk.
+      struct stat now {};
+      if (::fstat(in.get(), &now) == 0 && static_cast<std::uint64_t>(now.st_size) < sent)
+        return cutShort();
+      errno = EIO;
+      return unreadable(true);
+    }
     sentSome = true;
   }
   return status_;

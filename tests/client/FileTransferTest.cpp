@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/wait.h>
 
 #include <atomic>
 #include <cerrno>
@@ -553,19 +554,66 @@ TEST(FileSending, AFileCrossesToAReceiverIntact) {
     testing_support::Scratch dir;
     std::string contents = randomBytes(size, random);
     std::string path = dir.write("data.bin", contents);
-    auto [sender, receiver] = linked();
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    NetConn receiver{base::UniqueFd(fds[1]), base::UniqueFd()};
     testing_support::Scratch out;
     receiver.setReceiptDirectory(out.path() + "/");
     std::int32_t sent = -1;
-    std::thread send([&] { sent = sender.send_file(path, FileTransmitType::data, "/x/copy.bin"); });
+    std::string failure;
+    std::thread send([&, fd = fds[0]] {
+      NetConn sender{base::UniqueFd(fd), base::UniqueFd()};
+      sent = sender.send_file(path, FileTransmitType::data, "/x/copy.bin");
+      failure = sender.fileFailure();
+    });  // the sender's end closes as it returns, so a failed sending does not hold the receiver
     std::optional<Message> m;
     EXPECT_EQ(receiver.receive_message_wait(m), kMsgOk);
     send.join();
-    EXPECT_EQ(sent, kMsgOk);
+    EXPECT_EQ(sent, kMsgOk) << failure;
     ASSERT_TRUE(m);
     EXPECT_EQ(m->text(), "/copy.bin");
     EXPECT_TRUE(testing_support::slurp(out.file("copy.bin")) == contents) << size;
   }
+}
+
+// A file whose pages cannot be mapped (here for want of address space; a file system may have
+// none to map) is read and sent as any other, not refused as unreadable.
+TEST(FileSending, AFileWhosePagesCannotBeMappedIsReadInstead) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's shadow memory needs the address space the test takes away";
+#endif
+  testing_support::Scratch dir;
+  std::mt19937 random(11);
+  std::string contents = randomBytes(3 * 1000 * 1000 + 5, random);
+  std::string path = dir.write("data.bin", contents);
+  int fds[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+  NetConn receiver{base::UniqueFd(fds[1]), base::UniqueFd()};
+  testing_support::Scratch out;
+  receiver.setReceiptDirectory(out.path());
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    NetConn sender{base::UniqueFd(fds[0]), base::UniqueFd()};
+    // Room for a MiB more than the process holds: a buffer, not the file's pages.
+    unsigned long pages = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(statm, "%lu", &pages) != 1) pages = 0;
+      std::fclose(statm);
+    }
+    rlim_t room = pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (1 << 20);
+    rlimit limit{room, room};
+    if (pages == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(100);
+    ::_exit(sender.send_file(path, FileTransmitType::data, "copy.bin"));
+  }
+  ::close(fds[0]);  // the child's alone, so that the receiver sees its end
+  std::optional<Message> m;
+  EXPECT_EQ(receiver.receive_message_wait(m), kMsgOk);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), kMsgOk);
+  EXPECT_TRUE(testing_support::slurp(out.file("copy.bin")) == contents);
 }
 
 // Signals that cut writes and reads short, part way through a write of many chunks, lose and
@@ -599,14 +647,18 @@ TEST(FileSending, WritesAndReadsCutShortBySignalsGoOnWhereTheyStopped) {
 
 // A file that changes while it is sent, the transfer held after its first bytes: one that grows
 // is read to its new end, and what was added arrives with the rest; one cut short fails the
-// sending as a file that cannot be read, and the receiver keeps nothing of it.
+// sending as a file that cannot be read, and the receiver keeps nothing of it. That holds for a
+// file cut by a few bytes too, whose new end lies in a page that is still there, its bytes past
+// the end read as zeros.
 TEST(FileSending, AFileThatChangesWhileSentIsSentGrownOrFailsCutShort) {
   const std::string name = "copy.bin";
   std::mt19937 random(5);
   std::string contents = randomBytes(3 * kChunksPerWrite * kChunkData + 10, random);
   const std::string added(5000, 'a');
-  for (bool grows : {true, false}) {
-    SCOPED_TRACE(grows ? "grows" : "is cut short");
+  // The file's size once changed: grown, cut to its first chunk's bytes, cut by a few bytes.
+  for (std::size_t size : {contents.size() + added.size(), kChunkData, contents.size() - 100}) {
+    bool grows = size > contents.size();
+    SCOPED_TRACE(size);
     testing_support::Scratch dir;
     std::string path = dir.write("data.bin", contents);
     int toRelay[2], fromRelay[2];
@@ -630,16 +682,18 @@ TEST(FileSending, AFileThatChangesWhileSentIsSentGrownOrFailsCutShort) {
       }
     });
     std::int32_t sent = -1;
+    std::string failure;
     std::thread send([&, fd = toRelay[0]] {
       NetConn sender{base::UniqueFd(fd), base::UniqueFd()};
       sent = sender.send_file(path, FileTransmitType::data, name);
+      failure = sender.fileFailure();
     });  // the sender's end closes as it returns, which ends the relay
     started.get_future().wait();
     if (grows) {
       base::UniqueFd grow(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
       EXPECT_EQ(::write(grow.get(), added.data(), added.size()), ssize_t(added.size()));
     } else {
-      EXPECT_EQ(::truncate(path.c_str(), kChunkData), 0);
+      EXPECT_EQ(::truncate(path.c_str(), static_cast<off_t>(size)), 0);
     }
     changed.set_value();
     NetConn receiver{base::UniqueFd(fromRelay[1]), base::UniqueFd()};
@@ -656,6 +710,7 @@ TEST(FileSending, AFileThatChangesWhileSentIsSentGrownOrFailsCutShort) {
     } else {
       EXPECT_NE(received, kMsgOk);
       EXPECT_EQ(sent, kMsgReadError);
+      EXPECT_NE(failure.find("cut short while it was sent"), std::string::npos) << failure;
       EXPECT_EQ(entries(out.path()), std::vector<std::string>{});
     }
   }

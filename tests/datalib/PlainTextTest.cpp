@@ -269,6 +269,33 @@ TEST(RecordParser, FieldsReadInPlaceMatchTheTypesOwnReading) {
   }
 }
 
+TEST(RecordParser, ATextEndsAtItsFirstSeparatorWhateverBytesComeBefore) {
+  // Two text columns; the first text is one byte repeated, of each value but the separator, and
+  // of each length up to past the eight bytes looked at together, the separator then falling on
+  // each of those places. UTF-8 texts bring every byte from 0x80 on.
+  for (char separator : {'\t', ',', '\xA7'}) {
+    DvPtr<DvDataType> types[] = {dvMake<DvUniqueStringType>(), dvMake<DvUniqueStringType>()};
+    std::vector<DvDataType*> columns = {types[0].get(), types[1].get()};
+    DvRecordParser parser(columns, separator, false);
+    for (int value = 1; value < 256; ++value) {
+      char c = static_cast<char>(value);
+      if (c == separator || c == '\n') continue;
+      for (std::size_t length = 0; length <= 17; ++length) {
+        std::string text(length, c);
+        std::string line = text + separator + "z";
+        SCOPED_TRACE(testing::Message() << "byte " << value << ", length " << length
+                                        << ", separator " << int(separator));
+        alignas(8) unsigned char slots[2][8];
+        DvFieldError error;
+        auto slot = [&](std::size_t i) { return slots[i]; };
+        ASSERT_EQ(parser.parse(line, slot, error), DV_OK);
+        EXPECT_EQ(std::string_view(DvStringType::textOf(slots[0])), text);
+        EXPECT_STREQ(DvStringType::textOf(slots[1]), "z");
+      }
+    }
+  }
+}
+
 TEST(QuarkTable, OfEqualTextsALoadBringsTheLastStoredIsFound) {
   // A section may hold a text twice; a chain lists the later entry first, and so does the index.
   std::string texts = std::string("a\0b\0a\0", 6);

@@ -250,10 +250,14 @@ base::Status streamTextRows(DvTextInput& input, const std::string& file, const R
   };
   if (regular) {
     auto size = static_cast<std::uint64_t>(status.st_size);
-    for (std::uint64_t at = 0; at < size; at += kChunkBytes) {
-      auto chunk =
-          std::make_unique<Chunk>(text, at, std::min<std::uint64_t>(at + kChunkBytes, size));
-      if (auto s = out.submit(std::move(chunk)); !s) return failed(s);
+    for (std::uint64_t at = 0; at < size;) {
+      std::uint64_t end = std::min<std::uint64_t>(at + kChunkBytes, size);
+      if (auto s = out.submit(std::make_unique<Chunk>(text, at, end)); !s) return failed(s);
+      at = end;
+      // A file that grew while it was read is read to its new end, as a stream is; the lines
+      // that start past the old end are the next pieces'.
+      if (at == size && ::fstat(text.descriptor, &status) == 0)
+        size = std::max(size, static_cast<std::uint64_t>(status.st_size));
     }
     if (auto s = out.drain(); !s) return failed(s);
     return out.finish();

@@ -7,6 +7,10 @@
 #include <filesystem>
 
 #include "client/VdConnection.h"
+#include "companions/ferrant/Parallel.h"
+#include "companions/ferrant/Rows.h"
+#include "datalib/io/DvTextInput.h"
+#include "datalib/types/DvNumberTypes.h"
 #include "fmt/format.h"
 #include "support/TestSupport.h"
 
@@ -321,3 +325,53 @@ TEST_F(FerrantThreads, AStageFailureBeforeDamageInABinaryFileIsTheOneTold) {
   // Row 38001 lies in the block of rows 36865 to 40960, in its second piece of 1024 rows.
   EXPECT_NE(told.find("row 37889 or after"), std::string::npos) << told;
 }
+
+namespace {
+
+/// Counts the rows that reach it; at the first block it adds `more` to the end of the file, as
+/// a program still writing the file would.
+class GrowingFile : public ferrant::Stage {
+ public:
+  GrowingFile(std::string path, std::string more)
+      : path_(std::move(path)), more_(std::move(more)) {}
+  base::Status start(ferrant::RowSet&) override { return {}; }
+  base::Status push(ferrant::RowSet& block) override {
+    if (!more_.empty()) {
+      std::FILE* out = std::fopen(path_.c_str(), "ab");
+      EXPECT_TRUE(out && std::fwrite(more_.data(), 1, more_.size(), out) == more_.size());
+      if (out) std::fclose(out);
+      more_.clear();
+    }
+    rows += block.rows;
+    return {};
+  }
+  base::Status finish() override { return {}; }
+  std::uint64_t rows = 0;
+
+ private:
+  std::string path_, more_;
+};
+
+// A data file that grows while it is read is read to its new end, as a stream is: the rows
+// added after its first piece went on come too.
+TEST(FerrantTextRows, AFileThatGrowsWhileReadIsReadToItsNewEnd) {
+  testing_support::Scratch dir;
+  std::string rows, more;
+  for (int i = 0; i < 40000; ++i) rows += fmt::format("{}\n", i);  // two pieces and more
+  for (int i = 40000; i < 40100; ++i) more += fmt::format("{}\n", i);
+  std::string path = dir.write("growing.data", rows);
+  GrowingFile sink(path, more);
+  ferrant::ParallelStages stages({}, sink, 1);  // each block goes on before the next is read
+  ferrant::RowSet header;
+  header.columns.push_back({DvName("id"), dvMake<DvIntType>(), nullptr, {}});
+  ferrant::RowSet described = header;
+  ASSERT_TRUE(stages.start(described));
+  DvTextInput input;  // closes the stream
+  input.setFile(std::fopen(path.c_str(), "rb"));
+  ASSERT_TRUE(input.stream());
+  base::Status read = ferrant::streamTextRows(input, "growing.data", header, '\t', false, stages);
+  EXPECT_TRUE(read) << read.message();
+  EXPECT_EQ(sink.rows, 40100u);
+}
+
+}  // namespace

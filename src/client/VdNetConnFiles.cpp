@@ -590,7 +590,7 @@ std::int32_t NetConn::send_file(const std::string& path, FileTransmitType type,
   // out beside the block and written with its bytes in one call. A chunk that holds less than it
   // could is the file's last.
   constexpr std::size_t kBlock = kChunkData * kChunksPerWrite;
-  constexpr std::size_t kWindow = 8 << 20;
+  constexpr std::size_t kWindow = 2 << 20;
   constexpr std::size_t kHead = kFrameHeaderSize + kMessageHead + 12;
   auto block = std::make_unique_for_overwrite<std::uint8_t[]>(kBlock);
   std::vector<std::uint8_t> heads(kHead * kChunksPerWrite);

@@ -547,7 +547,7 @@ TEST(FileSending, TheWireHoldsTheEncodersFramesByTheByte) {
 }
 
 // A file crosses whole, whether it is sent from one stretch of its pages in place or from many
-// (the sender maps a large file 8 MiB at a time, and a write of chunks may straddle two).
+// (the sender maps a large file 2 MiB at a time, and a write of chunks may straddle two).
 TEST(FileSending, AFileCrossesToAReceiverIntact) {
   std::mt19937 random(7);
   for (std::size_t size : {std::size_t{3 * 1000 * 1000 + 17}, std::size_t{(20 << 20) + 4099}}) {

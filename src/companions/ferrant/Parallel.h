@@ -12,10 +12,11 @@
 // that the ordered thread does only the work of the stages.
 //
 // A block is made on a worker too: a task (the parsing of a piece of a text file, or the taking
-// of a block that push() was handed) fills it there. At most four blocks per worker (64 in all) are
-// in flight, so memory stays bounded. The reference counts of the data library are atomic, its
-// error handler and name table are each thread's own or locked; everything else a worker
-// touches (its block, its copies of the stages) is its own.
+// of a block that push() was handed) fills it there. At most four blocks per worker are in flight,
+// 64 in all, or two per worker in a job of more than 32 workers, so memory stays bounded. The
+// reference counts of the data library are atomic, its error handler and name table are each
+// thread's own or locked; everything else a worker touches (its block, its copies of the stages)
+// is its own.
 
 #include <condition_variable>
 #include <deque>

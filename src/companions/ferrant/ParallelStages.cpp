@@ -198,8 +198,11 @@ void ParallelStages::passOn() {
 
 std::size_t ParallelStages::flightsAtMost() const {
   // Enough that a block slow to be made rarely keeps the workers waiting for the blocks after
-  // it to be passed on; at most as many as 32 workers had at two each.
-  return std::min<std::size_t>(4 * workers_.size(), 64);
+  // it to be passed on; no more than 32 workers had at two each, but never fewer than two for
+  // each worker, so that every worker of a larger job (FERRANT_THREADS goes up to 256) has a
+  // block to make.
+  std::size_t workers = workers_.size();
+  return std::max(std::min<std::size_t>(4 * workers, 64), 2 * workers);
 }
 
 base::Status ParallelStages::submit(std::unique_ptr<BlockTask> task) {

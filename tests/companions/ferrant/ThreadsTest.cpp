@@ -292,6 +292,41 @@ TEST_F(FerrantThreads, AFaultFarIntoTheFileIsToldAsOnOneThreadWithItsLine) {
   }
 }
 
+// A record line may hold 1,048,576 bytes with its line feed, and the last line as many without
+// it, less one: a byte more is a line too long, told with its record number. Blank lines before
+// it are not counted.
+TEST_F(FerrantThreads, TheLongestLineIsReadAndOneByteMoreIsTooLong) {
+  auto record = [](std::size_t bytes) { return "2\t" + std::string(bytes - 2, 'x'); };
+  const struct {
+    std::string rows;
+    bool fits;
+  } cases[] = {
+      {"1\ta\n\n" + record(kDvMaxLine - 1) + "\n3\tb\n", true},
+      {"1\ta\n\n" + record(kDvMaxLine) + "\n3\tb\n", false},
+      {"1\ta\n\n" + record(kDvMaxLine - 1), true},
+      {"1\ta\n\n" + record(kDvMaxLine), false},
+  };
+  local.write("long.schema", "Veldrun 2.0\ninput { file \"long.data\"; int id; string pad; };\n");
+  for (const auto& c : cases) {
+    local.write("long.data", c.rows);
+    for (Server* server : {&one, &many}) {
+      ASSERT_EQ(server->conn.send_data_file_to_server(local.file("long.schema"), ""), 1);
+      ASSERT_EQ(server->conn.send_data_file_to_server(local.file("long.data"), ""), 1);
+      std::string result =
+          run(*server, "long.schema", "", "int id; string pad;", "ascii file \"out.data\";");
+      std::string rows = c.rows;
+      rows.erase(rows.find("\n\n"), 1);
+      if (rows.back() != '\n') rows += '\n';
+      if (c.fits) {
+        EXPECT_TRUE(result == rows) << result.substr(0, 200);
+      } else {
+        EXPECT_NE(result.find("long.data: line 2 Out of memory"), std::string::npos)
+            << result.substr(0, 200);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 // A kept binary table whose row is damaged a few rows after a block that fails in the stages:

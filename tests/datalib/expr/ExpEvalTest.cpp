@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <cstring>
 #include <random>
 
@@ -17,6 +19,79 @@ using namespace exptest;
 namespace {
 
 constexpr int N = DvIntType::kNull;
+
+/// A column of `type` holding the values with exactly these bytes (NaNs of any pattern).
+template <class T>
+DvColumn* bitsColumn(const char* name, DvDataType* type, const std::vector<T>& values) {
+  auto* storage = new DvDataColumnStorage(type, 0);
+  for (std::size_t i = 0; i < values.size(); ++i)
+    std::memcpy(storage->datap(static_cast<std::uint32_t>(i)), &values[i], sizeof(T));
+  return new DvColumn(DvName(name), storage);
+}
+
+/// Every comparison of every pair of `values`, in every null mode, column against column and
+/// with a constant on either side or both, gives in a block what the type's comparison
+/// function gives for the pair.
+template <class T>
+void expectComparisonsAsTheirFunction(DvDataType* type, const std::vector<T>& values) {
+  DvPtr<DvDataType> hold(type);
+  std::vector<T> a, b;  // every pair, row by row
+  for (T x : values) {
+    for (T y : values) {
+      a.push_back(x);
+      b.push_back(y);
+    }
+  }
+  DvPtr<DvTable> t = table({bitsColumn("a", type, a), bitsColumn("b", type, b)});
+  auto n = static_cast<unsigned>(a.size());
+  DvEvalState state;
+  state.table = t.get();
+  for (dvCompareNullsType nulls : {dvNullsUnknown, dvNullsFirst, dvNullsAsZero}) {
+    DvCompareFunc f = type->compareFunc(dvCompareOrder, nulls);
+    auto make = [&](int op, DvExp* l, DvExp* r) -> DvCompareExp* {
+      switch (op) {
+        case 0:
+          return new DvEqExp(l, r, nulls);
+        case 1:
+          return new DvNeExp(l, r, nulls);
+        case 2:
+          return new DvGtExp(l, r, nulls);
+        case 3:
+          return new DvGeExp(l, r, nulls);
+        case 4:
+          return new DvLtExp(l, r, nulls);
+        default:
+          return new DvLeExp(l, r, nulls);
+      }
+    };
+    // The left and right values of the rows against the block the node gives for them.
+    auto check = [&](DvCompareExp* e, const std::vector<T>& left, const std::vector<T>& right) {
+      DvPtr<DvExp> held(e);
+      ASSERT_EQ(e->error(), 0);
+      DvBlock got = e->evaluateBlock(state, 0, n);
+      for (unsigned r = 0; r < n; ++r) {
+        int v = f(&left[r], &right[r]);
+        int want = v == kDvUnknownCompare ? N : e->compare(v);
+        ASSERT_EQ(*static_cast<const std::int32_t*>(got.at(r)), want)
+            << e->opString() << " nulls " << nulls << " row " << r << ": " << left[r] << ", "
+            << right[r];
+      }
+    };
+    // Both columns; each value as a constant on the left, then on the right; each pair as two
+    // constants.
+    for (int op = 0; op < 6; ++op) {
+      check(make(op, ref("a", type), ref("b", type)), a, b);
+      for (T c : values) {
+        std::vector<T> cs(n, c);
+        check(make(op, new DvConstantExp(type, &c), ref("b", type)), cs, b);
+        check(make(op, ref("a", type), new DvConstantExp(type, &c)), a, cs);
+        for (T d : values)
+          check(make(op, new DvConstantExp(type, &c), new DvConstantExp(type, &d)), cs,
+                std::vector<T>(n, d));
+      }
+    }
+  }
+}
 
 class ExpEval : public ::testing::Test {
  protected:
@@ -107,6 +182,20 @@ TEST_F(ExpEval, ComparisonsAndNullModes) {
   }
   DvPtr<DvExp> vectors(new DvEqExp(textRef("s"), new DvConstantExp(1)));
   EXPECT_EQ(vectors->error(), DV_INCOMPATIBLE_TYPE);
+}
+
+TEST_F(ExpEval, ComparisonsOfNumbersInBlocksGiveWhatTheirFunctionGives) {
+  // The null patterns, NaNs that are not the null pattern (one bit off it among them), the two
+  // zeros, the infinities, the extremes.
+  auto real = [](std::uint64_t bits) { return std::bit_cast<double>(bits); };
+  expectComparisonsAsTheirFunction<std::int32_t>(new DvIntType, {N, N + 1, -1, 0, 1, 2147483647});
+  expectComparisonsAsTheirFunction<double>(
+      new DvDoubleType,
+      {real(~0ull), real(~0ull - 1), real(0x7FF8000000000000ull), real(0xFFF8000000000000ull),
+       real(0x7FF0000000000001ull), -0.0, 0.0, -HUGE_VAL, HUGE_VAL, -1e308, 4.9e-324, 1.5});
+  expectComparisonsAsTheirFunction<float>(
+      new DvFloatType, {std::bit_cast<float>(~0u), std::bit_cast<float>(0x7FC00000u), -0.0f, 0.0f,
+                        -HUGE_VALF, 2.5f});
 }
 
 TEST_F(ExpEval, ThreeValuedLogicEvaluatesBothSides) {

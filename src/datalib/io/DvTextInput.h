@@ -63,7 +63,7 @@ class DvRecordParser {
     return zero ? p + std::countr_zero(zero) / 8 : nullptr;
   }
   /// Reads the field that starts at `p` (the line ending at `end`) in place; where the field
-  /// ends, or null when it is not in a plain form.
+  /// ends (at a separator or at `end`), or null when it is not in a plain form.
   [[gnu::always_inline]] const char* readPlain(const Column& c, void* out, const char* p,
                                                const char* end) const;
 
@@ -86,15 +86,15 @@ int DvRecordParser::parse(std::string_view line, Slot slot, DvFieldError& error)
     const Column& c = columns_[i];
     void* out = slot(i);
     if (const char* stop = c.kind == Kind::General ? nullptr : readPlain(c, out, p, end)) {
-      p = stop;
+      p = stop;  // at a separator or the line's end
     } else {
       std::string_view rest(p, static_cast<std::size_t>(end - p));
       int status = c.type->readFromString(out, rest, separator_, backslashes_);
       p = end - rest.size();
       if (status != DV_OK) return fail(status, static_cast<int>(i));
+      if (p != end && *p != separator_) return fail(DV_BAD_FORMAT, static_cast<int>(i));
     }
     if (p != end) {
-      if (*p != separator_) return fail(DV_BAD_FORMAT, static_cast<int>(i));
       ++p;
     } else if (i != last) {
       return fail(DV_INSUFFICIENT_DATA, static_cast<int>(i + 1));

@@ -98,7 +98,8 @@ std::uint32_t* KeyNumbers::AddressMemo::find(const char* text, bool& found) {
   }
 }
 
-const std::uint32_t* KeyNumbers::AddressMemo::seek(const char* text) const {
+[[gnu::always_inline]] inline const std::uint32_t* KeyNumbers::AddressMemo::seek(
+    const char* text) const {
   if (slots_.empty()) return nullptr;
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t i = home(reinterpret_cast<std::uintptr_t>(text) * kMix, shift_);;
@@ -173,7 +174,8 @@ bool KeyNumbers::sameCodes(const std::uint64_t* a, const std::uint64_t* b) const
   return differ == 0;
 }
 
-std::uint32_t KeyNumbers::numberOf(const std::uint64_t* codes, std::uint64_t hash, bool& added) {
+[[gnu::always_inline]] inline std::uint32_t KeyNumbers::numberOf(const std::uint64_t* codes,
+                                                                 std::uint64_t hash, bool& added) {
   if ((std::size_t{count_} + 1) * 2 > slots_.size()) grow();
   const std::size_t mask = slots_.size() - 1;
   const auto check = static_cast<std::uint32_t>(hash);

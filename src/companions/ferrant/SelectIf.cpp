@@ -30,7 +30,8 @@ class SelectStage : public Stage {
           // object of the column it reads, letting go of the one it had.
           const DvDataType* type = tree_->resultType();
           std::uint8_t* keep = keep_.data() + first;
-          if (type->isExactly<DvIntType>()) {  // what comparisons and logic give
+          // What comparisons and logic give: their values are integers, read here in place.
+          if (type->isExactly<DvBooleanType>() || type->isExactly<DvIntType>()) {
             for (unsigned i = 0; i < n; ++i) {
               std::int32_t v = 0;
               std::memcpy(&v, values.at(i), sizeof v);

@@ -82,8 +82,9 @@ class KeyNumbers {
     void clear();
     /// The code of `text`: found, or a place to store it that the caller fills.
     std::uint32_t* find(const char* text, bool& found);
-    /// The code of `text` when it is known.
-    [[nodiscard]] const std::uint32_t* seek(const char* text) const;
+    /// The code of `text` when it is known. Inline, as numberOf is: defined in GroupKeys.cpp
+    /// for the loop of number(), their one caller.
+    [[nodiscard]] inline const std::uint32_t* seek(const char* text) const;
     [[nodiscard]] std::uint32_t size() const { return count_; }
 
     std::uint64_t serial = 0;  // of the table whose texts it holds; 0 for none
@@ -117,7 +118,7 @@ class KeyNumbers {
   [[nodiscard]] std::uint64_t hashOfCodes(const std::uint64_t* codes) const;
   [[nodiscard]] bool sameCodes(const std::uint64_t* a, const std::uint64_t* b) const;
   /// The number of `codes`, or `count_` after giving it that number.
-  std::uint32_t numberOf(const std::uint64_t* codes, std::uint64_t hash, bool& added);
+  inline std::uint32_t numberOf(const std::uint64_t* codes, std::uint64_t hash, bool& added);
   void grow();
 
   std::vector<Column> columns_;

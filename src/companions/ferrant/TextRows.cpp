@@ -69,6 +69,11 @@ void findLineFeeds(std::string_view bytes, std::vector<std::uint32_t>& feeds) {
     if (p[i] == '\n') feeds.push_back(static_cast<std::uint32_t>(i));
 }
 
+/// The failure of a read of `file`.
+base::Status readFailure(const std::string& file) {
+  return base::fail(fmt::format("{}: {}", file, dvErrorString(DV_FILE_ERROR)));
+}
+
 /// What the chunks of one file share: the count of records and the spare buffers.
 struct TextFile {
   const std::string& file;
@@ -215,7 +220,7 @@ class Chunk : public BlockTask {
     const DvFieldError& e = error_;
     if (e.code == DV_OK) return {};
     if (e.column == -2) return base::fail(dvLineTooLong(text_.file, text_.records + 1));
-    if (e.column == -3) return base::fail(fmt::format("{}: {}", text_.file, dvErrorString(e.code)));
+    if (e.column == -3) return readFailure(text_.file);
     std::string where =
         e.column >= 0
             ? fmt::format(" column {}",
@@ -238,8 +243,7 @@ class Chunk : public BlockTask {
 base::Status streamTextRows(DvTextInput& input, const std::string& file, const RowSet& header,
                             char separator, bool backslashes, ParallelStages& out) {
   std::FILE* stream = input.stream();
-  if (std::fseek(stream, 0, SEEK_SET) != 0)
-    return base::fail(fmt::format("{}: {}", file, dvErrorString(DV_FILE_ERROR)));
+  if (std::fseek(stream, 0, SEEK_SET) != 0) return readFailure(file);
   struct stat status {};
   bool regular = ::fstat(::fileno(stream), &status) == 0 && S_ISREG(status.st_mode);
   TextFile text{file, header, separator, backslashes, regular ? ::fileno(stream) : -1, 0, {}, {}};
@@ -248,22 +252,19 @@ base::Status streamTextRows(DvTextInput& input, const std::string& file, const R
     out.abandon();
     return s;
   };
-  if (regular) {
-    auto size = static_cast<std::uint64_t>(status.st_size);
-    for (std::uint64_t at = 0; at < size;) {
-      std::uint64_t end = std::min<std::uint64_t>(at + kChunkBytes, size);
-      if (auto s = out.submit(std::make_unique<Chunk>(text, at, end)); !s) return failed(s);
-      at = end;
-      // A file that grew while it was read is read to its new end, as a stream is; the lines
-      // that start past the old end are the next pieces'.
-      if (at == size && ::fstat(text.descriptor, &status) == 0)
-        size = std::max(size, static_cast<std::uint64_t>(status.st_size));
-    }
-    if (auto s = out.drain(); !s) return failed(s);
-    return out.finish();
+  // A regular file is handed out as ranges of bytes; any other stream is read here.
+  auto size = static_cast<std::uint64_t>(regular ? status.st_size : 0);
+  for (std::uint64_t at = 0; at < size;) {
+    std::uint64_t end = std::min<std::uint64_t>(at + kChunkBytes, size);
+    if (auto s = out.submit(std::make_unique<Chunk>(text, at, end)); !s) return failed(s);
+    at = end;
+    // A file that grew while it was read is read to its new end, as a stream is; the lines
+    // that start past the old end are the next pieces'.
+    if (at == size && ::fstat(text.descriptor, &status) == 0)
+      size = std::max(size, static_cast<std::uint64_t>(status.st_size));
   }
   std::string carry;  // the start of a line that the last read cut
-  bool atEnd = false;
+  bool atEnd = regular;
   while (!atEnd) {
     Bytes bytes = text.take();
     bytes.reserve(carry.size() + kChunkBytes);
@@ -283,8 +284,7 @@ base::Status streamTextRows(DvTextInput& input, const std::string& file, const R
         return failed(base::fail(dvLineTooLong(file, text.records + 1)));
       }
     }
-    if (std::ferror(stream))
-      return failed(base::fail(fmt::format("{}: {}", file, dvErrorString(DV_FILE_ERROR))));
+    if (std::ferror(stream)) return failed(readFailure(file));
     if (!atEnd && lastLine != std::string::npos) {
       carry.assign(bytes.view().substr(lastLine + 1));
       bytes.size = lastLine + 1;

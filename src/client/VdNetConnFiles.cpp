@@ -605,7 +605,13 @@ std::int32_t NetConn::send_file(const std::string& path, FileTransmitType type,
                  static_cast<std::uint64_t>(st.st_size) > kBlock;
   MappedFile mapped(in.get(), regular ? static_cast<std::uint64_t>(st.st_size) : 0, kWindow,
                     kBlock);
-  std::uint64_t sent = 0;
+  std::uint64_t sent = 0;  // the bytes that went out from the pages
+  // 1 when the file now holds fewer bytes than went out, 0 when not, -1 when its size is unknown.
+  auto shrank = [&] {
+    struct stat now {};
+    if (::fstat(in.get(), &now) != 0) return -1;
+    return static_cast<std::uint64_t>(now.st_size) < sent ? 1 : 0;
+  };
   bool first = true, last = false, sentSome = false;
   while (!last) {
     std::size_t wanted = first ? kBlock - area : kBlock;
@@ -616,9 +622,7 @@ std::int32_t NetConn::send_file(const std::string& path, FileTransmitType type,
     // space to spare).
     if (regular && (mapped.size() - sent < wanted || !(data = mapped.bytes(sent)))) {
       // Every byte sent from the pages is the file's only when the file still holds them all.
-      struct stat now {};
-      if (::fstat(in.get(), &now) != 0) return unreadable(sentSome);
-      if (static_cast<std::uint64_t>(now.st_size) < sent) return cutShort();
+      if (int s = shrank(); s != 0) return s > 0 ? cutShort() : unreadable(sentSome);
       if (::lseek(in.get(), static_cast<off_t>(sent), SEEK_SET) < 0) return unreadable(sentSome);
       regular = false;
     }
@@ -653,9 +657,7 @@ std::int32_t NetConn::send_file(const std::string& path, FileTransmitType type,
       if (errno != EFAULT) return status_;
       // The copy could not take a page: one past a new end of the file, or one that could not
       // be read from the disk.
-      struct stat now {};
-      if (::fstat(in.get(), &now) == 0 && static_cast<std::uint64_t>(now.st_size) < sent)
-        return cutShort();
+      if (shrank() > 0) return cutShort();
       errno = EIO;
       return unreadable(true);
     }

@@ -209,8 +209,16 @@ void KeyNumbers::grow() {
 KeyNumbers::AddressMemo& KeyNumbers::memoOf(Column& column, std::uint64_t serial) {
   // Past this many texts a memo is begun again, which bounds its slots at a block's worth.
   constexpr std::uint32_t kMemoTexts = 4096;
-  auto& [a, b] = column.memos;
-  AddressMemo& memo = a.serial == serial ? a : b.serial == serial ? b : a.used <= b.used ? a : b;
+  // The table's own memo, else the one longest unused.
+  AddressMemo* found = &column.memos[0];
+  for (AddressMemo& m : column.memos) {
+    if (m.serial == serial) {
+      found = &m;
+      break;
+    }
+    if (m.used < found->used) found = &m;
+  }
+  AddressMemo& memo = *found;
   if (memo.serial != serial || memo.size() > kMemoTexts) {
     memo.clear();
     memo.serial = serial;

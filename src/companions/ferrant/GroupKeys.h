@@ -107,11 +107,11 @@ class KeyNumbers {
     GroupIndex dictionary;              // the codes of the texts met, by their bytes
     std::optional<std::uint32_t> null;  // the code of the null, once met
     std::uint32_t texts = 0;
-    // The texts of the tables: a worker's blocks take turns between two (see TextTypes).
-    std::array<AddressMemo, 2> memos;
+    // The texts of the tables that a worker's blocks take turns with (see TextTypes).
+    std::array<AddressMemo, TextTypes::kKept> memos;
     AddressMemo memo;  // the other texts of the block
   };
-  /// The memo of the table with `serial`: its own, else the one longer unused, emptied.
+  /// The memo of the table with `serial`: its own, else the one longest unused, emptied.
   AddressMemo& memoOf(Column& column, std::uint64_t serial);
   /// The code of the text at `value`, of `type`.
   std::uint32_t textCode(Column& column, const DvDataType& type, const void* value);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "companions/ferrant/GroupKeys.h"
 #include "companions/ferrant/Statements.h"
 #include "datalib/types/DvNumberTypes.h"
@@ -138,6 +140,31 @@ TEST(TextTypes, ATypeGoesOnOnlyWhenNoBlockHoldsItAndOnlyWhileItIsSmall) {
   c = RowSet();
   RowSet d = ferrant::emptyBlock(header, 4, &texts);
   EXPECT_EQ(table(d).find("east"), nullptr);
+}
+
+// A worker has several blocks on their way at once: each gets a type of its own, and once they
+// are gone the blocks after them get those types again, not fresh ones.
+TEST(TextTypes, AsManyTypesAsBlocksOnTheirWayAreKept) {
+  RowSet header = block({}, {});
+  ferrant::TextTypes texts;
+  auto table = [](const RowSet& b) -> DvQuarkTable& {
+    return static_cast<DvUniqueStringType&>(*b.columns[0].type).table();
+  };
+  const std::size_t count = 4;  // about as many as the parallel stages let a worker have
+  std::vector<RowSet> held;
+  for (std::size_t i = 0; i < count; ++i) {
+    held.push_back(ferrant::emptyBlock(header, 4, &texts));
+    table(held.back()).add("block " + std::to_string(i));
+  }
+  held.clear();
+  std::set<std::string> found;
+  for (std::size_t i = 0; i < count; ++i) {
+    held.push_back(ferrant::emptyBlock(header, 4, &texts));
+    for (std::size_t j = 0; j < count; ++j)
+      if (std::string text = "block " + std::to_string(j); table(held.back()).find(text))
+        found.insert(text);
+  }
+  EXPECT_EQ(found.size(), count);
 }
 
 }  // namespace

@@ -192,6 +192,8 @@ class Chunk : public BlockTask {
       sizes.push_back(c.type->size());
     }
     DvRecordParser parser(types, text_.separator, text_.backslashes);
+    char* const* const base = bases.data();
+    const std::size_t* const size = sizes.data();
     std::uint32_t row = 0;
     std::size_t start = 0;
     for (std::uint32_t stop : feeds) {
@@ -202,7 +204,7 @@ class Chunk : public BlockTask {
         error_ = {DV_OUT_OF_MEMORY, -2, 0};
         break;
       }
-      auto slot = [&](std::size_t i) { return bases[i] + row * sizes[i]; };
+      auto slot = [&](std::size_t i) { return base[i] + row * size[i]; };
       if (parser.parse(line, slot, error_) != DV_OK) break;
       ++row;
     }

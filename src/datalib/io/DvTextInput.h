@@ -64,8 +64,9 @@ class DvRecordParser {
   }
   /// Reads the field that starts at `p` (the line ending at `end`) in place; where the field
   /// ends (at a separator or at `end`), or null when it is not in a plain form.
-  [[gnu::always_inline]] const char* readPlain(const Column& c, void* out, const char* p,
-                                               const char* end) const;
+  [[gnu::always_inline]] static const char* readPlain(const Column& c, void* out, const char* p,
+                                                      const char* end, char separator,
+                                                      bool backslashes);
 
   std::vector<Column> columns_;
   char separator_;
@@ -81,18 +82,25 @@ int DvRecordParser::parse(std::string_view line, Slot slot, DvFieldError& error)
     error = {code, column, static_cast<std::size_t>(p - line.data())};
     return code;
   };
+  // Held here, not read through `this` for each field: a value stored through a slot might be
+  // any of the parser's members for all the compiler knows.
+  const Column* const columns = columns_.data();
+  const char separator = separator_;
+  const bool backslashes = backslashes_;
   for (std::size_t i = 0; i < count; ++i) {
     if (p == end && i != last) return fail(DV_INSUFFICIENT_DATA, static_cast<int>(i));
-    const Column& c = columns_[i];
+    const Column& c = columns[i];
     void* out = slot(i);
-    if (const char* stop = c.kind == Kind::General ? nullptr : readPlain(c, out, p, end)) {
+    if (const char* stop = c.kind == Kind::General
+                               ? nullptr
+                               : readPlain(c, out, p, end, separator, backslashes)) {
       p = stop;  // at a separator or the line's end
     } else {
       std::string_view rest(p, static_cast<std::size_t>(end - p));
-      int status = c.type->readFromString(out, rest, separator_, backslashes_);
+      int status = c.type->readFromString(out, rest, separator, backslashes);
       p = end - rest.size();
       if (status != DV_OK) return fail(status, static_cast<int>(i));
-      if (p != end && *p != separator_) return fail(DV_BAD_FORMAT, static_cast<int>(i));
+      if (p != end && *p != separator) return fail(DV_BAD_FORMAT, static_cast<int>(i));
     }
     if (p != end) {
       ++p;
@@ -105,19 +113,19 @@ int DvRecordParser::parse(std::string_view line, Slot slot, DvFieldError& error)
 }
 
 inline const char* DvRecordParser::readPlain(const Column& c, void* out, const char* p,
-                                             const char* end) const {
+                                             const char* end, char separator, bool backslashes) {
   const char* stop = nullptr;
   switch (c.kind) {
     case Kind::Int: {
       std::int32_t v;
-      if (!(stop = dvplain::readInt(p, end, separator_, v))) return nullptr;
+      if (!(stop = dvplain::readInt(p, end, separator, v))) return nullptr;
       std::memcpy(out, &v, sizeof v);
       break;
     }
     case Kind::Float:
     case Kind::Double: {
       double v;
-      if (!(stop = dvplain::readReal(p, end, separator_, v))) return nullptr;
+      if (!(stop = dvplain::readReal(p, end, separator, v))) return nullptr;
       if (c.kind == Kind::Double) {
         std::memcpy(out, &v, sizeof v);
       } else {
@@ -129,13 +137,13 @@ inline const char* DvRecordParser::readPlain(const Column& c, void* out, const c
     case Kind::UniqueString: {
       // Most texts are short: their first eight bytes are looked at together before memchr is
       // called for the rest.
-      stop = end - p >= 8 ? firstOf(separator_, p) : nullptr;
+      stop = end - p >= 8 ? firstOf(separator, p) : nullptr;
       if (!stop) {
-        const void* at = std::memchr(p, separator_, static_cast<std::size_t>(end - p));
+        const void* at = std::memchr(p, separator, static_cast<std::size_t>(end - p));
         stop = at ? static_cast<const char*>(at) : end;
       }
       std::string_view text(p, static_cast<std::size_t>(stop - p));
-      if (backslashes_ && text.find('\\') != std::string_view::npos) return nullptr;
+      if (backslashes && text.find('\\') != std::string_view::npos) return nullptr;
       DvStringType::setText(out, c.table->add(text));
       break;
     }

@@ -134,6 +134,28 @@ void expectSameParse(const std::string& text) {
   ASSERT_EQ(std::memcmp(a, b, sizeof a), 0) << '"' << text << '"';
 }
 
+/// The readers where the text is followed by a line feed give what they give where nothing
+/// follows it.
+void expectSameFollowed(const std::string& text) {
+  const std::string followed = text + '\n';
+  const char* p = followed.data();
+  const char* end = p + text.size();
+  std::int32_t i = 0, j = 0;
+  const char* a = dvplain::readInt<true>(p, end, '\t', i);
+  const char* b = dvplain::readInt(p, end, '\t', j);
+  ASSERT_EQ(a, b) << '"' << text << '"';
+  if (a) {
+    ASSERT_EQ(i, j) << '"' << text << '"';
+  }
+  double x = 0, y = 0;
+  a = dvplain::readReal<true>(p, end, '\t', x);
+  b = dvplain::readReal(p, end, '\t', y);
+  ASSERT_EQ(a, b) << '"' << text << '"';
+  if (a) {
+    ASSERT_EQ(std::memcmp(&x, &y, sizeof x), 0) << '"' << text << '"';
+  }
+}
+
 /// A decimal with up to 18 digits, a point anywhere or none, a sign at times and leading zeros.
 std::string randomDecimal(std::mt19937_64& random) {
   std::string t;
@@ -163,6 +185,7 @@ std::string randomDecimal(std::mt19937_64& random) {
 
 TEST(PlainNumbers, TrickyTextsParseAsTheGeneralParsersHaveThem) {
   for (const std::string& text : kTrickyNumbers) {
+    expectSameFollowed(text);
     expectSameParse<DvIntType, AnyInt>(text);
     expectSameParse<DvFloatType, AnyFloat>(text);
     expectSameParse<DvDoubleType, AnyDouble>(text);
@@ -188,6 +211,7 @@ TEST(PlainNumbers, GeneratedDecimalsAreTheCorrectlyRoundedValues) {
   std::mt19937_64 random(20251229);
   for (int i = 0; i < 300000; ++i) {
     std::string text = randomDecimal(random);
+    expectSameFollowed(text);
     expectSameParse<DvDoubleType, AnyDouble>(text);
     expectSameParse<DvFloatType, AnyFloat>(text);
     if (i % 4 == 0) expectSameParse<DvIntType, AnyInt>(text);
@@ -243,11 +267,24 @@ TEST(RecordParser, FieldsReadInPlaceMatchTheTypesOwnReading) {
         DvFieldError fastError, anyError;
         int got = fastParser.parse(
             line, [&](std::size_t i) { return a[i]; }, fastError);
+        // The same line where its line feed follows it, as in a block of a data file.
+        alignas(8) unsigned char c[7][8];
+        std::memset(c, 0xA5, sizeof c);
+        DvFieldError followedError;
+        std::string followed = line + '\n';
+        int gotFollowed = fastParser.parse<true>(
+            std::string_view(followed).substr(0, line.size()), [&](std::size_t i) { return c[i]; },
+            followedError);
         int want = anyParser.parse(
             line, [&](std::size_t i) { return b[i]; }, anyError);
         SCOPED_TRACE(testing::Message() << '"' << line << "\" separator " << separator
                                         << (backslashes ? " with backslashes" : ""));
         ASSERT_EQ(got, want);
+        ASSERT_EQ(gotFollowed, want);
+        ASSERT_EQ(followedError.code, anyError.code);
+        ASSERT_EQ(followedError.column, anyError.column);
+        ASSERT_EQ(followedError.position, anyError.position);
+        ASSERT_EQ(std::memcmp(a, c, sizeof a), 0);
         ASSERT_EQ(fastError.code, anyError.code);
         ASSERT_EQ(fastError.column, anyError.column);
         ASSERT_EQ(fastError.position, anyError.position);

@@ -205,7 +205,10 @@ class Chunk : public BlockTask {
         break;
       }
       auto slot = [&](std::size_t i) { return base[i] + row * size[i]; };
-      if (parser.parse(line, slot, error_) != DV_OK) break;
+      // A line is followed by its line feed, but for a last line without one.
+      int status = stop < bytes.size() ? parser.parse<true>(line, slot, error_)
+                                       : parser.parse(line, slot, error_);
+      if (status != DV_OK) break;
       ++row;
     }
     for (RowColumn& c : block.columns) c.values->setCount(row);

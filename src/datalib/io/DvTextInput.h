@@ -39,8 +39,9 @@ class DvRecordParser {
   DvRecordParser(std::span<DvDataType* const> types, char separator, bool backslashes);
 
   /// Parses `line` into the slots (slot(i) gives the address for column i); a failure is also
-  /// described in `error`.
-  template <class Slot>
+  /// described in `error`. kFollowed: the byte after the line may be read, and is its line feed
+  /// (or another that cannot continue a number, see DvPlainNumbers.h).
+  template <bool kFollowed = false, class Slot>
   int parse(std::string_view line, Slot slot, DvFieldError& error) const;
 
  private:
@@ -64,6 +65,7 @@ class DvRecordParser {
   }
   /// Reads the field that starts at `p` (the line ending at `end`) in place; where the field
   /// ends (at a separator or at `end`), or null when it is not in a plain form.
+  template <bool kFollowed>
   [[gnu::always_inline]] static const char* readPlain(const Column& c, void* out, const char* p,
                                                       const char* end, char separator,
                                                       bool backslashes);
@@ -73,7 +75,7 @@ class DvRecordParser {
   bool backslashes_;
 };
 
-template <class Slot>
+template <bool kFollowed, class Slot>
 int DvRecordParser::parse(std::string_view line, Slot slot, DvFieldError& error) const {
   const char* p = line.data();
   const char* const end = p + line.size();
@@ -93,7 +95,7 @@ int DvRecordParser::parse(std::string_view line, Slot slot, DvFieldError& error)
     void* out = slot(i);
     if (const char* stop = c.kind == Kind::General
                                ? nullptr
-                               : readPlain(c, out, p, end, separator, backslashes)) {
+                               : readPlain<kFollowed>(c, out, p, end, separator, backslashes)) {
       p = stop;  // at a separator or the line's end
     } else {
       std::string_view rest(p, static_cast<std::size_t>(end - p));
@@ -112,20 +114,21 @@ int DvRecordParser::parse(std::string_view line, Slot slot, DvFieldError& error)
   return DV_OK;
 }
 
+template <bool kFollowed>
 inline const char* DvRecordParser::readPlain(const Column& c, void* out, const char* p,
                                              const char* end, char separator, bool backslashes) {
   const char* stop = nullptr;
   switch (c.kind) {
     case Kind::Int: {
       std::int32_t v;
-      if (!(stop = dvplain::readInt(p, end, separator, v))) return nullptr;
+      if (!(stop = dvplain::readInt<kFollowed>(p, end, separator, v))) return nullptr;
       std::memcpy(out, &v, sizeof v);
       break;
     }
     case Kind::Float:
     case Kind::Double: {
       double v;
-      if (!(stop = dvplain::readReal(p, end, separator, v))) return nullptr;
+      if (!(stop = dvplain::readReal<kFollowed>(p, end, separator, v))) return nullptr;
       if (c.kind == Kind::Double) {
         std::memcpy(out, &v, sizeof v);
       } else {

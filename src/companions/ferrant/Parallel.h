@@ -67,8 +67,8 @@ class ParallelStages : public Stage {
   /// After a failure: stops the workers and drops every task still in flight.
   void abandon();
 
-  /// The worker threads a job gets: FERRANT_THREADS when set to a number, else the cores (at
-  /// most 32).
+  /// The worker threads a job gets: FERRANT_THREADS when set to a number, else one fewer than
+  /// the cores where there are more than two (at most 32).
   [[nodiscard]] static unsigned defaultThreads();
 
  private:

@@ -64,8 +64,11 @@ unsigned ParallelStages::defaultThreads() {
     auto [end, error] = std::from_chars(set, set + std::strlen(set), n);
     if (error == std::errc() && *end == '\0' && n >= 1) return std::min(n, 256u);
   }
+  // One core is left to the thread that passes the blocks on in order, busy about half the time
+  // with a dozen workers: a worker set aside for it would hold up every block after its own.
   // Beyond a few dozen the blocks in flight would cost more memory than the threads gain.
-  return std::clamp(std::thread::hardware_concurrency(), 1u, 32u);
+  unsigned cores = std::thread::hardware_concurrency();
+  return std::clamp(cores > 2 ? cores - 1 : cores, 1u, 32u);
 }
 
 ParallelStages::ParallelStages(std::vector<std::unique_ptr<Stage>> stages, Stage& sink,

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <typeinfo>
 
 #include "datalib/expr/DvConvertExp.h"
 #include "datalib/hierarchy/DvPath.h"
 #include "datalib/tables/DvTable.h"
 #include "datalib/types/DvDateTimeType.h"
+#include "datalib/types/DvNumberOps.h"
 #include "datalib/types/DvNumberTypes.h"
 #include "datalib/types/DvStringTypes.h"
 
@@ -38,12 +40,19 @@ const void* DvExp::evaluate(DvPath* path) {
 DvBlock DvExp::evaluateBlock(DvEvalState& state, unsigned first, unsigned n) {
   ++generation_;
   DvBlock block = evaluateRows(state, first, n);
-  // Only the real types can overflow; the test is a bit test per value.
+  // Only the real types can overflow; the test is a bit test per value, made in the loop for
+  // the double type itself.
   const DvTypeInfo* id = type_->getTypeId();
   if (id == &DvFloatType::_typeInfo || id == &DvDoubleType::_typeInfo) {
     unsigned values = block.stride == 0 ? 1 : n;
-    for (unsigned i = 0; i < values; ++i)
-      if (type_->isOverflow(block.at(i))) dvReportError(dvErrorString(DV_FLOAT_OVERFLOW));
+    if (typeid(*type_) == typeid(DvDoubleType)) {
+      for (unsigned i = 0; i < values; ++i)
+        if (dvnum::overflowed(dvnum::load<double>(block.at(i))))
+          dvReportError(dvErrorString(DV_FLOAT_OVERFLOW));
+    } else {
+      for (unsigned i = 0; i < values; ++i)
+        if (type_->isOverflow(block.at(i))) dvReportError(dvErrorString(DV_FLOAT_OVERFLOW));
+    }
   }
   return block;
 }
@@ -158,6 +167,31 @@ void DvBinExp::resetChild(int i, DvExp* e) {
   if (i == 1) right_.reset(e);
 }
 
+namespace {
+
+template <int Op>
+void doublesAll(DvBlock a, DvBlock b, unsigned n, std::byte* out) {
+  for (unsigned i = 0; i < n; ++i)
+    dvnum::arith<double, Op>(nullptr, a.at(i), b.at(i), out + std::size_t{i} * sizeof(double));
+}
+
+/// The sum, difference or product of doubles made in the loop over the values, not called for
+/// each; false for any other operation.
+bool arithmeticOfDoubles(DvBinaryFunc op, DvBlock a, DvBlock b, unsigned n, std::byte* out) {
+  if (op == &dvnum::arith<double, 0>) {
+    doublesAll<0>(a, b, n, out);
+  } else if (op == &dvnum::arith<double, 1>) {
+    doublesAll<1>(a, b, n, out);
+  } else if (op == &dvnum::arith<double, 2>) {
+    doublesAll<2>(a, b, n, out);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 DvBlock DvBinExp::evaluateRows(DvEvalState& state, unsigned first, unsigned n) {
   DvBlock a = left_->evaluateRows(state, first, n);
   DvBlock b = right_->evaluateRows(state, first, n);
@@ -176,7 +210,8 @@ DvBlock DvBinExp::evaluateRows(DvEvalState& state, unsigned first, unsigned n) {
     }
     return ownBlock(out, values);
   }
-  for (unsigned i = 0; i < values; ++i) op_(t, a.at(i), b.at(i), out + std::size_t{i} * size);
+  if (!arithmeticOfDoubles(op_, a, b, values, out))
+    for (unsigned i = 0; i < values; ++i) op_(t, a.at(i), b.at(i), out + std::size_t{i} * size);
   return ownBlock(out, values);
 }
 

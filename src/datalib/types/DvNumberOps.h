@@ -47,6 +47,20 @@ bool isNull(const void* p) {
   return Traits<T>::isNull(load<T>(p));
 }
 
+/// The sum (Op 0), difference (1) or product (2) of two reals; null when either is.
+template <class T, int Op>
+void arith(const DvDataType*, const void* x, const void* y, void* out) {
+  T a = load<T>(x), b = load<T>(y);
+  if (Traits<T>::isNull(a) || Traits<T>::isNull(b)) return store<T>(out, Traits<T>::null());
+  store<T>(out, Op == 0 ? a + b : Op == 1 ? a - b : a * b);
+}
+
+/// A real that arithmetic took past the type's range (an infinity, or a NaN that is not the null).
+template <class T>
+bool overflowed(T v) {
+  return !std::isfinite(v) && !Traits<T>::isNull(v);
+}
+
 template <class T>
 int sign(T a, T b) {
   return a < b ? -1 : (b < a ? 1 : 0);

@@ -10,6 +10,7 @@
 #include "datalib/types/DvPlainNumbers.h"
 #include "datalib/types/DvStringTypes.h"
 
+using dvnum::arith;
 using dvnum::load;
 using dvnum::store;
 using dvnum::Traits;
@@ -29,13 +30,6 @@ template <class T>
 void negate(const DvDataType*, const void* x, void* out) {
   T a = load<T>(x);
   store<T>(out, Traits<T>::isNull(a) ? a : -a);
-}
-
-template <class T, int Op>
-void arith(const DvDataType*, const void* x, const void* y, void* out) {
-  T a = load<T>(x), b = load<T>(y);
-  if (Traits<T>::isNull(a) || Traits<T>::isNull(b)) return store<T>(out, Traits<T>::null());
-  store<T>(out, Op == 0 ? a + b : Op == 1 ? a - b : a * b);
 }
 
 template <class T>
@@ -254,9 +248,7 @@ const void* DvFloatType::nullp() const {
   static const float null = nullValue();
   return &null;
 }
-int DvFloatType::isOverflow(const void* v) const {
-  return !std::isfinite(load<float>(v)) && !isNullFloat(v);
-}
+int DvFloatType::isOverflow(const void* v) const { return dvnum::overflowed(load<float>(v)); }
 int DvFloatType::intValue(const void* v) const { return intOf<float>(v); }
 double DvFloatType::doubleValue(const void* v) const {
   return isNullFloat(v) ? DvDoubleType::nullValue() : static_cast<double>(load<float>(v));
@@ -319,9 +311,7 @@ const void* DvDoubleType::nullp() const {
   static const double null = nullValue();
   return &null;
 }
-int DvDoubleType::isOverflow(const void* v) const {
-  return !std::isfinite(load<double>(v)) && !isNullDouble(v);
-}
+int DvDoubleType::isOverflow(const void* v) const { return dvnum::overflowed(load<double>(v)); }
 int DvDoubleType::intValue(const void* v) const { return intOf<double>(v); }
 double DvDoubleType::doubleValue(const void* v) const { return load<double>(v); }
 const char* DvDoubleType::stringValue(const void* v, StringValueFlag flag,

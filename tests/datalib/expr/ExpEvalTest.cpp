@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -196,6 +197,72 @@ TEST_F(ExpEval, ComparisonsOfNumbersInBlocksGiveWhatTheirFunctionGives) {
   expectComparisonsAsTheirFunction<float>(
       new DvFloatType, {std::bit_cast<float>(~0u), std::bit_cast<float>(0x7FC00000u), -0.0f, 0.0f,
                         -HUGE_VALF, 2.5f});
+}
+
+TEST_F(ExpEval, ArithmeticOfRealsInBlocksGivesWhatItsFunctionGives) {
+  // Every pair of the edge values through + - * in a block: each result's bits are what the
+  // type's own operation gives, and an overflow is reported for each result that overflowed.
+  auto real = [](std::uint64_t bits) { return std::bit_cast<double>(bits); };
+  const std::vector<double> values = {real(~0ull), real(0x7FF8000000000000ull),
+                                      -0.0,        0.0,
+                                      -HUGE_VAL,   HUGE_VAL,
+                                      1e308,       -1e308,
+                                      4.9e-324,    1.5};
+  for (bool isDouble : {true, false}) {
+    DvPtr<DvDataType> type = isDouble ? DvPtr<DvDataType>(dvMake<DvDoubleType>())
+                                      : DvPtr<DvDataType>(dvMake<DvFloatType>());
+    std::vector<double> a, b;
+    std::vector<float> fa, fb;
+    for (double x : values) {
+      for (double y : values) {
+        a.push_back(x);
+        b.push_back(y);
+        // The float forms, the null bits kept as the float null.
+        auto f = [](double v) {
+          return std::bit_cast<std::uint64_t>(v) == ~0ull ? std::bit_cast<float>(~0u)
+                                                          : static_cast<float>(v);
+        };
+        fa.push_back(f(x));
+        fb.push_back(f(y));
+      }
+    }
+    DvPtr<DvTable> t =
+        isDouble ? table({bitsColumn("a", type.get(), a), bitsColumn("b", type.get(), b)})
+                 : table({bitsColumn("a", type.get(), fa), bitsColumn("b", type.get(), fb)});
+    auto n = static_cast<unsigned>(a.size());
+    const std::size_t size = type->size();
+    DvEvalState state;
+    state.table = t.get();
+    for (int op = 0; op < 3; ++op) {
+      auto col = [&](const char* name) {
+        return ref(name, isDouble ? static_cast<DvDataType*>(new DvDoubleType) : new DvFloatType);
+      };
+      DvPtr<DvExp> e(op == 0   ? static_cast<DvExp*>(new DvAddExp(col("a"), col("b")))
+                     : op == 1 ? static_cast<DvExp*>(new DvSubtractExp(col("a"), col("b")))
+                               : static_cast<DvExp*>(new DvMultiplyExp(col("a"), col("b"))));
+      ASSERT_EQ(e->error(), 0);
+      DvBinaryFunc f = op == 0   ? type->addFunc()
+                       : op == 1 ? type->subtractFunc()
+                                 : type->multiplyFunc();
+      Reports reports;
+      DvBlock got = e->evaluateBlock(state, 0, n);
+      std::size_t overflows = 0;
+      for (unsigned r = 0; r < n; ++r) {
+        alignas(8) unsigned char want[8] = {};
+        const void* x = isDouble ? static_cast<const void*>(&a[r]) : &fa[r];
+        const void* y = isDouble ? static_cast<const void*>(&b[r]) : &fb[r];
+        f(type.get(), x, y, want);
+        ASSERT_EQ(std::memcmp(got.at(r), want, size), 0)
+            << e->getString() << " row " << r << ": " << a[r] << ", " << b[r];
+        if (type->isOverflow(want)) ++overflows;
+      }
+      EXPECT_GT(overflows, 0u);
+      EXPECT_EQ(std::count(reports.texts.begin(), reports.texts.end(),
+                           std::string(dvErrorString(DV_FLOAT_OVERFLOW))),
+                static_cast<std::ptrdiff_t>(overflows))
+          << e->getString();
+    }
+  }
 }
 
 TEST_F(ExpEval, ThreeValuedLogicEvaluatesBothSides) {

@@ -159,23 +159,29 @@ std::uint32_t KeyNumbers::textCode(Column& column, const DvDataType& type, const
   return code;
 }
 
+template <std::size_t kWords>
 std::uint64_t KeyNumbers::hashOfCodes(const std::uint64_t* codes) const {
+  const std::size_t words = kWords ? kWords : words_;
   std::uint64_t h = kMix;
-  for (std::size_t w = 0; w < words_; ++w) {
+  for (std::size_t w = 0; w < words; ++w) {
     h = (h ^ codes[w]) * 0xBF58476D1CE4E5B9ull;
     h ^= h >> 31;
   }
   return h * kMix;
 }
 
+template <std::size_t kWords>
 bool KeyNumbers::sameCodes(const std::uint64_t* a, const std::uint64_t* b) const {
+  const std::size_t words = kWords ? kWords : words_;
   std::uint64_t differ = 0;  // a row's codes are a word or two: no call to memcmp
-  for (std::size_t w = 0; w < words_; ++w) differ |= a[w] ^ b[w];
+  for (std::size_t w = 0; w < words; ++w) differ |= a[w] ^ b[w];
   return differ == 0;
 }
 
+template <std::size_t kWords>
 [[gnu::always_inline]] inline std::uint32_t KeyNumbers::numberOf(const std::uint64_t* codes,
                                                                  std::uint64_t hash, bool& added) {
+  const std::size_t words = kWords ? kWords : words_;
   if ((std::size_t{count_} + 1) * 2 > slots_.size()) grow();
   const std::size_t mask = slots_.size() - 1;
   const auto check = static_cast<std::uint32_t>(hash);
@@ -183,11 +189,12 @@ bool KeyNumbers::sameCodes(const std::uint64_t* a, const std::uint64_t* b) const
     Slot& s = slots_[i];
     if (s.number == 0) {
       s = {check, count_ + 1};
-      known_.insert(known_.end(), codes, codes + words_);
+      known_.insert(known_.end(), codes, codes + words);
       added = true;
       return count_++;
     }
-    if (s.check == check && sameCodes(codes, known_.data() + std::size_t{s.number - 1} * words_)) {
+    if (s.check == check &&
+        sameCodes<kWords>(codes, known_.data() + std::size_t{s.number - 1} * words)) {
       added = false;
       return s.number - 1;
     }
@@ -286,17 +293,27 @@ void KeyNumbers::number(const RowSet& block, std::vector<std::uint32_t>& ids,
     }
     return;
   }
+  if (words_ == 1) {
+    numberRows<1>(rows, ids, met);
+  } else {
+    numberRows<0>(rows, ids, met);
+  }
+}
+
+template <std::size_t kWords, class Met>
+void KeyNumbers::numberRows(std::uint32_t rows, std::vector<std::uint32_t>& ids, Met met) {
+  const std::size_t words = kWords ? kWords : words_;
   // The slots of rows a little ahead are fetched while a row waits for its own.
   hashes_.resize(rows);
   for (std::uint32_t r = 0; r < rows; ++r)
-    hashes_[r] = hashOfCodes(codes_.data() + std::size_t{r} * words_);
+    hashes_[r] = hashOfCodes<kWords>(codes_.data() + std::size_t{r} * words);
   constexpr std::uint32_t kAhead = 8;
   for (std::uint32_t r = 0; r < rows; ++r) {
     if (r + kAhead < rows && !slots_.empty())
       __builtin_prefetch(&slots_[home(hashes_[r + kAhead], shift_)]);
-    const std::uint64_t* row = codes_.data() + std::size_t{r} * words_;
+    const std::uint64_t* row = codes_.data() + std::size_t{r} * words;
     bool added = false;
-    ids[r] = numberOf(row, hashes_[r], added);
+    ids[r] = numberOf<kWords>(row, hashes_[r], added);
     if (added) met(r);
   }
 }

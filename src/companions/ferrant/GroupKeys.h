@@ -115,10 +115,17 @@ class KeyNumbers {
   AddressMemo& memoOf(Column& column, std::uint64_t serial);
   /// The code of the text at `value`, of `type`.
   std::uint32_t textCode(Column& column, const DvDataType& type, const void* value);
+  // kWords: the words of a row's codes where known when compiled (most keys take one), else 0.
+  template <std::size_t kWords = 0>
   [[nodiscard]] std::uint64_t hashOfCodes(const std::uint64_t* codes) const;
+  template <std::size_t kWords = 0>
   [[nodiscard]] bool sameCodes(const std::uint64_t* a, const std::uint64_t* b) const;
   /// The number of `codes`, or `count_` after giving it that number.
+  template <std::size_t kWords>
   inline std::uint32_t numberOf(const std::uint64_t* codes, std::uint64_t hash, bool& added);
+  /// Numbers the block's rows by their codes in codes_, calling met(r) for a key first met.
+  template <std::size_t kWords, class Met>
+  void numberRows(std::uint32_t rows, std::vector<std::uint32_t>& ids, Met met);
   void grow();
 
   std::vector<Column> columns_;

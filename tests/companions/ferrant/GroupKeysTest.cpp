@@ -63,7 +63,9 @@ TEST(GroupKeys, KeysAreNumberedAsFirstMetAndTextsByTheirBytesWhateverTheirAddres
        {2}},
   };
   RowSet header = block({}, {});
-  KeyNumbers both(header, {0, 1}, {true, false}), text(header, {0}, {true});
+  // The number column twice makes codes of more than one word, which number as the pair does.
+  KeyNumbers both(header, {0, 1}, {true, false}), text(header, {0}, {true}),
+      wide(header, {0, 1, 1}, {true, false, false});
   for (std::size_t s = 0; s < steps.size(); ++s) {
     if (s == 1) {
       east.replace(0, 4, "west");
@@ -71,13 +73,13 @@ TEST(GroupKeys, KeysAreNumberedAsFirstMetAndTextsByTheirBytesWhateverTheirAddres
     }
     const Step& step = steps[s];
     RowSet b = block(step.texts, step.ints);
-    for (KeyNumbers* numbers : {&both, &text}) {
+    for (KeyNumbers* numbers : {&both, &text, &wide}) {
       std::vector<std::uint32_t> ids;
       std::vector<KeyNumbers::Fresh> fresh;
       std::string bytes;
       numbers->number(b, ids, fresh, bytes);
-      const auto& wantIds = numbers == &both ? step.ids : step.textIds;
-      const auto& wantRows = numbers == &both ? step.freshRows : step.textFreshRows;
+      const auto& wantIds = numbers == &text ? step.textIds : step.ids;
+      const auto& wantRows = numbers == &text ? step.textFreshRows : step.freshRows;
       EXPECT_EQ(ids, wantIds) << "block " << s;
       ASSERT_EQ(fresh.size(), wantRows.size()) << "block " << s;
       for (std::size_t f = 0; f < fresh.size(); ++f) {

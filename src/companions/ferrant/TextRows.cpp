@@ -197,7 +197,7 @@ class Chunk : public BlockTask {
     std::uint32_t row = 0;
     std::size_t start = 0;
     for (std::uint32_t stop : feeds) {
-      std::string_view line = bytes.substr(start, stop - start);
+      std::string_view line(bytes.data() + start, stop - start);  // start <= stop <= size
       start = std::size_t{stop} + 1;
       if (line.empty()) continue;  // empty lines are neither records nor counted
       if (line.size() >= kDvMaxLine) {

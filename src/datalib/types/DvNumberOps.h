@@ -47,11 +47,15 @@ bool isNull(const void* p) {
   return Traits<T>::isNull(load<T>(p));
 }
 
-/// The sum (Op 0), difference (1) or product (2) of two reals; null when either is.
+/// The sum (Op 0), difference (1) or product (2) of two reals; null when either is. Of two
+/// NaNs the left one is kept, quieted (so one a bit short of the null becomes the null).
 template <class T, int Op>
 void arith(const DvDataType*, const void* x, const void* y, void* out) {
   T a = load<T>(x), b = load<T>(y);
   if (Traits<T>::isNull(a) || Traits<T>::isNull(b)) return store<T>(out, Traits<T>::null());
+  // The compiler may swap the operands of a sum or product, and which NaN the processor keeps
+  // follows their order: a copy inlined in a loop and one called through the type would differ.
+  if (a != a && b != b) b = a;
   store<T>(out, Op == 0 ? a + b : Op == 1 ? a - b : a * b);
 }
 

@@ -203,11 +203,21 @@ TEST_F(ExpEval, ArithmeticOfRealsInBlocksGivesWhatItsFunctionGives) {
   // Every pair of the edge values through + - * in a block: each result's bits are what the
   // type's own operation gives, and an overflow is reported for each result that overflowed.
   auto real = [](std::uint64_t bits) { return std::bit_cast<double>(bits); };
-  const std::vector<double> values = {real(~0ull), real(0x7FF8000000000000ull),
-                                      -0.0,        0.0,
-                                      -HUGE_VAL,   HUGE_VAL,
-                                      1e308,       -1e308,
-                                      4.9e-324,    1.5};
+  // The NaNs that are not the null: quiet ones of either sign, a signalling one, and one whose
+  // quiet form is the null.
+  const std::vector<double> values = {real(~0ull),
+                                      real(0x7FF8000000000000ull),
+                                      real(0xFFF8000000000123ull),
+                                      real(0x7FF0000000000001ull),
+                                      real(0xFFF7FFFFFFFFFFFFull),
+                                      -0.0,
+                                      0.0,
+                                      -HUGE_VAL,
+                                      HUGE_VAL,
+                                      1e308,
+                                      -1e308,
+                                      4.9e-324,
+                                      1.5};
   for (bool isDouble : {true, false}) {
     DvPtr<DvDataType> type = isDouble ? DvPtr<DvDataType>(dvMake<DvDoubleType>())
                                       : DvPtr<DvDataType>(dvMake<DvFloatType>());
@@ -262,6 +272,60 @@ TEST_F(ExpEval, ArithmeticOfRealsInBlocksGivesWhatItsFunctionGives) {
                 static_cast<std::ptrdiff_t>(overflows))
           << e->getString();
     }
+  }
+}
+
+/// `left` op `right` of `type` (whose values are U's size) gives the bits `want` from the node
+/// and from the type's operation alike, and an overflow is reported unless `want` is the null.
+template <class U>
+void expectArithmetic(DvDataType* type, char op, U left, U right, U want) {
+  DvPtr<DvDataType> hold(type);
+  DvPtr<DvTable> t = table(
+      {bitsColumn("a", type, std::vector<U>{left}), bitsColumn("b", type, std::vector<U>{right})});
+  DvExp* l = ref("a", type->cloneType().get());
+  DvExp* r = ref("b", type->cloneType().get());
+  DvPtr<DvExp> e(op == '+'   ? static_cast<DvExp*>(new DvAddExp(l, r))
+                 : op == '-' ? static_cast<DvExp*>(new DvSubtractExp(l, r))
+                             : static_cast<DvExp*>(new DvMultiplyExp(l, r)));
+  DvBinaryFunc f = op == '+'   ? type->addFunc()
+                   : op == '-' ? type->subtractFunc()
+                               : type->multiplyFunc();
+  U called = 0, got = 0;
+  f(type, &left, &right, &called);
+  Reports reports;
+  std::memcpy(&got, e->evaluate(t.get(), 0), sizeof got);
+  EXPECT_EQ(got, want) << std::hex << e->getString() << " of " << left << ", " << right;
+  EXPECT_EQ(called, want) << std::hex << op << " of " << left << ", " << right;
+  EXPECT_EQ(reports.texts.size(), type->isNull(&want) ? 0u : 1u) << e->getString();
+}
+
+TEST_F(ExpEval, OfTwoNaNsTheLeftOneIsKept) {
+  // Whichever copy of the operation makes it, in a node's loop or called through the type (as
+  // for the elements of a vector), and whatever the compiler. A NaN one bit short of the null
+  // becomes the null when it is kept, and is no overflow then.
+  struct Case {
+    char op;
+    std::uint64_t left, right, want;
+    std::uint32_t fLeft, fRight, fWant;
+  };
+  constexpr std::uint64_t kQuiet = 0x7FF8000000000000ull, kNearNull = 0xFFF7FFFFFFFFFFFFull;
+  constexpr std::uint32_t kQuietF = 0x7FC00000u, kNearNullF = 0xFFBFFFFFu;
+  const Case cases[] = {
+      {'+', kQuiet, kNearNull, kQuiet, kQuietF, kNearNullF, kQuietF},
+      {'+', kNearNull, kQuiet, ~0ull, kNearNullF, kQuietF, ~0u},
+      {'-', kQuiet, kNearNull, kQuiet, kQuietF, kNearNullF, kQuietF},
+      {'-', kNearNull, kQuiet, ~0ull, kNearNullF, kQuietF, ~0u},
+      {'*', kQuiet, kNearNull, kQuiet, kQuietF, kNearNullF, kQuietF},
+      {'*', kNearNull, kQuiet, ~0ull, kNearNullF, kQuietF, ~0u},
+      // A signalling NaN is kept quieted; a NaN of the other sign keeps its payload.
+      {'+', 0x7FF0000000000001ull, 0xFFF8000000000123ull, 0x7FF8000000000001ull, 0x7F800001u,
+       0xFFC00123u, 0x7FC00001u},
+      {'*', 0xFFF8000000000123ull, 0x7FF0000000000001ull, 0xFFF8000000000123ull, 0xFFC00123u,
+       0x7F800001u, 0xFFC00123u},
+  };
+  for (const Case& c : cases) {
+    expectArithmetic<std::uint64_t>(new DvDoubleType, c.op, c.left, c.right, c.want);
+    expectArithmetic<std::uint32_t>(new DvFloatType, c.op, c.fLeft, c.fRight, c.fWant);
   }
 }
 

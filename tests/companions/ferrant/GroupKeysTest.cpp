@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 #include "companions/ferrant/GroupKeys.h"
@@ -92,6 +93,50 @@ TEST(GroupKeys, KeysAreNumberedAsFirstMetAndTextsByTheirBytesWhateverTheirAddres
       }
     }
   }
+}
+
+// Thousands of keys, so the table of keys grows in the middle of a block, by codes of one word
+// (a text and a number, a number alone) and of two (a number, a text and the number again):
+// each numbering gives every row the number of its key in the order first met, across blocks.
+TEST(GroupKeys, ManyKeysAreNumberedAsFirstMetWhileTheTableGrows) {
+  std::vector<std::string> words;
+  for (int i = 0; i < 700; ++i) words.push_back("w" + std::to_string(i));
+  RowSet header = block({}, {});
+  KeyNumbers pair(header, {0, 1}, {true, false}), number(header, {1}, {false}),
+      wide(header, {1, 0, 1}, {false, true, false});
+  std::map<std::pair<std::string, std::int32_t>, std::uint32_t> pairs;
+  std::map<std::int32_t, std::uint32_t> numbers;
+  for (int b = 0; b < 3; ++b) {
+    std::vector<const char*> texts;
+    std::vector<std::int32_t> ints;
+    for (int r = 0; r < 3000; ++r) {
+      int k = (r * 7919 + b * 1301) % 2600;
+      texts.push_back(words[static_cast<std::size_t>(k % 700)].c_str());
+      ints.push_back(k / 700 + (b == 2 ? r % 5 : 0) - (k % 3 == 0 ? 1000 * k : 0));
+    }
+    // The numbers first met, and the rows where each is met first.
+    std::vector<std::uint32_t> pairIds, pairFresh, numberIds, numberFresh;
+    for (std::uint32_t r = 0; r < texts.size(); ++r) {
+      auto [p, newPair] = pairs.emplace(std::pair{std::string(texts[r]), ints[r]}, pairs.size());
+      pairIds.push_back(p->second);
+      if (newPair) pairFresh.push_back(r);
+      auto [n, newNumber] = numbers.emplace(ints[r], numbers.size());
+      numberIds.push_back(n->second);
+      if (newNumber) numberFresh.push_back(r);
+    }
+    RowSet rows = block(texts, ints);
+    for (KeyNumbers* numbering : {&pair, &number, &wide}) {
+      std::vector<std::uint32_t> ids, fresh;
+      std::vector<KeyNumbers::Fresh> met;
+      std::string bytes;
+      numbering->number(rows, ids, met, bytes);
+      for (const KeyNumbers::Fresh& f : met) fresh.push_back(f.row);
+      EXPECT_EQ(ids, numbering == &number ? numberIds : pairIds) << "block " << b;
+      EXPECT_EQ(fresh, numbering == &number ? numberFresh : pairFresh) << "block " << b;
+    }
+  }
+  EXPECT_GT(pairs.size(), 2000u);
+  EXPECT_GT(numbers.size(), 1000u);
 }
 
 // Blocks that share a type, as a worker's blocks do by turns: a text of the type's table is

@@ -42,16 +42,18 @@ DvBlock DvExp::evaluateBlock(DvEvalState& state, unsigned first, unsigned n) {
   DvBlock block = evaluateRows(state, first, n);
   // Only the real types can overflow; the test is a bit test per value, made in the loop for
   // the double type itself.
-  const DvTypeInfo* id = type_->getTypeId();
+  const DvDataType& type = *type_;
+  const DvTypeInfo* id = type.getTypeId();
   if (id == &DvFloatType::_typeInfo || id == &DvDoubleType::_typeInfo) {
     unsigned values = block.stride == 0 ? 1 : n;
-    if (typeid(*type_) == typeid(DvDoubleType)) {
+    // The class itself: a subclass that keeps the type's record may have its own isOverflow.
+    if (typeid(type) == typeid(DvDoubleType)) {
       for (unsigned i = 0; i < values; ++i)
         if (dvnum::overflowed(dvnum::load<double>(block.at(i))))
           dvReportError(dvErrorString(DV_FLOAT_OVERFLOW));
     } else {
       for (unsigned i = 0; i < values; ++i)
-        if (type_->isOverflow(block.at(i))) dvReportError(dvErrorString(DV_FLOAT_OVERFLOW));
+        if (type.isOverflow(block.at(i))) dvReportError(dvErrorString(DV_FLOAT_OVERFLOW));
     }
   }
   return block;

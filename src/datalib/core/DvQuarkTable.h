@@ -44,8 +44,13 @@ class DvQuarkTable {
     if (text.size() - 1 < kShort && !recent_.empty()) {
       const std::uint64_t key = shortKey(text);
       const Recent* pair = &recent_[recentPair(key)];
-      if (pair[0].key == key) return pair[0].text;
-      if (pair[1].key == key) return pair[1].text;
+      // The way is chosen by masks, not branches: which of the two holds a text varies from
+      // text to text, and a branch on it would be mispredicted for a good share of the rows.
+      auto hit = [&](int way) { return -static_cast<std::uintptr_t>(pair[way].key == key); };
+      auto address = [&](int way) { return reinterpret_cast<std::uintptr_t>(pair[way].text); };
+      const std::uintptr_t first = hit(0);
+      const std::uintptr_t found = (address(0) & first) | (address(1) & hit(1) & ~first);
+      if (found != 0) return reinterpret_cast<const char*>(found);
     }
     return store(text);
   }

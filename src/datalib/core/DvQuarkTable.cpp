@@ -225,7 +225,7 @@ const char* DvQuarkTable::store(std::string_view text) {
   if (text.size() - 1 >= kShort || std::strlen(stored) != text.size()) return stored;
   if (recent_.empty() && ++stored_ < kRecentAfter) return stored;
   if (recent_.empty() ||
-      (recent_.size() / 2 < static_cast<std::size_t>(entries_) && recentShift_ > 64 - kRecentBits))
+      (recent_.size() / 4 < static_cast<std::size_t>(entries_) && recentShift_ > 64 - kRecentBits))
     sizeRecent();
   const std::uint64_t key = shortKey(text);
   Recent* pair = &recent_[recentPair(key)];
@@ -236,7 +236,7 @@ const char* DvQuarkTable::store(std::string_view text) {
 
 void DvQuarkTable::sizeRecent() {
   int bits = recent_.empty() ? kRecentFirstBits : 64 - recentShift_;
-  while (bits < kRecentBits && (std::size_t{1} << bits) < static_cast<std::size_t>(entries_))
+  while (bits < kRecentBits && (std::size_t{1} << bits) < 2 * static_cast<std::size_t>(entries_))
     ++bits;
   std::vector<Recent> old = std::move(recent_);
   recent_.assign(std::size_t{2} << bits, Recent{});

@@ -15,8 +15,9 @@
 // Beside the chains, which the file format fixes, an open-addressed index of the texts by hash,
 // length and address serves the look-ups: it costs 16 bytes a slot, at most 3/4 of them used.
 // A table that has stored a few dozen short texts also keeps the short texts it met lately, by
-// their bytes, in two-way slots, at least one for each text it holds and at most 32 KiB of them,
-// so that the texts of a column are mostly found there.
+// their bytes, in two-way slots, at least two for each text it holds and at most 64 KiB of them,
+// so that the texts of a column are mostly found there (with one slot for each text, the texts
+// of a slot that three or more share keep pushing one another out, to be looked up the long way).
 //
 // Costs: add and find are one hash, a probe or two of the index and one comparison of a text
 // found (an add of a short text met lately, one read of its slot), but after a load without
@@ -115,7 +116,7 @@ class DvQuarkTable {
   };
   static constexpr std::size_t kShort = 7;    // the longest text kept there
   static constexpr int kRecentFirstBits = 4;  // 2^4 slots of two ways at first
-  static constexpr int kRecentBits = 10;      // 2^10 at most
+  static constexpr int kRecentBits = 11;      // 2^11 at most
   static constexpr int kRecentAfter = 64;     // short texts stored the long way before it is made
 
   /// The bytes of a text of 1 to kShort bytes and its length in the top byte, as one word.

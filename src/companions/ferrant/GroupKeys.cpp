@@ -182,7 +182,9 @@ template <std::size_t kWords>
 [[gnu::always_inline]] inline std::uint32_t KeyNumbers::numberOf(const std::uint64_t* codes,
                                                                  std::uint64_t hash, bool& added) {
   const std::size_t words = kWords ? kWords : words_;
-  if ((std::size_t{count_} + 1) * 2 > slots_.size()) grow();
+  // At most a quarter of the slots are used: a key is then mostly in its home slot, so that the
+  // branches of the probe are seldom mispredicted, as they were for many rows at a half.
+  if ((std::size_t{count_} + 1) * 4 > slots_.size()) grow();
   const std::size_t mask = slots_.size() - 1;
   const auto check = static_cast<std::uint32_t>(hash);
   for (std::size_t i = home(hash, shift_);; i = (i + 1) & mask) {

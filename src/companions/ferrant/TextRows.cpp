@@ -49,21 +49,27 @@ struct Bytes {
   [[nodiscard]] std::string_view view() const { return {data.get(), size}; }
 };
 
-/// The offsets of the line feeds in `bytes`, in order, into `feeds`: sixteen bytes are looked at
-/// together where the processor can.
+/// The offsets of the line feeds in `bytes`, in order, into `feeds`: sixty-four bytes are looked
+/// at together where the processor can, so that the loop over a mask's feeds, whose count
+/// varies, ends about once a line rather than once for every sixteen bytes.
 void findLineFeeds(std::string_view bytes, std::vector<std::uint32_t>& feeds) {
   feeds.clear();
   const char* p = bytes.data();
   std::size_t n = bytes.size(), i = 0;
-#if defined(__SSE2__)
-  const __m128i feed = _mm_set1_epi8('\n');
-  for (; i + 16 <= n; i += 16) {
-    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, feed)));
+  auto add = [&](std::size_t at, std::uint64_t bits) {
     for (; bits != 0; bits &= bits - 1)
       feeds.push_back(
-          static_cast<std::uint32_t>(i + static_cast<unsigned>(std::countr_zero(bits))));
-  }
+          static_cast<std::uint32_t>(at + static_cast<unsigned>(std::countr_zero(bits))));
+  };
+#if defined(__SSE2__)
+  const __m128i feed = _mm_set1_epi8('\n');
+  auto feedsOf = [&](std::size_t at) -> std::uint64_t {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, feed)));
+  };
+  for (; i + 64 <= n; i += 64)
+    add(i, feedsOf(i) | feedsOf(i + 16) << 16 | feedsOf(i + 32) << 32 | feedsOf(i + 48) << 48);
+  for (; i + 16 <= n; i += 16) add(i, feedsOf(i));
 #endif
   for (; i < n; ++i)
     if (p[i] == '\n') feeds.push_back(static_cast<std::uint32_t>(i));

@@ -56,12 +56,12 @@ void findLineFeeds(std::string_view bytes, std::vector<std::uint32_t>& feeds) {
   feeds.clear();
   const char* p = bytes.data();
   std::size_t n = bytes.size(), i = 0;
+#if defined(__SSE2__)
   auto add = [&](std::size_t at, std::uint64_t bits) {
     for (; bits != 0; bits &= bits - 1)
       feeds.push_back(
           static_cast<std::uint32_t>(at + static_cast<unsigned>(std::countr_zero(bits))));
   };
-#if defined(__SSE2__)
   const __m128i feed = _mm_set1_epi8('\n');
   auto feedsOf = [&](std::size_t at) -> std::uint64_t {
     __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));

@@ -51,7 +51,7 @@ struct Bytes {
 
 /// The offsets of the line feeds in `bytes`, in order, into `feeds`: sixty-four bytes are looked
 /// at together where the processor can, so that the loop over a mask's feeds, whose count
-/// varies, ends about once a line rather than once for every sixteen bytes.
+/// varies, ends once for every sixty-four bytes rather than every sixteen.
 void findLineFeeds(std::string_view bytes, std::vector<std::uint32_t>& feeds) {
   feeds.clear();
   const char* p = bytes.data();

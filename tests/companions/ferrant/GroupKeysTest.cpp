@@ -4,6 +4,7 @@
 // by its address, once its block is gone, even when a later block has another text there.
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <map>
 #include <set>
@@ -137,6 +138,36 @@ TEST(GroupKeys, ManyKeysAreNumberedAsFirstMetWhileTheTableGrows) {
   }
   EXPECT_GT(pairs.size(), 2000u);
   EXPECT_GT(numbers.size(), 1000u);
+}
+
+// Each worker numbers the keys it meets in a table of its own, so a job of many groups holds
+// them once for each worker: past a few thousand, a key takes at most 32 bytes of slots (at
+// most a half of them used, at least a quarter) and 16 of codes (a vector at most twice full).
+TEST(GroupKeys, ManyKeysTakeAtMostFortyEightBytesEach) {
+  auto inUse = [] {
+    struct mallinfo2 m = ::mallinfo2();
+    return m.uordblks + m.hblkhd;
+  };
+  RowSet header = block({}, {});
+  std::vector<const char*> texts(4096, "x");
+  std::vector<std::int32_t> ints(texts.size());
+  for (std::uint32_t keys : {100'000u, 300'000u}) {
+    std::vector<std::uint32_t> ids;
+    std::vector<KeyNumbers::Fresh> fresh;
+    std::string bytes;
+    fresh.reserve(texts.size());
+    bytes.reserve(texts.size() * 8);
+    const std::size_t before = inUse();
+    KeyNumbers numbers(header, {1}, {false});
+    for (std::uint32_t first = 0; first < keys; first += 4096) {
+      for (std::uint32_t r = 0; r < ints.size(); ++r)
+        ints[r] = static_cast<std::int32_t>((first + r) % keys);
+      fresh.clear();
+      bytes.clear();
+      numbers.number(block(texts, ints), ids, fresh, bytes);
+    }
+    EXPECT_LE(inUse() - before, std::size_t{keys} * 48) << keys << " keys";
+  }
 }
 
 // Blocks that share a type, as a worker's blocks do by turns: a text of the type's table is

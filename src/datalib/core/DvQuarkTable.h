@@ -109,7 +109,7 @@ class DvQuarkTable {
   /// A short text met lately and its stored copy, in slots of two ways, the later first; a key of
   /// 0 marks an empty way. Made once the table has stored a few texts, so that a table that serves
   /// a column of many rows finds most texts with one read of a cache line, and grown with the
-  /// texts, so that a table of a few texts costs little more than they do.
+  /// texts, so that a table of a few texts keeps few slots (two pairs, 64 bytes, for each).
   struct Recent {
     std::uint64_t key = 0;
     const char* text = nullptr;

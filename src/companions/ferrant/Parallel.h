@@ -12,7 +12,7 @@
 // that the ordered thread does only the work of the stages.
 //
 // A block is made on a worker too: a task (the parsing of a piece of a text file, or the taking
-// of a block that push() was handed) fills it there. At most four blocks per worker are in flight,
+// of a block that push() was handed) fills it there. At most three blocks per worker are in flight,
 // 64 in all, or two per worker in a job of more than 32 workers, so memory stays bounded. The
 // reference counts of the data library are atomic, its error handler and name table are each
 // thread's own or locked; everything else a worker touches (its block, its copies of the stages)

@@ -203,9 +203,10 @@ std::size_t ParallelStages::flightsAtMost() const {
   // Enough that a block slow to be made rarely keeps the workers waiting for the blocks after
   // it to be passed on; no more than 32 workers had at two each, but never fewer than two for
   // each worker, so that every worker of a larger job (FERRANT_THREADS goes up to 256) has a
-  // block to make.
+  // block to make. Three a worker make the job no slower than four, and on a loaded machine,
+  // where the finished blocks wait for the one whose worker was held up, hold a quarter less.
   std::size_t workers = workers_.size();
-  return std::max(std::min<std::size_t>(4 * workers, 64), 2 * workers);
+  return std::max(std::min<std::size_t>(3 * workers, 64), 2 * workers);
 }
 
 base::Status ParallelStages::submit(std::unique_ptr<BlockTask> task) {

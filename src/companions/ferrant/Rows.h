@@ -70,7 +70,7 @@ class TextTypes {
  public:
   static constexpr std::uint32_t kReusedTextBytes = 64 * 1024;
   /// The types kept per column: one for each block of a worker's that may be on its way at once
-  /// (ParallelStages has about four a worker in flight), and one here.
+  /// (ParallelStages has about three a worker in flight, a worker at times more), and one here.
   static constexpr std::size_t kKept = 5;
   /// The type for column `column` of a new block whose header type is `type`.
   [[nodiscard]] DvPtr<DvDataType> take(std::size_t column, DvDataType* type);

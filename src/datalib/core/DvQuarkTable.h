@@ -107,9 +107,11 @@ class DvQuarkTable {
   };
 
   /// A short text met lately and its stored copy, in slots of two ways, the later first; a key of
-  /// 0 marks an empty way. Made once the table has stored a few texts, so that a table that serves
-  /// a column of many rows finds most texts with one read of a cache line, and grown with the
-  /// texts, so that a table of a few texts keeps few slots (two pairs, 64 bytes, for each).
+  /// 0 marks an empty way. Made once kRecentAfter short texts (repeats counted) were stored the
+  /// long way, so that a table that serves a column of many rows finds most texts with one read
+  /// of a cache line, and grown with the texts: a slot is 32 bytes, 16 at first, then at least
+  /// two for each text held and, past the first 16, fewer than four, 2^11 (64 KiB) at most. So
+  /// a table of a few texts keeps its first 16, 512 bytes, however few the texts are.
   struct Recent {
     std::uint64_t key = 0;
     const char* text = nullptr;

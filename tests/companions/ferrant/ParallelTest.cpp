@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "companions/ferrant/Parallel.h"
 
@@ -68,6 +70,75 @@ TEST(FerrantParallel, EveryWorkerMakesABlockWhileTheOthersMakeTheirs) {
     EXPECT_EQ(meeting.most, workers);
     ASSERT_EQ(sink.firsts.size(), workers);
     for (unsigned k = 0; k < workers; ++k) EXPECT_EQ(sink.firsts[k], k);
+  }
+}
+
+/// The first block of a job held up until let go; the blocks after it counted as they are made.
+struct HeldUp {
+  std::mutex lock;
+  std::condition_variable changed;
+  bool letGo = false;
+  unsigned madeBehind = 0;
+};
+
+class HeldUpTask : public ferrant::BlockTask {
+ public:
+  HeldUpTask(HeldUp& held, std::uint64_t first) : held_(held), first_(first) {}
+  void make(RowSet& block, ferrant::TextTypes&) override {
+    std::unique_lock locked(held_.lock);
+    if (first_ == 0) {
+      held_.changed.wait_for(locked, std::chrono::seconds(20), [&] { return held_.letGo; });
+    } else {
+      ++held_.madeBehind;
+      held_.changed.notify_all();
+    }
+    block.rows = 1;
+  }
+  std::uint64_t first() override { return first_; }
+
+ private:
+  HeldUp& held_;
+  std::uint64_t first_;
+};
+
+// While the first block is held up, the blocks after it are made, up to three a worker, 64 in
+// all, or two a worker past 32 workers, and no more are handed in until it goes on: so every
+// other worker keeps busy and what waits behind it stays bounded.
+TEST(FerrantParallel, ABlockHeldUpKeepsABoundedNumberWaitingBehindIt) {
+  const struct {
+    unsigned workers, inFlight;
+  } cases[] = {{2, 6}, {21, 63}, {22, 64}, {32, 64}, {33, 66}, {100, 200}};
+  for (const auto& c : cases) {
+    HeldUp held;
+    Count sink;
+    ferrant::ParallelStages stages({}, sink, c.workers);
+    RowSet header;
+    ASSERT_TRUE(stages.start(header));
+    const unsigned blocks = c.inFlight + 20;
+    std::atomic<unsigned> handedIn = 0;
+    std::thread job([&] {
+      for (unsigned k = 0; k < blocks; ++k) {
+        EXPECT_TRUE(stages.submit(std::make_unique<HeldUpTask>(held, k)));
+        ++handedIn;
+      }
+    });
+    {
+      std::unique_lock locked(held.lock);
+      held.changed.wait_for(locked, std::chrono::seconds(10),
+                            [&] { return held.madeBehind >= c.inFlight - 1; });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // for any more to come
+    {
+      std::lock_guard locked(held.lock);
+      EXPECT_EQ(held.madeBehind, c.inFlight - 1) << c.workers << " workers";
+      EXPECT_EQ(handedIn.load(), c.inFlight) << c.workers << " workers";
+      held.letGo = true;
+    }
+    held.changed.notify_all();
+    job.join();
+    ASSERT_TRUE(stages.finish());
+    ASSERT_EQ(sink.firsts.size(), blocks);
+    for (unsigned k = 0; k < blocks; ++k) EXPECT_EQ(sink.firsts[k], k);
   }
 }
 

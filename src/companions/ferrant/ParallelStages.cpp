@@ -221,7 +221,9 @@ base::Status ParallelStages::submit(std::unique_ptr<BlockTask> task) {
   flight->task = std::move(task);
   {
     std::unique_lock lock(mutex_);
-    delivered_.wait(lock, [&] { return !failure_ || flights_.size() < flightsAtMost(); });
+    // The flight being passed on counts too: its blocks are held until it has gone on.
+    delivered_.wait(
+        lock, [&] { return !failure_ || flights_.size() + (passing_ ? 1 : 0) < flightsAtMost(); });
     if (!failure_) return failure_;
     queue_.push_back(flight.get());
     flights_.push_back(std::move(flight));

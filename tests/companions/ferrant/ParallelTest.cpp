@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "companions/ferrant/Parallel.h"
+#include "fmt/format.h"
 
 namespace {
 
@@ -73,22 +74,32 @@ TEST(FerrantParallel, EveryWorkerMakesABlockWhileTheOthersMakeTheirs) {
   }
 }
 
-/// The first block of a job held up until let go; the blocks after it counted as they are made.
+/// The first block of a job held up until let go, where it is made or where it is passed on; the
+/// blocks after it counted as they are made.
 struct HeldUp {
+  bool whileMade = true;  // else while passed on
   std::mutex lock;
   std::condition_variable changed;
-  bool letGo = false;
+  bool letGo = false, passing = false;
   unsigned madeBehind = 0;
+  std::vector<std::uint64_t> firsts;  // of the blocks passed on
+
+  void holdFirst(bool here) {
+    std::unique_lock locked(lock);
+    passing = passing || !here;
+    changed.notify_all();
+    if (here) changed.wait_for(locked, std::chrono::seconds(20), [&] { return letGo; });
+  }
 };
 
 class HeldUpTask : public ferrant::BlockTask {
  public:
   HeldUpTask(HeldUp& held, std::uint64_t first) : held_(held), first_(first) {}
   void make(RowSet& block, ferrant::TextTypes&) override {
-    std::unique_lock locked(held_.lock);
     if (first_ == 0) {
-      held_.changed.wait_for(locked, std::chrono::seconds(20), [&] { return held_.letGo; });
+      held_.holdFirst(held_.whileMade);
     } else {
+      std::lock_guard locked(held_.lock);
       ++held_.madeBehind;
       held_.changed.notify_all();
     }
@@ -101,44 +112,68 @@ class HeldUpTask : public ferrant::BlockTask {
   std::uint64_t first_;
 };
 
-// While the first block is held up, the blocks after it are made, up to three a worker, 64 in
-// all, or two a worker past 32 workers, and no more are handed in until it goes on: so every
-// other worker keeps busy and what waits behind it stays bounded.
+class HeldUpSink : public ferrant::Stage {
+ public:
+  explicit HeldUpSink(HeldUp& held) : held_(held) {}
+  base::Status start(RowSet&) override { return {}; }
+  base::Status push(RowSet& block) override {
+    if (block.first == 0) held_.holdFirst(!held_.whileMade);
+    held_.firsts.push_back(block.first);
+    return {};
+  }
+  base::Status finish() override { return {}; }
+
+ private:
+  HeldUp& held_;
+};
+
+// While the first block is held up, being made or being passed on, the blocks after it are made
+// up to three a worker in all, 64, or two a worker past 32 workers, and no more are handed in
+// until it has gone on: so every other worker keeps busy and what waits behind it is bounded.
 TEST(FerrantParallel, ABlockHeldUpKeepsABoundedNumberWaitingBehindIt) {
   const struct {
     unsigned workers, inFlight;
   } cases[] = {{2, 6}, {21, 63}, {22, 64}, {32, 64}, {33, 66}, {100, 200}};
   for (const auto& c : cases) {
-    HeldUp held;
-    Count sink;
-    ferrant::ParallelStages stages({}, sink, c.workers);
-    RowSet header;
-    ASSERT_TRUE(stages.start(header));
-    const unsigned blocks = c.inFlight + 20;
-    std::atomic<unsigned> handedIn = 0;
-    std::thread job([&] {
-      for (unsigned k = 0; k < blocks; ++k) {
-        EXPECT_TRUE(stages.submit(std::make_unique<HeldUpTask>(held, k)));
-        ++handedIn;
+    for (bool whileMade : {true, false}) {
+      HeldUp held;
+      held.whileMade = whileMade;
+      HeldUpSink sink(held);
+      ferrant::ParallelStages stages({}, sink, c.workers);
+      RowSet header;
+      ASSERT_TRUE(stages.start(header));
+      const unsigned blocks = c.inFlight + 20;
+      std::atomic<unsigned> handedIn = 0;
+      std::thread job([&] {
+        for (unsigned k = 0; k < blocks; ++k) {
+          EXPECT_TRUE(stages.submit(std::make_unique<HeldUpTask>(held, k)));
+          ++handedIn;
+          if (k == 0 && !whileMade) {  // the rest come once it is being passed on
+            std::unique_lock locked(held.lock);
+            held.changed.wait_for(locked, std::chrono::seconds(10), [&] { return held.passing; });
+          }
+        }
+      });
+      {
+        std::unique_lock locked(held.lock);
+        held.changed.wait_for(locked, std::chrono::seconds(10),
+                              [&] { return held.madeBehind >= c.inFlight - 1; });
       }
-    });
-    {
-      std::unique_lock locked(held.lock);
-      held.changed.wait_for(locked, std::chrono::seconds(10),
-                            [&] { return held.madeBehind >= c.inFlight - 1; });
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));  // for any more to come
+      std::string where =
+          fmt::format("{} workers, held while {}", c.workers, whileMade ? "made" : "passed on");
+      {
+        std::lock_guard locked(held.lock);
+        EXPECT_EQ(held.madeBehind, c.inFlight - 1) << where;
+        EXPECT_EQ(handedIn.load(), c.inFlight) << where;
+        held.letGo = true;
+      }
+      held.changed.notify_all();
+      job.join();
+      ASSERT_TRUE(stages.finish());
+      ASSERT_EQ(held.firsts.size(), blocks);
+      for (unsigned k = 0; k < blocks; ++k) EXPECT_EQ(held.firsts[k], k) << where;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // for any more to come
-    {
-      std::lock_guard locked(held.lock);
-      EXPECT_EQ(held.madeBehind, c.inFlight - 1) << c.workers << " workers";
-      EXPECT_EQ(handedIn.load(), c.inFlight) << c.workers << " workers";
-      held.letGo = true;
-    }
-    held.changed.notify_all();
-    job.join();
-    ASSERT_TRUE(stages.finish());
-    ASSERT_EQ(sink.firsts.size(), blocks);
-    for (unsigned k = 0; k < blocks; ++k) EXPECT_EQ(sink.firsts[k], k);
   }
 }
 

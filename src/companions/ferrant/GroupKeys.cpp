@@ -182,13 +182,7 @@ template <std::size_t kWords>
 [[gnu::always_inline]] inline std::uint32_t KeyNumbers::numberOf(const std::uint64_t* codes,
                                                                  std::uint64_t hash, bool& added) {
   const std::size_t words = kWords ? kWords : words_;
-  // While the slots fit in a core's cache, at most a quarter of them are used: a key is then
-  // mostly in its home slot, so the branches of the probe are seldom mispredicted. Beyond that a
-  // probe waits on memory whatever the load, and slots twice as many cost time as well as room
-  // (at most a half used, a key takes 16 to 32 bytes of slots on each worker that meets it).
-  constexpr std::size_t kSparseSlots = std::size_t{1} << 16;
-  const std::size_t load = slots_.size() <= kSparseSlots ? 4 : 2;
-  if ((std::size_t{count_} + 1) * load > slots_.size()) grow();
+  if (count_ >= growAt_) grow();
   const std::size_t mask = slots_.size() - 1;
   const auto check = static_cast<std::uint32_t>(hash);
   for (std::size_t i = home(hash, shift_);; i = (i + 1) & mask) {
@@ -210,6 +204,12 @@ template <std::size_t kWords>
 void KeyNumbers::grow() {
   slots_.assign(slots_.empty() ? 1024 : slots_.size() * 2, Slot{});
   shift_ = 64 - std::countr_zero(slots_.size());
+  // While the slots fit in a core's cache, at most a quarter of them are used: a key is then
+  // mostly in its home slot, so the branches of the probe are seldom mispredicted. Beyond that a
+  // probe waits on memory whatever the load, and slots twice as many cost time as well as room
+  // (at most a half used, a key takes 16 to 32 bytes of slots on each worker that meets it).
+  constexpr std::size_t kSparseSlots = std::size_t{1} << 16;
+  growAt_ = slots_.size() / (slots_.size() <= kSparseSlots ? 4 : 2);
   const std::size_t mask = slots_.size() - 1;
   for (std::uint32_t n = 0; n < count_; ++n) {
     std::uint64_t hash = hashOfCodes(known_.data() + std::size_t{n} * words_);

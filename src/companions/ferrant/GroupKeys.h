@@ -140,6 +140,7 @@ class KeyNumbers {
   std::vector<Slot> slots_;
   std::vector<std::uint64_t> known_;
   std::uint32_t count_ = 0;  // the numbers given
+  std::size_t growAt_ = 0;   // the count at which the slots are made more
   int shift_ = 64;
   std::uint64_t blocks_ = 0;  // numbered so far
 };

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "client/VdConnection.h"
 #include "companions/ferrant/Parallel.h"
@@ -58,7 +61,17 @@ class FerrantThreads : public ::testing::Test {
   testing_support::Scratch local;
   Server one, many;
 
+  // A count given from outside, for the tests that follow, is put back once the servers are up.
+  std::optional<std::string> threadsGiven;
+  void putBackThreads() {
+    if (threadsGiven)
+      ::setenv("FERRANT_THREADS", threadsGiven->c_str(), 1);
+    else
+      ::unsetenv("FERRANT_THREADS");
+  }
+
   void SetUp() override {
+    if (const char* given = std::getenv("FERRANT_THREADS")) threadsGiven = given;
     ::setenv("FERRANT_PATH", fs::path(testing_support::program("ferrant")).parent_path().c_str(),
              1);
     local.write("sales.schema", kSchema);
@@ -74,7 +87,7 @@ class FerrantThreads : public ::testing::Test {
       ASSERT_EQ(server->conn.send_data_file_to_server(local.file("sales.schema"), ""), 1);
       ASSERT_EQ(server->conn.send_data_file_to_server(local.file("sales.data"), ""), 1);
     }
-    ::unsetenv("FERRANT_THREADS");
+    putBackThreads();
     // The same rows as a binary table kept by each server.
     for (Server* server : {&one, &many})
       ASSERT_EQ(
@@ -84,6 +97,7 @@ class FerrantThreads : public ::testing::Test {
           "");
   }
   void TearDown() override {
+    putBackThreads();
     ::unsetenv("FERRANT_PATH");
     ::unsetenv("FERRANT_HOME");
   }

@@ -14,10 +14,11 @@
 //
 // Beside the chains, which the file format fixes, an open-addressed index of the texts by hash,
 // length and address serves the look-ups: it costs 16 bytes a slot, at most 3/4 of them used.
-// A table that has stored a few dozen short texts also keeps the short texts it met lately, by
-// their bytes, in two-way slots, at least two for each text it holds and at most 64 KiB of them,
-// so that the texts of a column are mostly found there (with one slot for each text, the texts
-// of a slot that three or more share keep pushing one another out, to be looked up the long way).
+// A table that has been given a few dozen short texts (repeats counted) also keeps the short
+// texts it met lately, by their bytes, in two-way slots, at least two for each text it holds and
+// at most 64 KiB of them, so that the texts of a column are mostly found there (with one slot for
+// each text, the texts of a slot that three or more share keep pushing one another out, to be
+// looked up the long way).
 //
 // Costs: add and find are one hash, a probe or two of the index and one comparison of a text
 // found (an add of a short text met lately, one read of its slot), but after a load without

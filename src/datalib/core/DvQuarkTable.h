@@ -161,7 +161,7 @@ class DvQuarkTable {
   void forEachEntry(Visit visit) const;
 
   std::uint64_t serial_;
-  std::vector<Recent> recent_;          // empty until kRecentAfter texts are stored
+  std::vector<Recent> recent_;          // empty until kRecentAfter short texts were given
   int recentShift_ = 64;                // 64 less the exponent of recent_'s slots
   int stored_ = 0;                      // short texts stored the long way, until recent_ is made
   std::vector<std::uint32_t> buckets_;  // quark number of each chain's first entry; may be empty

@@ -12,11 +12,11 @@
 // that the ordered thread does only the work of the stages.
 //
 // A block is made on a worker too: a task (the parsing of a piece of a text file, or the taking
-// of a block that push() was handed) fills it there. At most three blocks per worker are in flight,
-// 64 in all, or two per worker in a job of more than 32 workers, so memory stays bounded. The
-// reference counts of the data library are atomic, its error handler and name table are each
-// thread's own or locked; everything else a worker touches (its block, its copies of the stages)
-// is its own.
+// of a block that push() was handed) fills it there. At most three blocks per worker are in
+// flight, 64 in all, or two per worker in a job of more than 32 workers, and no worker has made
+// more than two beyond its share of them, so memory stays bounded. The reference counts of the
+// data library are atomic, its error handler and name table are each thread's own or locked;
+// everything else a worker touches (its block, its copies of the stages) is its own.
 
 #include <condition_variable>
 #include <deque>
@@ -80,6 +80,8 @@ class ParallelStages : public Stage {
   [[nodiscard]] base::Status deliver(Flight& flight);
   /// How many tasks may be in flight at once.
   [[nodiscard]] std::size_t flightsAtMost() const;
+  /// How many of those one worker may have made.
+  [[nodiscard]] std::size_t ownAtMost() const;
 
   TextTypes texts_;                    // for the blocks made on the job's or ordered thread
   std::unique_ptr<StageChain> rest_;   // the stages from the first one that keeps order

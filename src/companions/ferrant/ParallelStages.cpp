@@ -37,6 +37,7 @@ struct ParallelStages::Flight {
   base::Status status;      // of the copied stages
   std::string libraryError;
   bool done = false;
+  Worker* maker = nullptr;
 };
 
 /// The end of a worker's copies: keeps what they pass on with the flight being worked on.
@@ -56,6 +57,8 @@ struct ParallelStages::Worker {
   TextTypes texts;
   std::unique_ptr<StageChain> chain;
   std::thread thread;
+  std::size_t made = 0;              // of the flights in flight, made by this worker
+  std::condition_variable belowOwn;  // made fell below ownAtMost()
 };
 
 unsigned ParallelStages::defaultThreads() {
@@ -111,6 +114,7 @@ void ParallelStages::abandon() {
   }
   wake_.notify_all();
   finished_.notify_all();
+  for (auto& w : workers_) w->belowOwn.notify_all();
   for (auto& w : workers_)
     if (w->thread.joinable()) w->thread.join();
   if (ordered_.joinable()) ordered_.join();
@@ -146,10 +150,14 @@ void ParallelStages::work(Worker& worker) {
   for (;;) {
     {
       std::unique_lock lock(mutex_);
+      worker.belowOwn.wait(lock, [&] { return stopping_ || worker.made < ownAtMost(); });
+      // Nothing else adds to this worker's count, so it stays below while the worker waits.
       wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
       if (stopping_) return;
       current = queue_.front();
       queue_.pop_front();
+      current->maker = &worker;
+      ++worker.made;
     }
     RowSet block;
     current->task->make(block, worker.texts);
@@ -186,12 +194,14 @@ void ParallelStages::passOn() {
     base::Status passed = deliver(*flight);
     if (passed && !libraryError.empty()) passed = base::fail(libraryError);
     std::vector<RowSet> spent = std::move(flight->out);
+    Worker* maker = flight->maker;
     flight.reset();  // its task's buffers go back to their source first
     {
       std::lock_guard lock(mutex_);
       // The blocks are freed off this thread: by the next worker to finish a task, or by drain().
       for (RowSet& block : spent) spent_.push_back(std::move(block));
       passing_ = false;
+      if (maker && maker->made-- == ownAtMost()) maker->belowOwn.notify_one();
       if (!passed && failure_) failure_ = passed;
     }
     delivered_.notify_all();
@@ -207,6 +217,15 @@ std::size_t ParallelStages::flightsAtMost() const {
   // where the finished blocks wait for the one whose worker was held up, hold a quarter less.
   std::size_t workers = workers_.size();
   return std::max(std::min<std::size_t>(3 * workers, 64), 2 * workers);
+}
+
+std::size_t ParallelStages::ownAtMost() const {
+  // A thread's memory comes from an arena of its own, which keeps what is freed for that thread
+  // to use again: a worker that made most of the blocks in flight while the others were held up
+  // on a loaded machine would keep that much for the rest of the job, and every worker in turn.
+  // Two beyond its share leave a worker that is ahead free to go on; and as the workers together
+  // may make more than flightsAtMost(), one of them is always free to make the oldest block.
+  return flightsAtMost() / workers_.size() + 2;
 }
 
 base::Status ParallelStages::submit(std::unique_ptr<BlockTask> task) {

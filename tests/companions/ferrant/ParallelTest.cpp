@@ -74,10 +74,11 @@ TEST(FerrantParallel, EveryWorkerMakesABlockWhileTheOthersMakeTheirs) {
   }
 }
 
-/// The first block of a job held up until let go, where it is made or where it is passed on; the
-/// blocks after it counted as they are made.
+/// The first block of a job held up until let go, where it is made or where it is passed on (or
+/// the first few, where they are made); the blocks after them counted as they are made.
 struct HeldUp {
   bool whileMade = true;  // else while passed on
+  unsigned leading = 1;   // how many blocks are held
   std::mutex lock;
   std::condition_variable changed;
   bool letGo = false, passing = false;
@@ -96,7 +97,7 @@ class HeldUpTask : public ferrant::BlockTask {
  public:
   HeldUpTask(HeldUp& held, std::uint64_t first) : held_(held), first_(first) {}
   void make(RowSet& block, ferrant::TextTypes&) override {
-    if (first_ == 0) {
+    if (first_ < held_.leading) {
       held_.holdFirst(held_.whileMade);
     } else {
       std::lock_guard locked(held_.lock);
@@ -174,6 +175,48 @@ TEST(FerrantParallel, ABlockHeldUpKeepsABoundedNumberWaitingBehindIt) {
       ASSERT_EQ(held.firsts.size(), blocks);
       for (unsigned k = 0; k < blocks; ++k) EXPECT_EQ(held.firsts[k], k) << where;
     }
+  }
+}
+
+// While every worker but one is held up making a block, the one left makes two blocks beyond
+// its share of those in flight and waits, where it went on to make all that could be in flight.
+TEST(FerrantParallel, AWorkerMakesAtMostTwoBlocksBeyondItsShareOfThoseInFlight) {
+  const struct {
+    unsigned workers, own, inFlight;
+  } cases[] = {{4, 5, 12}, {14, 5, 42}, {33, 4, 66}};
+  for (const auto& c : cases) {
+    HeldUp held;
+    held.leading = c.workers - 1;
+    Count sink;
+    ferrant::ParallelStages stages({}, sink, c.workers);
+    RowSet header;
+    ASSERT_TRUE(stages.start(header));
+    const unsigned blocks = c.inFlight + 20;
+    std::atomic<unsigned> handedIn = 0;
+    std::thread job([&] {
+      for (unsigned k = 0; k < blocks; ++k) {
+        EXPECT_TRUE(stages.submit(std::make_unique<HeldUpTask>(held, k)));
+        ++handedIn;
+      }
+    });
+    {
+      std::unique_lock locked(held.lock);
+      held.changed.wait_for(locked, std::chrono::seconds(10),
+                            [&] { return held.madeBehind >= c.own; });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // for any more to come
+    std::string where = fmt::format("{} workers", c.workers);
+    {
+      std::lock_guard locked(held.lock);
+      EXPECT_EQ(held.madeBehind, c.own) << where;
+      EXPECT_EQ(handedIn.load(), c.inFlight) << where;
+      held.letGo = true;
+    }
+    held.changed.notify_all();
+    job.join();
+    ASSERT_TRUE(stages.finish());
+    ASSERT_EQ(sink.firsts.size(), blocks) << where;
+    for (unsigned k = 0; k < blocks; ++k) EXPECT_EQ(sink.firsts[k], k) << where;
   }
 }
 

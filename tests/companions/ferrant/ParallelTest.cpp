@@ -85,11 +85,14 @@ struct HeldUp {
   unsigned madeBehind = 0;
   std::vector<std::uint64_t> firsts;  // of the blocks passed on
 
-  void holdFirst(bool here) {
+  /// A held block has come to where it is made, or block 0 to where it is passed on; it waits
+  /// there when that is where it is held.
+  void arrive(bool passedOn) {
     std::unique_lock locked(lock);
-    passing = passing || !here;
+    passing = passing || passedOn;
     changed.notify_all();
-    if (here) changed.wait_for(locked, std::chrono::seconds(20), [&] { return letGo; });
+    if (passedOn != whileMade)
+      changed.wait_for(locked, std::chrono::seconds(20), [&] { return letGo; });
   }
 };
 
@@ -98,7 +101,7 @@ class HeldUpTask : public ferrant::BlockTask {
   HeldUpTask(HeldUp& held, std::uint64_t first) : held_(held), first_(first) {}
   void make(RowSet& block, ferrant::TextTypes&) override {
     if (first_ < held_.leading) {
-      held_.holdFirst(held_.whileMade);
+      held_.arrive(false);
     } else {
       std::lock_guard locked(held_.lock);
       ++held_.madeBehind;
@@ -118,7 +121,7 @@ class HeldUpSink : public ferrant::Stage {
   explicit HeldUpSink(HeldUp& held) : held_(held) {}
   base::Status start(RowSet&) override { return {}; }
   base::Status push(RowSet& block) override {
-    if (block.first == 0) held_.holdFirst(!held_.whileMade);
+    if (block.first == 0) held_.arrive(true);
     held_.firsts.push_back(block.first);
     return {};
   }

@@ -131,6 +131,44 @@ class HeldUpSink : public ferrant::Stage {
   HeldUp& held_;
 };
 
+/// What a held-up job came to: the blocks made behind those held, and the tasks handed in.
+struct Settled {
+  unsigned madeBehind, handedIn;
+};
+
+/// Hands `blocks` tasks in to `stages` from a thread of their own (after the first, once it is
+/// being passed on, when it is held there). Once `made` blocks behind the held ones were made
+/// and a while has passed for any more, notes what it came to, lets the held ones go and waits
+/// for every task to be handed in.
+Settled settle(ferrant::ParallelStages& stages, HeldUp& held, unsigned blocks, unsigned made) {
+  std::atomic<unsigned> handedIn = 0;
+  std::thread job([&] {
+    for (unsigned k = 0; k < blocks; ++k) {
+      EXPECT_TRUE(stages.submit(std::make_unique<HeldUpTask>(held, k)));
+      ++handedIn;
+      if (k == 0 && !held.whileMade) {  // the rest come once it is being passed on
+        std::unique_lock locked(held.lock);
+        held.changed.wait_for(locked, std::chrono::seconds(10), [&] { return held.passing; });
+      }
+    }
+  });
+  {
+    std::unique_lock locked(held.lock);
+    held.changed.wait_for(locked, std::chrono::seconds(10),
+                          [&] { return held.madeBehind >= made; });
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // for any more to come
+  Settled seen{};
+  {
+    std::lock_guard locked(held.lock);
+    seen = {held.madeBehind, handedIn.load()};
+    held.letGo = true;
+  }
+  held.changed.notify_all();
+  job.join();
+  return seen;
+}
+
 // While the first block is held up, being made or being passed on, the blocks after it are made
 // up to three a worker in all, 64, or two a worker past 32 workers, and no more are handed in
 // until it has gone on: so every other worker keeps busy and what waits behind it is bounded.
@@ -147,33 +185,11 @@ TEST(FerrantParallel, ABlockHeldUpKeepsABoundedNumberWaitingBehindIt) {
       RowSet header;
       ASSERT_TRUE(stages.start(header));
       const unsigned blocks = c.inFlight + 20;
-      std::atomic<unsigned> handedIn = 0;
-      std::thread job([&] {
-        for (unsigned k = 0; k < blocks; ++k) {
-          EXPECT_TRUE(stages.submit(std::make_unique<HeldUpTask>(held, k)));
-          ++handedIn;
-          if (k == 0 && !whileMade) {  // the rest come once it is being passed on
-            std::unique_lock locked(held.lock);
-            held.changed.wait_for(locked, std::chrono::seconds(10), [&] { return held.passing; });
-          }
-        }
-      });
-      {
-        std::unique_lock locked(held.lock);
-        held.changed.wait_for(locked, std::chrono::seconds(10),
-                              [&] { return held.madeBehind >= c.inFlight - 1; });
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));  // for any more to come
+      Settled seen = settle(stages, held, blocks, c.inFlight - 1);
       std::string where =
           fmt::format("{} workers, held while {}", c.workers, whileMade ? "made" : "passed on");
-      {
-        std::lock_guard locked(held.lock);
-        EXPECT_EQ(held.madeBehind, c.inFlight - 1) << where;
-        EXPECT_EQ(handedIn.load(), c.inFlight) << where;
-        held.letGo = true;
-      }
-      held.changed.notify_all();
-      job.join();
+      EXPECT_EQ(seen.madeBehind, c.inFlight - 1) << where;
+      EXPECT_EQ(seen.handedIn, c.inFlight) << where;
       ASSERT_TRUE(stages.finish());
       ASSERT_EQ(held.firsts.size(), blocks);
       for (unsigned k = 0; k < blocks; ++k) EXPECT_EQ(held.firsts[k], k) << where;
@@ -190,36 +206,18 @@ TEST(FerrantParallel, AWorkerMakesAtMostTwoBlocksBeyondItsShareOfThoseInFlight) 
   for (const auto& c : cases) {
     HeldUp held;
     held.leading = c.workers - 1;
-    Count sink;
+    HeldUpSink sink(held);
     ferrant::ParallelStages stages({}, sink, c.workers);
     RowSet header;
     ASSERT_TRUE(stages.start(header));
     const unsigned blocks = c.inFlight + 20;
-    std::atomic<unsigned> handedIn = 0;
-    std::thread job([&] {
-      for (unsigned k = 0; k < blocks; ++k) {
-        EXPECT_TRUE(stages.submit(std::make_unique<HeldUpTask>(held, k)));
-        ++handedIn;
-      }
-    });
-    {
-      std::unique_lock locked(held.lock);
-      held.changed.wait_for(locked, std::chrono::seconds(10),
-                            [&] { return held.madeBehind >= c.own; });
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // for any more to come
+    Settled seen = settle(stages, held, blocks, c.own);
     std::string where = fmt::format("{} workers", c.workers);
-    {
-      std::lock_guard locked(held.lock);
-      EXPECT_EQ(held.madeBehind, c.own) << where;
-      EXPECT_EQ(handedIn.load(), c.inFlight) << where;
-      held.letGo = true;
-    }
-    held.changed.notify_all();
-    job.join();
+    EXPECT_EQ(seen.madeBehind, c.own) << where;
+    EXPECT_EQ(seen.handedIn, c.inFlight) << where;
     ASSERT_TRUE(stages.finish());
-    ASSERT_EQ(sink.firsts.size(), blocks) << where;
-    for (unsigned k = 0; k < blocks; ++k) EXPECT_EQ(sink.firsts[k], k) << where;
+    ASSERT_EQ(held.firsts.size(), blocks) << where;
+    for (unsigned k = 0; k < blocks; ++k) EXPECT_EQ(held.firsts[k], k) << where;
   }
 }
 

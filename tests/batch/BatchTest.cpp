@@ -506,4 +506,41 @@ TEST_F(Batch, TheExampleSessionsRunAndTheReportGivesTheRowsItsCommentShows) {
   EXPECT_TRUE(fs::exists(work.file("rules.rules")));
 }
 
+TEST(BatchExamples, TheDatabaseExampleGivesTheTotalsOfTheFileExampleFromAFreshHome) {
+  // A copy of the examples, run with a home of its own and nothing else in the environment:
+  // the server and the database driver find everything they need beside the sessions.
+  testing_support::Scratch home, copy;
+  const std::string work = copy.file("sales");
+  fs::copy(testing_support::sourceDir() + "/examples/sales", work, fs::copy_options::recursive);
+  auto batch = [&](const std::string& session) {
+    return testing_support::runProgram({"/usr/bin/env", "-i", "-C", work, "HOME=" + home.path(),
+                                        testing_support::program("veldrun_batch"), session});
+  };
+  ProgramRun run = batch("totals.veldrun");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string fromFile = testing_support::slurp(work + "/totals.data");
+  fs::remove(work + "/totals.data");
+  run = batch("dbms.veldrun");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(testing_support::slurp(work + "/totals.data"), fromFile);
+
+  // The database holds the rows of sales.data, each value as the data file gives it.
+  std::ofstream(work + "/all.veldrun")
+      << "Veldrun 2.0\npreferences { include_nulls, dont_use_binary_files }\n"
+         "database_table {\n\tserver { \"localhost\" \"\" }\n"
+         "\tdbms { \"SQLite3\" \"sales.dsn\" \"\" \"\" }\n\ttable \"sales\"\n}\n"
+         "transformations {\n}\ndatafile client \"all\"\n";
+  run = batch("all.veldrun");
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::ofstream(work + "/file.veldrun")
+      << "Veldrun 2.0\npreferences { include_nulls, dont_use_binary_files }\n"
+         "datafile {\n\tserver { \"localhost\" \"\" }\n\t\"sales.schema\"\n}\n"
+         "transformations {\n}\ndatafile client \"file\"\n";
+  run = batch("file.veldrun");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string rows = testing_support::slurp(work + "/file.data");
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 522);
+  EXPECT_EQ(testing_support::slurp(work + "/all.data"), rows);
+}
+
 }  // namespace

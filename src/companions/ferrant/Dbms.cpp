@@ -4,9 +4,14 @@
 #include <sqlext.h>
 #include <sqlite3.h>
 #include <strings.h>
+#include <unistd.h>
 
+#include <cctype>
+#include <climits>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <optional>
 
 #include "companions/ferrant/Home.h"
 #include "datalib/types/DvDataType.h"
@@ -99,9 +104,61 @@ struct DbmsSession::Handles {
   }
 };
 
+namespace {
+
+constexpr std::string_view kFileSourceSuffix = ".dsn";
+
+/// The value of the "Driver" key of a file data source, or an empty text.
+std::string driverOf(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    auto equals = line.find('=');
+    if (equals == std::string::npos) continue;
+    auto trim = [](std::string_view t) {
+      while (!t.empty() && std::isspace(static_cast<unsigned char>(t.front()))) t.remove_prefix(1);
+      while (!t.empty() && std::isspace(static_cast<unsigned char>(t.back()))) t.remove_suffix(1);
+      return t;
+    };
+    std::string_view key = trim(std::string_view(line).substr(0, equals));
+    if (key.size() == 6 && ::strncasecmp(key.data(), "driver", 6) == 0)
+      return std::string(trim(std::string_view(line).substr(equals + 1)));
+  }
+  return "";
+}
+
+/// The working directory, when a connection string may name a file in it.
+std::optional<std::string> workingDirectory() {
+  char buffer[PATH_MAX];
+  if (::getcwd(buffer, sizeof buffer) == nullptr) return std::nullopt;
+  std::string directory(buffer);
+  if (!safeValue(directory)) return std::nullopt;
+  return directory;
+}
+
+/// The file data sources of the working directory: name and driver.
+std::vector<DbmsEntry> fileDataSources() {
+  std::vector<DbmsEntry> out;
+  auto directory = workingDirectory();
+  if (!directory) return out;
+  for (const std::string& name : filesEndingIn(*directory, kFileSourceSuffix))
+    if (safeValue(name) && name.size() < 64)
+      out.push_back({name, driverOf(*directory + "/" + name).substr(0, 63)});
+  return out;
+}
+
+bool containsSqlite(std::string_view text) {
+  for (std::size_t at = 0; at + 6 <= text.size(); ++at)
+    if (::strncasecmp(text.data() + at, "sqlite", 6) == 0) return true;
+  return false;
+}
+
+}  // namespace
+
 std::vector<DbmsEntry> offeredDbms() {
   std::vector<DbmsEntry> out;
   out.push_back(DbmsEntry{"local", "sqlite"});
+  for (DbmsEntry& e : fileDataSources()) out.push_back(std::move(e));
   SQLHENV env = SQL_NULL_HENV;
   if (!ok(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env))) return out;
   SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
@@ -113,7 +170,7 @@ std::vector<DbmsEntry> offeredDbms() {
        direction = SQL_FETCH_NEXT) {
     std::string n(reinterpret_cast<const char*>(name));
     // Names reach the connection string; one that could add to it is not offered.
-    if (n != "local" && safeValue(n) && n.size() < 64)
+    if (n != "local" && !n.ends_with(kFileSourceSuffix) && safeValue(n) && n.size() < 64)
       out.push_back({n, std::string(reinterpret_cast<const char*>(description)).substr(0, 63)});
   }
   SQLFreeHandle(SQL_HANDLE_ENV, env);
@@ -170,12 +227,27 @@ base::Status DbmsSession::login(const std::string& home, const std::string& dbms
                                 const std::string& user, const std::string& password) {
   home_ = home;
   local_ = false;
+  sqlite_ = false;
   h_ = std::make_unique<Handles>();
   if (!safeValue(user) || !safeValue(password))
     return base::fail("A login or password may not hold \";\", \"{\" or \"}\".");
   if (dbms == "local") {
-    local_ = true;
+    local_ = sqlite_ = true;
     return {};
+  }
+  if (dbms.ends_with(kFileSourceSuffix)) {
+    for (const DbmsEntry& e : fileDataSources()) {
+      if (e.name != dbms) continue;
+      auto directory = workingDirectory();
+      if (!directory) break;
+      sqlite_ = containsSqlite(e.vendor);
+      // The driver manager takes a file data source by its full path. A database it names
+      // without a directory is the one beside it, and the SQLite driver makes no missing one.
+      return connect(fmt::format("FILEDSN={}/{};UID={};PWD={};NoCreat=1;StepAPI=1;", *directory,
+                                 dbms, user, password));
+    }
+    return base::fail(fmt::format(
+        "No data source file \"{}\" in the directory the server was started in.", dbms));
   }
   bool offered = false;
   for (const DbmsEntry& e : offeredDbms()) offered = offered || e.name == dbms;
@@ -380,7 +452,7 @@ base::Status fetchBlocks(Statement& st, std::vector<Binding>& bindings, bool fir
 base::Result<std::vector<SqlColumn>> DbmsSession::describe(const std::string& sql) {
   if (!h_->connected) return base::fail("Not connected to a database.");
   Statement st;
-  auto bindings = execute(h_->dbc, st, sql, local_);
+  auto bindings = execute(h_->dbc, st, sql, sqlite_);
   if (!bindings) return base::fail(bindings.message());
   auto fetched = fetchBlocks(
       st, *bindings, true, [](RowSet&) { return base::Status(); },
@@ -394,7 +466,7 @@ base::Result<std::vector<SqlColumn>> DbmsSession::describe(const std::string& sq
 base::Status DbmsSession::query(const std::string& sql, Stage& out) {
   if (!h_->connected) return base::fail("Not connected to a database.");
   Statement st;
-  auto bindings = execute(h_->dbc, st, sql, local_);
+  auto bindings = execute(h_->dbc, st, sql, sqlite_);
   if (!bindings) return base::fail(fmt::format("The query failed:\n{}", bindings.message()));
   auto fetched = fetchBlocks(
       st, *bindings, false, [&](RowSet& header) { return out.start(header); },

@@ -1,9 +1,12 @@
 #pragma once
 // The DBMSs the server offers, reached through unixODBC by one code path.
 //
-// Two kinds are offered: "local", whose databases are the SQLite files ("*.db") of the server
-// directory, opened through the SQLite ODBC driver; and every ODBC data source of the user
-// (the data sources file that unixODBC reads), whose login is checked by the database itself.
+// Three kinds are offered: "local", whose databases are the SQLite files ("*.db") of the server
+// directory, opened through the SQLite ODBC driver; the file data sources ("*.dsn") of the
+// directory the server was started in, each offered by its file name with the driver it names
+// as the vendor, so that a database can travel with the sessions that read it; and every ODBC
+// data source of the user (the data sources file that unixODBC reads). The login of the last
+// two is checked by the database itself.
 // A login or password is only ever a value of the connection string: one holding a character
 // that could end or open an attribute (";", "{", "}") is refused, so it can add nothing to it.
 //
@@ -27,7 +30,8 @@ struct DbmsEntry {
   std::string name, vendor;
 };
 
-/// "local" first, then the user's ODBC data sources in the order unixODBC lists them.
+/// "local" first, then the file data sources of the working directory in byte order, then the
+/// user's ODBC data sources in the order unixODBC lists them.
 [[nodiscard]] std::vector<DbmsEntry> offeredDbms();
 
 /// The name and the value type of one result column of a query.
@@ -66,6 +70,7 @@ class DbmsSession {
   std::unique_ptr<Handles> h_;
   std::string home_;
   bool local_ = false;
+  bool sqlite_ = false;  // the SQLite driver, which calls every expression a VARCHAR
 };
 
 }  // namespace ferrant

@@ -64,6 +64,27 @@ std::array<bool, 9> ChangeTypesLogic::activeTypes(const std::vector<int>& select
   return active;
 }
 
+std::string ChangeTypesLogic::greyedReason(const std::vector<int>& selected) const {
+  if (selected.empty()) return "";
+  for (const int j : selected)
+    if (isBin_.at(static_cast<std::size_t>(j)))
+      return "\"" + columns_[static_cast<std::size_t>(j)].old_name +
+             "\" is a bin column: it keeps its type.";
+  const std::array<bool, 9> active = activeTypes(selected);
+  std::vector<std::string> greyed;
+  for (std::size_t t = 0; t <= static_cast<std::size_t>(ColumnType::date); ++t)
+    if (!active[t]) greyed.emplace_back(kTypeWords[t]);
+  if (greyed.empty()) return "Every type but bin (made by Bin Columns) can be chosen.";
+  std::string list;
+  for (std::size_t i = 0; i < greyed.size(); ++i)
+    list += (i == 0 ? "" : i + 1 == greyed.size() ? " or " : ", ") + greyed[i];
+  const std::string whose =
+      selected.size() == 1
+          ? "The values of \"" + columns_[static_cast<std::size_t>(selected[0])].old_name + "\""
+          : "The values of a selected column";
+  return whose + " cannot be read as\n" + list + ": those are greyed.";
+}
+
 int ChangeTypesLogic::shownType(const std::vector<int>& selected) const {
   if (selected.empty()) return -1;
   return static_cast<int>(columns_.at(static_cast<std::size_t>(selected.front())).new_type);

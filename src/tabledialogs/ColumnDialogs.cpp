@@ -40,7 +40,8 @@ Node ChangeColTypeDialog::layout() {
        list("columns_scrolledList1", 14).multipleSelection().keepsWidth().growing(),
        row("changeRow", {label("newNameLabel", "New name:"), field("newNameText", 16).growing(),
                          label("newTypelabel", "New type:"),
-                         optionMenu("col_type_optionMenu", "", words, typeMenu_)})});
+                         optionMenu("col_type_optionMenu", "", words, typeMenu_)}),
+       label("greyedTypesLabel", "Select a column; an empty new name keeps its name.")});
 }
 
 void ChangeColTypeDialog::filled() {
@@ -64,6 +65,8 @@ void ChangeColTypeDialog::selectionChanged() {
   const bool any = !rows.empty();
   setSensitive(f, {"newNameLabel", "newNameText", "newTypelabel"}, any);
   XtSetSensitive(typeMenu_->baseWidget(), any);
+  f.setText("greyedTypesLabel",
+            any ? logic_.greyedReason(rows) : "Select a column; an empty new name keeps its name.");
   if (!any) return;
   typeMenu_->set(logic_.shownType(rows));
   const bool one = rows.size() == 1;

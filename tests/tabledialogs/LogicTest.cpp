@@ -94,6 +94,26 @@ TEST(SamplingLogic, OkCommitsTheChosenModeAndNoSeedAsMinusOne) {
   EXPECT_EQ(SamplingLogic::amountText({true, 1000.7, -1}), "1000");
 }
 
+TEST(ChangeTypesLogic, TheDialogSaysWhyTypesAreGreyedForTheSelection) {
+  ChangeTypesLogic logic(
+      table({col("n", ColumnType::intType), col("s", ColumnType::string), binCol("b", 3)}));
+  const struct {
+    std::vector<int> selected;
+    const char* reason;
+  } cases[] = {
+      {{}, ""},
+      {{0},
+       "The values of \"n\" cannot be read as\ndataString, string, fixedString or date: "
+       "those are greyed."},
+      {{1}, "The values of \"s\" cannot be read as\nint, float, double or date: those are greyed."},
+      {{0, 1},
+       "The values of a selected column cannot be read as\nint, float, double, dataString, "
+       "string, fixedString or date: those are greyed."},
+      {{0, 2}, "\"b\" is a bin column: it keeps its type."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(logic.greyedReason(c.selected), c.reason);
+}
+
 TEST(ChangeTypesLogic, ApplyStoresOnlyWhatColumnsCanTakeAndRefusesAsAWhole) {
   VdTable t = table(
       {col("n", ColumnType::intType), col("s", ColumnType::string), binCol("b", 3), col("d")});

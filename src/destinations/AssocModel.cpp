@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "jobs/VdDataDest.h"
+#include "widgets/DialogHelp.h"
 
 namespace destinations {
 
@@ -70,7 +71,7 @@ MappingSetup AssocModel::itemMapping(const client::VdTable& table) {
   s.new_target_prefix = "Item ";
   s.next_target_number = static_cast<int>(m) + 1;
   s.allow_repeated_sources = false;
-  s.help = kItemMappingHelp;
+  s.help = vd::HelpTopic::itemMapping;
   return s;
 }
 
@@ -101,7 +102,7 @@ MappingSetup antecedoMapping(const tooloptions::AntecedoOptions& record) {
   }
   s.show_map_all = s.multiple_sources = s.add_targets = false;
   s.allow_repeated_sources = true;
-  s.help = kAntecedoMappingHelp;
+  s.help = vd::HelpTopic::ruleViewerMapping;
   return s;
 }
 

@@ -58,41 +58,6 @@ inline constexpr const char* kRuleValues[4] = {"prevalence", "predictability", "
                                                "pred_div_expect"};
 inline constexpr const char* kNeedBarHeight = "Sorry, you must specify a mapping for bar height.";
 
-/// Help of the item mapping dialog.
-inline constexpr const char* kItemMappingHelp =
-    "Map Columns to Items\n"
-    "\n"
-    "An item of an association rule is one column of the table, or several columns taken\n"
-    "together: a rule then speaks of their values as one item.\n"
-    "\n"
-    "Select one or more columns on the left, then select an item on the right: the item gets\n"
-    "those columns. Giving columns to the last item adds a new, empty item below it. No two\n"
-    "items may hold the same columns. Items without columns are left out of the search.\n"
-    "\n"
-    "Map All gives every column an item of its own. Clear takes the columns off the selected\n"
-    "item; Clear All takes them off every item.\n"
-    "\n"
-    "OK, offered once an item has columns, keeps the items for the next search for rules and\n"
-    "for the saved session. Cancel leaves the items as they were.";
-
-/// Help of the rule viewer's mapping dialog.
-inline constexpr const char* kAntecedoMappingHelp =
-    "Map Rule Values to Visual Elements\n"
-    "\n"
-    "The rule viewer draws each rule with bars and disks. Here you choose which value of the\n"
-    "rules file each of them shows: prevalence, predictability, expected (the predictability\n"
-    "a rule would have if its left-hand side told nothing of its right-hand side) or\n"
-    "pred_div_expect (predictability divided by expected).\n"
-    "\n"
-    "Select a value on the left, then an element on the right: the element shows that value.\n"
-    "The same value may show in several elements. Elements marked * may stay empty;\n"
-    "\"Height - Bars\" needs a value, and OK refuses a mapping without one.\n"
-    "\n"
-    "Clear takes the value off the selected element; Clear All takes them off every element.\n"
-    "\n"
-    "OK keeps the mapping for the next time the rules are viewed and for the saved session.\n"
-    "Cancel leaves the mapping as it was.";
-
 /// The visualiser mapping dialog's setup from the record's five slots (or the defaults when
 /// none is mapped: predictability, expected, prevalence, none, none).
 [[nodiscard]] MappingSetup antecedoMapping(const tooloptions::AntecedoOptions& record);

@@ -50,10 +50,7 @@ void setItems(Widget list, const std::vector<std::string>& texts) {
 MappingDialog::MappingDialog(const char* name, MappingSetup setup)
     : vd::ParamDialog(name,
                       {"mapping_form", setup.title, 561, 349, setup.help, vd::DialogEnding::ok}),
-      model_(std::move(setup)) {
-  // The form serves two uses, each with its Help text: the text goes by the dialog's name.
-  setHelpName(name);
-}
+      model_(std::move(setup)) {}
 
 MappingDialog::~MappingDialog() = default;
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "widgets/DialogHelp.h"
+
 namespace destinations {
 
 using IndexLists = std::vector<std::vector<std::int32_t>>;
@@ -27,8 +29,8 @@ struct MappingSetup {
   std::string new_target_prefix;
   int next_target_number = 0;
   bool allow_repeated_sources = false;
-  /// What Help shows; empty: no Help button.
-  std::string help;
+  /// The entry of the Help texts that Help shows; none: no Help button.
+  std::optional<vd::HelpTopic> help;
 };
 
 inline constexpr const char* kRepeatedSources =

@@ -8,6 +8,7 @@
 #include "jobs/Runs.h"
 #include "platform/qwframe/Deck.h"
 #include "platform/qwframe/Xt.h"
+#include "widgets/DialogHelp.h"
 #include "widgets/VdwCascadeMenu.h"
 
 namespace destinations {
@@ -123,14 +124,8 @@ ScoringDialog::ScoringDialog(vd::FormHost& form, client::VdTable table, ScoringM
                              ScoringServer server)
     // 682 pixels of form would not fit a 768-pixel screen with the buttons and the window
     // manager's frame; the form is as tall as its content.
-    : ParamDialog("ScoringDialog",
-                  {"scoring_form", "Score with a Classifier", 544, 600,
-                   "Pick a classifier stored on the server.\n\nApply: add a column that it "
-                   "computes, the predicted label or the probability of one label value.\nTest: "
-                   "run it over the current table and see its error, confusion matrix and lift "
-                   "curve.\nFit: fit it to the current table and store the result under a new "
-                   "name.",
-                   vd::DialogEnding::refusableOk}),
+    : ParamDialog("ScoringDialog", {"scoring_form", "Score with a Classifier", 544, 600,
+                                    vd::HelpTopic::applyClassifier, vd::DialogEnding::refusableOk}),
       model(std::move(table), form.currentTable()),
       host_(form),
       preset_(std::move(preset)),

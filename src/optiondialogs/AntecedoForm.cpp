@@ -2,6 +2,8 @@
 
 #include <Xm/Xm.h>
 
+#include "widgets/DialogHelp.h"
+
 namespace optiondialogs {
 
 namespace {
@@ -157,29 +159,7 @@ AntecedoOptions_form::AntecedoOptions_form(const char* name, Widget parent) : Op
 }
 
 const char* AntecedoOptions_form::helpText() {
-  return "Antecedo Options\n"
-         "\n"
-         "These options tell the rule viewer how to draw the rules of the next association run.\n"
-         "Which rule value drives each bar and disk is chosen with Map Values.\n"
-         "\n"
-         "Bars: Max Height gives the height of the tallest bar, the others in proportion;\n"
-         "Scale Height multiplies each value by the number instead. The color list and the\n"
-         "mapping numbers color the bars: Continuous blends the colors between the numbers,\n"
-         "Discrete gives each range between two numbers one color. Numbers may be separated\n"
-         "by blanks or commas. A legend, when on, explains the heights or colors under the\n"
-         "title typed beside it.\n"
-         "\n"
-         "Disks: the same for the disks, which are hidden when seen from farther away than\n"
-         "Hide Distance.\n"
-         "\n"
-         "Items: the markers of the items on either side of a rule, their size and colors.\n"
-         "Grid: the grid under the rules, its spacing and color.\n"
-         "Bar Labels: the size and color of the labels on the bars.\n"
-         "Each Hide Distance hides its part when seen from farther away.\n"
-         "Message: a text that the viewer shows with the rules.\n"
-         "\n"
-         "OK keeps the values for the next run. Reset puts back the defaults at once, and\n"
-         "Cancel afterwards keeps them. Cancel leaves everything else as it was.";
+  return vd::dialogHelpText(vd::HelpTopic::antecedoOptions).c_str();
 }
 
 void AntecedoOptions_form::set_options(Record* record) {

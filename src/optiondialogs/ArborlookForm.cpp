@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "widgets/DialogHelp.h"
+
 namespace optiondialogs {
 
 namespace {
@@ -254,32 +256,7 @@ void ArborlookOptions_form::apply() {
 }
 
 const char* ArborlookOptions_form::helpText() {
-  return "Arborlook Configuration Options\n"
-         "\n"
-         "These options steer how the tree view draws a hierarchy with its bars, node\n"
-         "bases and disks.\n"
-         "\n"
-         "Bars, Node Bases and Disks: one column for each of the three. Normalize makes\n"
-         "heights comparable across each level of the tree or across all levels; the\n"
-         "disks can instead follow the bars. Max/scale heights sets the largest height\n"
-         "of bars and bases. Filter out % shortest hides that percentage of the shortest\n"
-         "bars. Height aggregation and Color aggregation say how the rows under one node\n"
-         "are combined: sum, average, largest, smallest, any one, or their count. Use\n"
-         "legend shows a legend for heights or colours. Color list to use and Color\n"
-         "mapping give the colours and the values at which they apply (numbers separated\n"
-         "by blanks or commas); Continuous blends between them, Discrete gives each\n"
-         "value its own colour. Color by key colours the bars by their key when no\n"
-         "column is mapped to their colour.\n"
-         "\n"
-         "Fixed Rows and Columns: lays the bars of a node out with a fixed number of\n"
-         "rows, or of columns, as typed in.\n"
-         "\n"
-         "General: a message shown with the picture, the commands that a double click on\n"
-         "a bar or on a base runs, the colours of the sky, the ground, the labels and\n"
-         "the lines, and the order in which nodes are sorted, by key or by value.\n"
-         "\n"
-         "OK keeps the values. Reset puts back the defaults at once; Cancel afterwards\n"
-         "keeps them. Cancel leaves everything else as it was.";
+  return vd::dialogHelpText(vd::HelpTopic::arborlookOptions).c_str();
 }
 
 void ArborlookOptions_form::ok() {

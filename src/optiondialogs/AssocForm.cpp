@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/qwframe/Dialogs.h"
+#include "widgets/DialogHelp.h"
 
 namespace optiondialogs {
 
@@ -112,24 +113,7 @@ AssocOptions_form::AssocOptions_form(const char* name, Widget parent) : OptionFo
 }
 
 const char* AssocOptions_form::helpText() {
-  return "Association Rule Options\n"
-         "\n"
-         "These options steer the next search for association rules.\n"
-         "\n"
-         "Prevalence: how often, in percent of all transactions, the items of a rule must\n"
-         "occur together for the rule to be kept (0.01 to 100).\n"
-         "\n"
-         "Predictability: how often, in percent of the transactions that hold a rule's\n"
-         "left-hand side, they also hold its right-hand side (1 to 100).\n"
-         "\n"
-         "Sort Output By: the order of the rules in the rule file. Each key takes one of the\n"
-         "places 1st to 4th: RHS (the right-hand side), Pred (predictability), Prev\n"
-         "(prevalence) and LHS (the left-hand side). Choosing a key for a place gives the key\n"
-         "that held the place the chosen key's old one.\n"
-         "\n"
-         "OK keeps the values; a threshold out of range is refused and the dialog stays.\n"
-         "Reset puts back the defaults at once (1, 50, and RHS, Pred, Prev, LHS); Cancel\n"
-         "afterwards keeps them. Cancel leaves everything else as it was.";
+  return vd::dialogHelpText(vd::HelpTopic::associationOptions).c_str();
 }
 
 void AssocOptions_form::update_bin_entry(bool flag, std::vector<std::string> names) {

@@ -9,6 +9,7 @@
 #include "optiondialogs/LossMatrixForm.h"
 #include "platform/qwframe/App.h"
 #include "platform/qwframe/Xt.h"
+#include "widgets/DialogHelp.h"
 #include "widgets/OpenDialogs.h"
 #include "widgets/VdwCascadeMenu.h"
 
@@ -551,41 +552,7 @@ void ClassifyMiningForm::apply() {
 }
 
 const char* ClassifyMiningForm::helpText() {
-  return "Classifier Settings\n"
-         "\n"
-         "These settings steer the next classifier run for the label column named in the\n"
-         "title, with the mode and inducer that the classifier panel shows.\n"
-         "\n"
-         "Inducer options: a decision tree may be limited in height; Split lower bound\n"
-         "is the fewest rows that a split may leave in a branch; Pruning factor says how\n"
-         "strongly the tree is cut back; Splitting criterion chooses how a split is\n"
-         "scored. An option tree also takes the most options at the root, how much that\n"
-         "number decreases at each level (less than the most), and the minimum fitness\n"
-         "ratio (0 to 1). Evidence takes automatic column selection (slow), the Laplace\n"
-         "correction (0 to 1) and the minimum weight per bin, or auto.\n"
-         "\n"
-         "Error estimation options: Holdout keeps a share of the rows (above 0, below 1)\n"
-         "for testing, chosen with the random seed; Backfit test set? trains the final\n"
-         "classifier on all rows, the test rows included. Cross validation takes the\n"
-         "number of folds (at least 2), how many times it runs and a seed. A learning\n"
-         "curve takes the number of points, the runs per point and the first and last\n"
-         "number of rows; the range must hold enough rows for the points. Display\n"
-         "Confusion Matrix? shows how predictions and actual values meet; the lift curve\n"
-         "is drawn for the value chosen.\n"
-         "\n"
-         "Use Weight weighs each row by the chosen column; Weight is attribute? lets\n"
-         "that column also be used for classifying. Use Loss Matrix scores errors by the\n"
-         "loss matrix: Edit Matrix... opens it, one row for each actual value of the\n"
-         "label, one column for each predicted value, 0 for a right prediction and 1\n"
-         "otherwise until changed. Its OK keeps the matrix, Cancel leaves it as it was,\n"
-         "and Reset puts back the default matrix.\n"
-         "\n"
-         "A value out of range is put back to a valid one, with a warning, when its\n"
-         "field is left and on OK. OK keeps the values; a learning curve that cannot\n"
-         "give its points is refused and the dialog stays. Reset puts back the defaults\n"
-         "at once; Cancel afterwards keeps them, as it keeps the loss matrix and backfit\n"
-         "toggles and the lift curve value. Cancel leaves everything else as it was.\n"
-         "When the settings open on the way to a run, they have no Cancel.";
+  return vd::dialogHelpText(vd::HelpTopic::classifierOptions).c_str();
 }
 
 void ClassifyMiningForm::ok() {

@@ -1,5 +1,7 @@
 #include "optiondialogs/DensecloudForm.h"
 
+#include "widgets/DialogHelp.h"
+
 namespace optiondialogs {
 
 namespace {
@@ -101,22 +103,7 @@ void DensecloudOptions_form::apply() {
 }
 
 const char* DensecloudOptions_form::helpText() {
-  return "Densecloud Options\n"
-         "\n"
-         "These options steer how the dense cloud draws the table: many points drawn as\n"
-         "soft splats in a space of up to three axes.\n"
-         "\n"
-         "Color list and Color mapping give the colours and the values at which they\n"
-         "apply (numbers separated by blanks or commas); Continuous blends between them,\n"
-         "Discrete gives each value its own colour. Splat shape is how each point is\n"
-         "drawn: constant, fading linearly, fading like a bell curve, from a texture, or\n"
-         "as a sphere. Summary: the colour of the summary.\n"
-         "\n"
-         "Other Options: the distance beyond which labels are hidden, the size of the\n"
-         "axis labels, the step of the grid along each axis and its colour.\n"
-         "\n"
-         "OK keeps the values. Reset puts back the defaults at once; Cancel afterwards\n"
-         "keeps them. Cancel leaves everything else as it was.";
+  return vd::dialogHelpText(vd::HelpTopic::densecloudOptions).c_str();
 }
 
 void DensecloudOptions_form::ok() {

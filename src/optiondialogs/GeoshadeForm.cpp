@@ -2,6 +2,7 @@
 
 #include "platform/qwframe/App.h"
 #include "platform/qwframe/Resources.h"
+#include "widgets/DialogHelp.h"
 #include "widgets/OpenDialogs.h"
 
 namespace optiondialogs {
@@ -184,34 +185,7 @@ void GeoshadeOptions_form::apply() {
 }
 
 const char* GeoshadeOptions_form::helpText() {
-  return "Geoshade Options\n"
-         "\n"
-         "These options steer how the map view draws the table: each region of a map is\n"
-         "raised and coloured by the values mapped to it.\n"
-         "\n"
-         "Geography: the entities file names the regions of the map and the outlines\n"
-         "file gives their shapes. Find File... chooses a file.\n"
-         "\n"
-         "Height: Scale multiplies the height of every region; Legend on shows a legend\n"
-         "for the heights.\n"
-         "\n"
-         "Color: the colours and the values at which they apply (Mapping, numbers\n"
-         "separated by blanks or commas). Continuous blends between the colours,\n"
-         "Discrete gives each value its own colour. Legend on shows a colour legend,\n"
-         "Normalize on scales the values to their range before they are coloured.\n"
-         "\n"
-         "Sliders: a column mapped to the first slider makes a slider over its values.\n"
-         "Number of bins says how such a column is cut into steps: automatically, one\n"
-         "step for each distinct value, or the number of bins typed in. Type of\n"
-         "aggregation says whether the rows that meet in one region are averaged or\n"
-         "summed. When no column is mapped to a slider and the table has arrayed\n"
-         "columns, their index names drive the X and Y slider, shown under Manual.\n"
-         "\n"
-         "Other Options: a command that a double click on the picture runs, the title of\n"
-         "the view and a message shown with it.\n"
-         "\n"
-         "OK keeps the values. Reset puts back the defaults at once; Cancel afterwards\n"
-         "keeps them. Cancel leaves everything else as it was.";
+  return vd::dialogHelpText(vd::HelpTopic::geoshadeOptions).c_str();
 }
 
 void GeoshadeOptions_form::ok() {

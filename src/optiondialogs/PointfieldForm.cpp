@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "widgets/DialogHelp.h"
+
 namespace optiondialogs {
 
 namespace {
@@ -267,37 +269,7 @@ void MDOptions_form::apply() {
 }
 
 const char* MDOptions_form::helpText() {
-  return "Pointfield Options\n"
-         "\n"
-         "These options steer how the point field draws the table: as entities placed\n"
-         "along up to three axes.\n"
-         "\n"
-         "Entities: the shape of each entity (cube, bar or diamond) and the colour and\n"
-         "size of its label. Color list and Color mapping give the colours and the\n"
-         "values at which they apply (numbers separated by blanks or commas); Continuous\n"
-         "blends between them, Discrete gives each value its own colour. Entity size: No\n"
-         "Adjust draws sizes as the data give them, Max Size makes the largest entity\n"
-         "the size typed beside it, Scale Size multiplies every size by it. The legend\n"
-         "toggles show a legend for colours, sizes and entities.\n"
-         "\n"
-         "Sliders: a column mapped to the first slider makes a slider over its values.\n"
-         "Number of bins says how such a column is cut into steps: automatically, one\n"
-         "step for each distinct value, or the number of bins typed in. Type of\n"
-         "aggregation says whether the rows that meet in one entity are averaged or\n"
-         "summed. When no column is mapped to a slider and the table has arrayed\n"
-         "columns, their index names drive the X and Y slider, shown under Manual.\n"
-         "Summary: the colour of the summary and whether its legend is shown.\n"
-         "\n"
-         "Axis 1, 2 and 3: the label and colour of each axis. No Adjust keeps the range\n"
-         "of the data, Max Size makes the axis as long as the value typed, Scale Size\n"
-         "multiplies it by the value. Extend to zero starts the axis at zero.\n"
-         "\n"
-         "Other Options: a message shown with the picture, a command that a double click\n"
-         "on it runs, the colour and the step of the grid along each axis, the distance\n"
-         "beyond which labels are hidden and the size of the axis labels.\n"
-         "\n"
-         "OK keeps the values. Reset puts back the defaults at once; Cancel afterwards\n"
-         "keeps them. Cancel leaves everything else as it was.";
+  return vd::dialogHelpText(vd::HelpTopic::pointfieldOptions).c_str();
 }
 
 void MDOptions_form::ok() {

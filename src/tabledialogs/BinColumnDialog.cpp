@@ -12,6 +12,7 @@
 #include "tabledialogs/Dialogs.h"
 #include "tabledialogs/Lists.h"
 #include "tooloptions/ClassifyOptions.h"
+#include "widgets/DialogHelp.h"
 #include "widgets/FormBinding.h"
 #include "widgets/VdwCascadeMenu.h"
 
@@ -114,12 +115,8 @@ BinColumnDialog::BinColumnDialog(const char* dialogName, const client::VdTable& 
                                  const std::vector<history::BinningDescript>& editing)
     // A form of 649 pixels would not fit a 768-pixel screen with the buttons and the window
     // manager's frame; 619 is what the automatic page needs at the default font.
-    : ParamDialog(dialogName,
-                  {"binning_frame", "Bin Columns", 660, 619,
-                   "Select columns, choose how they are cut into bins and press Apply.\n"
-                   "Automatic bins are found on the server from the data; your own bins are a "
-                   "list of thresholds or evenly spaced ones.\nClose keeps what was applied.",
-                   vd::DialogEnding::applyAndClose}),
+    : ParamDialog(dialogName, {"binning_frame", "Bin Columns", 660, 619, vd::HelpTopic::binColumns,
+                               vd::DialogEnding::applyAndClose}),
       logic_(table, editing),
       preselected_(std::move(selectedPositions)),
       host_(host),

@@ -4,6 +4,7 @@
 #include "platform/qwframe/Xt.h"
 #include "tabledialogs/Dialogs.h"
 #include "tabledialogs/Lists.h"
+#include "widgets/DialogHelp.h"
 #include "widgets/VdwCascadeMenu.h"
 
 // clang-format off
@@ -23,10 +24,7 @@ ChangeColTypeDialog::ChangeColTypeDialog(const char* dialogName, const client::V
                                          std::vector<int> selectedRows,
                                          const std::vector<history::TypeChange>* editing)
     : ParamDialog(dialogName, {"changeColType_form", "Change Types and Names", 416, 398,
-                               "Select columns, choose a type (and, for one column, a new "
-                               "name) and press Apply.\nOnly the types that every selected "
-                               "column can take are offered. Close keeps what was applied.",
-                               vd::DialogEnding::applyAndClose}),
+                               vd::HelpTopic::changeTypes, vd::DialogEnding::applyAndClose}),
       logic_(editing ? ChangeTypesLogic(table, *editing) : ChangeTypesLogic(table)),
       preselected_(std::move(selectedRows)) {}
 
@@ -111,11 +109,7 @@ bool ChangeColTypeDialog::applyChanges() {
 AggregateDialog::AggregateDialog(const char* dialogName, const client::VdTable& table,
                                  bool includeNulls,
                                  const std::vector<history::AggregateEntry>& editing)
-    : ParamDialog(dialogName, {"aggregate_form", "Aggregate", 720, 378,
-                               "Move the columns to aggregate to the left list and the columns "
-                               "to remove to the right one; the rest group the rows.\nChoose "
-                               "the row aggregations of the selected aggregated columns and, "
-                               "optionally, binned columns that index or distribute them.",
+    : ParamDialog(dialogName, {"aggregate_form", "Aggregate", 720, 378, vd::HelpTopic::aggregate,
                                vd::DialogEnding::refusableOk}),
       logic_(table, editing),
       includeNulls_(includeNulls) {}

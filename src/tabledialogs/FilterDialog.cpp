@@ -15,8 +15,8 @@ constexpr int kPanelWidth = 372, kPanelHeight = 314;
 }  // namespace
 
 FilterDialog::FilterDialog(const char* name)
-    : ParamDialog(name, {"filterDialog_form", "Filter", kPanelWidth + 110, kPanelHeight + 40, "",
-                         vd::DialogEnding::ok}) {}
+    : ParamDialog(name, {"filterDialog_form", "Filter", kPanelWidth + 110, kPanelHeight + 40,
+                         std::nullopt, vd::DialogEnding::ok}) {}
 
 FilterDialog::~FilterDialog() = default;
 

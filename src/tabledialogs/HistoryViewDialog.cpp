@@ -4,6 +4,7 @@
 
 #include "history/ServerQueries.h"
 #include "platform/qwframe/Xt.h"
+#include "widgets/DialogHelp.h"
 
 // clang-format off
 #include <Xm/PushB.h>
@@ -52,12 +53,7 @@ XEvent* eventOf(XtPointer callData) {
 
 HistoryViewDialog::HistoryViewDialog(const char* name, BuildContext ctx,
                                      history::manipulation_history copy)
-    : ParamDialog(name, {"historyView_form", "Edit History", 770, 415,
-                         "The graph shows the data source's table, each operation and the table it "
-                         "makes.\nClick an operation to edit it, delete it or add a new operation "
-                         "before or after it.\nChange Source replaces the data source; operations "
-                         "that no longer fit are removed.\nNothing reaches the session until you "
-                         "apply the changes.",
+    : ParamDialog(name, {"historyView_form", "Edit History", 770, 415, vd::HelpTopic::historyEditor,
                          vd::DialogEnding::ok}),
       ctx_(ctx),
       editor_(std::move(copy), [host = ctx.host] {

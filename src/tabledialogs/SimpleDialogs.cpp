@@ -4,6 +4,7 @@
 #include "platform/qwframe/Xt.h"
 #include "tabledialogs/Dialogs.h"
 #include "tabledialogs/Lists.h"
+#include "widgets/DialogHelp.h"
 
 // clang-format off
 #include <Xm/List.h>
@@ -43,15 +44,9 @@ AddColDialog::AddColDialog(const char* dialogName, const client::VdTable& table,
                            std::optional<std::string> newName, std::optional<std::string> expr,
                            int columnType)
     // 604 pixels wide: the lists take 245 and the expression 298, with the margins between.
-    : ParamDialog(dialogName,
-                  {"addCol_form", filterMode ? "Filter Rows" : "Add Column", 604, 395,
-                   filterMode ? "Type an expression over the columns. The rows for which it "
-                                "holds are kept.\nDouble-click a column or an operator to "
-                                "insert it at the cursor."
-                              : "Name the new column, choose its type and type the expression "
-                                "that computes it.\nDouble-click a column or an operator to "
-                                "insert it at the cursor.",
-                   vd::DialogEnding::refusableOk}),
+    : ParamDialog(dialogName, {"addCol_form", filterMode ? "Filter Rows" : "Add Column", 604, 395,
+                               filterMode ? vd::HelpTopic::filterRows : vd::HelpTopic::addColumn,
+                               vd::DialogEnding::refusableOk}),
       logic_(table, filterMode) {
   if (filterMode) {
     if (expr) expression = *expr;
@@ -156,9 +151,8 @@ bool AddColDialog::accept() {
 
 SelectListDialog::SelectListDialog(const char* dialogName, std::string label,
                                    std::vector<std::string> texts, std::vector<bool> flags)
-    : ParamDialog(dialogName,
-                  {"selectList_form", "Remove Columns", 378, 320,
-                   "Select the columns that the operation removes.", vd::DialogEnding::ok}),
+    : ParamDialog(dialogName, {"selectList_form", "Remove Columns", 378, 320,
+                               vd::HelpTopic::removeColumns, vd::DialogEnding::ok}),
       items(std::move(texts)),
       selected(std::move(flags)),
       label_(std::move(label)) {
@@ -190,9 +184,7 @@ bool SelectListDialog::accept() {
 // ---- sampling
 
 SamplingDialog::SamplingDialog(const char* dialogName, std::optional<SampleValues> shown)
-    : ParamDialog(dialogName, {"sampling_form", "Sample Rows", 378, 171,
-                               "Keep a number of rows or a percentage of them, chosen at "
-                               "random.\nGive a seed to draw the same rows again.",
+    : ParamDialog(dialogName, {"sampling_form", "Sample Rows", 378, 171, vd::HelpTopic::sampleRows,
                                vd::DialogEnding::ok}),
       shown_(shown) {}
 

@@ -6,7 +6,9 @@
 #include "platform/qwframe/Form.h"
 #include "platform/qwframe/Menus.h"
 #include "platform/qwframe/Xt.h"
+#include "widgets/DialogHelp.h"
 #include "widgets/OpenDialogs.h"
+#include "widgets/WindowUtils.h"
 
 LoginDialog::LoginDialog(std::string name) : QwGenericDialog(name), prompt(std::move(name)) {
   setTitle("Log In");
@@ -104,8 +106,10 @@ void LoginDialog::fill() {
 bool LoginDialog::post(const std::string& message, int type) {
   prepost();
   fill();
-  int reason =
-      postDialog(this, static_cast<DialogType>(type), nullptr, 0, message.c_str(), 1, 1, 0);
+  const vd::DialogHelp& help = vd::dialogHelp(vd::HelpTopic::login);
+  vdwInstallHelpText(form_->root(), help.key, vd::dialogHelpText(help.topic));
+  int reason = postDialog(this, static_cast<DialogType>(type), nullptr, 0, message.c_str(), 1, 1, 0,
+                          help.key);
   return reason == 1 && accepted_;
 }
 

@@ -14,15 +14,6 @@
 
 namespace vd {
 
-// The Help button shows an application resource; the dialog's own text is installed under a
-// key of its form's name (or its help name) unless the user's resources already give one.
-std::string ParamDialog::helpKey() const {
-  std::string key;
-  for (char c : helpName_.empty() ? look_.formName : helpName_)
-    if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') key += c;
-  return key + "Help";
-}
-
 ParamDialog::ParamDialog(std::string name, ParamDialogLook look)
     : QwGenericDialog(std::move(name)), look_(std::move(look)) {}
 
@@ -61,7 +52,10 @@ Widget ParamDialog::createDialog(Widget parent) {
       this);
   // The window can be made no smaller than the form it first showed whole, with the buttons.
   vdwKeepFormWhole(shell, form_->root(), look_.minWidth, look_.minHeight);
-  if (!look_.help.empty()) vdwInstallHelpText(box, helpKey(), look_.help);
+  // The Help button shows an application resource: the dialog's text from the table of Help
+  // texts, unless the user's resources already give one under its key.
+  if (look_.help)
+    vdwInstallHelpText(box, vd::dialogHelp(*look_.help).key, vd::dialogHelpText(*look_.help));
   filled();
   return box;
 }
@@ -84,9 +78,9 @@ bool ParamDialog::run(Widget parent) {
   closedByUser_ = false;
   okAccepted_ = false;
   const bool applyMode = look_.ending == DialogEnding::applyAndClose;
-  std::string help = look_.help.empty() ? std::string() : helpKey();
+  const char* help = look_.help ? vd::dialogHelp(*look_.help).key : nullptr;
   reason_ = postDialog(this, DT_GENERIC, nullptr, 0, nullptr, applyMode ? 0 : 1, 1,
-                       applyMode ? 1 : 0, help.empty() ? nullptr : help.c_str());
+                       applyMode ? 1 : 0, help);
   if (applyMode) return reason_ == 0 && closedByUser_ && applied_;
   return reason_ == 1 && okAccepted_;
 }

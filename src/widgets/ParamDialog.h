@@ -18,10 +18,12 @@
 #include <X11/Intrinsic.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/qwframe/Dialogs.h"
 #include "platform/qwframe/Form.h"
+#include "widgets/DialogHelp.h"
 
 namespace vd {
 
@@ -36,8 +38,8 @@ struct ParamDialogLook {
   /// grow.
   int minWidth = 0;
   int minHeight = 0;
-  /// Help text; empty: no Help button.
-  std::string help;
+  /// The entry of the Help texts that the Help button shows; none: no Help button.
+  std::optional<vd::HelpTopic> help;
   DialogEnding ending = DialogEnding::ok;
 };
 
@@ -78,19 +80,13 @@ class ParamDialog : public QwGenericDialog {
   void setOkSensitive(bool on);
   /// Whether Return in the form presses OK (the message box's default button).
   void setReturnPressesOk(bool on);
-  /// The name the Help text is kept under (the form's by default). A form that serves several
-  /// uses, each with a text of its own, gives each use a name of its own before the first post.
-  void setHelpName(std::string name) { helpName_ = std::move(name); }
 
  private:
   Widget createDialog(Widget parent) override;
   /// Grows the form to the look's minimum where its content needs less.
   void growToLook();
 
-  [[nodiscard]] std::string helpKey() const;
-
   ParamDialogLook look_;
-  std::string helpName_;
   Widget box_ = nullptr;
   std::unique_ptr<qw::form::Form> form_;
   int reason_ = 0;

@@ -505,10 +505,10 @@ TEST_F(Mining, TheRuleSearchAndViewerOptions) {
   };
   EXPECT_EQ(mappingHelp("ItemMappingDialog",
                         &destinations::AssocDestPanel::assoc_convert_options_callback),
-            destinations::kItemMappingHelp);
+            vd::dialogHelpText(vd::HelpTopic::itemMapping));
   EXPECT_EQ(mappingHelp("AntecedoMappingDialog",
                         &destinations::AssocDestPanel::antecedo_mappings_callback),
-            destinations::kAntecedoMappingHelp);
+            vd::dialogHelpText(vd::HelpTopic::ruleViewerMapping));
   EXPECT_EQ(form.antecedo.mappings, slots);
   EXPECT_EQ(form.sessionChanges, changes + 2);
 }

@@ -104,7 +104,8 @@ TEST(FormBinding, FillsAndStoresAllOrNothing) {
 class Probe : public vd::ParamDialog {
  public:
   Probe(vd::DialogEnding ending)
-      : ParamDialog("probeDialog", {"probe_form", "Probe", 300, 120, "Type a word.", ending}) {}
+      : ParamDialog("probeDialog",
+                    {"probe_form", "Probe", 300, 120, vd::HelpTopic::sampleRows, ending}) {}
   int refused = 0;
   int applies = 0;
 
@@ -169,7 +170,7 @@ TEST_F(ParamDialogTest, RefusedOkStaysUpThenAccepts) {
   EXPECT_TRUE(probe.run());
   EXPECT_EQ(probe.reason(), 1);
   EXPECT_EQ(probe.record.name, "word");
-  EXPECT_EQ(help, "Type a word.");
+  EXPECT_EQ(help, vd::dialogHelpText(vd::HelpTopic::sampleRows));
 }
 
 TEST_F(ParamDialogTest, TheWindowKeepsTheFormsMinimumAboveItsButtons) {

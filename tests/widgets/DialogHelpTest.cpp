@@ -1,0 +1,43 @@
+// The table of Help texts: one entry per dialog, each under a key of its own, each naming a
+// section that the user guide has.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <set>
+#include <string>
+
+#include "support/TestSupport.h"
+#include "widgets/DialogHelp.h"
+
+namespace {
+
+/// The headings of the user guide, without their "#" marks.
+std::set<std::string> guideHeadings() {
+  std::ifstream in(testing_support::sourceDir() + "/docs/user-guide.md");
+  std::set<std::string> out;
+  const std::regex heading("^#+ +(.*[^ ]) *$");
+  std::smatch m;
+  for (std::string line; std::getline(in, line);)
+    if (std::regex_match(line, m, heading)) out.insert(m[1]);
+  return out;
+}
+
+TEST(DialogHelp, EveryDialogsTextNamesASectionOfTheGuide) {
+  const std::set<std::string> headings = guideHeadings();
+  ASSERT_FALSE(headings.empty());
+  std::set<std::string> keys;
+  int index = 0;
+  for (const vd::DialogHelp& h : vd::dialogHelps()) {
+    SCOPED_TRACE(h.key);
+    EXPECT_EQ(static_cast<int>(h.topic), index++) << "the entries follow the topics";
+    EXPECT_TRUE(keys.insert(h.key).second) << "two dialogs share a key";
+    EXPECT_TRUE(headings.contains(h.section)) << "the guide has no section \"" << h.section << "\"";
+    const std::string& text = vd::dialogHelpText(h.topic);
+    EXPECT_EQ(text.rfind(h.body, 0), 0u);
+    EXPECT_NE(text.find("\"" + std::string(h.section) + "\""), std::string::npos);
+  }
+}
+
+}  // namespace

@@ -79,6 +79,12 @@ int replay(const std::string& file, const std::optional<std::string>& serverPass
   if (serverPassword) parser.setServerPassword(*serverPassword);
   if (databasePassword) parser.setDBPassword(*databasePassword);
   if (!parser.parseFile(file)) return fail("Error parsing history file\n");
+  // Told before any login: nothing of the run could be shown here.
+  if (parser.destination && parser.destination->kind == jobs::dest_kind::STATS_DEST)
+    return fail(
+        "The destination of this session is the statistics window, which only veldrun can show."
+        "\nOpen the session in veldrun, or give it another destination there (a data file, for "
+        "one).\n");
   if (!parser.executeHistory(nullptr)) return fail("Error executing history\n");
   std::unique_ptr<client::VdConnection> made = parser.takeConnection();
   // A step that no longer fits would change what the run produces: nothing is run then.

@@ -92,6 +92,7 @@ TEST_F(Batch, EveryFailureGivesAMessageAndStatusOne) {
   work.write("unknown.veldrun", session("  select { \"colour == 1\" { } };\n", dest));
   work.write("empty.veldrun", "Veldrun 2.0\nserver { \"localhost\" \"\" }\n");
   work.write("nodest.veldrun", session("", ""));
+  work.write("statistics.veldrun", session("", "viz_tool tallyview \"\"\n"));
   std::string missing = session("", dest);
   missing.replace(missing.find(work.file("sales.schema")), work.file("sales.schema").size(),
                   work.file("gone.schema"));
@@ -132,6 +133,7 @@ TEST_F(Batch, EveryFailureGivesAMessageAndStatusOne) {
        "bytes"},
       {"empty.veldrun", "no specified data source"},
       {"nodest.veldrun", "no specified destination"},
+      {"statistics.veldrun", "the statistics window, which only veldrun can show."},
       {"missing.veldrun", "\"gone.data\""},
       {"bad.veldrun", "History execution failed."},
       {"absent.veldrun", "Error parsing history file"},

@@ -70,6 +70,17 @@ int fail(std::string_view message) {
   return 1;
 }
 
+/// A schema file named relative to the session is looked for beside the session, as the main
+/// window does when it opens it; the results still arrive in the current directory.
+void findSourceBesideSession(session::HistoryParse& parser, const std::string& file) {
+  if (!parser.source_info || parser.source_info->table_type != client::TableType::clientFile)
+    return;
+  std::optional<std::string>& schema = parser.source_info->source_text;
+  std::size_t slash = file.rfind('/');
+  if (!schema || schema->empty() || schema->front() == '/' || slash == std::string::npos) return;
+  schema = file.substr(0, slash + 1) + *schema;
+}
+
 int replay(const std::string& file, const std::optional<std::string>& serverPassword,
            const std::optional<std::string>& databasePassword) {
   // No hooks: a connection made here reports on the console by itself.
@@ -85,6 +96,7 @@ int replay(const std::string& file, const std::optional<std::string>& serverPass
         "The destination of this session is the statistics window, which only veldrun can show."
         "\nOpen the session in veldrun, or give it another destination there (a data file, for "
         "one).\n");
+  findSourceBesideSession(parser, file);
   if (!parser.executeHistory(nullptr)) return fail("Error executing history\n");
   std::unique_ptr<client::VdConnection> made = parser.takeConnection();
   // A step that no longer fits would change what the run produces: nothing is run then.

@@ -545,4 +545,15 @@ TEST(BatchExamples, TheDatabaseExampleGivesTheTotalsOfTheFileExampleFromAFreshHo
   EXPECT_EQ(testing_support::slurp(work + "/all.data"), rows);
 }
 
+TEST_F(Batch, ASchemaNamedRelativeToTheSessionIsFoundBesideItAndTheResultsComeHere) {
+  fs::create_directory(work.file("sales"));
+  std::string examples = testing_support::sourceDir() + "/examples/sales";
+  for (const char* file : {"sales.schema", "sales.data", "totals.veldrun"})
+    fs::copy_file(examples + "/" + file, work.file(std::string("sales/") + file));
+  ProgramRun run = batch({"sales/totals.veldrun"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(testing_support::slurp(work.file("totals.data")).substr(0, 10), "north\t805\t");
+  EXPECT_FALSE(fs::exists(work.file("sales/totals.data")));
+}
+
 }  // namespace

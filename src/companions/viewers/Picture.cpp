@@ -1,7 +1,10 @@
 #include "companions/viewers/Picture.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -21,6 +24,57 @@ int widest(const std::vector<std::pair<double, std::string>>& texts, const TextM
   int w = 0;
   for (const auto& [at, t] : texts) w = std::max(w, m.width(t));
   return w;
+}
+
+// A caption of a number axis: its value, the text it is written as, and its pixel along the
+// axis.
+struct NumberTick {
+  double value = 0;
+  std::string text;
+  int at = 0;
+};
+
+// The values of `span` that its axis is captioned at: the multiples of a round step (1, 2 or 5
+// times a power of ten) within the axis, the finest step whose captions, measured by `m`, stand
+// clear of one another with air between (a line upwards, letters across). `pixel` gives the
+// pixel along the axis of a place 0..1 on it. A single value is captioned once, where it stands.
+std::vector<NumberTick> roundSteps(const Scene::Span& span, const std::function<int(double)>& pixel,
+                                   bool across, const TextMetrics& m) {
+  if (!span.numbers) return {};
+  if (!(span.high > span.low) || !(span.highAt > span.lowAt))
+    return {{span.low, fmt::format("{:g}", span.low), pixel(span.lowAt)}};
+  // The values at the two ends of the axis.
+  const double perPlace = (span.high - span.low) / (span.highAt - span.lowAt);
+  const double first = span.low - span.lowAt * perPlace, last = first + perPlace;
+  const int length = std::abs(pixel(1) - pixel(0));
+  const int least = across ? 64 : std::max(32, m.height() + kPad);
+  std::vector<NumberTick> out;
+  int power = static_cast<int>(std::floor(std::log10((last - first) / std::max(2, length / 4))));
+  for (int tries = 0; tries < 60; ++tries, ++power)
+    for (int times : {1, 2, 5}) {
+      const double step = times * std::pow(10.0, power);
+      const int decimals = std::max(0, -power);
+      out.clear();
+      for (double n = std::ceil(first / step); n * step <= last * (1 + 1e-12) && out.size() < 400;
+           ++n) {
+        const double v = n == 0 ? 0.0 : n * step;
+        out.push_back({v,
+                       decimals > 9 || std::abs(v) >= 1e15 ? fmt::format("{:.6g}", v)
+                                                           : fmt::format("{:.{}f}", v, decimals),
+                       pixel(span.lowAt + (v - span.low) / perPlace)});
+      }
+      if (out.size() >= 400) continue;
+      bool clear = true;
+      for (std::size_t i = 1; i < out.size() && clear; ++i) {
+        const int apart = std::abs(out[i].at - out[i - 1].at);
+        const int need =
+            across ? (m.width(out[i].text) + m.width(out[i - 1].text)) / 2 + m.width("nnn")
+                   : m.height() + kPad;
+        clear = apart >= std::max(need, least);
+      }
+      if (clear) return out;
+    }
+  return {};
 }
 
 // Captions along the bottom, centred under their places: on one line when each fits its slot
@@ -424,16 +478,27 @@ Picture layoutPicture(const Scene& s, int width, int height, const Fonts& fonts,
   Frame& f = p.frame;
   f.top = lh + 10;
   f.right = p.width - 16;
-  int side = 0;
-  if (s.ranges.size() > 1) side = std::max(m.width(s.ranges[1].first), m.width(s.ranges[1].second));
-  side = std::max(side, widest(s.sideTicks, m));
-  f.left = tree || map ? 12 : std::clamp(side + 10, 24, p.width / 4);
   const bool across = !s.ticks.empty() || (!s.ranges.empty() && !s.ranges[0].first.empty());
   const int below = tree || map ? 0 : (across ? 2 : 0) + (s.ticks.empty() ? 0 : 1);
   f.top = std::max(f.top, ma.height() + 10);
   f.bottom = p.height - 6 - below * lh - (tree || map ? 0 : ma.height());
   if (f.bottom - f.top < 20) f.bottom = f.top + 20;
   const int line1 = f.bottom + 3 + m.ascent, line2 = line1 + lh;
+  // A number axis upwards is captioned at round steps, which its height chooses; the margin
+  // takes the widest of them.
+  auto span = [&](std::size_t a) -> const Scene::Span* {
+    return !tree && !map && a < s.spans.size() && s.spans[a].numbers ? &s.spans[a] : nullptr;
+  };
+  const std::vector<NumberTick> upSteps =
+      span(1) ? roundSteps(
+                    *span(1), [&](double u) { return f.y(u); }, false, m)
+              : std::vector<NumberTick>{};
+  int side = 0;
+  for (const NumberTick& t : upSteps) side = std::max(side, m.width(t.text));
+  if (s.ranges.size() > 1 && !span(1))
+    side = std::max(m.width(s.ranges[1].first), m.width(s.ranges[1].second));
+  side = std::max(side, widest(s.sideTicks, m));
+  f.left = tree || map ? 12 : std::clamp(side + 10, 24, p.width / 4);
 
   // What explains the picture first, then the items' own captions.
   if (!s.axes.empty()) {
@@ -450,7 +515,19 @@ Picture layoutPicture(const Scene& s, int width, int height, const Fonts& fonts,
   auto rangeAt = [&](std::size_t a) {
     return a < s.rangeAt.size() ? s.rangeAt[a] : std::pair<double, double>{0, 1};
   };
-  if (!s.ranges.empty() && !s.ranges[0].first.empty()) {
+  // A number axis's captions at round steps, each at a tick and a light line across the plot
+  // where the points of its value are drawn.
+  if (span(0))
+    for (const NumberTick& t : roundSteps(
+             *span(0), [&](double u) { return f.x(u); }, true, m)) {
+      placer.place(t.text, t.at, {line1}, Anchor::Centre);
+      p.ticks.push_back({true, t.at, true});
+    }
+  for (const NumberTick& t : upSteps) {
+    placer.place(t.text, f.left - 5, {t.at + m.ascent / 2}, Anchor::Right, f.left - 7);
+    p.ticks.push_back({false, t.at, true});
+  }
+  if (!span(0) && !s.ranges.empty() && !s.ranges[0].first.empty()) {
     const auto [lo, hi] = rangeAt(0);
     for (const auto& [at, text] : {std::pair{lo, s.ranges[0].first}, {hi, s.ranges[0].second}}) {
       placer.place(text, f.x(at), {line1}, Anchor::Centre);
@@ -458,13 +535,20 @@ Picture layoutPicture(const Scene& s, int width, int height, const Fonts& fonts,
       if (hi == lo) break;
     }
   }
-  if (s.ranges.size() > 1 && !s.ranges[1].first.empty()) {
+  if (!span(1) && s.ranges.size() > 1 && !s.ranges[1].first.empty()) {
     const auto [lo, hi] = rangeAt(1);
     for (const auto& [at, text] : {std::pair{lo, s.ranges[1].first}, {hi, s.ranges[1].second}}) {
       placer.place(text, f.left - 5, {f.y(at) + m.ascent / 2}, Anchor::Right, f.left - 7);
       p.ticks.push_back({false, f.y(at)});
       if (hi == lo) break;
     }
+  }
+  // A line of reference says what it stands for under its middle, where a curve above it
+  // leaves room.
+  for (const Scene::Guide& g : s.guides) {
+    const int gx = f.x(g.x0 + 0.4 * (g.x1 - g.x0)), gy = f.y(g.y0 + 0.4 * (g.y1 - g.y0));
+    placer.place(g.caption, gx + 8, {gy + lh + 2, gy + 2 * lh + 2}, Anchor::Left,
+                 std::max(1, f.right - gx - 12));
   }
   placeTicks(placer, f, s, line1, line2);
   placeSideTicks(placer, f, s);

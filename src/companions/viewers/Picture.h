@@ -46,6 +46,7 @@ struct PointLabel {
 struct Tick {
   bool across = true;  // on the bottom side (else on the left)
   int at = 0;          // its pixel along that side
+  bool grid = false;   // a light line across the plot goes with it
 };
 
 struct Picture {

@@ -141,6 +141,22 @@ Scene buildScene(const Inputs& in, const std::vector<int>& sliders) {
   return s;
 }
 
+std::string itemSaid(const Scene& scene, const Inputs& in, std::size_t i,
+                     const std::vector<int>& sliders) {
+  const Item& it = scene.items.at(i);
+  if (scene.tool != Tool::pointfield || it.shape != Item::Point || it.rows.empty() || !in.data)
+    return it.label;
+  const ViewData& d = *in.data;
+  const std::vector<std::string> idx = indexesOf(scene);
+  std::string out;
+  for (int c : scene.keyColumns)
+    out +=
+        fmt::format("{}{} {}", out.empty() ? "" : ", ", d.columns[static_cast<std::size_t>(c)].name,
+                    d.cell(c, it.rows.front(), d.element(c, idx, sliders)));
+  if (it.rows.size() > 1) out += fmt::format(" ({} rows)", it.rows.size());
+  return out;
+}
+
 Selection selectionOf(const Scene& scene, const std::vector<std::size_t>& chosen,
                       const std::vector<int>& sliders) {
   Selection sel;

@@ -80,6 +80,14 @@ struct Scene {
   std::vector<std::pair<std::string, std::string>> ranges;
   /// Where along its axis (0..1) each end of `ranges` is drawn, as the items of those values.
   std::vector<std::pair<double, double>> rangeAt;
+  /// A number axis's values, which the picture captions at round steps: the lowest and the
+  /// highest, and where along the axis (0..1) they are drawn. One per axis, x first; `numbers`
+  /// is false for a category axis or one without a value.
+  struct Span {
+    bool numbers = false;
+    double low = 0, high = 0, lowAt = 0, highAt = 1;
+  };
+  std::vector<Span> spans;
   /// Captions along the bottom: a position across and a text (category axes, groups of bars).
   std::vector<std::pair<double, std::string>> ticks;
   /// The same up the left side, for a category axis upwards.
@@ -89,6 +97,16 @@ struct Scene {
   /// The colours' meaning: a shade and what it stands for.
   std::vector<std::pair<double, std::string>> legend;
   std::vector<Item> items;
+  /// A curve: its points joined by a line in their order (a classifier's lift or learning
+  /// curve).
+  bool curve = false;
+  /// A line of reference across the plot, from (x0, y0) to (x1, y1) in the unit square, and
+  /// what it stands for.
+  struct Guide {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    std::string caption;
+  };
+  std::vector<Guide> guides;
   Style style;
   std::vector<Dim> sliders;  // the enumerations the sliders step through
   std::vector<int> keyColumns;
@@ -127,6 +145,12 @@ struct Inputs {
 
 /// The scene of `inputs` with the sliders at `sliders` (one position per scene slider).
 [[nodiscard]] Scene buildScene(const Inputs& inputs, const std::vector<int>& sliders);
+
+/// What the status line says of item `i` of `scene`: a point of the point field by each value
+/// it shows ("product apples, price 0.55, region north") and the rows it stands for when more
+/// than one; any other item by its label.
+[[nodiscard]] std::string itemSaid(const Scene& scene, const Inputs& inputs, std::size_t i,
+                                   const std::vector<int>& sliders);
 
 /// The selection of the chosen items of `scene`.
 [[nodiscard]] Selection selectionOf(const Scene& scene, const std::vector<std::size_t>& chosen,

@@ -75,8 +75,11 @@ void describeAxis(Scene& scene, const Scale& s, bool across) {
   if (s.categories.empty()) {
     scene.ranges.emplace_back(fmt::format("{:g}", s.low), fmt::format("{:g}", s.high));
     scene.rangeAt.emplace_back(s.lowAt, s.highAt);
+    const bool any = std::any_of(s.at.begin(), s.at.end(), [](float v) { return !std::isnan(v); });
+    scene.spans.push_back({any, s.low, s.high, s.lowAt, s.highAt});
     return;
   }
+  scene.spans.emplace_back();
   scene.ranges.emplace_back();
   scene.rangeAt.emplace_back(0.0, 1.0);
   const double n = static_cast<double>(s.categories.size());

@@ -22,6 +22,10 @@ struct Scale {
   std::vector<std::string> categories;
   double low = 0, high = 0;
   double lowAt = 0.05, highAt = 0.95;  // where `low` and `high` are drawn (0.5: one value)
+  /// Where along the axis a number `v` is drawn.
+  [[nodiscard]] double place(double v) const {
+    return high > low ? lowAt + (highAt - lowAt) * (v - low) / (high - low) : lowAt;
+  }
 };
 /// With `fromZero` a number axis runs from 0 (or to it) whatever its values.
 [[nodiscard]] Scale scaleOf(const ViewData& d, int c, const std::vector<std::string>& indexes,

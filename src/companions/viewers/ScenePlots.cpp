@@ -73,6 +73,7 @@ void pointScene(Scene& s, const ViewData& d, const Block* b, const std::vector<i
   std::vector<int> axes;
   std::vector<std::string> captions;
   std::vector<bool> fromZero;
+  bool lift = false;
   s.style = styleOf(b, 10);
   if (b) {
     // An axis is captioned by its label clause, else by its column.
@@ -88,6 +89,21 @@ void pointScene(Scene& s, const ViewData& d, const Block* b, const std::vector<i
       return countScene(s, d);
     for (std::size_t c = 0; c < d.columns.size() && axes.size() < 2; ++c)
       axes.push_back(static_cast<int>(c));
+    // Two numbers, a lift curve or a learning curve, are a curve in the file's order, its axes
+    // captioned in words.
+    s.curve = axes.size() == 2 && d.columns[0].numeric() && d.columns[1].numeric() &&
+              !d.columns[0].array() && !d.columns[1].array();
+    if (s.curve) {
+      for (int a : axes) {
+        std::string words = d.columns[static_cast<std::size_t>(a)].name;
+        std::replace(words.begin(), words.end(), '_', ' ');
+        captions.push_back(std::move(words));
+      }
+      lift = d.columns[0].name == "percent_of_rows" && d.columns[1].name == "percent_of_target";
+      if (lift)
+        captions = {"percent of rows taken, best scores first",
+                    "percent of the lift value's rows among them"};
+    }
   }
   const int size = columnOf(d, b, "size"), colour = columnOf(d, b, "color"),
             label = columnOf(d, b, "entity label");
@@ -168,11 +184,27 @@ void pointScene(Scene& s, const ViewData& d, const Block* b, const std::vector<i
   std::unordered_map<std::string, std::uint64_t> labels;
   std::vector<std::uint32_t> pointOf(d.rows, UINT32_MAX);
   std::vector<std::uint32_t> count;
+  // A row whose place or size is missing ("?") has no point: a missing value is no number to
+  // stand at. The status line says how many rows that leaves out, and of which columns.
+  const int ya = axes.size() > 1 ? axes[1] : -1;
+  std::size_t missing = 0, missingColour = 0;
+  std::vector<int> missingIn;
+  auto lacks = [&](int c, const Scale& sc, std::size_t r) {
+    if (c < 0 || !std::isnan(sc(r))) return false;
+    if (std::find(missingIn.begin(), missingIn.end(), c) == missingIn.end()) missingIn.push_back(c);
+    return true;
+  };
   for (std::size_t r = 0; r < d.rows; ++r) {
-    if (std::isnan(x(r))) continue;
-    const double px = x(r), py = std::isnan(y(r)) ? 0.5 : y(r);
-    const double size = scale * (std::isnan(z(r)) ? largest / 3 : largest * (0.15 + 0.85 * z(r)));
+    const bool lacksX = lacks(axes[0], x, r), lacksY = lacks(ya, y, r), lacksZ = lacks(size, z, r);
+    if (lacksX || lacksY || lacksZ) {
+      ++missing;
+      continue;
+    }
+    const double px = x(r), py = ya < 0 ? 0.5 : y(r);
+    const double size = scale * (z.at.empty() ? largest / 3 : largest * (0.15 + 0.85 * z(r)));
+    // A missing colour is grey, which the legend names.
     const double shade = std::isnan(k(r)) ? -1 : k(r);
+    missingColour += colour >= 0 && shade < 0;
     std::uint64_t text = 0;
     if (byKey)
       text = d.textKey(label, r, le);
@@ -200,6 +232,23 @@ void pointScene(Scene& s, const ViewData& d, const Block* b, const std::vector<i
     s.items.push_back(std::move(it));
     if (2 * s.items.size() > slots.size()) grow();
   }
+  if (missing) {
+    std::string columns;
+    for (std::size_t i = 0; i < missingIn.size(); ++i)
+      columns += (i == 0                      ? ""
+                  : i + 1 == missingIn.size() ? " or "
+                                              : ", ") +
+                 d.columns[static_cast<std::size_t>(missingIn[i])].name;
+    s.notes.push_back(fmt::format("{} row{} with no value (\"?\") of {}", missing,
+                                  missing == 1 ? "" : "s", columns));
+  }
+  if (missingColour && legendOn(b)) s.legend.emplace_back(-1, "? missing");
+  // A lift curve against rows taken at random, which find the value's rows as often as any.
+  if (lift)
+    s.guides.push_back({x.place(0), y.place(0), x.place(100), y.place(100),
+                        "rows taken at random (higher is better)"});
+  if (s.curve)
+    for (Item& it : s.items) it.shade = 0;
   // Each point's rows, in their order, each list made once at its size.
   for (std::size_t i = 0; i < s.items.size(); ++i) s.items[i].rows.reserve(count[i]);
   for (std::size_t r = 0; r < d.rows; ++r)

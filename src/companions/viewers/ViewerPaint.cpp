@@ -234,6 +234,13 @@ void ViewerWindow::paint() {
   const bool map = !scene_.items.empty() && scene_.items.front().shape == Item::Polygon;
   const Style& style = scene_.style;
   if (!tree && !map) {
+    // Light lines across the plot at the number axes' captions, under the frame.
+    XSetForeground(d, gc_, rgbPixel(0xe4e4, 0xe4e4, 0xe4e4));
+    for (const Tick& t : p.ticks)
+      if (t.grid && t.across)
+        XDrawLine(d, w, gc_, t.at, f.top + 1, t.at, f.bottom - 1);
+      else if (t.grid)
+        XDrawLine(d, w, gc_, f.left + 1, t.at, f.right - 1, t.at);
     XSetForeground(d, gc_, grey_);
     XDrawRectangle(d, w, gc_, f.left, f.top, static_cast<unsigned>(f.right - f.left),
                    static_cast<unsigned>(f.bottom - f.top));
@@ -271,6 +278,22 @@ void ViewerWindow::paint() {
   const unsigned long white = WhitePixelOfScreen(XtScreen(area_));
 
   swatches();
+  // Lines of reference, dashed, under what is drawn.
+  XSetForeground(d, gc_, grey_);
+  XSetLineAttributes(d, gc_, 1, LineOnOffDash, CapButt, JoinMiter);
+  for (const Scene::Guide& g : scene_.guides)
+    XDrawLine(d, w, gc_, f.x(g.x0), f.y(g.y0), f.x(g.x1), f.y(g.y1));
+  XSetLineAttributes(d, gc_, 1, LineSolid, CapButt, JoinMiter);
+  // A curve joins its points in their order.
+  if (scene_.curve && scene_.items.size() > 1) {
+    std::vector<XPoint> line;
+    for (const Item& it : scene_.items)
+      line.push_back({static_cast<short>(f.x(it.x)), static_cast<short>(f.y(it.y))});
+    XSetForeground(d, gc_, shadePixel(0));
+    XSetLineAttributes(d, gc_, 2, LineSolid, CapRound, JoinRound);
+    XDrawLines(d, w, gc_, line.data(), static_cast<int>(line.size()), CoordModeOrigin);
+    XSetLineAttributes(d, gc_, 1, LineSolid, CapButt, JoinMiter);
+  }
   for (std::size_t i = 0; i < scene_.items.size(); ++i) {
     const Item& it = scene_.items[i];
     XSetForeground(d, gc_, shadePixel(it.shade, it.opacity));

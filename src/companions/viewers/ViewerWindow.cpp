@@ -67,6 +67,19 @@ std::string fitted(Widget w, const std::string& line, int room) {
   return cutAt(fits);
 }
 
+// The pixels of the label `w` around its text: margins, shadow and highlight.
+int labelFrame(Widget w) {
+  return 2 * (qw::get<Dimension>(w, XmNmarginWidth) + qw::get<Dimension>(w, XmNshadowThickness) +
+              qw::get<Dimension>(w, XmNhighlightThickness)) +
+         qw::get<Dimension>(w, XmNmarginLeft) + qw::get<Dimension>(w, XmNmarginRight);
+}
+
+constexpr const char* kChoose = "Click to choose; Ctrl-click to add.";
+constexpr std::string_view kNotDrawn = "Not drawn: ";
+
+// The room of a slider's value: its widest label, within these bounds; a wider one is cut.
+constexpr int kSliderValueLeast = 60, kSliderValueMost = 240;
+
 // The pattern of the files a tool is started with.
 std::string filePattern(Tool tool) {
   return tool == Tool::rowscope ? std::string("*.schema") : std::string("*.") + toolName(tool);
@@ -145,9 +158,7 @@ void ViewerWindow::build(std::optional<std::string> problem) {
                       return w;
                     })
                  .growing(),
-             label(fmt::format("sliderValue{}", s),
-                   dim.labels.empty() ? std::string("(none)") : dim.labels[0])
-                 .min(120, 0)}));
+             label(fmt::format("sliderValue{}", s), std::string())}));
   }
   std::vector<Node> view;
   view.push_back(custom("picture", [this](Widget parent, const char* name) {
@@ -177,7 +188,7 @@ void ViewerWindow::build(std::optional<std::string> problem) {
   std::vector<Node> body;
   body.push_back(row("viewRow", std::move(view)).growing());
   for (Node& n : sliderRows) body.push_back(std::move(n));
-  statusText_ = inputs_ ? std::string("Click to choose; Ctrl-click to add.") : nothingOpen();
+  statusText_ = inputs_ ? std::string(kChoose) : nothingOpen();
   body.push_back(label("status", statusLine(statusText_)));
   body.push_back(
       buttons("actions", {button("drill", "Drill through", [this] { drill(false); }),
@@ -191,16 +202,25 @@ void ViewerWindow::build(std::optional<std::string> problem) {
   // The status line is as wide as the window lets it be; a new text never asks for more room
   // (fitStatus cuts it to this width), so it cannot undo a resize.
   qw::set((*form_)["status"], {{XmNrecomputeSize, False}});
+  // Each slider's value has a room of its own, as wide as the widest of its labels: a label
+  // that asked for its own width would move the slider's trough under the pointer.
+  for (std::size_t s = 0; s < scene_.sliders.size(); ++s) {
+    Widget value = (*form_)[fmt::format("sliderValue{}", s)];
+    int widest = 0;
+    for (const std::string& l : scene_.sliders[s].labels)
+      widest = std::max<int>(widest, drawnWidth(value, l));
+    const int text = std::clamp(widest, kSliderValueLeast, kSliderValueMost);
+    qw::set(value, {{XmNrecomputeSize, False},
+                    {XmNalignment, (unsigned char)XmALIGNMENT_BEGINNING},
+                    {XmNwidth, static_cast<Dimension>(text + labelFrame(value))}});
+    showSliderValue(s);
+  }
   // Nothing can be sent back before something is shown.
   for (const char* b : {"drill", "original", "clear"})
     XtSetSensitive((*form_)[b], inputs_.has_value());
   setTitle(windowTitle(tool_, inputs_));
   if (!scene_.style.message.empty()) status(scene_.style.message);
-  if (!scene_.notes.empty()) {  // all of them on the one line
-    std::string line = "Not drawn: ";
-    for (std::size_t i = 0; i < scene_.notes.size(); ++i) line += (i ? "; " : "") + scene_.notes[i];
-    status(line + ".");
-  }
+  showNotes();
 
   qw::on(area_, XmNexposeCallback, [this](XtPointer) { paint(); });
   qw::on(area_, XmNresizeCallback, [this](XtPointer) {
@@ -273,12 +293,8 @@ void ViewerWindow::fitStatus() {
   // The label spans the window less its offsets; a text wider than that would widen the window
   // or be cut without a sign, so it is cut to fit and ends in "...".
   Widget l = (*form_)["status"];
-  const int room =
-      qw::get<Dimension>(XtParent(l), XmNwidth) - qw::get<int>(l, XmNleftOffset) -
-      qw::get<int>(l, XmNrightOffset) -
-      2 * (qw::get<Dimension>(l, XmNmarginWidth) + qw::get<Dimension>(l, XmNshadowThickness) +
-           qw::get<Dimension>(l, XmNhighlightThickness)) -
-      qw::get<Dimension>(l, XmNmarginLeft) - qw::get<Dimension>(l, XmNmarginRight);
+  const int room = qw::get<Dimension>(XtParent(l), XmNwidth) - qw::get<int>(l, XmNleftOffset) -
+                   qw::get<int>(l, XmNrightOffset) - labelFrame(l);
   const std::string shown =
       XtIsRealized(l) && room > 40 ? fitted(l, statusText_, room) : statusLine(statusText_);
   if (form_->text("status") != shown) form_->setText("status", shown);
@@ -293,12 +309,17 @@ void ViewerWindow::setSlider(std::size_t slider, int position) {
     XmScaleGetValue(scales_[slider], &shown);
     if (shown != position) XmScaleSetValue(scales_[slider], position);
   }
-  const Dim& dim = scene_.sliders[slider];
-  form_->setText(fmt::format("sliderValue{}", slider),
-                 static_cast<std::size_t>(position) < dim.labels.size()
-                     ? dim.labels[static_cast<std::size_t>(position)]
-                     : std::string());
+  showSliderValue(slider);
   rebuild();
+}
+
+void ViewerWindow::showSliderValue(std::size_t slider) {
+  const Dim& dim = scene_.sliders[slider];
+  const std::size_t at = static_cast<std::size_t>(std::max(0, sliders_[slider]));
+  const std::string text = at < dim.labels.size() ? dim.labels[at] : std::string("(none)");
+  Widget value = (*form_)[fmt::format("sliderValue{}", slider)];
+  const int room = qw::get<Dimension>(value, XmNwidth) - labelFrame(value);
+  form_->setText(fmt::format("sliderValue{}", slider), fitted(value, text, room));
 }
 
 void ViewerWindow::rebuild() {
@@ -306,8 +327,18 @@ void ViewerWindow::rebuild() {
     std::vector<Dim> keep = scene_.sliders;
     scene_ = buildScene(*inputs_, sliders_);
     scene_.sliders = std::move(keep);
+    // What this position leaves out, or no longer what the last one did.
+    if (!showNotes() && statusText_.starts_with(kNotDrawn)) status(kChoose);
   }
   redraw();
+}
+
+bool ViewerWindow::showNotes() {
+  if (scene_.notes.empty()) return false;
+  std::string line(kNotDrawn);  // all of them on the one line
+  for (std::size_t i = 0; i < scene_.notes.size(); ++i) line += (i ? "; " : "") + scene_.notes[i];
+  status(line + ".");
+  return true;
 }
 
 void ViewerWindow::redraw() {
@@ -337,8 +368,8 @@ void ViewerWindow::clicked(int x, int y, bool add) {
       chosen_.push_back(*item);
     else
       chosen_.erase(at);
-    const Item& it = scene_.items[*item];
-    status(fmt::format("{} chosen{}", chosen_.size(), it.label.empty() ? "" : ": " + it.label));
+    const std::string said = itemSaid(scene_, *inputs_, *item, sliders_);
+    status(fmt::format("{} chosen{}", chosen_.size(), said.empty() ? "" : ": " + said));
   } else {
     status("Nothing there.");
   }

@@ -67,6 +67,10 @@ class ViewerWindow : public QwWindow {
   /// Shows the first line of `text` in the status line, cut to fit its width.
   void status(const std::string& text);
   void fitStatus();
+  /// Says in the status line what the scene leaves out; false when it leaves out nothing.
+  bool showNotes();
+  /// Shows the label at the slider's position in its room, cut to fit.
+  void showSliderValue(std::size_t slider);
   /// What the status line says while nothing is open: why the last file could not be read,
   /// until one is opened.
   [[nodiscard]] std::string nothingOpen() const { return problem_.value_or(kNothingOpen); }

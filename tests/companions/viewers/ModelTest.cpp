@@ -334,6 +334,125 @@ TEST_F(Data, ScenesOfThePointFieldAndTheMap) {
   EXPECT_NE(broken.message().find("no.gfx"), std::string::npos);
 }
 
+// Prices of products by order size, as the slider job makes them: a cell that no order fell
+// into is missing ("?"). A missing place or size leaves the row out, and the status line says
+// how many; a missing colour is grey, and the legend says what grey means.
+TEST(PointField, AMissingValueIsNeverDrawnAsANumber) {
+  testing_support::Scratch dir;
+  dir.write("m.schema",
+            "Veldrun 2.0\ninput {\n file \"m.data\";\n enum string `size_k` {\"small\", \"big\"};\n"
+            " string `product`;\n double `price`[ enum `size_k` ];\n int `units`;\n}\n");
+  dir.write("m.data", "apples\t0.5\t?\t3\nplums\t?\t1.2\t4\nfigs\t2\t2.5\t?\n");
+  struct Case {
+    const char* view;
+    int slider;
+    std::vector<std::string> drawn;  // the products, in the rows' order
+    std::string note;
+    bool greyMissing;  // a colour is missing: its point is grey, and the legend says so
+  };
+  const Case cases[] = {
+      {"axis `product`;\n\taxis `price`;",
+       0,
+       {"apples", "figs"},
+       "1 row with no value (\"?\") of price",
+       false},
+      {"axis `product`;\n\taxis `price`;",
+       1,
+       {"plums", "figs"},
+       "1 row with no value (\"?\") of price",
+       false},
+      {"axis `price`;\n\taxis `product`;",
+       1,
+       {"plums", "figs"},
+       "1 row with no value (\"?\") of price",
+       false},
+      {"axis `product`;\n\taxis `price`;\n\tsize `units`;",
+       0,
+       {"apples"},
+       "2 rows with no value (\"?\") of price or units",
+       false},
+      {"axis `product`;\n\taxis `price`;\n\tcolor `units`, legend on;",
+       1,
+       {"plums", "figs"},
+       "1 row with no value (\"?\") of price",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(fmt::format("{} at {}", c.view, c.slider));
+    dir.write("m.pointfield", fmt::format("include \"m.schema\"\nview {{\n\tentity label "
+                                          "`product`;\n\tslider `size_k`;\n\t{}\n}}\n",
+                                          c.view));
+    auto in = readInputs(Tool::pointfield, dir.file("m.pointfield"));
+    ASSERT_TRUE(in) << in.message();
+    const Scene s = buildScene(*in, {c.slider});
+    std::vector<std::string> drawn, grey;
+    for (const Item& it : s.items) {
+      drawn.push_back(it.label);
+      if (it.shade < 0) grey.push_back(it.label);
+    }
+    EXPECT_EQ(drawn, c.drawn);
+    EXPECT_EQ(s.notes, std::vector<std::string>{c.note});
+    if (c.greyMissing) {
+      EXPECT_EQ(grey, std::vector<std::string>{"figs"});
+    }
+    const bool said = std::any_of(s.legend.begin(), s.legend.end(),
+                                  [](const auto& l) { return l.second == "? missing"; });
+    EXPECT_EQ(said, c.greyMissing);
+    EXPECT_FALSE(s.curve);
+  }
+  // A chosen point is named by the values it shows, at the slider's position.
+  const Scene s = buildScene(*readInputs(Tool::pointfield, dir.file("m.pointfield")), {1});
+  ASSERT_EQ(s.items.size(), 2U);
+  EXPECT_EQ(itemSaid(s, *readInputs(Tool::pointfield, dir.file("m.pointfield")), 0, {1}),
+            "product plums, price 1.2, units 4");
+}
+
+// A classifier's lift curve as delvix writes it: a curve through its points in the file's
+// order, its axes captioned in words, beside the dashed line of rows taken at random from
+// (0, 0) to (100, 100), which says what it is. A learning curve is a curve too, without it.
+TEST(PointField, AClassifiersCurveIsJoinedInOrderAndSaysWhatIsGood) {
+  testing_support::Scratch dir;
+  auto curve = [&](const std::string& columns, const std::string& rows) {
+    dir.write("c.pointfield",
+              "Veldrun 2.0\ninput {\n\toptions separator '|';\n"
+              "\tfile \"c.pointfield.data\";\n" +
+                  columns + "};\n");
+    dir.write("c.pointfield.data", rows);
+    auto in = readInputs(Tool::pointfield, dir.file("c.pointfield"));
+    EXPECT_TRUE(in) << in.message();
+    return in ? buildScene(*in, {}) : Scene{};
+  };
+  const Scene lift = curve("\tdouble `percent_of_rows`;\n\tdouble `percent_of_target`;\n",
+                           "0|0\n10|35\n30|70\n60|90\n100|100\n");
+  EXPECT_TRUE(lift.curve);
+  ASSERT_EQ(lift.items.size(), 5U);
+  for (std::size_t i = 1; i < lift.items.size(); ++i)
+    EXPECT_GT(lift.items[i].x, lift.items[i - 1].x);
+  EXPECT_EQ(lift.axes, (std::vector<std::string>{"percent of rows taken, best scores first",
+                                                 "percent of the lift value's rows among them"}));
+  ASSERT_EQ(lift.guides.size(), 1U);
+  const Scene::Guide& g = lift.guides[0];
+  EXPECT_NEAR(g.x0, lift.items[0].x, 1e-6);
+  EXPECT_NEAR(g.y0, lift.items[0].y, 1e-6);
+  EXPECT_NEAR(g.x1, lift.items[4].x, 1e-6);
+  EXPECT_NEAR(g.y1, lift.items[4].y, 1e-6);
+  const TextMetrics m{[](std::string_view t) { return 6 * static_cast<int>(t.size()); }, 10, 3};
+  const Picture p = layoutPicture(lift, 700, 500, m);
+  const auto said = std::find_if(p.labels.begin(), p.labels.end(),
+                                 [&](const DrawnLabel& l) { return l.text == g.caption; });
+  // Whole, at the default size.
+  ASSERT_NE(said, p.labels.end());
+  // Under the line, clear of the curve above it.
+  const double u = p.frame.u(said->box.x), v = p.frame.v(said->box.y);
+  EXPECT_LT(v, g.y0 + (g.y1 - g.y0) * (u - g.x0) / (g.x1 - g.x0));
+
+  const Scene learning = curve("\tdouble `records`;\n\tdouble `error`;\n\tdouble `deviation`;\n",
+                               "20|31.5|2\n40|25|1.5\n80|22|1\n");
+  EXPECT_TRUE(learning.curve);
+  EXPECT_EQ(learning.axes, (std::vector<std::string>{"records", "error"}));
+  EXPECT_TRUE(learning.guides.empty());
+}
+
 // Each option that the options forms write, one at a time in the writer's own words, against
 // the same view without it.
 TEST_F(Data, EveryOptionOfThePointFieldAndTheDensityCloudShows) {
@@ -1001,52 +1120,77 @@ TEST(Labels, ATreesLevelsShareTheWidthSoOnlyTheWidestCaptionsAreCut) {
   }
 }
 
-TEST(PlotLayout, EndValuesStandWhereTheirPointsAre) {
-  // A number axis's end values, and their ticks, stand where points of those values are drawn;
-  // a column of one value says it once, where its points are.
+TEST(PlotLayout, NumberAxesAreCaptionedAtRoundStepsWhereTheirValuesStand) {
+  // The captions of a number axis are the multiples of one round step (1, 2 or 5 times a power
+  // of ten) that fall on the axis, each centred on the pixel where a point of its value is
+  // drawn, at a tick with a line across the plot, clear of the next with air between; at any
+  // size, over ranges wide, narrow and far from 0. A column of one value says it once, where
+  // its points are.
   testing_support::Scratch dir;
   dir.write("e.schema",
-            "Veldrun 2.0\ninput {\n file \"e.data\";\n int `units`;\n double `price`;\n"
-            " int `one`;\n}\n");
-  dir.write("e.data", "2\t0.41\t5\n9\t1\t5\n17\t3.7\t5\n");
+            "Veldrun 2.0\ninput {\n file \"e.data\";\n double `across`;\n double `up`;\n}\n");
+  dir.write("e.pointfield", "include \"e.schema\"\nview {\n\taxis `across`;\n\taxis `up`;\n}\n");
   const TextMetrics m{[](std::string_view t) { return 6 * static_cast<int>(t.size()); }, 10, 3};
-  for (const char* up : {"price", "one"}) {
-    dir.write("e.pointfield", fmt::format("include \"e.schema\"\nview {{\n\taxis `units`;\n"
-                                          "\taxis `{}`;\n}}\n",
-                                          up));
+  const std::pair<double, double> ranges[] = {
+      {2, 17}, {0.41, 3.7}, {-3, 7}, {1000000, 1000005}, {0, 0.003}, {-250000, 12}, {5, 5}};
+  for (auto [lo, hi] : ranges) {
+    dir.write("e.data", fmt::format("{}\t{}\n{}\t{}\n{}\t{}\n", lo, hi, (lo + hi) / 2, lo, hi,
+                                    (lo + hi) / 2));
     const Scene s = buildScene(*readInputs(Tool::pointfield, dir.file("e.pointfield")), {});
-    ASSERT_EQ(s.items.size(), 3U);
-    const Picture p = layoutPicture(s, 700, 500, m);
-    auto drawn = [&](const std::string& text) -> std::optional<Box> {
-      for (const DrawnLabel& l : p.labels)
-        if (l.text == text) return l.box;
-      return std::nullopt;
-    };
-    // A tick on the pixel of its value (the items keep their places in single precision).
-    auto ticked = [&](bool across, int at) {
-      return std::any_of(p.ticks.begin(), p.ticks.end(), [&](const Tick& t) {
-        return t.across == across && std::abs(t.at - at) <= 1;
-      });
-    };
-    const std::vector<std::pair<const char*, std::size_t>> across = {{"2", 0}, {"17", 2}};
-    for (auto [text, item] : across) {
-      const auto box = drawn(text);
-      ASSERT_TRUE(box) << text;
-      const int x = p.frame.x(s.items[item].x);
-      EXPECT_LE(std::abs(box->x + box->w / 2 - x), 1) << text;
-      EXPECT_TRUE(ticked(true, x)) << text;
+    ASSERT_EQ(s.items.size(), lo == hi ? 1U : 3U);
+    for (auto [width, height] : {std::pair{700, 500}, {1000, 700}, {560, 300}}) {
+      SCOPED_TRACE(fmt::format("{} to {} at {}x{}", lo, hi, width, height));
+      const Picture p = layoutPicture(s, width, height, m);
+      for (bool across : {true, false}) {
+        // The pixel of a value along the axis, from where the items of the lowest and the
+        // highest value are drawn.
+        const Item& low = s.items[across || lo == hi ? 0 : 1];
+        const Item& high = s.items[lo == hi ? 0 : across ? 2 : 0];
+        const double lowAt = across ? p.frame.x(low.x) : p.frame.y(low.y);
+        const double highAt = across ? p.frame.x(high.x) : p.frame.y(high.y);
+        const double lowValue = lo, highValue = hi;
+        std::vector<std::pair<double, const DrawnLabel*>> captions;
+        for (const DrawnLabel& l : p.labels) {
+          const bool below = l.box.y > p.frame.bottom, left = l.box.x + l.box.w < p.frame.left;
+          char* end = nullptr;
+          const double v = std::strtod(l.text.c_str(), &end);
+          if ((across ? below : left) && end != l.text.c_str() && *end == 0)
+            captions.emplace_back(v, &l);
+        }
+        std::sort(captions.begin(), captions.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        ASSERT_GE(captions.size(), lo == hi ? 1U : 3U) << (across ? "across" : "up");
+        for (const auto& [v, l] : captions) {
+          const double at =
+              lo == hi ? lowAt : lowAt + (highAt - lowAt) * (v - lowValue) / (highValue - lowValue);
+          const int centre = across ? l->box.x + l->box.w / 2 : l->box.y + l->box.h / 2;
+          EXPECT_LE(std::abs(centre - at), 2) << l->text;
+          EXPECT_TRUE(std::any_of(p.ticks.begin(), p.ticks.end(), [&](const Tick& t) {
+            return t.across == across && t.grid && std::abs(t.at - at) <= 1;
+          })) << l->text;
+        }
+        if (lo == hi) {
+          EXPECT_EQ(itemSaid(s, *readInputs(Tool::pointfield, dir.file("e.pointfield")), 0, {}),
+                    "across 5, up 5 (3 rows)");
+          EXPECT_EQ(captions.size(), 1U);
+          EXPECT_EQ(captions[0].second->text, "5");
+          continue;
+        }
+        const double step = captions[1].first - captions[0].first;
+        const double power = std::pow(10, std::floor(std::log10(step) + 1e-9));
+        const double times = std::round(step / power);
+        EXPECT_TRUE(times == 1 || times == 2 || times == 5) << step;
+        for (std::size_t i = 1; i < captions.size(); ++i) {
+          EXPECT_NEAR(captions[i].first - captions[i - 1].first, step, step * 1e-6);
+          const Box& a = captions[i - 1].second->box;
+          const Box& b = captions[i].second->box;
+          EXPECT_GT(across ? b.x - (a.x + a.w) : a.y - (b.y + b.h), 0)
+              << captions[i - 1].second->text << " against " << captions[i].second->text;
+        }
+        // The next step down would crowd them: the captions are as many as fit.
+        EXPECT_LE(captions.size(), across ? (width / 64) + 2 : (height / 32) + 2);
+      }
     }
-    const bool single = std::string(up) == "one";
-    const std::vector<std::pair<const char*, std::size_t>> upwards =
-        single ? decltype(upwards){{"5", 1}} : decltype(upwards){{"0.41", 0}, {"3.7", 2}};
-    for (auto [text, item] : upwards) {
-      const auto box = drawn(text);
-      ASSERT_TRUE(box) << text;
-      const int y = p.frame.y(s.items[item].y);
-      EXPECT_LE(std::abs(box->y + box->h / 2 - y), 2) << text;
-      EXPECT_TRUE(ticked(false, y)) << text;
-    }
-    EXPECT_EQ(p.ticks.size(), single ? 3U : 4U) << up;
   }
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <Xm/FileSB.h>
 #include <Xm/Label.h>
+#include <Xm/ScrollBar.h>
 #include <Xm/TextF.h>
 #include "support/GuiDriver.h"
 #include "companions/viewers/ViewerWindow.h"
@@ -20,6 +21,7 @@
 #include <filesystem>
 #include <future>
 #include <set>
+#include <span>
 #include <thread>
 #include <tuple>
 
@@ -85,8 +87,14 @@ class Examples : public ::testing::Test {
     rows.replace(rows.find("dont_use_binary_files"), 21, "use_binary_files");
     rows.replace(rows.find("\"rows\""), 6, "\"binrows\"");
     work->write("binrows.veldrun", rows);
+    // The classifier once more, with the lift curve of the returned orders.
+    std::string lift = slurp(work->file("returns.veldrun"));
+    lift.replace(lift.find("\"label:returned\""), 16,
+                 "\"label:returned\", \"disp_lift_curve:1\", \"lift_curve_label_value:yes\"");
+    lift.replace(lift.find("\"returns\"\n"), 9, "\"lift\"");
+    work->write("lift.veldrun", lift);
     for (const char* s : {"points", "slide", "density", "map", "tree", "rows", "binrows", "returns",
-                          "baskets", "odds"}) {
+                          "baskets", "odds", "lift"}) {
       auto run = testing_support::runProgram({"veldrun_batch", std::string(s) + ".veldrun"});
       if (run.status != 0) broken += std::string(s) + ".veldrun: " + run.out + run.err + "\n";
     }
@@ -447,6 +455,142 @@ TEST_F(Examples, TheValuesDrawnAreThoseOfTheDataFile) {
     EXPECT_EQ(overlaps(*odds), "") << cls;
   }
   screenshot(*odds, "odds-values");
+}
+
+TEST_F(Examples, EachStepOfTheSliderDrawsTheValuesItHasAndNoneThatIsMissing) {
+  // The slide's average prices by product and region, one per size of order: where a region
+  // sold none of a product in a size, the data file says "?". Stepped along by clicks in the
+  // slider's trough, each position draws every price it has where its value stands on the
+  // price axis, and none for a missing one, which the status line counts; the trough stays
+  // where it is whatever the width of the size's label.
+  auto w = open(Tool::pointfield, "slide.pointfield");
+  ASSERT_TRUE(w);
+  struct Row {
+    std::string region, product;
+    std::vector<std::string> prices;
+  };
+  std::vector<Row> rows;
+  const std::string data = slurp(work->file("slide.pointfield.data"));
+  for (std::size_t at = 0; at < data.size();) {
+    const std::size_t end = data.find('\n', at);
+    std::vector<std::string> f;
+    for (std::size_t b = at; b <= end;) {
+      const std::size_t tab = std::min(data.find('\t', b), end);
+      f.push_back(data.substr(b, tab - b));
+      b = tab + 1;
+    }
+    at = end + 1;
+    rows.push_back({f[0], f[1], std::vector<std::string>(f.begin() + 2, f.end())});
+  }
+  const Dim sizes = w->scene().sliders.at(0);
+  Widget scale = driver.find("*slider0");
+  Widget trough = nullptr;
+  for (Widget c :
+       std::span(qw::get<WidgetList>(scale, XmNchildren), qw::get<Cardinal>(scale, XmNnumChildren)))
+    if (XmIsScrollBar(c)) trough = c;
+  ASSERT_TRUE(trough);
+  auto place = [&] {
+    Position x = 0, y = 0;
+    XtTranslateCoords(trough, 0, 0, &x, &y);
+    return std::pair<int, int>{x, qw::get<Dimension>(trough, XmNwidth)};
+  };
+  const auto first = place();
+  std::size_t missingSeen = 0;
+  for (std::size_t k = 0; k < sizes.labels.size(); ++k) {
+    SCOPED_TRACE(sizes.labels[k]);
+    if (k > 0) {  // one step on, by a click in the trough right of the thumb
+      driver.clickAt(trough, qw::get<Dimension>(trough, XmNwidth) - 4,
+                     qw::get<Dimension>(trough, XmNheight) / 2);
+      ASSERT_TRUE(driver.waitFor([&] {
+        return qw::getLabel(driver.find("*sliderValue0")) == sizes.labels[k];
+      })) << qw::getLabel(driver.find("*sliderValue0"));
+      driver.waitFor([] { return false; }, std::chrono::milliseconds(150));  // painted
+    }
+    EXPECT_EQ(place(), first);
+    double lo = INFINITY, hi = -INFINITY;
+    std::size_t missing = 0;
+    for (const Row& r : rows)
+      if (r.prices[k] == "?")
+        ++missing;
+      else
+        lo = std::min(lo, std::stod(r.prices[k])), hi = std::max(hi, std::stod(r.prices[k]));
+    missingSeen += missing;
+    const auto& items = w->scene().items;
+    ASSERT_EQ(items.size(), rows.size() - missing);
+    for (const Item& it : items) {
+      ASSERT_EQ(it.rows.size(), 1U);
+      const Row& r = rows.at(it.rows[0]);
+      ASSERT_NE(r.prices[k], "?") << r.region << " " << r.product;
+      EXPECT_NEAR(it.y, 0.05 + 0.9 * (std::stod(r.prices[k]) - lo) / (hi - lo), 1e-4)
+          << r.region << " " << r.product;
+    }
+    if (missing)
+      EXPECT_EQ(status(), fmt::format("Not drawn: {} row{} with no value (\"?\") of avg_price[].",
+                                      missing, missing == 1 ? "" : "s"));
+    else
+      EXPECT_EQ(status().find("Not drawn"), std::string::npos) << status();
+    EXPECT_EQ(overlaps(*w), "");
+    if (k == 1) screenshot(*w, "slide-missing");
+  }
+  EXPECT_GT(missingSeen, 0U);
+
+  // A point chosen is named in the status line by the values it shows.
+  const auto [x, y] = w->itemCentre(0);
+  driver.clickAt(w->picture(), x, y);
+  ASSERT_TRUE(driver.waitFor([&] { return w->chosen().size() == 1; }));
+  const Row& r = rows.at(w->scene().items[w->chosen()[0]].rows[0]);
+  const std::string said = "1 chosen: product " + r.product + ", avg_price[] ";
+  ASSERT_EQ(status().rfind(said, 0), 0U) << status();
+  EXPECT_NEAR(std::stod(status().substr(said.size())), std::stod(r.prices.back()), 1e-6);
+  EXPECT_TRUE(status().ends_with(", region " + r.region)) << status();
+}
+
+TEST_F(Examples, TheLiftCurveIsACurveAgainstRowsTakenAtRandom) {
+  // The lift curve of the returned orders, as the classifier's run made it: its points joined
+  // in order by a line of the curve's colour, the dashed line of rows taken at random from
+  // (0, 0) to (100, 100) captioned, and both axes named in words, at each size.
+  auto w = open(Tool::pointfield, "lift-dt.lift_curve.pointfield");
+  ASSERT_TRUE(w);
+  const auto& items = w->scene().items;
+  ASSERT_GE(items.size(), 3U);
+  ASSERT_EQ(w->scene().guides.size(), 1U);
+  for (auto [width, height] : {std::pair{0, 0}, std::pair{1000, 700}, std::pair{620, 420}}) {
+    const std::string size = width ? fmt::format("{}x{}", width, height) : "its own size";
+    SCOPED_TRACE(size);
+    if (width) {
+      qw::set(w->shell(), {{XmNwidth, Dimension(width)}, {XmNheight, Dimension(height)}});
+      driver.waitFor([&] {
+        return w->drawn().width == qw::get<Dimension>(w->picture(), XmNwidth) &&
+               qw::get<Dimension>(w->shell(), XmNwidth) == width;
+      });
+      driver.waitFor([] { return false; }, std::chrono::milliseconds(200));  // painted
+    }
+    auto image = driver.capture(w->picture());
+    ASSERT_TRUE(image) << image.message();
+    Position px = 0, py = 0, sx = 0, sy = 0;
+    XtTranslateCoords(w->picture(), 0, 0, &px, &py);
+    XtTranslateCoords(w->shell(), 0, 0, &sx, &sy);
+    auto colour = [&](int x, int y) {
+      const std::uint8_t* p = image->pixel(x + px - sx, y + py - sy);
+      return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    // Halfway between two points that stand well apart, the curve's line, in their colour.
+    for (std::size_t i = 1; i < items.size(); ++i) {
+      const auto [x0, y0] = w->itemCentre(i - 1);
+      const auto [x1, y1] = w->itemCentre(i);
+      if (std::hypot(x1 - x0, y1 - y0) < 20) continue;
+      EXPECT_EQ(colour((x0 + x1) / 2, (y0 + y1) / 2), colour(x1, y1)) << "between " << i - 1;
+      EXPECT_NE(colour(x1, y1), (std::array<int, 3>{255, 255, 255}));
+    }
+    std::set<std::string> texts;
+    for (const DrawnLabel& l : w->drawn().labels) texts.insert(l.full.empty() ? l.text : l.full);
+    for (const std::string& t :
+         {w->scene().axes[0], w->scene().axes[1], w->scene().guides[0].caption})
+      EXPECT_TRUE(texts.count(t)) << t;
+    EXPECT_EQ(overlaps(*w), "");
+    EXPECT_EQ(buttonsOutside(*w), "");
+    screenshot(*w, "lift" + (width ? "-" + size : std::string()));
+  }
 }
 
 TEST_F(Examples, TheOptionsOfAFileShowInThePicture) {

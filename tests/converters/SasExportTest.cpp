@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 #include <strings.h>
 
+#include <cctype>
+#include <random>
+#include <set>
+
 #include "converters/veldrun2sas/SasExport.h"
 
 namespace {
@@ -36,6 +40,67 @@ TEST(SasNames, ResultsNeverRepeatIgnoringCase) {
   for (std::size_t i = 0; i < out.size(); ++i) {
     EXPECT_LE(out[i].size(), 8u);
     for (std::size_t j = 0; j < i; ++j) EXPECT_NE(strcasecmp(out[i].c_str(), out[j].c_str()), 0);
+  }
+}
+
+// The names as the rules read one name at a time: each group found by comparing the name with
+// every later one, each repeat numbered again by trying the numbers from the first.
+Names ShortenedOneByOne(const Names& names, std::size_t maxLength) {
+  auto key = [](const std::string& s, std::size_t n) {
+    std::string k = s.substr(0, std::min(n, s.size()));
+    for (char& c : k) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return k;
+  };
+  auto numbered = [](const std::string& s, std::size_t keep, std::size_t n, std::size_t w) {
+    return fmt::format("{}{:0{}}", s.substr(0, std::min(keep, s.size())), n, w);
+  };
+  Names out(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (!out[i].empty()) continue;
+    std::size_t w = sas::UniqueSuffixWidth(i, names, maxLength);
+    if (w == 0) out[i] = key(names[i], maxLength).empty() ? "" : names[i].substr(0, maxLength);
+    std::size_t n = 0;
+    for (std::size_t j = i; w > 0 && j < names.size(); ++j)
+      if (key(names[j], maxLength - w) == key(names[i], maxLength - w))
+        out[j] = numbered(names[j], maxLength - w, n++, w);
+  }
+  std::set<std::string> taken;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (taken.insert(key(out[i], 99)).second) continue;
+    bool done = false;
+    std::size_t power = 10;
+    for (std::size_t w = 1; w < maxLength && !done; ++w, power *= 10)
+      for (std::size_t n = 0; n < power && !done; ++n)
+        if (std::string c = numbered(names[i], maxLength - w, n, w);
+            taken.insert(key(c, 99)).second)
+          out[i] = c, done = true;
+  }
+  return out;
+}
+
+TEST(SasNames, ManyNamesGetTheNamesTheRulesGiveAndStayUnique) {
+  // Few letters and digits in both cases make long shared beginnings, big groups, short names
+  // and names that already end in the numbers a group hands out.
+  std::mt19937 random(7);
+  const std::string letters = "aAbB01_";
+  for (std::size_t maxLength : {8u, 4u}) {
+    for (int round = 0; round < 4; ++round) {
+      Names names;
+      for (int i = 0; i < 1500; ++i) {
+        std::string name(1 + random() % 11, ' ');
+        for (char& c : name) c = letters[random() % letters.size()];
+        names.push_back(name);
+      }
+      Names out = sas::ChopUniqueStr(names, maxLength);
+      ASSERT_EQ(out, ShortenedOneByOne(names, maxLength)) << "round " << round;
+      std::set<std::string> seen;
+      for (const std::string& name : out) {
+        EXPECT_LE(name.size(), maxLength);
+        std::string k = name;
+        for (char& c : k) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_TRUE(seen.insert(k).second) << name;
+      }
+    }
   }
 }
 

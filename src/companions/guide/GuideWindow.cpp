@@ -4,15 +4,17 @@
 #include "companions/guide/GuideWindow.h"
 // clang-format on
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
+#include "base/Files.h"
 #include "platform/qwframe/Xt.h"
 
 // clang-format off
@@ -32,6 +34,17 @@ constexpr int kIndent = 22;     // per depth of a list item
 constexpr int kCodePad = 6;     // inside the box of a code block
 constexpr int kWheelStep = 60;  // pixels per wheel click or arrow key
 constexpr int kContentsWidth = 240;
+
+// What the reader takes in and what X can draw. A guide is a text of some ten kilobytes and
+// its pictures are screenshots: the bounds leave room for far more and keep out what is not a
+// guide. X draws at 16-bit coordinates and refuses a request past its length, so a word, a
+// list's depth and a picture's height are bounded too.
+constexpr std::size_t kGuideLimit = std::size_t{1} << 20;     // bytes of the guide read
+constexpr std::size_t kPictureLimit = std::size_t{32} << 20;  // bytes of a picture file
+constexpr long long kMostPixels = 4096LL * 4096;              // pixels of a picture
+constexpr std::size_t kLongestWord = 1000;                    // bytes of one word or code line
+constexpr int kDeepest = 10;                                  // depth of a list item shown
+constexpr int kTallest = 4000;                                // pixels of a picture shown
 
 struct Face {
   const char* tag;
@@ -109,20 +122,22 @@ base::Result<qw::RgbImage> toRgb(const pictora::Image& in) {
   return out;
 }
 
-/// `in` shrunk to `width` by averaging the pixels that each new pixel covers.
-qw::RgbImage shrink(const qw::RgbImage& in, int width) {
-  if (width >= in.width) return in;
-  const int height = std::max(1, int(std::lround(double(in.height) * width / in.width)));
+/// `in` shrunk to `width` x `height` by averaging the pixels that each new pixel covers.
+qw::RgbImage shrink(const qw::RgbImage& in, int width, int height) {
+  if (width >= in.width && height >= in.height) return in;
   qw::RgbImage out{width, height, std::vector<std::uint8_t>(std::size_t(width) * height * 3)};
+  const auto scaled = [](int at, int from, int to) { return int(std::int64_t(at) * from / to); };
   for (int y = 0; y < height; ++y) {
-    const int y0 = y * in.height / height, y1 = std::max(y0 + 1, (y + 1) * in.height / height);
+    const int y0 = scaled(y, in.height, height);
+    const int y1 = std::max(y0 + 1, scaled(y + 1, in.height, height));
     for (int x = 0; x < width; ++x) {
-      const int x0 = x * in.width / width, x1 = std::max(x0 + 1, (x + 1) * in.width / width);
-      unsigned sum[3] = {0, 0, 0};
+      const int x0 = scaled(x, in.width, width);
+      const int x1 = std::max(x0 + 1, scaled(x + 1, in.width, width));
+      std::uint64_t sum[3] = {0, 0, 0};
       for (int yy = y0; yy < y1; ++yy)
         for (int xx = x0; xx < x1; ++xx)
           for (int c = 0; c < 3; ++c) sum[c] += in.pixel(xx, yy)[c];
-      const unsigned n = unsigned((y1 - y0) * (x1 - x0));
+      const std::uint64_t n = std::uint64_t(y1 - y0) * std::uint64_t(x1 - x0);
       for (int c = 0; c < 3; ++c)
         out.rgb[(std::size_t(y) * width + x) * 3 + c] = std::uint8_t(sum[c] / n);
     }
@@ -130,17 +145,117 @@ qw::RgbImage shrink(const qw::RgbImage& in, int width) {
   return out;
 }
 
-/// Whether `path` names a file (not a folder or a device); else `reason` says what it is.
-bool isFile(const std::string& path, std::string& reason) {
-  std::error_code ec;
-  const auto status = std::filesystem::status(path, ec);
-  if (ec) {
-    reason = ec.message();
-    return false;
+/// Why a file could not be opened, in the words the reader uses.
+std::string reasonOf(const base::Error& error) {
+  if (error.code == EISDIR) return "it is a folder";
+  if (error.code == 0) return "it is not a file";
+  return base::errnoText(error.code);
+}
+
+/// At most `most` bytes of the regular file `fd` (one more tells whether there is more).
+base::Result<std::string> readSome(int fd, std::size_t most) {
+  std::string data;
+  char chunk[1 << 16];
+  while (data.size() <= most) {
+    const ssize_t n = ::read(fd, chunk, std::min(sizeof chunk, most + 1 - data.size()));
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return base::failCode(errno, base::errnoText());
+    }
+    data.append(chunk, std::size_t(n));
   }
-  if (std::filesystem::is_regular_file(status)) return true;
-  reason = std::filesystem::is_directory(status) ? "it is a folder" : "it is not a file";
-  return false;
+  return data;
+}
+
+/// The number with a comma between each three digits.
+std::string grouped(unsigned long long n) {
+  std::string digits = std::to_string(n);
+  for (int at = int(digits.size()) - 3; at > 0; at -= 3) digits.insert(std::size_t(at), ",");
+  return digits;
+}
+
+/// `text` cut to at most `most` bytes (at a character's start), with what was left out said.
+std::string cutToLongest(std::string_view text, std::size_t most = kLongestWord) {
+  if (text.size() <= most) return std::string(text);
+  std::size_t end = most;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  std::size_t left = 0;
+  for (std::size_t i = end; i < text.size(); ++i)
+    left += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+  return std::string(text.substr(0, end)) + "... (" + grouped(left) + " more characters left out)";
+}
+
+/// `text` with each word of more than kLongestWord bytes cut there, and what was left out said.
+std::string cutLongWords(const std::string& text) {
+  if (text.size() <= kLongestWord) return text;
+  std::string out;
+  for (std::size_t at = 0; at <= text.size();) {
+    std::size_t end = std::min(text.find(' ', at), text.size());
+    out += cutToLongest(std::string_view(text).substr(at, end - at));
+    if (end < text.size()) out += ' ';
+    at = end + 1;
+  }
+  return out;
+}
+
+/// A code block's `text` with each line of more than kLongestWord bytes cut there; `cut` tells
+/// whether one was.
+std::string cutLongLines(const std::string& text, bool& cut) {
+  if (text.size() <= kLongestWord) return text;
+  std::string out;
+  for (std::size_t at = 0; at <= text.size();) {
+    std::size_t end = std::min(text.find('\n', at), text.size());
+    std::size_t keep = end - at;
+    if (keep > kLongestWord) {
+      keep = kLongestWord;
+      while (keep > 0 && (static_cast<unsigned char>(text[at + keep]) & 0xC0) == 0x80) --keep;
+      cut = true;
+    }
+    out.append(text, at, keep);
+    if (keep < end - at) out += "...";
+    if (end < text.size()) out += '\n';
+    at = end + 1;
+  }
+  return out;
+}
+
+/// The size a picture is shown at: no wider than `width`, no taller than kTallest, its sides
+/// in proportion, each at least one pixel.
+std::pair<int, int> shownSize(const qw::RgbImage& image, int width) {
+  if (image.width <= 0 || image.height <= 0) return {1, 1};
+  double scale = std::min(1.0, double(std::max(1, width)) / image.width);
+  scale = std::min(scale, double(kTallest) / image.height);
+  return {std::max(1, int(image.width * scale)), std::max(1, int(image.height * scale))};
+}
+
+/// The picture `name` of the guide in `folder`. Only a regular file inside that folder is
+/// read, of at most kPictureLimit bytes and kMostPixels pixels.
+base::Result<qw::RgbImage> readPicture(const std::filesystem::path& folder,
+                                       const std::string& name) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path base = fs::weakly_canonical(folder.empty() ? fs::path(".") : folder, error);
+  const fs::path path = error ? fs::path() : fs::weakly_canonical(base / name, error);
+  const auto [inBase, inPath] = std::mismatch(base.begin(), base.end(), path.begin(), path.end());
+  if (error || name.empty() || inBase != base.end() || inPath == path.end())
+    return base::fail("it is not a file beside the guide");
+  base::Result<base::UniqueFd> fd = base::openRegularFile(path.string());
+  if (!fd) return base::fail(reasonOf(fd.error()));
+  base::Result<std::string> bytes = readSome(fd->get(), kPictureLimit);
+  if (!bytes) return base::fail(bytes.message());
+  if (bytes->size() > kPictureLimit)
+    return base::fail("its file holds more than ", grouped(kPictureLimit >> 20), " MB");
+  auto opened = pictora::ImageFile::fromBytes(std::move(*bytes));
+  if (!opened) return opened.error();
+  const pictora::Dims& size = opened->info().size;
+  if ((long long)size.x * size.y * std::max(1, size.z) > kMostPixels)
+    return base::fail("at ", grouped(unsigned(size.x)), " x ", grouped(unsigned(size.y)),
+                      " pixels it is larger than the reader shows (",
+                      grouped(static_cast<unsigned long long>(kMostPixels)), " pixels)");
+  auto image = opened->read();
+  if (!image) return image.error();
+  return toRgb(*image);
 }
 
 int shiftOf(unsigned long mask) {
@@ -152,38 +267,60 @@ int shiftOf(unsigned long mask) {
 }  // namespace
 
 GuideWindow::GuideWindow(const std::string& file) : QwSimpleWindow("veldrunGuide") {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  // Only a file is read: a folder opens as a stream that reads nothing, and a device may never
-  // end.
-  std::string reason = std::strerror(errno);
-  if (in && !isFile(file, reason)) in.setstate(std::ios::failbit);
-  if (in) text << in.rdbuf();
-  if (in.bad()) reason = std::strerror(errno);
-  if (!in || in.bad()) {
+  // Only a regular file is read, opened without waiting (a FIFO, a device), and only its first
+  // kGuideLimit bytes.
+  std::string reason, text;
+  bool read = false;
+  if (base::Result<base::UniqueFd> fd = base::openRegularFile(file); !fd) {
+    reason = reasonOf(fd.error());
+  } else if (base::Result<std::string> some = readSome(fd->get(), kGuideLimit); !some) {
+    reason = some.message();
+  } else {
+    text = std::move(*some);
+    read = true;
+    if (text.size() > kGuideLimit) {
+      struct stat st {};
+      const unsigned long long size = ::fstat(fd->get(), &st) == 0 ? st.st_size : text.size();
+      text.resize(kGuideLimit);
+      if (std::size_t end = text.rfind('\n'); end != std::string::npos) text.resize(end + 1);
+      notes_.push_back("Only the first " + grouped(kGuideLimit >> 20) +
+                       " MB of the guide are shown: its file holds " + grouped(size) + " bytes.");
+    }
+  }
+  if (!read) {
     problem_ = "The user guide \"" + file + "\" cannot be read: " + reason + ".";
     blocks_ = {{BlockKind::heading, 1, {}, {{"User Guide", Style::plain}}, {}, {}},
                {BlockKind::paragraph, 0, {}, {{*problem_, Style::plain}}, {}, {}}};
   } else {
-    blocks_ = parseGuide(text.str());
+    blocks_ = parseGuide(text);
   }
+  bool deep = false;
+  for (Block& b : blocks_)
+    if (b.kind == BlockKind::item && b.level >= kDeepest) b.level = kDeepest - 1, deep = true;
+  bool longCode = false;
+  for (Block& b : blocks_)
+    if (b.kind == BlockKind::code) b.text = cutLongLines(b.text, longCode);
+  if (longCode)
+    notes_.push_back("Code lines longer than " + grouped(kLongestWord) +
+                     " characters are cut there.");
+  if (deep)
+    notes_.push_back("List items nested deeper than " + std::to_string(kDeepest) +
+                     " levels are shown at the " + std::to_string(kDeepest) + "th.");
+  // What was left out is said at the top of the page, under the guide's title.
+  const std::size_t noteAt = !blocks_.empty() && blocks_[0].kind == BlockKind::heading ? 1 : 0;
+  for (std::size_t n = 0; n < notes_.size(); ++n)
+    blocks_.insert(blocks_.begin() + std::ptrdiff_t(noteAt + n),
+                   Block{BlockKind::paragraph, 0, {}, {{notes_[n], Style::bold}}, {}, {}});
+
   const std::filesystem::path folder = std::filesystem::path(file).parent_path();
   for (std::size_t i = 0; i < blocks_.size(); ++i) {
     if (blocks_[i].kind != BlockKind::picture) continue;
     Picture& p = pictures_[i];
-    const std::string path = (folder / blocks_[i].file).string();
-    std::string reason;
-    if (!isFile(path, reason)) {
-      p.problem = "The picture \"" + blocks_[i].file + "\" cannot be shown: " + reason + ".";
-      continue;
-    }
-    auto opened = pictora::ImageFile::open(path);
-    auto image = opened ? opened->read() : base::Result<pictora::Image>(opened.error());
-    auto rgb = image ? toRgb(*image) : base::Result<qw::RgbImage>(image.error());
+    base::Result<qw::RgbImage> rgb = readPicture(folder, blocks_[i].file);
     if (rgb)
       p.image = std::move(*rgb);
     else
-      p.problem = "The picture \"" + blocks_[i].file + "\" cannot be shown: " + rgb.message();
+      p.problem = "The picture \"" + blocks_[i].file + "\" cannot be shown: " + rgb.message() + ".";
   }
 
   form_ = qw::make(xmFormWidgetClass, "guideForm", workArea(), {}, false);
@@ -220,7 +357,7 @@ GuideWindow::GuideWindow(const std::string& file) : QwSimpleWindow("veldrunGuide
   std::string title = "User Guide";
   for (const Block& b : blocks_) {
     if (b.kind != BlockKind::heading) continue;
-    const std::string heading = plainText(b.spans);
+    const std::string heading = cutToLongest(plainText(b.spans), 200);
     if (title == "User Guide" && b.level == 1) title = heading;
     XmString item = make(std::string(std::size_t(std::max(0, b.level - 1)) * 3, ' ') + heading,
                          b.level == 1 ? "bold" : "ui");
@@ -300,6 +437,26 @@ int GuideWindow::textWidth(const std::string& text, Style style, int level) {
   return at->second;
 }
 
+std::size_t GuideWindow::widestFit(const std::string& word, Style style, int level, int width) {
+  // The longest beginning, cut where a character starts, no wider than `width`; at least one
+  // character.
+  auto start = [&](std::size_t n) {
+    while (n > 0 && n < word.size() && (static_cast<unsigned char>(word[n]) & 0xC0) == 0x80) --n;
+    return n;
+  };
+  std::size_t lo = 1, hi = word.size();
+  while (lo < word.size() && (static_cast<unsigned char>(word[lo]) & 0xC0) == 0x80) ++lo;
+  while (lo < hi) {
+    const std::size_t mid = start(lo + (hi - lo + 1) / 2);
+    if (mid <= lo) break;
+    if (textWidth(word.substr(0, mid), style, level) <= width)
+      lo = mid;
+    else
+      hi = mid - 1;
+  }
+  return lo;
+}
+
 int GuideWindow::lineHeight(Style style, int level) {
   const char* tag = tagOf(style, level);
   auto [at, fresh] = heights_.try_emplace(tag, 0);
@@ -321,7 +478,7 @@ void GuideWindow::wrap(const std::vector<Span>& spans, int level, int left, int 
     // Each face has its own space: code is drawn with the wider one of its fixed font.
     const int space = textWidth(" ", span.style, level);
     std::size_t at = 0;
-    const std::string& t = span.text;
+    const std::string t = cutLongWords(span.text);
     while (at < t.size()) {
       const bool blank = t[at] == ' ';
       std::size_t end = at;
@@ -331,9 +488,19 @@ void GuideWindow::wrap(const std::vector<Span>& spans, int level, int left, int 
         at = end;
         continue;
       }
-      const std::string word = t.substr(at, end - at);
-      const int w = textWidth(word, span.style, level);
+      std::string word = t.substr(at, end - at);
+      int w = textWidth(word, span.style, level);
       if (lineStarted && x + w > right) {
+        y += height + 2;
+        x = left;
+      }
+      // A word wider than the line is broken where the line ends, the rest on the lines after.
+      while (w > right - left && word.size() > 1) {
+        const std::size_t fit = widestFit(word, span.style, level, right - left);
+        if (fit >= word.size()) break;
+        runs_.push_back({x, y, word.substr(0, fit), span.style, level});
+        word.erase(0, fit);
+        w = textWidth(word, span.style, level);
         y += height + 2;
         x = left;
       }
@@ -382,8 +549,9 @@ void GuideWindow::layout(int width) {
         break;
       case BlockKind::item: {
         const int indent = left + kIndent * (b.level + 1);
+        const std::string marker = cutToLongest(b.marker, 12);
         runs_.push_back(
-            {indent - textWidth(b.marker + " ", Style::plain, 0), y, b.marker, Style::plain, 0});
+            {indent - textWidth(marker + " ", Style::plain, 0), y, marker, Style::plain, 0});
         wrap(b.spans, 0, indent, right, y);
         y += 2;
         if (i + 1 >= blocks_.size() || blocks_[i + 1].kind != BlockKind::item) y += body / 2;
@@ -414,11 +582,9 @@ void GuideWindow::layout(int width) {
           y += body / 2;
           break;
         }
-        const int w = std::min(p.image.width, right - left - 2);
-        const int h =
-            p.image.width > 0 ? int(std::lround(double(p.image.height) * w / p.image.width)) : 0;
-        placed_.push_back({i, left + 1, y + 1, w, std::max(1, h)});
-        y += std::max(1, h) + 2 + body;
+        const auto [w, h] = shownSize(p.image, right - left - 2);
+        placed_.push_back({i, left + 1, y + 1, w, h});
+        y += h + 2 + body;
         break;
       }
     }
@@ -427,11 +593,11 @@ void GuideWindow::layout(int width) {
   updateScrollBar();
 }
 
-Pixmap GuideWindow::pixmapOf(Picture& p, int width) {
+Pixmap GuideWindow::pixmapOf(Picture& p, int width, int height) {
   if (p.pixmap && p.shownWidth == width) return p.pixmap;
   Display* d = XtDisplay(page_);
   if (p.pixmap) XFreePixmap(d, p.pixmap);
-  const qw::RgbImage shown = shrink(p.image, width);
+  const qw::RgbImage shown = shrink(p.image, width, height);
   Visual* visual = DefaultVisualOfScreen(XtScreen(page_));
   const int depth = DefaultDepthOfScreen(XtScreen(page_));
   XImage* xi = XCreateImage(d, visual, unsigned(depth), ZPixmap, 0, nullptr, unsigned(shown.width),
@@ -472,16 +638,22 @@ void GuideWindow::paint() {
     if (b.height < 0) {
       XSetForeground(d, gc_, rule_);
       XDrawLine(d, back, gc_, b.x, b.y - top_, b.x + b.width, b.y - top_);
-    } else {
-      XSetForeground(d, gc_, shade_);
-      XFillRectangle(d, back, gc_, b.x, b.y - top_, unsigned(b.width), unsigned(b.height));
-      XSetForeground(d, gc_, rule_);
-      XDrawRectangle(d, back, gc_, b.x, b.y - top_, unsigned(b.width), unsigned(b.height));
+      continue;
     }
+    // Only the part in view is drawn: a code block may be taller than X's coordinates reach.
+    const int from = std::max(b.y, top_ - 1) - top_, to = std::min(b.y + b.height, top_ + h) - top_;
+    XSetForeground(d, gc_, shade_);
+    XFillRectangle(d, back, gc_, b.x, from, unsigned(b.width), unsigned(to - from));
+    XSetForeground(d, gc_, rule_);
+    XDrawLine(d, back, gc_, b.x, from, b.x, to);
+    XDrawLine(d, back, gc_, b.x + b.width, from, b.x + b.width, to);
+    if (b.y >= top_ - 1) XDrawLine(d, back, gc_, b.x, b.y - top_, b.x + b.width, b.y - top_);
+    if (b.y + b.height <= top_ + h)
+      XDrawLine(d, back, gc_, b.x, b.y + b.height - top_, b.x + b.width, b.y + b.height - top_);
   }
   for (const Placed& p : placed_) {
     if (p.y + p.height < top_ || p.y > top_ + h) continue;
-    Pixmap picture = pixmapOf(pictures_[p.block], p.width);
+    Pixmap picture = pixmapOf(pictures_[p.block], p.width, p.height);
     XCopyArea(d, picture, back, gc_, 0, 0, unsigned(p.width), unsigned(p.height), p.x, p.y - top_);
     XSetForeground(d, gc_, rule_);
     XDrawRectangle(d, back, gc_, p.x - 1, p.y - 1 - top_, unsigned(p.width + 1),

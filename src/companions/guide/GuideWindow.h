@@ -1,9 +1,10 @@
 #pragma once
 // The reader's window: the contents (every heading) on the left, the guide on the right,
 // laid out to the page's width and scrolled by its bar, the wheel or the keys. Pictures are
-// read when the guide opens and shrunk to fit the page; one that cannot be read says so in
-// its place. The layout is kept as plain runs of text, boxes and pictures, so a test can ask
-// where a heading or a picture went.
+// read when the guide opens, only from beside the guide, and shrunk to fit the page; one that
+// cannot be read says so in its place. What X cannot draw is cut or shrunk, and said. The layout is
+// kept as plain runs of text, boxes and pictures, so a test can ask where a heading or a picture
+// went.
 
 #include <X11/Intrinsic.h>
 #include <Xm/Xm.h>
@@ -28,6 +29,9 @@ class GuideWindow : public QwSimpleWindow {
   const char* className() const override { return "GuideWindow"; }
 
   [[nodiscard]] const std::optional<std::string>& problem() const { return problem_; }
+  /// What of the guide is not shown (a guide past the size read, lists nested too deep), as
+  /// the top of the page says it. A cut word or a picture that is not shown says so in its place.
+  [[nodiscard]] const std::vector<std::string>& notes() const { return notes_; }
   [[nodiscard]] const std::vector<Block>& blocks() const { return blocks_; }
   [[nodiscard]] Widget contents() const { return contents_; }
   [[nodiscard]] Widget page() const { return page_; }
@@ -72,11 +76,13 @@ class GuideWindow : public QwSimpleWindow {
   void updateScrollBar();
   int lineHeight(Style style, int level);
   int textWidth(const std::string& text, Style style, int level);
+  std::size_t widestFit(const std::string& word, Style style, int level, int width);
   void wrap(const std::vector<Span>& spans, int level, int left, int right, int& y);
-  Pixmap pixmapOf(Picture& picture, int width);
+  Pixmap pixmapOf(Picture& picture, int width, int height);
   [[nodiscard]] const char* tagOf(Style style, int level) const;
 
   std::optional<std::string> problem_;
+  std::vector<std::string> notes_;
   std::vector<Block> blocks_;
   std::map<std::size_t, Picture> pictures_;
   Widget form_ = nullptr, contents_ = nullptr, page_ = nullptr, bar_ = nullptr;

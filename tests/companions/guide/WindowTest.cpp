@@ -5,14 +5,20 @@
 // define Xlib's Status macro again, which base/Result.h clears.
 // clang-format off
 #include "platform/pictora/Formats.h"
+#include "platform/host/Process.h"
 #include <gtest/gtest.h>
 #include <Xm/List.h>
 #include "support/GuiDriver.h"
 #include "companions/guide/GuideWindow.h"
 // clang-format on
 
+#include <X11/Xutil.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "platform/qwframe/Xt.h"
 #include "support/TestSupport.h"
@@ -141,6 +147,222 @@ TEST_F(GuideWindowTest, AGuideThatCannotBeReadSaysWhy) {
     ASSERT_EQ(window.blocks().size(), 2u);
     EXPECT_EQ(guide::plainText(window.blocks()[1].spans), *window.problem());
   }
+}
+
+/// A grey PNG that says it is `width` x `height` pixels: a small one with its header changed,
+/// its check sum made again. The pixels it holds are far too few, which the header is read
+/// before.
+std::string pngClaiming(const std::string& small, std::uint32_t width, std::uint32_t height) {
+  std::string png = testing_support::slurp(small);
+  auto put = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) png[at + std::size_t(i)] = char(v >> (24 - 8 * i));
+  };
+  put(16, width);
+  put(20, height);
+  png[24] = 8;  // bits a sample
+  png[25] = 0;  // grey
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (std::size_t i = 12; i < 29; ++i) {
+    crc ^= std::uint8_t(png[i]);
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  put(29, ~crc);
+  return png;
+}
+
+/// Every text the page shows, its runs joined by blanks.
+std::string pageText(const guide::GuideWindow& window) {
+  std::string text;
+  for (const auto& run : window.runs()) text += run.text + " ";
+  return text;
+}
+
+TEST_F(GuideWindowTest, InputsTheReaderDoesNotExpectAreCutOrRefusedAndSaid) {
+  namespace fs = std::filesystem;
+  writePng(scratch.file("small.png"), 4, 4, {0, 0, 255});
+  writePng(scratch.file("tall.png"), 2, 70000, {0, 128, 0});
+  scratch.write("huge.png", pngClaiming(scratch.file("small.png"), 40000, 40000));
+  fs::create_directories(scratch.file("pictures"));
+  ASSERT_EQ(::mkfifo(scratch.file("pictures/fifo.png").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(scratch.file("fifo.md").c_str(), 0600), 0);
+  fs::create_symlink("/proc/self/mem", scratch.file("pictures/mem.png"));
+  writePng(scratch.file("outside.png"), 4, 4, {255, 0, 0});
+  // A guide of 3 GB, nearly all of it a hole in the file.
+  const std::string big = scratch.write("big.md", "# Big\n\nThe words at its start.\n");
+  ASSERT_EQ(::truncate(big.c_str(), 3LL << 30), 0);
+  std::string deep = "# Deep\n\n";
+  for (int i = 0; i < 2000; ++i) deep += std::string(std::size_t(i) * 2, ' ') + "- level\n";
+  std::string tallCode = "# Code\n\n```\n";
+  for (int i = 0; i < 8000; ++i) tallCode += "line " + std::to_string(i) + "\n";
+  tallCode += "```\n";
+
+  struct Case {
+    std::string name, file;
+    std::string says;  // on the page, or in the problem
+  } cases[] = {
+      {"a FIFO as the guide", scratch.file("fifo.md"), "cannot be read: it is not a file"},
+      {"a guide of 3 GB", big, "Only the first 1 MB of the guide are shown"},
+      {"a word of 300,000 characters",
+       scratch.write("word.md", "# W\n\nA " + std::string(300000, 'w') + " word.\n"),
+       "299,000 more characters left out"},
+      {"a code line of 300,000 characters",
+       scratch.write("line.md", "# L\n\n```\n" + std::string(300000, 'c') + "\n```\n"),
+       "Code lines longer than 1,000 characters are cut there."},
+      {"a picture of 2 x 70,000 pixels", scratch.write("tall.md", "# T\n\n![tall](tall.png)\n"),
+       ""},
+      {"a PNG of 40,000 x 40,000 pixels", scratch.write("huge.md", "# H\n\n![huge](huge.png)\n"),
+       "at 40,000 x 40,000 pixels it is larger than the reader shows"},
+      {"a list 2,000 levels deep", scratch.write("deep.md", deep),
+       "List items nested deeper than 10 levels"},
+      {"a code block of 8,000 lines", scratch.write("code.md", tallCode), ""},
+      {"a FIFO as a picture", scratch.write("pictures/p.md", "# P\n\n![f](fifo.png)\n"),
+       "cannot be shown: it is not a file"},
+      {"/proc/self/mem as a picture",
+       scratch.write("pictures/m.md", "# M\n\n![m](mem.png)\n\n![n](/proc/self/mem)\n"),
+       "\"mem.png\" cannot be shown: it is not a file beside the guide"},
+      {"a picture outside the guide's folder",
+       scratch.write("pictures/o.md", "# O\n\n![o](../outside.png)\n"),
+       "cannot be shown: it is not a file beside the guide"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    guide::GuideWindow window(c.file);
+    window.show();
+    ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(window.page()); }));
+    // Drawn at the top, in the middle and at the end: X would end the test on a request it
+    // refuses.
+    for (int top : {0, window.pageHeight() / 2, window.pageHeight()}) {
+      window.scrollTo(top);
+      XSync(XtDisplay(window.page()), False);
+    }
+    const std::string said = pageText(window) + (window.problem() ? *window.problem() : "");
+    EXPECT_NE(said.find(c.says), std::string::npos) << said.substr(0, 2000);
+    for (const auto& run : window.runs()) {
+      EXPECT_LE(run.text.size(), 1100u);
+      EXPECT_LT(run.x, 1000);
+    }
+    for (const auto& placed : window.pictures()) EXPECT_LE(placed.height, 4000);
+    window.scrollTo(0);
+    std::filesystem::create_directories(testing_support::helper("screenshots"));
+    EXPECT_TRUE(driver.screenshot(window.shell(),
+                                  testing_support::helper("screenshots/guide-unexpected-" +
+                                                          std::to_string(&c - cases) + ".png")));
+    if (c.name == "/proc/self/mem as a picture") {
+      EXPECT_NE(said.find("\"/proc/self/mem\" cannot be shown: it is not a file beside the guide"),
+                std::string::npos);
+    }
+  }
+}
+
+TEST_F(GuideWindowTest, ACodeBlockTallerThanXReachesIsShadedWhereverItIsScrolledTo) {
+  // Drawn whole, its box's height and its far end wrapped around X's 16-bit coordinates, and
+  // the shade went missing from most of it.
+  std::string text = "# Code\n\n```\n";
+  for (int i = 0; i < 8000; ++i) text += "line " + std::to_string(i) + "\n";
+  guide::GuideWindow window(scratch.write("code.md", text + "```\n"));
+  window.show();
+  ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(window.page()); }));
+  ASSERT_GT(window.pageHeight(), 70000);
+  for (int top : {40000, 60000, 70000}) {
+    window.scrollTo(top);
+    auto shot = driver.capture(window.page());
+    ASSERT_TRUE(shot) << shot.message();
+    Position pageX = 0, pageY = 0, shellX = 0, shellY = 0;
+    XtTranslateCoords(window.page(), 0, 0, &pageX, &pageY);
+    XtTranslateCoords(window.shell(), 0, 0, &shellX, &shellY);
+    // Inside the box, left of the text: the shade of a code block.
+    const std::uint8_t* px = shot->pixel(pageX - shellX + 20, pageY - shellY + 100);
+    EXPECT_EQ((std::array<int, 3>{px[0], px[1], px[2]}), (std::array<int, 3>{240, 240, 240}))
+        << "scrolled to " << top;
+  }
+}
+
+/// The reader's windows titled `title` on the display, at most `depth` levels under `parent` (a
+/// window manager puts each window in a frame of its own).
+std::vector<Window> readerWindows(Display* d, const std::string& title, Window parent = 0,
+                                  int depth = 3) {
+  std::vector<Window> found;
+  Window root = 0, up = 0, *children = nullptr;
+  unsigned int n = 0;
+  if (!XQueryTree(d, parent ? parent : DefaultRootWindow(d), &root, &up, &children, &n))
+    return found;
+  for (unsigned int i = 0; i < n; ++i) {
+    XClassHint hint{};
+    if (XGetClassHint(d, children[i], &hint)) {
+      char* name = nullptr;
+      if (hint.res_name && std::string(hint.res_name) == "veldrunGuide" &&
+          XFetchName(d, children[i], &name) && name && title == name)
+        found.push_back(children[i]);
+      if (name) XFree(name);
+      XFree(hint.res_name);
+      XFree(hint.res_class);
+    } else if (depth > 1) {
+      for (Window w : readerWindows(d, title, children[i], depth - 1)) found.push_back(w);
+    }
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+bool viewable(Display* d, Window w) {
+  XWindowAttributes a{};
+  return XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable;
+}
+
+TEST_F(GuideWindowTest, OneReaderADisplayThatASecondStartBringsForwardAndThatEndsWithItsWindow) {
+  ASSERT_TRUE(testing_support::startWindowManager());
+  Display* d = XOpenDisplay(nullptr);
+  ASSERT_TRUE(d);
+  const std::string file = scratch.write("guide.md", "# One Reader\n\nWords.\n");
+  auto start = [&] {
+    host::SpawnOptions options;
+    options.argv = {"veldrun_guide", file};
+    options.program = testing_support::program("veldrun_guide");
+    options.nullInput = true;
+    return host::spawn(options);
+  };
+  auto waitUntil = [](const std::function<bool()>& condition) {
+    for (int tries = 0; tries < 200 && !condition(); ++tries)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return condition();
+  };
+  auto first = start();
+  ASSERT_TRUE(first) << first.message();
+  ASSERT_TRUE(waitUntil([&] {
+    auto w = readerWindows(d, "One Reader");
+    return w.size() == 1 && viewable(d, w[0]);
+  }));
+  const Window w = readerWindows(d, "One Reader")[0];
+  XIconifyWindow(d, w, DefaultScreen(d));
+  XFlush(d);
+  ASSERT_TRUE(waitUntil([&] { return !viewable(d, w); }));
+
+  // A second start, as Help > User Guide makes, brings the first forward and ends.
+  auto second = start();
+  ASSERT_TRUE(second) << second.message();
+  std::optional<host::ExitStatus> ended = second->waitFor(std::chrono::seconds(10));
+  if (!ended) second->kill(SIGKILL);
+  ASSERT_TRUE(ended) << "the second reader is still running";
+  EXPECT_TRUE(ended->success()) << ended->describe();
+  EXPECT_TRUE(waitUntil([&] { return viewable(d, w); }));
+  EXPECT_EQ(readerWindows(d, "One Reader").size(), 1u);
+  EXPECT_FALSE(first->poll());
+
+  // Closing the window, as a window manager does, ends the reader.
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, w, False, NoEventMask, &e);
+  XFlush(d);
+  ended = first->waitFor(std::chrono::seconds(10));
+  if (!ended) first->kill(SIGKILL);
+  ASSERT_TRUE(ended) << "the reader runs on with its window closed";
+  EXPECT_TRUE(ended->success()) << ended->describe();
+  XCloseDisplay(d);
 }
 
 }  // namespace

@@ -88,9 +88,10 @@ void TopLevelFormClass::runOperation(OperationKind kind) {
   AddOpToHistory(*op);
   update_manipulated_table(true);
   if (kind == OperationKind::removeColumns && screen_ && !current_table.columns.empty()) {
-    // The row that now stands at the first removed position, or the new last row.
+    // The list stays where the user was, with nothing selected: a second click on the button
+    // must not remove a column the user never chose.
     const int count = static_cast<int>(current_table.columns.size());
-    screen_->selectColumn(std::min(selected.front(), count - 1));
+    screen_->showColumn(std::min(selected.front(), count - 1));
   }
 }
 

@@ -36,9 +36,9 @@ class FormScreen {
   virtual void set_current_columns(const std::vector<std::string>& items) = 0;
   /// 0-based positions of the selected rows of the column list, in list order.
   [[nodiscard]] virtual std::vector<int> selectedColumns() const = 0;
-  /// Selects row `row` (0-based) of the column list alone, without calling back, and scrolls
-  /// the list so that four rows stand above it where there are.
-  virtual void selectColumn(int row) { (void)row; }
+  /// Scrolls the column list so that row `row` (0-based) shows with four rows above it where
+  /// there are; the selection stays as it is.
+  virtual void showColumn(int row) { (void)row; }
   virtual void showHistoryRow(const HistoryRow& row) = 0;
   virtual void showDataSource(const std::string& server, const std::string& source) = 0;
   virtual void showReceiptDirectory(const std::string& path) = 0;

@@ -260,12 +260,8 @@ std::vector<int> TopLevelFormClassUI::selectedColumns() const {
   return selected;
 }
 
-void TopLevelFormClassUI::selectColumn(int row) {
-  Widget list = (*operations_)["currentColumns_scrolledList"];
-  XmListDeselectAllItems(list);
-  XmListSelectPos(list, row + 1, False);
-  XmListSetPos(list, std::max(1, row + 1 - 4));
-  XtSetSensitive((*operations_)["remove_columns_button1"], true);
+void TopLevelFormClassUI::showColumn(int row) {
+  XmListSetPos((*operations_)["currentColumns_scrolledList"], std::max(1, row + 1 - 4));
 }
 
 void TopLevelFormClassUI::showHistoryRow(const HistoryRow& row) {

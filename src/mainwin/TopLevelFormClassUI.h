@@ -47,7 +47,7 @@ class TopLevelFormClassUI : public QwComponent, public FormScreen {
   // FormScreen.
   void set_current_columns(const std::vector<std::string>& items) override;
   [[nodiscard]] std::vector<int> selectedColumns() const override;
-  void selectColumn(int row) override;
+  void showColumn(int row) override;
   void showHistoryRow(const HistoryRow& row) override;
   void showDataSource(const std::string& server, const std::string& source) override;
   void showReceiptDirectory(const std::string& path) override;

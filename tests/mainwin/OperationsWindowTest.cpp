@@ -192,9 +192,12 @@ TEST_F(OperationsWindow, EveryKindThroughItsDialogReplaysInBatch) {
   driver.click(panel("remove_columns_button1"));
   driver.waitFor([this] { return form().history().ops.size() == 6u; });
   ASSERT_EQ(form().history().ops.size(), 6u);
-  // The row now at the removed one's place is selected.
-  EXPECT_EQ(tabledialogs::selectedRows(panel("currentColumns_scrolledList")), std::vector<int>{2});
-  EXPECT_TRUE(XtIsSensitive(panel("remove_columns_button1")));
+  // Nothing is selected after the removal, and a second click removes nothing.
+  EXPECT_TRUE(tabledialogs::selectedRows(panel("currentColumns_scrolledList")).empty());
+  EXPECT_FALSE(XtIsSensitive(panel("remove_columns_button1")));
+  driver.click(panel("remove_columns_button1"));
+  driver.finish();
+  EXPECT_EQ(form().history().ops.size(), 6u);
 
   // Aggregate: revenue summed by region and product (the rest removed).
   // Group-by rows now: region product units sold returned revenue units_bin.

@@ -93,17 +93,11 @@ void MappingDialog::filled() {
 }
 
 void MappingDialog::showTargets() {
-  Widget list = targets_;
-  int* selected = nullptr;
-  int count = 0;
-  int keep = 0;
-  if (XmListGetSelectedPos(list, &selected, &count) && count > 0) keep = selected[0];
-  XtFree(reinterpret_cast<char*>(selected));
+  // Row by row in place: the list stays where the user scrolled it and keeps its selection.
   std::vector<std::string> texts;
   for (std::size_t t = 0; t < model_.state().targets.size(); ++t)
     texts.push_back(model_.targetText(t));
-  setItems(list, texts);
-  if (keep > 0) XmListSelectPos(list, keep, False);
+  qw::showListItems(targets_, texts);
   setOkSensitive(model_.okSensitive());
 }
 

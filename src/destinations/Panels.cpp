@@ -69,20 +69,18 @@ std::optional<int> VizToolDestPanel::selectedRow() const {
   return row;
 }
 
-void VizToolDestPanel::refresh() {
+void VizToolDestPanel::refresh(bool keepPlace) {
   // The menu's entries skip the separator's index.
   int item = model.toolIndex();
   const auto entries = toolMenu();
   for (int i = 0; i < model.toolIndex(); ++i)
     if (!*entries[static_cast<std::size_t>(i)]) --item;
   menu_->set(item);
+  // Only the rows that changed are replaced: the list stays where the user scrolled it, and
+  // the next click lands on the row the user sees.
   Widget l = list();
-  XmListDeleteAllItems(l);
-  for (const std::string& text : model.rowTexts()) {
-    XmString s = XmStringCreateLocalized(const_cast<char*>(text.c_str()));
-    XmListAddItemUnselected(l, s, 0);
-    XmStringFree(s);
-  }
+  if (!keepPlace) XmListDeleteAllItems(l);
+  qw::showListItems(l, model.rowTexts());
   update_clear_buttons();
   XtSetSensitive((*form_)["change_tool_options_button1"], model.hasOptions());
 }
@@ -141,24 +139,23 @@ int VizToolDestPanel::restore(const tooloptions::ToolOptions& saved) {
 
 void VizToolDestPanel::req_browse_select_callback() {
   const std::optional<int> row = selectedRow();
-  const bool mapped = model.mapSelected(row);
-  refresh();
-  if (mapped && row) XmListSelectPos(list(), *row + 1, False);
+  (void)model.mapSelected(row);
+  refresh(true);
 }
 
 void VizToolDestPanel::doClear_mapping() {
   model.clearMapping(selectedRow());
-  refresh();
+  refresh(true);
 }
 
 void VizToolDestPanel::doClear_all_mappings() {
   model.clearAllMappings();
-  refresh();
+  refresh(true);
 }
 
 void VizToolDestPanel::invoke_tool_callback() {
   model.invoke(starter);
-  refresh();
+  refresh(true);
 }
 
 void VizToolDestPanel::change_tool_options_callback() {

@@ -42,8 +42,9 @@ class VizToolDestPanel : public QwComponent {
   void invoke_tool_callback();
   void req_browse_select_callback();
 
-  /// Shows the model: the menu, the rows and the buttons' sensitivity.
-  void refresh();
+  /// Shows the model: the menu, the rows and the buttons' sensitivity. With `keepPlace` the
+  /// rows keep their scroll position and selection; otherwise the list starts afresh.
+  void refresh(bool keepPlace = false);
   /// Takes menu entry `index` and says when some of its kept mappings had to go.
   void takeTool(int index);
   /// Redraws one row from its requirement and slot; a row outside the list does nothing.

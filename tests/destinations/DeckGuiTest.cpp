@@ -251,6 +251,56 @@ TEST_F(Deck, EachToolIsMappedSetAndInvokedAsTheBatchProgramWritesIt) {
   ASSERT_TRUE(driver.waitFor([&] { return host.statistics == 1; }));
 }
 
+// The roles list stays where the user scrolled it while mapping, clearing and invoking: the
+// next click lands on the role the user sees, where the list used to jump back to its top.
+TEST_F(Deck, MappingKeepsTheRolesListScrolledAndItsRowSelected) {
+  deck->setSelectedTool("Arborlook");
+  Widget roles = viz().list();
+  const int visible = qw::get<int>(roles, XmNvisibleItemCount);
+  const int rows = qw::get<int>(roles, XmNitemCount);
+  const int top = 7;  // the colour of the base at the top, the first levels below it
+  ASSERT_GE(rows, top + visible - 1);
+  ASSERT_GE(visible, 4);
+  XmListSetPos(roles, top);
+  XmUpdateDisplay(roles);
+  auto clickRow = [&](int row) {  // 0-based, as the model counts
+    Position x = 0, y = 0;
+    Dimension w = 0, h = 0;
+    ASSERT_TRUE(XmListPosToBounds(roles, row + 1, &x, &y, &w, &h)) << "row " << row;
+    driver.clickAt(roles, x + w / 2, y + h / 2);
+  };
+  struct Step {
+    int row;
+    const char* column;
+  };
+  // Two levels of the hierarchy, then the role at the top.
+  for (const Step step : {Step{8, "region"}, Step{9, "product"}, Step{6, "units"}}) {
+    SCOPED_TRACE(step.column);
+    host.select(step.column);
+    // Apart, so that the list takes no two clicks for a double click.
+    driver.waitFor([] { return false; }, std::chrono::milliseconds(400));
+    clickRow(step.row);
+    ASSERT_TRUE(driver.waitFor([&] {
+      return viz().model.currentOptions()->mappings.size() > std::size_t(step.row) &&
+             viz().model.currentOptions()->mappings[std::size_t(step.row)] == step.column;
+    })) << messages->allErrors();
+    EXPECT_EQ(qw::get<int>(roles, XmNtopItemPosition), top);
+    int* positions = nullptr;
+    int count = 0;
+    ASSERT_TRUE(XmListGetSelectedPos(roles, &positions, &count));
+    EXPECT_EQ(std::vector<int>(positions, positions + count), std::vector<int>{step.row + 1});
+    XtFree(reinterpret_cast<char*>(positions));
+  }
+  shoot(deck->baseWidget(), "deck-arborlook-scrolled.png");
+  driver.click(viz().form()["clear_mapping_button"]);
+  driver.waitFor([&] { return !viz().model.currentOptions()->mappings[6]; });
+  EXPECT_FALSE(viz().model.currentOptions()->mappings[6]);
+  EXPECT_EQ(qw::get<int>(roles, XmNtopItemPosition), top);
+  // Another tool starts at the top of its own list.
+  deck->setSelectedTool("Pointfield");
+  EXPECT_EQ(qw::get<int>(roles, XmNtopItemPosition), 1);
+}
+
 TEST_F(Deck, ASliderBinsAndAggregatesAndAnUnchangedFileSendsNoSecondJob) {
   host.asIs = true;
   map(0, "units");

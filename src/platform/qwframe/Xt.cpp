@@ -1,7 +1,9 @@
 #include "platform/qwframe/Xt.h"
 
 #include <X11/Shell.h>
+#include <Xm/List.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <vector>
@@ -187,6 +189,36 @@ void showFitted(Widget w, std::string text) {
     XtAddCallback(w, XmNdestroyCallback, forgetFitted, nullptr);
   }
   refit(w);
+}
+
+void showListItems(Widget w, const std::vector<std::string>& items) {
+  int* positions = nullptr;
+  int selectedCount = 0;
+  std::vector<int> selected;
+  if (XmListGetSelectedPos(w, &positions, &selectedCount))
+    selected.assign(positions, positions + selectedCount);
+  XtFree(reinterpret_cast<char*>(positions));
+  const int top = get<int>(w, XmNtopItemPosition);
+  const int had = get<int>(w, XmNitemCount);
+  const int count = static_cast<int>(items.size());
+  if (had > count) XmListDeleteItemsPos(w, had - count, count + 1);
+  XmStringTable shown = get<XmStringTable>(w, XmNitems);
+  for (int i = 0; i < count; ++i) {
+    const std::string& text = items[static_cast<std::size_t>(i)];
+    if (i < had && plain(shown[i]) == text) continue;
+    XmText item(text);
+    XmString one = item;
+    if (i < had)
+      XmListReplaceItemsPosUnselected(w, &one, 1, i + 1);
+    else
+      XmListAddItemUnselected(w, item, 0);
+    shown = get<XmStringTable>(w, XmNitems);  // the table may have moved
+  }
+  // A replaced row came back unselected: select again what was selected and is still there.
+  for (const int p : selected)
+    if (p <= count && !XmListPosSelected(w, p)) XmListSelectPos(w, p, False);
+  const int visible = std::max(1, get<int>(w, XmNvisibleItemCount));
+  if (count > 0) XmListSetPos(w, std::max(1, std::min(top, count - visible + 1)));
 }
 
 }  // namespace qw

@@ -14,6 +14,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qw {
 
@@ -89,6 +90,11 @@ std::string fitFromEnd(std::string_view text, const std::function<bool(std::stri
 /// its font, and again whenever the label is resized; the label no longer asks for the width of
 /// its text, which the layout gives it.
 void showFitted(Widget w, std::string text);
+
+/// Shows `items` as the rows of the list `w`, changing only the rows whose text differs: the
+/// list keeps its scroll position and the selection of the rows that remain, without calling
+/// back.
+void showListItems(Widget w, const std::vector<std::string>& items);
 
 /// Calls `fn(callData)` for every callback of `list` on `w`, for the widget's life.
 void on(Widget w, const char* list, std::function<void(XtPointer callData)> fn);

@@ -3,10 +3,11 @@
 // rows it picks from the source data in the record viewer.
 //
 // A request file is opened once: only a regular file of the user's own is read, and only what
-// was read is processed and then deleted, also a request that fails to parse; any other path,
-// and any text that is no request, is reported and left alone. Show-original-data runs into a
-// directory of its own and starts the record viewer on it by argument list; the directory goes
-// when the viewer has ended, or at the latest with the form.
+// was read is processed and then deleted, also a request that fails to parse past the start of
+// its drill-through part; any other path, and any text that does not parse as a request up to
+// that part (a session, a note that merely names the keyword), is reported and left alone.
+// Show-original-data runs into a directory of its own and starts the record viewer on it by
+// argument list; the directory goes when the viewer has ended, or at the latest with the form.
 
 // X first: base/Result.h then keeps its Status clear of Xlib's macro.
 // clang-format off
@@ -109,8 +110,6 @@ struct RequestFile {
   dev_t device = 0;
   ino_t inode = 0;
 
-  /// The text names the drill-through part, so a viewer wrote it even when it does not parse.
-  [[nodiscard]] bool isRequest() const { return text.find("drillThru") != std::string::npos; }
   /// Deletes the file read, when `path` still names it; true when it is gone.
   bool remove(const std::string& path) const {
     struct stat st {};
@@ -182,7 +181,7 @@ bool TopLevelFormClass::drillThruCB(const std::string& path) {
   const DrillRequest kind = check_send_to_Switchyard(parser, file->text, path);
   // A session or any other text of the user's is not the viewer's to lose: it stays, also
   // when the form is too busy to take a request.
-  if (kind == DrillRequest::refused) return file->isRequest() && file->remove(path);
+  if (kind == DrillRequest::refused) return parser.drill_part_reached && file->remove(path);
   if (go && kind == DrillRequest::load) {
     drill_question_up_ = true;
     const SaveAnswer answer =
@@ -205,7 +204,7 @@ bool TopLevelFormClass::serveDrillFile(const std::string& path) {
   if (!file) return false;
   session::HistoryParse parser;
   if (check_send_to_Switchyard(parser, file->text, path) == DrillRequest::refused)
-    return file->isRequest() && file->remove(path);
+    return parser.drill_part_reached && file->remove(path);
   doDrillThru(parser);
   return file->remove(path);
 }

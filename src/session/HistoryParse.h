@@ -66,6 +66,9 @@ class HistoryParse : public config::CfParser {
   std::optional<jobs::VdDataDest> destination;
   std::optional<std::string> drill_selection;
   bool data_only = false;
+  /// The text parsed as a request up to its drill-through part: a viewer wrote it, even when
+  /// what follows fails to parse.
+  bool drill_part_reached = false;
   /// Every operation of the text in order, the drill-through selection last.
   std::vector<history::table_op> parsed_ops;
   /// Operations that `executeHistory` dropped because they no longer fit the data source.

@@ -146,8 +146,10 @@ bool SessionGrammar::parse() {
   if (isKw("history")) {
     historyForm_ = true;
     advance();
-    if (!punct('{') || !preferences() || !session() || !punct('}') || !kw("drillThru"))
-      return false;
+    if (!punct('{') || !preferences() || !session() || !punct('}')) return false;
+    // Reached before the next token is read: a selection too long to read still counts.
+    p_.drill_part_reached = isKw("drillThru");
+    if (!kw("drillThru")) return false;
     if (isKw("dataOnly")) {
       p_.data_only = true;
       advance();

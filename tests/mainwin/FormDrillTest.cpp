@@ -65,6 +65,12 @@ TEST_F(FormDrill, FilesThatAreNoRequestOfTheUsersAreLeftAlone) {
       {"a plain session", work.write("plain.veldrun", session(kFilterUnits)), "session file"},
       {"a text that does not parse", work.write("bad.veldrun", "history { nonsense"),
        "Error parsing"},
+      // Texts that merely name the keyword are no requests either.
+      {"a note on requests", work.write("notes.md", "# Viewers\n\nA drillThru request...\n"),
+       "Error parsing"},
+      {"a session that names the keyword in a comment",
+       work.write("commented.veldrun", session(kFilterUnits) + "# not a drillThru request\n"),
+       "session file"},
       {"a link to a request", work.file("link.veldrun"), "not a regular file of yours"},
       {"a directory", work.file("dir.veldrun"), "not a regular file of yours"},
       {"a missing file", work.file("gone.veldrun"), "not a regular file of yours"},

@@ -125,8 +125,28 @@ std::string jobComment(std::string_view text) {
   return out;
 }
 
+static_assert(kLongestToken == config::CfLex::kTokenLimit - 1);
+
+std::optional<std::string> sessionTextFault(std::string_view what, std::string_view text) {
+  if (text.size() <= kLongestToken) return std::nullopt;
+  return fmt::format(
+      "The {} is {} characters long.\nA session can read back at most {} characters of it.", what,
+      text.size(), kLongestToken);
+}
+
+std::optional<std::string> binnedNameFault(std::string_view name) {
+  // The key "NAME_b" of the job, the longest form a first key takes.
+  constexpr std::size_t longest = kLongestToken - 2;
+  if (name.size() > longest && name.size() <= kLongestToken)
+    return fmt::format(
+        "The name of the binned column is {} characters long.\nThe name of a binned column "
+        "may have at most {} characters.",
+        name.size(), longest);
+  return columnNameFault(name);
+}
+
 std::optional<std::string> columnNameFault(std::string_view name) {
-  constexpr std::size_t longest = config::CfLex::kTokenLimit - 1;
+  constexpr std::size_t longest = kLongestToken;
   if (name.size() > longest)
     return fmt::format(
         "The column name is {} characters long.\nA column name may have at most {} characters.",

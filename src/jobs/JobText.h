@@ -39,6 +39,15 @@ enum class prepare_output_type : std::int32_t {
 /// a name longer than a token of the configuration language could not be read back. An empty
 /// name is for the caller to judge.
 [[nodiscard]] std::optional<std::string> columnNameFault(std::string_view name);
+/// As `columnNameFault`, for the new column of a binning: a job also names it by a key of its
+/// own (the name and "_b"), which must fit a token too.
+[[nodiscard]] std::optional<std::string> binnedNameFault(std::string_view name);
+/// Why `text` (an expression, `what` naming it for the user) could not be read back from the
+/// one quoted string that a session file holds it in, or none.
+[[nodiscard]] std::optional<std::string> sessionTextFault(std::string_view what,
+                                                          std::string_view text);
+/// The longest text one token of the configuration language reads back.
+inline constexpr std::size_t kLongestToken = 40959;
 /// A DBMS name for a query: plain names and owner.table as they are, any other part between
 /// double quotes with inner double quotes doubled.
 [[nodiscard]] std::string sqlName(std::string_view name);

@@ -62,6 +62,13 @@ AddColumnLogic::AddColumnLogic(const client::VdTable& table, bool filterMode)
 }
 
 bool AddColumnLogic::parse(std::string_view expression, std::optional<Notice>& notice) {
+  // A session holds the text as it stands: one it cannot read back is refused here, where
+  // the user still has it.
+  if (std::optional<std::string> fault =
+          jobs::sessionTextFault(filter_ ? "filter" : "expression", expression)) {
+    notice = Notice{Notice::Kind::error, std::move(*fault)};
+    return false;
+  }
   // The used columns of every parse of the posting stay, in order of first use.
   std::vector<std::string> used = parser_.usedColumnNames;
   parser_.errorText.reset();

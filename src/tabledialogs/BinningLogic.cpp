@@ -221,7 +221,7 @@ ApplyOutcome BinningLogic::apply(const std::vector<int>& rows, const BinSettings
   if (s.method != 0 && one && !s.name.empty()) {
     if (const char* reason = check_column_name(s.name, table_))
       return fail(fmt::format("Error with new column name \"{}\", {}", s.name, reason));
-    if (std::optional<std::string> fault = jobs::columnNameFault(s.name)) return fail(*fault);
+    if (std::optional<std::string> fault = jobs::binnedNameFault(s.name)) return fail(*fault);
     for (std::size_t i = 0; i < descripts_.size(); ++i) {
       if (static_cast<int>(i) == rows.front() || descripts_[i].method == 0) continue;
       if (descripts_[i].new_col_name == s.name)
@@ -328,6 +328,14 @@ ApplyOutcome BinningLogic::apply(const std::vector<int>& rows, const BinSettings
     }
     default:
       break;
+  }
+
+  // Every binned name, also one made by default, must fit the job's key.
+  for (const int r : rows) {
+    const BinningDescript& d = descripts_.at(static_cast<std::size_t>(r));
+    const std::string name = one && !s.name.empty() ? s.name : d.new_col_name.value_or("");
+    if (s.method != 0)
+      if (std::optional<std::string> fault = jobs::binnedNameFault(name)) return fail(*fault);
   }
 
   for (const int r : rows) {

@@ -361,6 +361,34 @@ TEST_F(OperationsWindow, AddingAColumnExplainsEachRefusal) {
   EXPECT_NE(job->find("product"), std::string::npos) << *job;
 }
 
+// A filter longer than a session reads back is refused in the dialog, which keeps the text:
+// accepted, it made a session (and the auto-saved one) that no later start could load.
+TEST_F(OperationsWindow, AFilterASessionCannotReadBackIsRefusedInTheDialog) {
+  std::string filter = "`units` == 1";
+  while (filter.size() <= 40959) filter += " || `units` == 1";
+  std::string refusal;
+  driver.when([this] { return up("FilterDialog*expression_scrolledText"); },
+              [&] {
+                // As a paste puts it there.
+                XmTextSetString(driver.find("FilterDialog*expression_scrolledText"), filter.data());
+                driver.click(driver.find("FilterDialog*OK"));
+              });
+  answer(getTheErrorDialog(), &refusal);
+  driver.when([this] { return up("FilterDialog*Cancel") && !getTheErrorDialog()->showing(); },
+              [&] {
+                char* kept = XmTextGetString(driver.find("FilterDialog*expression_scrolledText"));
+                EXPECT_EQ(std::string(kept), filter);
+                XtFree(kept);
+                driver.click(driver.find("FilterDialog*Cancel"));
+              });
+  driver.click(panel("filter_button"));
+  driver.finish();
+  EXPECT_EQ(refusal, "The filter is " + std::to_string(filter.size()) +
+                         " characters long.\nA session can read back at most 40959 characters "
+                         "of it.");
+  EXPECT_TRUE(form().history().ops.empty());
+}
+
 TEST_F(OperationsWindow, ANewNameWithAControlCharacterIsRefusedWithTheReason) {
   // Ctrl+A in the name field puts a control character into the name.
   std::string refusal;

@@ -166,16 +166,23 @@ TEST(ChangeTypesLogic, ApplyStoresOnlyWhatColumnsCanTakeAndRefusesAsAWhole) {
 }
 
 TEST(ColumnNames, EveryDialogThatNamesAColumnRefusesWhatAJobCannotCarry) {
+  static constexpr char kAsNamed[] = "";
   struct Case {
     std::string name;
     const char* fault;  // start of the reason; null: the name is taken
+    // Binning also names a job key, two characters longer: its own reason, or as above.
+    const char* binFault = kAsNamed;
   } cases[] = {
       {"a\001b", "The column name \"a\\001b\" holds a control character (\\001) at position 2."},
       {"tab\there", "The column name \"tab\\011here\" holds a control character"},
       {"two\nlines", "The column name \"two\\nlines\" holds a control character (\\n)"},
       {"rub\177", "The column name \"rub\\177\" holds a control character (\\177) at position 4"},
       {std::string(40960, 'x'), "The column name is 40960 characters long."},
-      {std::string(40959, 'x'), nullptr},
+      {std::string(40959, 'x'), nullptr,
+       "The name of the binned column is 40959 characters long.\nThe name of a binned column "
+       "may have at most 40957 characters."},
+      {std::string(40958, 'x'), nullptr, "The name of the binned column is 40958"},
+      {std::string(40957, 'x'), nullptr},
       {"na\303\257ve", nullptr},
       {"sum (units) / 2", nullptr},
       {"back\\slash", nullptr},
@@ -208,8 +215,34 @@ TEST(ColumnNames, EveryDialogThatNamesAColumnRefusesWhatAJobCannotCarry) {
     s.thresholds = "1, 2";
     s.name = c.name;
     ApplyOutcome binned = bin.apply({0}, s, false);
-    EXPECT_EQ(binned.error, fault) << trace;
-    EXPECT_EQ(binned.committed, !fault) << trace;
+    if (c.binFault == kAsNamed) {
+      EXPECT_EQ(binned.error, fault) << trace;
+    } else {
+      ASSERT_TRUE(binned.error) << trace;
+      EXPECT_EQ(binned.error->rfind(c.binFault, 0), 0u) << *binned.error;
+    }
+    EXPECT_EQ(binned.committed, !binned.error) << trace;
+  }
+}
+
+// A session holds an expression in one quoted string: a longer text is refused with its
+// length, where it used to make a session that no start could load.
+TEST(SessionTexts, WhatASessionCannotReadBackIsRefusedWithItsLength) {
+  VdTable t = table({col("a"), col("b")});
+  const std::string atLimit = "a > 1" + std::string(40959 - 5, ' ');
+  for (const bool filter : {true, false}) {
+    SCOPED_TRACE(filter ? "filter" : "new column");
+    AddColumnLogic add(t, filter);
+    std::optional<Notice> notice;
+    EXPECT_TRUE(add.ok("x", atLimit, notice)) << (notice ? notice->text : "");
+    EXPECT_FALSE(add.ok("x", atLimit + " ", notice));
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->text, std::string("The ") + (filter ? "filter" : "expression") +
+                                " is 40960 characters long.\nA session can read back at most "
+                                "40959 characters of it.");
+    const std::optional<Notice> checked = add.check(atLimit + " ");  // the Check button
+    ASSERT_TRUE(checked);
+    EXPECT_EQ(checked->text, notice->text);
   }
 }
 

@@ -14,6 +14,11 @@ void BinningDescript::set_bin_labels(const std::vector<Text>& labels) {
     if (label) bin_labels.push_back(*label);
 }
 
+bool BinningDescript::foundNoCutPoint() const {
+  return method == 1 &&
+         (!auto_thresholds || auto_thresholds->find_first_not_of(" \t\r\n") == std::string::npos);
+}
+
 bool BinningDescript::operator==(const BinningDescript& other) const {
   if (method != other.method) return false;
   switch (method) {

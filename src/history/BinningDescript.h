@@ -43,6 +43,10 @@ struct BinningDescript {
   void set_bin_labels(const std::vector<Text>& labels);
   void set_bin_labels(std::vector<std::string> labels) { bin_labels = std::move(labels); }
 
+  /// Automatic binning that found no cut point: its thresholds are missing or blank, and no job
+  /// can bin by them. Such a column is to be left unbinned.
+  [[nodiscard]] bool foundNoCutPoint() const;
+
   /// The thresholds are defined alike: same method and, by method, the same threshold texts.
   /// Column names, settings and labels take no part; an unknown method equals nothing.
   bool operator==(const BinningDescript& other) const;

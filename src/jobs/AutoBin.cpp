@@ -79,11 +79,26 @@ void applyDiscretisation(std::string_view results, std::vector<history::BinningD
     for (history::BinningDescript& bin : bins) {
       if (bin.method == 0 || bin.old_col_name != name) continue;
       bin.auto_thresholds = std::string(list);
-      if (list.empty())
-        reportWarning(fmt::format("Warning: Only one bin was created for column \"{}\".", name));
       break;
     }
   }
+  // A column without a cut point stays as it is: a step without thresholds could not be run
+  // again, and every later run of the session would fail on it.
+  std::string unbinned;
+  int count = 0;
+  for (history::BinningDescript& bin : bins) {
+    if (!bin.foundNoCutPoint()) continue;
+    bin.method = 0;
+    bin.auto_thresholds = std::string();
+    unbinned += fmt::format("{}\"{}\"", count++ ? ", " : "", bin.old_col_name.value_or(""));
+  }
+  if (count == 1)
+    reportWarning(fmt::format(
+        "Warning: No cut point was found for the column {}, so it is left unbinned.", unbinned));
+  else if (count > 1)
+    reportWarning(fmt::format(
+        "Warning: No cut point was found for the columns {}, so they are left unbinned.",
+        unbinned));
 }
 
 }  // namespace jobs

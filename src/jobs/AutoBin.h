@@ -52,8 +52,9 @@ using Names = std::vector<std::optional<std::string>>;
                                                            std::uint8_t& single_value);
 
 /// Gives each automatically binned description named by a line of a discretisation result
-/// ("name: thresholds", split at the last colon) that line's thresholds. An empty list is
-/// warned about as a single bin.
+/// ("name: thresholds", split at the last colon) that line's thresholds. An automatic
+/// description left without a cut point (an empty list, or no line) goes back to unbinned, with
+/// a warning that names its column.
 void applyDiscretisation(std::string_view results, std::vector<history::BinningDescript>& bins);
 
 /// Bins the requested columns of `table` (names[i] where to_bin[i] is 1) and returns, per

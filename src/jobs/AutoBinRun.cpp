@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "base/Files.h"
@@ -172,6 +173,18 @@ Names bin_columns(client::VdTable& table, history::manipulation_history& history
                          "Automatically creating binned columns for sliders.\nThis may take a "
                          "while...")) {
     return Names(names.size());
+  }
+  if (type != AutoBinType::AUTO_BIN_ALL_DISTINCT_VALUES) {
+    // A column the server found no cut point for is back to unbinned: it has no new name.
+    for (history::BinningDescript& bin : bins)
+      if (bin.method == 0 && bin.new_col_name) {
+        for (std::optional<std::string>& name : result)
+          if (name == bin.new_col_name) name.reset();
+        bin.new_col_name.reset();
+      }
+    if (std::none_of(bins.begin(), bins.end(),
+                     [](const history::BinningDescript& b) { return b.method != 0; }))
+      return result;
   }
 
   std::string report;

@@ -239,6 +239,23 @@ void HistoryParse::replayOperations(const tooloptions::ClassifyOptions* classifi
       for (std::size_t k = 0; fits && unnamed && k < p->entries.size(); ++k)
         p->entries[k].aggregate_name = start.columns[k].name.value_or("");
     }
+    if (auto* p = op.get<history::BinParams>()) {
+      // Automatic binning that found no cut point was once stored as it stood; no job can bin by
+      // it, so the column is left unbinned and the rest of the session still runs.
+      for (history::BinningDescript& bin : p->bins) {
+        if (!bin.foundNoCutPoint()) continue;
+        reportWarning(fmt::format(
+            "Warning: The session bins the column \"{}\" automatically into \"{}\" without any "
+            "cut point, so the column is left unbinned.",
+            bin.old_col_name.value_or(""), bin.new_col_name.value_or("")));
+        bin.method = 0;
+        bin.auto_thresholds = std::string();
+      }
+      // A step left with nothing to bin is no step at all.
+      if (std::none_of(p->bins.begin(), p->bins.end(),
+                       [](const history::BinningDescript& b) { return b.method != 0; }))
+        continue;
+    }
     // The drill-through selection of a classifier's results comes last.
     if (auto* p = op.get<history::SelectParams>();
         p != nullptr && classifier != nullptr && i + 1 == parsed_ops.size())

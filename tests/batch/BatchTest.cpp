@@ -85,6 +85,29 @@ TEST_F(Batch, ReplaysASessionIntoItsDestination) {
   EXPECT_EQ(testing_support::slurp(work.file("report.data")).substr(0, 8), "north\t3\n");
 }
 
+// An automatic binning that found no cut point was once saved without thresholds, and every
+// later run of the session failed on it: the column is now left unbinned, with a warning.
+TEST_F(Batch, AnAutomaticBinningWithoutCutPointsReplaysWithTheColumnUnbinned) {
+  const std::string out = work.file("out");
+  work.write(
+      "nocut.veldrun",
+      session("  bin_col { bin automatic \"price\" \"price_bin\" delete_original entropy \"\" "
+              "0 0 0.666667 7258789 1 5.0 0.05 \"region\" 1 \"\", bin none };\n"
+              "  remove_col { \"units\" };\n",
+              "datafile client \"" + out + "\"\n"));
+  ProgramRun run = batch({"-s", "", "nocut.veldrun"});
+  ASSERT_EQ(run.status, 0) << run.err << run.out;
+  EXPECT_NE(run.err.find("\"price\" automatically into \"price_bin\" without any cut point, so "
+                         "the column is left unbinned."),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find("Error"), std::string::npos) << run.err;
+  const std::string schema = testing_support::slurp(out + ".schema");
+  EXPECT_NE(schema.find("double`price`;"), std::string::npos) << schema;
+  EXPECT_EQ(schema.find("price_bin"), std::string::npos) << schema;
+  EXPECT_EQ(testing_support::slurp(out + ".data").substr(0, 11), "north\t10.5\n");
+}
+
 TEST_F(Batch, EveryFailureGivesAMessageAndStatusOne) {
   std::string dest = "datafile client \"" + work.file("out") + "\"\n";
   std::string full = session(kTotals, dest);

@@ -94,11 +94,27 @@ TEST(AutoBin, DiscretisationResultsGoToTheirColumns) {
   }
   jobs::applyDiscretisation("a:b: 1, 2\nc:\nno colon here\nuntouched: 5\r\nd:\t7.5\r\n", bins);
   EXPECT_EQ(bins[0].auto_thresholds, "1, 2");  // split at the last colon
-  EXPECT_EQ(bins[1].auto_thresholds, "");
   EXPECT_EQ(bins[2].auto_thresholds, "7.5");
   EXPECT_EQ(bins[3].auto_thresholds, "");  // not binned automatically
+  EXPECT_EQ(bins[3].method, 0);
+  // No cut point for c: it is left unbinned, where it was kept without thresholds and every
+  // later job of the session failed on it.
+  EXPECT_EQ(bins[1].method, 0);
+  EXPECT_EQ(bins[0].method, 1);
   ASSERT_EQ(rec.warnings.size(), 1u);
-  EXPECT_EQ(rec.warnings[0], "Warning: Only one bin was created for column \"c\".");
+  EXPECT_EQ(rec.warnings[0],
+            "Warning: No cut point was found for the column \"c\", so it is left unbinned.");
+
+  // Columns that no line names, or that get blanks only, are not kept without thresholds either.
+  rec.warnings.clear();
+  bins[0].auto_thresholds.reset();
+  bins[1].method = bins[2].method = 1;
+  jobs::applyDiscretisation("d: \t \n", bins);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(bins[i].method, 0) << names[i];
+  ASSERT_EQ(rec.warnings.size(), 1u);
+  EXPECT_EQ(rec.warnings[0],
+            "Warning: No cut point was found for the columns \"a:b\", \"c\", \"d\", so they are "
+            "left unbinned.");
 }
 
 }  // namespace

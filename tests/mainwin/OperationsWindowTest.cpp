@@ -427,6 +427,39 @@ TEST_F(OperationsWindow, ANewNameWithAControlCharacterIsRefusedWithTheReason) {
 }
 
 // Journey 2: two columns binned on the server, then a retry cancelled in the busy dialog.
+// Over the few rows of the example the server finds no cut point for the price: the dialog
+// says so and leaves the column unbinned, where it kept a step without thresholds on which
+// every later run of the session failed.
+TEST_F(OperationsWindow, AutomaticBinningWithoutACutPointLeavesTheColumnUnbinned) {
+  const std::string list = "BinColumnDialog*columns_scrolledList3";
+  std::string warning;
+  driver.when([this, list] { return up(list); },
+              [this, list] {
+                selectRows(list, {1});  // price
+                XmTabStackSelectTab(driver.find("BinColumnDialog*automaticBin_form"), True);
+              });
+  clickWhen("BinColumnDialog*auto_bins_toggle");
+  clickWhen("BinColumnDialog*apply");
+  answer(getTheWarningDialog(), &warning);
+  driver.when(
+      [this] {
+        return up("BinColumnDialog*Cancel") && !getTheWarningDialog()->showing() &&
+               XtIsSensitive(driver.find("BinColumnDialog*apply"));
+      },
+      [this, list] {
+        XmStringTable items = qw::get<XmStringTable>(driver.find(list), XmNitems);
+        EXPECT_EQ(qw::plain(items[1]).find("- bin"), std::string::npos) << qw::plain(items[1]);
+        shoot("BinColumnDialog", "bin-no-cut-point.png");
+        driver.click(driver.find("BinColumnDialog*Cancel"));
+      });
+  driver.click(panel("bin_column_button1"));
+  driver.finish();
+  EXPECT_EQ(warning,
+            "Warning: No cut point was found for the column \"price\", so it is left "
+            "unbinned.");
+  EXPECT_TRUE(form().history().ops.empty());
+}
+
 TEST_F(OperationsWindow, AutomaticBinningShowsThresholdsAndACancelUnbins) {
   // Enough rows that the second run is still going when Cancel is pressed.
   {

@@ -140,6 +140,12 @@ constexpr int kInput = keyword("input"), kOptions = keyword("options"),
 
 bool isKeyKind(int token) { return token == kEnum || token == kKey; }
 
+/// The word of a keyword token, or empty for any other token.
+std::string_view keywordText(int token) {
+  auto i = static_cast<std::size_t>(token - kFirstKeyword);
+  return token >= kFirstKeyword && i < std::size(kWords) ? kWords[i] : std::string_view();
+}
+
 }  // namespace
 
 const LexStdTokens* SchemaParser::getStandardTokens() const { return &kTokens; }
@@ -187,6 +193,16 @@ bool SchemaParser::fail(std::string_view message) {
   return false;
 }
 
+bool SchemaParser::failName() {
+  std::string_view word = keywordText(token_);
+  if (word.empty()) return fail("syntax error");
+  // A column named like a word of the schema language is the usual cause here.
+  return fail(fmt::format(
+      "syntax error: {} is a word of the schema language; a name spelt like it is written in "
+      "back quotes, as in `{}`",
+      word, word));
+}
+
 bool SchemaParser::expect(int token) {
   if (token_ != token) return fail("syntax error");
   advance();
@@ -230,7 +246,7 @@ bool SchemaParser::item() {
     if (kindFirst) advance();
     Type type;
     if (!typeOf(type)) return false;
-    if (token_ != kWord) return fail("syntax error");
+    if (token_ != kWord) return failName();
     DvName name(value_.text);
     advance();
     if (kindFirst && token_ == '{') {

@@ -50,6 +50,8 @@ class SchemaParser : public CfParser {
   int advance();
   bool expect(int token);
   bool fail(std::string_view message);
+  /// Where a name was expected: "syntax error", saying how a keyword is written as a name.
+  bool failName();
   bool item();
   bool typeOf(Type& out);
   bool keyReference(DvPtr<CfKeyVar>& out);

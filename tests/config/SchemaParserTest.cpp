@@ -81,7 +81,13 @@ TEST(SchemaParser, ErrorsAndTheirMessages) {
   const Case cases[] = {
       {"input { }", "syntax error"},
       {"input { file \"x\"; } more", "syntax error"},
-      {"input { int count; }", "syntax error"},
+      // A keyword where a name belongs says how such a name is written.
+      {"input { int a; date date; }",
+       "syntax error: date is a word of the schema language; a name spelt like it is written in "
+       "back quotes, as in `date`"},
+      {"input { int count; }", "as in `count`"},
+      {"input { enum string count { a }; }", "as in `count`"},
+      {"input { int 5; }", "\n\nsyntax error"},
       {"input { int a; float a; }", "the column name: \"a\" is used more than once in the schema"},
       {"input { Color c; }", "could not find key \"Color\""},
       {"input { float v[enum Color]; }", "could not find key \"Color\""},

@@ -10,6 +10,14 @@
 #include "widgets/OpenDialogs.h"
 #include "widgets/WindowUtils.h"
 
+namespace {
+// What a user new to the program needs to reach the server that runs on the same computer: it
+// is started there directly, as the user, with no password asked.
+constexpr const char* kLocalHint =
+    "For the server on this computer, type localhost as the server\n"
+    "and leave the login name and the password empty.";
+}  // namespace
+
 LoginDialog::LoginDialog(std::string name) : QwGenericDialog(name), prompt(std::move(name)) {
   setTitle("Log In");
 }
@@ -44,7 +52,8 @@ Widget LoginDialog::createDialog(Widget parent) {
                             row("loginRow", {label("loginNameLabel", "Login name:").min(120, 0),
                                              field("username_textfield", 30).growing()}),
                             row("passwordRow", {label("passwordLabel", "Password:").min(120, 0),
-                                                field("password_textfield", 30).growing()})}));
+                                                field("password_textfield", 30).growing()}),
+                            label("localHint", kLocalHint)}));
   // The captions keep one width, so the three fields line up whatever the first caption says.
   qw::set((*form_)["server_dbms_label"], {{XmNrecomputeSize, false}});
   qw::on((*form_)["password_textfield"], XmNmodifyVerifyCallback, [this](XtPointer data) {
@@ -85,6 +94,9 @@ void LoginDialog::fill() {
   while (menu_->numItems() > 0) menu_->remove(menu_->item(0));
   for (std::size_t i = 0; i < dbms_names.size(); ++i)
     menu_->addAction("dbms" + std::to_string(i), dbms_names[i], {});
+  // The hint is of the server row only: a DBMS login goes through a server already running.
+  Widget hint = (*form_)["localHint"];
+  choosing ? XtUnmanageChild(hint) : XtManageChild(hint);
   if (choosing) {
     menu_->set(dbms_index >= 0 && dbms_index < menu_->numItems() ? dbms_index : 0);
     XtUnmanageChild(serverField_);

@@ -94,6 +94,11 @@ TEST_F(Login, TypingEditingAndPastingThePasswordShowOnlyStars) {
   driver.when([&] { return driver.shown(field); },
               [&] {
                 EXPECT_FALSE(driver.shown("ServerLoginDialog*dBMS_optionMenu1"));
+                // The dialog says what to type for the server on this computer.
+                EXPECT_TRUE(driver.shown("ServerLoginDialog*localHint"));
+                std::string hint = qw::getLabel(driver.find("ServerLoginDialog*localHint"));
+                EXPECT_NE(hint.find("localhost"), std::string::npos) << hint;
+                EXPECT_NE(hint.find("login name"), std::string::npos) << hint;
                 driver.click(driver.find(field));
                 driver.type("abc");
               });
@@ -188,6 +193,7 @@ TEST_F(Login, TheMessageLayerAsksThroughTheDialogInBothForms) {
               [&] {
                 EXPECT_FALSE(driver.shown("DatabaseLoginDialog*server_name_textfield3"));
                 EXPECT_TRUE(driver.shown("DatabaseLoginDialog*dBMS_optionMenu1"));
+                EXPECT_FALSE(driver.shown("DatabaseLoginDialog*localHint"));
                 chosenLabel = qw::getLabel(qw::get<Widget>(
                     driver.find("DatabaseLoginDialog*dBMS_optionMenu1"), XmNmenuHistory));
                 shoot(driver.find("DatabaseLoginDialog"), "login-dbms.png");

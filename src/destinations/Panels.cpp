@@ -231,6 +231,9 @@ DataFileDestPanel::DataFileDestPanel(const char* name, Widget parent) : QwCompon
   installDestroyHandler();
   qw::on((*form_)["file_name_textfield"], XmNlosingFocusCallback,
          [this](XtPointer) { focusLostCallback(); });
+  // One place or the other: drawn as the one choice they are.
+  for (const char* t : {"client_toggle", "server_toggle"})
+    qw::set((*form_)[t], {{XmNindicatorType, XmONE_OF_MANY}});
   form_->setState("client_toggle", true);
   refresh();
 }

@@ -8,6 +8,7 @@
 #include <Xm/List.h>
 #include <Xm/Text.h>
 #include <Xm/TextF.h>
+#include <Xm/ToggleB.h>
 // clang-format on
 
 #include <sys/stat.h>
@@ -345,6 +346,9 @@ TEST_F(Deck, DataFilesAreMadeOnTheClientAndOnTheServer) {
   EXPECT_EQ(host.sessionChanges, changes + 1);
   ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(files().baseWidget()); }));
   EXPECT_EQ(files().form().text("file_name_label"), "sales-out");
+  // The two places are one choice, and look it.
+  for (const char* t : {"client_toggle", "server_toggle"})
+    EXPECT_EQ(qw::get<unsigned char>(files().form()[t], XmNindicatorType), XmONE_OF_MANY) << t;
   shoot(deck->baseWidget(), "deck-data-file.png");
 
   // On the client: a chosen path, then Create; the form is off for the run.

@@ -232,13 +232,88 @@ TEST_F(SourceDialogs, AServerFileIsListedClickedAndOpened) {
   EXPECT_EQ(form.history().source->table_type, client::TableType::serverFile);
 }
 
+TEST_F(SourceDialogs, TheExampleDatabaseOpensThroughItsDataSourceFileAsTheGuideShows) {
+  // The examples' database with its data source file: a server started in their folder offers
+  // it, after "local". It has no databases, so its table is listed as soon as the login is made.
+  struct Beside {
+    const Program& program;
+    Beside(const Program& p) : program(p) {
+      for (const char* file : {"sales.db", "sales.dsn"})
+        fs::copy_file(testing_support::sourceDir() + "/examples/sales/" + file,
+                      program.work.file(file));
+    }
+    ~Beside() {
+      for (const char* file : {"sales.db", "sales.dsn"}) fs::remove(program.work.file(file));
+    }
+  } beside(program);
+  ASSERT_EQ(form.connection().ConnectToServer("localhost", "", ""), 1);
+  driver.when(
+      [&] {
+        return driver.shown("OpenDataSourceDialog*dBMS_LogInButton") &&
+               qw::getLabel(driver.find("OpenDataSourceDialog*current_DBMS_label")) ==
+                   "<not logged in to DBMS>";
+      },
+      [&] {
+        shoot("OpenDataSourceDialog", "open-data-source.png");
+        driver.click(driver.find("OpenDataSourceDialog*dBMS_LogInButton"));
+      });
+  driver.when(
+      [&] { return driver.shown("DatabaseLoginDialog*username_textfield"); },
+      [&] {
+        Widget choice = driver.find("DatabaseLoginDialog*dbms1");
+        ASSERT_NE(choice, nullptr);
+        EXPECT_EQ(qw::getLabel(choice), "sales.dsn - SQLite3");
+        qw::set(driver.find("DatabaseLoginDialog*dBMS_optionMenu1"), {{XmNmenuHistory, choice}});
+        shoot("DatabaseLoginDialog", "dbms-login.png");
+        driver.click(driver.find("DatabaseLoginDialog*OK"));
+      });
+  driver.when(
+      [&] {
+        return items("OpenDataSourceDialog*table_scrolledList") ==
+               std::vector<std::string>{"sales"};
+      },
+      [&] { clickRow("OpenDataSourceDialog*table_scrolledList", 1); });
+  driver.when([&] { return items("OpenDataSourceDialog*previewCols_scrolledList").size() == 7; },
+              [&] {
+                shoot("OpenDataSourceDialog", "open-dbms-table.png");
+                driver.click(driver.find("OpenDataSourceDialog*OK"));
+              });
+  closes("OpenDataSourceDialog");
+  form.open_db_table();
+  driver.finish();
+  ASSERT_EQ(form.history().source->table_type, client::TableType::dbmsTable);
+  ASSERT_EQ(formColumns().size(), 7u);
+  EXPECT_EQ(formColumns()[3], "units  -  int");
+
+  // A query of the guide's, submitted: its two columns open.
+  driver.when([&] { return driver.shown("OpenDataSourceDialog*submit_sql_button"); },
+              [&] {
+                XmTextSetString(driver.find("OpenDataSourceDialog*sQL_query_scrolledText"),
+                                const_cast<char*>("select region, sum(units) as units\n"
+                                                  "from sales\nwhere returned = 'no'\n"
+                                                  "group by region"));
+                driver.click(driver.find("OpenDataSourceDialog*submit_sql_button"));
+              });
+  driver.when(
+      [&] { return items("OpenDataSourceDialog*query_previewCols_scrolledList").size() == 2; },
+      [&] {
+        shoot("OpenDataSourceDialog", "open-sql-query.png");
+        driver.click(driver.find("OpenDataSourceDialog*OK"));
+      });
+  closes("OpenDataSourceDialog");
+  form.open_db_query();
+  driver.finish();
+  ASSERT_EQ(form.history().source->table_type, client::TableType::sqlQuery);
+  EXPECT_EQ(formColumns(), (std::vector<std::string>{"region  -  dataString", "units  -  int"}));
+}
+
 TEST_F(SourceDialogs, ADbmsTableAndAnSqlQueryOpenThroughTheSourceDialog) {
   connect();
   // Table mode: log in to the local DBMS, pick the database and the table.
   driver.clickWhenShown("OpenDataSourceDialog*dBMS_LogInButton");
   driver.when([&] { return driver.shown("DatabaseLoginDialog*username_textfield"); },
               [&] {
-                shoot("DatabaseLoginDialog", "dbms-login.png");
+                shoot("DatabaseLoginDialog", "dbms-login-local.png");
                 driver.click(driver.find("DatabaseLoginDialog*OK"));
               });
   driver.when(
@@ -251,7 +326,7 @@ TEST_F(SourceDialogs, ADbmsTableAndAnSqlQueryOpenThroughTheSourceDialog) {
               [&] { clickRow("OpenDataSourceDialog*table_scrolledList", 1); });
   driver.when([&] { return items("OpenDataSourceDialog*previewCols_scrolledList").size() == 3; },
               [&] {
-                shoot("OpenDataSourceDialog", "open-dbms-table.png");
+                shoot("OpenDataSourceDialog", "open-dbms-table-local.png");
                 driver.click(driver.find("OpenDataSourceDialog*OK"));
               });
   closes("OpenDataSourceDialog");
@@ -283,7 +358,7 @@ TEST_F(SourceDialogs, ADbmsTableAndAnSqlQueryOpenThroughTheSourceDialog) {
         const int tables = width("OpenDataSourceDialog*table_form");
         const int columns = width("OpenDataSourceDialog*preview_form");
         EXPECT_LT(std::abs(tables - columns), 100) << tables << " " << columns;
-        shoot("OpenDataSourceDialog", "open-sql-query.png");
+        shoot("OpenDataSourceDialog", "open-sql-query-local.png");
         shootResized("OpenDataSourceDialog", "open-sql-query-small.png", 560, 640);
         EXPECT_GE(width("OpenDataSourceDialog*table_form"), 150);
         EXPECT_GE(width("OpenDataSourceDialog*preview_form"), 150);

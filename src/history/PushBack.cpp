@@ -3,11 +3,14 @@
 #include "history/PushBack.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "base/Messages.h"
 #include "config/BinListParse.h"
+#include "datalib/expr/DvCompareExp.h"
 #include "datalib/expr/DvExpTraverser.h"
+#include "datalib/expr/DvLogicExp.h"
 #include "history/ManipulationHistory.h"
 
 namespace history {
@@ -44,7 +47,50 @@ const TypeChange* changeOf(const table_op& op, const std::string& column) {
 
 bool isNumber(const VdTable_column& c) { return c.compat.dv_type >= 0 && c.compat.dv_type <= 2; }
 
+bool isReal(const DvExp* e) {
+  const DvDataType* type = e ? e->resultType() : nullptr;
+  return type && (type->typeCode() == dvFloatTE || type->typeCode() == dvDoubleTE);
+}
+
+/// `exp` with its real equalities widened; the node to stand in its place (itself, unless `exp`
+/// is such an equality).
+DvExp* widened(DvExp* exp) {
+  if (auto* eq = dvCast<DvEqExp>(exp)) {
+    DvExp* value = eq->getChild(0);
+    DvExp* constant = eq->getChild(1);
+    if (value->isConstant()) std::swap(value, constant);
+    if (value->isConstant() || !constant->isConstant() || !isReal(value) || !isReal(constant))
+      return exp;
+    DvEvalState none;
+    const void* v = constant->evaluateInternal(&none);
+    const DvDataType* type = constant->resultType();
+    if (!v || type->isNull(v)) return exp;
+    const double x = type->doubleValue(v);
+    if (!std::isfinite(x)) return exp;
+    const double margin = 1e-9 * std::max(1.0, std::fabs(x));
+    return new DvAndExp(new DvGeExp(value, new DvConstantExp(x - margin)),
+                        new DvLeExp(value, new DvConstantExp(x + margin)));
+  }
+  for (int i = 0; i < exp->getNumChildren(); ++i) {
+    DvExp* child = exp->getChild(i);
+    DvExp* replaced = child ? widened(child) : child;
+    if (replaced != child) exp->resetChild(i, replaced);
+  }
+  return exp;
+}
+
 }  // namespace
+
+bool widenRealEqualities(table_op& select) {
+  SelectParams* sel = select.get<SelectParams>();
+  if (!sel || !sel->where_expr) return false;
+  config::ExpressionParser parser;
+  parser.setCurrentTable(columnScope(select.start_table, true));
+  if (!parser.parseString(*sel->where_expr) || !parser.result) return false;
+  DvPtr<DvExp> root(widened(parser.result.get()));
+  sel->where_expr = root->getString();
+  return true;
+}
 
 int get_thresholds_for_bin(const BinningDescript& bin, const client::VdTable_column& column,
                            const std::string& value, BinBounds& bounds) {

@@ -21,4 +21,13 @@ struct BinBounds {
 int get_thresholds_for_bin(const BinningDescript& bin, const client::VdTable_column& column,
                            const std::string& value, BinBounds& bounds);
 
+class table_op;
+
+/// Widens every test of the filter `select` (a SELECT_OP) that a real value equals a real
+/// constant to the values within a few parts in 10^9 of the constant. Reals that a run computes
+/// anew, such as sums and averages, can differ in their last digits from the values a viewer
+/// was shown, and an exact test then finds no row. False when the filter does not parse; it is
+/// then left as it is.
+bool widenRealEqualities(table_op& select);
+
 }  // namespace history

@@ -6,8 +6,10 @@
 // was read is processed and then deleted, also a request that fails to parse past the start of
 // its drill-through part; any other path, and any text that does not parse as a request up to
 // that part (a session, a note that merely names the keyword), is reported and left alone.
-// Show-original-data runs into a directory of its own and starts the record viewer on it by
-// argument list; the directory goes when the viewer has ended, or at the latest with the form.
+// Show-original-data never changes the form's session: it runs over the form's connection, or
+// one of its own when the request names another server or DBMS, into a directory of its own,
+// and starts the record viewer on it by argument list; the directory goes when the viewer has
+// ended, or at the latest with the form. A run without rows shows nothing.
 
 // X first: base/Result.h then keeps its Status clear of Xlib's macro.
 // clang-format off
@@ -27,6 +29,7 @@
 #include "base/Files.h"
 #include "base/Messages.h"
 #include "base/UniqueFd.h"
+#include "history/PushBack.h"
 #include "jobs/Runs.h"
 #include "platform/host/PathSearch.h"
 #include "platform/host/Process.h"
@@ -48,10 +51,6 @@ constexpr const char* kLoadQuestion =
     "Switchyard has received a drill-through request.\nDo you want to save the current "
     "history?\n\n(Warning: Processing drill-through will cancel any operation currently\nin "
     "progress and will replace the current history.)";
-constexpr const char* kOtherDbmsQuestion =
-    "Switchyard has received a drill-through request.  Processing this request\nwill erase the "
-    "current history.\n\nDo you want to save the current history?  Or cancel the "
-    "drill-through?\n\n";
 constexpr const char* kLoadFailed = "History loading failed.\n";
 constexpr const char* kRunFailed = "Background history execution failed.\n";
 constexpr const char* kEarlyAsPossible =
@@ -62,7 +61,10 @@ constexpr const char* kEarlyAsPossible =
 constexpr const char* kNotAtBeginning =
     "Unable to put the drill-through filter at the beginning of the history.\nThe data shown is "
     "not \"Original\", rather it comes from partway through\nthe history. To see where the filter "
-    "was placed, try \"Send to Switchyard\"\nfollowed by \"Edit History\"";
+    "was placed, try \"Drill through\"\nfollowed by \"Edit History...\"";
+constexpr const char* kNoRows =
+    "The chosen rows are not in the data that the session makes now, so there is nothing to "
+    "show.";
 constexpr const char* kOtherFilters =
     "Note that the original history contained other filters, thus the data to\nbe shown is the "
     "output of these filters, as well as the drill-through\nspecified filter.";
@@ -86,6 +88,18 @@ std::optional<history::DrillThroughTool> toolOf(const session::HistoryParse& par
 
 bool same(const std::optional<std::string>& a, const std::optional<std::string>& b) {
   return a == b;
+}
+
+/// After an aggregation the selection compares values that the run computes anew: its real
+/// equalities are widened so that the last digits of a sum do not lose the row.
+void widenAfterAggregation(history::manipulation_history& h, int at) {
+  auto& ops = h.ops;
+  if (at < 0 || static_cast<std::size_t>(at) >= ops.size()) return;
+  const auto selection = ops.begin() + at;
+  if (std::any_of(ops.begin(), selection, [](const history::table_op& op) {
+        return op.kind() == history::op_kind::AGGREGATE_OP;
+      }))
+    (void)history::widenRealEqualities(*selection);
 }
 
 /// Brackets a run: the menus and panels stay insensitive until it ends.
@@ -234,6 +248,7 @@ void TopLevelFormClass::doDrillThru(session::HistoryParse& parser) {
       return;
     }
     if (pushed > 0) reportWarning(kEarlyAsPossible);
+    widenAfterAggregation(parser.history, pushed);
   }
   include_nulls = parser.include_nulls;
   use_binary_files = parser.use_binary_files;
@@ -254,9 +269,10 @@ void TopLevelFormClass::showOriginalData(session::HistoryParse& parser) {
   const client::VdDBMSinfo current = form.GetCurrentDBMS();
   const bool sameServer = parser.server_host && same(parser.server_host, form.host) &&
                           same(parser.server_login, form.login);
-  const bool sameDbms = same(parser.dbms_name, current.name) &&
-                        same(parser.dbms_vendor, current.vendor) &&
-                        same(parser.dbms_login, form.dbmsLogin);
+  // A request over a data file names no DBMS: whichever the form is logged in to is no matter.
+  const bool sameDbms = !parser.dbms_name || (same(parser.dbms_name, current.name) &&
+                                              same(parser.dbms_vendor, current.vendor) &&
+                                              same(parser.dbms_login, form.dbmsLogin));
   std::unique_ptr<client::VdConnection> own;
   if (sameServer && sameDbms) {
     parser.setConnection(&form);
@@ -276,16 +292,9 @@ void TopLevelFormClass::showOriginalData(session::HistoryParse& parser) {
       return;
     own->receiptDirectory = form.receiptDirectory;
     parser.setConnection(own.get());
-  } else if (sameServer) {
-    drill_question_up_ = true;
-    const SaveAnswer answer =
-        screen_ ? screen_->askBeforeDrillThrough(kOtherDbmsQuestion) : SaveAnswer::dontSave;
-    drill_question_up_ = false;
-    if (answer == SaveAnswer::cancel || (answer == SaveAnswer::save && !save_dig())) return;
-    if (screen_) screen_->takeDownDialogs();
-    change_table(nullptr);
-    parser.setConnection(&form);
   }
+  // Otherwise (another server, login or DBMS) the run makes a connection of its own: a look at
+  // the original data never changes the form's session or what its connection is logged in to.
 
   // The rows go to a directory of this user's own, which the record viewer reads from.
   auto directory = base::TempDir::create("veldrun-original-");
@@ -313,6 +322,7 @@ void TopLevelFormClass::showOriginalData(session::HistoryParse& parser) {
     reportError(kRunFailed);
     return;
   }
+  widenAfterAggregation(parser.history, pushed);
   bool notFirst = pushed > 0, otherFilters = false;
   auto& ops = parser.history.ops;
   if (ops.size() > 1) {
@@ -338,12 +348,18 @@ void TopLevelFormClass::showOriginalData(session::HistoryParse& parser) {
   std::optional<std::string> status, output;
   const std::string previous = run->receiptDirectory;
   run->receiptDirectory = directory->path();
+  // As text, so that a run without rows shows as an empty file.
   const int ran = jobs::run_history(parser.history, destination, *run, status, output, "original",
-                                    parser.use_binary_files, parser.include_nulls, nullptr);
+                                    false, parser.include_nulls, nullptr);
   run->receiptDirectory = previous;
   if (made) made.reset();
   if (!ran) {
     reportError(kRunFailed);
+    return;
+  }
+  std::error_code error;
+  if (std::filesystem::file_size(data + ".data", error) == 0 && !error) {
+    reportError(kNoRows);
     return;
   }
   OriginalView& view = originals_.emplace_back(std::move(*directory));

@@ -178,4 +178,29 @@ TEST_F(DrillWindow, TheOriginalDataGoesWhenItsViewerEnds) {
   EXPECT_TRUE(form().saved) << "a look at the data changes no session";
 }
 
+// The form has been logged in to a DBMS before it opened its data file: a look at the data of
+// that file asks nothing and leaves the session, its title and its data source as they were,
+// where it asked to erase the history and left the window untitled without a data source.
+TEST_F(DrillWindow, OriginalDataAfterADbmsLoginAsksNothingAndKeepsTheSession) {
+  ASSERT_EQ(form().connection().LogInToDBMS({"local", "sqlite"}, "", ""), 1);
+  ASSERT_TRUE(form().LoadHistoryFromFile(work.write("mine.veldrun", session(kRemovePrice)), false));
+  const history::manipulation_history before = form().history();
+  const std::string title = window->getTitle();
+  form().recordViewer = "/bin/true";
+  sendWhen([] { return true; }, request("show.veldrun", true));
+  // Only the note that the rows come after the session's own filter; no question.
+  QwDialogManager* warning = getTheWarningDialog();
+  driver.when([warning] { return warning->showing() > 0 && qw::isViewable(warning->okButton()); },
+              [this, warning] {
+                EXPECT_EQ(drill_through_dialog_exist(), 0);
+                driver.click(warning->okButton());
+              });
+  driver.finish();
+  ASSERT_TRUE(driver.waitFor([this] { return form().originalDataPath().has_value(); }));
+  EXPECT_EQ(form().history(), before);
+  EXPECT_TRUE(form().history().source);
+  EXPECT_TRUE(form().saved);
+  EXPECT_EQ(window->getTitle(), title);
+}
+
 }  // namespace

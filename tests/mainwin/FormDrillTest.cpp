@@ -254,6 +254,58 @@ TEST_F(FormDrill, OriginalDataOpensInTheRecordViewer) {
   EXPECT_FALSE(fs::exists(fs::path(data).parent_path()));
 }
 
+// The form logged in to a DBMS while its table is a data file: a look at the data of that file
+// asks nothing and leaves the form as it was, where it asked to erase the session, cleared the
+// form's data source and showed nothing.
+TEST_F(FormDrill, OriginalDataOfAFileAsksNothingWhateverDbmsTheFormIsLoggedInTo) {
+  loadShop();
+  ASSERT_EQ(form->connection().LogInToDBMS({"local", "sqlite"}, "", ""), 1) << recorder.all();
+  const history::manipulation_history before = form->history();
+  form->recordViewer = work.file("no-such-viewer");  // the run is what is looked at here
+  EXPECT_TRUE(form->drillThruCB(request("show.veldrun", "", "(`units`>1)", true)));
+  EXPECT_EQ(screen.saveQuestions, 0);
+  EXPECT_EQ(form->history(), before);
+  EXPECT_TRUE(form->history().source);
+  ASSERT_TRUE(form->originalDataPath()) << recorder.all();
+  EXPECT_EQ(slurp(*form->originalDataPath() + ".data"), "east\t3\t0.5\neast\t2\t1.5\n");
+}
+
+// A point of summed values: the run sums again, perhaps in another order, and the last digit of
+// the value the viewer was shown need not come back. The row is found all the same, where the
+// exact test found none; and a choice that finds no row says so and starts no viewer.
+TEST_F(FormDrill, OriginalDataOfAnAggregatedPointFindsItsRowOrSaysThereIsNone) {
+  const std::string ops =
+      "  add_col { double \"revenue\" = \"`price` * `units`\" { \"price\", \"units\" } };\n"
+      "  aggregate { \"region\" key { none } none none none, \"units\" remove { none } none "
+      "none none, \"price\" remove { none } none none none, \"revenue\" make_array { sum avg } "
+      "none none none };\n";
+  ASSERT_TRUE(form->LoadHistoryFromFile(work.write("now.veldrun", session(ops)), false))
+      << recorder.all();
+  const history::manipulation_history before = form->history();
+  form->recordViewer = work.file("no-such-viewer");
+  // east sums 1.5 and 3.0 to 4.5; the viewer was shown the next double above it.
+  EXPECT_TRUE(form->drillThruCB(request(
+      "sum.veldrun", ops, "((`sum_revenue`==4.500000000000001)&&(`avg_revenue`==2.25))", true)));
+  ASSERT_TRUE(form->originalDataPath()) << recorder.all();
+  EXPECT_EQ(slurp(*form->originalDataPath() + ".data"), "east\t4.5\t2.25\n");
+  // The filter could not pass the aggregation: the warning names what our viewers offer.
+  ASSERT_EQ(recorder.warnings.size(), 1U) << recorder.all();
+  EXPECT_NE(recorder.warnings[0].find("try \"Drill through\"\nfollowed by \"Edit History...\""),
+            std::string::npos)
+      << recorder.warnings[0];
+  EXPECT_EQ(form->history(), before);
+
+  recorder.errors.clear();
+  const std::optional<std::string> shown = form->originalDataPath();
+  EXPECT_TRUE(form->drillThruCB(request("none.veldrun", ops, "(`sum_revenue`==99.0)", true)));
+  EXPECT_NE(recorder.all().find("The chosen rows are not in the data that the session makes now"),
+            std::string::npos)
+      << recorder.all();
+  EXPECT_EQ(form->originalDataPath(), shown);  // nothing new is shown
+  EXPECT_EQ(form->history(), before);
+  EXPECT_EQ(screen.saveQuestions, 0);
+}
+
 TEST_F(FormDrill, OriginalDataOfARequestThatNamesNoServer) {
   auto unnamed = [&](const std::string& name) {
     std::string text = slurp(request(name, "", "(`units`>1)", true));

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -24,17 +26,20 @@ std::string errnoText(int error) { return std::strerror(error); }
 
 namespace {
 
-Result<std::string> readAll(int fd, const std::string& path,
-                            std::size_t limit = static_cast<std::size_t>(-1)) {
+Error tooLarge(const std::string& path, std::size_t limit) {
+  return fail("cannot read \"", path, "\": it holds more than ", std::to_string(limit), " bytes");
+}
+
+Result<std::string> readAll(int fd, const std::string& path, std::size_t limit) {
   std::string data;
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-    data.reserve(std::min(static_cast<std::size_t>(st.st_size), limit));
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    if (static_cast<std::uintmax_t>(st.st_size) > limit) return tooLarge(path, limit);
+    data.reserve(static_cast<std::size_t>(st.st_size));
+  }
   char chunk[1 << 16];
   for (;;) {
-    if (data.size() > limit)
-      return fail("cannot read \"", path, "\": it holds more than ", std::to_string(limit),
-                  " bytes");
+    if (data.size() > limit) return tooLarge(path, limit);
     // One byte past the limit is asked for, so that a file of just `limit` bytes still reads.
     std::size_t want = std::min(sizeof chunk - 1, limit - data.size()) + 1;
     ssize_t n = ::read(fd, chunk, want);
@@ -49,13 +54,6 @@ Result<std::string> readAll(int fd, const std::string& path,
 }
 
 }  // namespace
-
-Result<std::string> readFile(const std::string& path) {
-  if (path == "-") return readAll(STDIN_FILENO, path);
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) return fail("cannot open \"", path, "\": ", errnoText());
-  return readAll(fd.get(), path);
-}
 
 Result<UniqueFd> openRegularFile(const std::string& path) {
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
@@ -74,6 +72,24 @@ Result<std::string> readRegularFile(const std::string& path, std::size_t limit) 
   Result<UniqueFd> fd = openRegularFile(path);
   if (!fd) return fd.error();
   return readAll(fd->get(), path, limit);
+}
+
+Result<std::string> readFile(const std::string& path, std::size_t limit) {
+  if (path == "-") return readAll(STDIN_FILENO, path, limit);
+  return readRegularFile(path, limit);
+}
+
+void StreamCloser::operator()(std::FILE* file) const {
+  if (file) std::fclose(file);
+}
+
+Result<Stream> openRegularStream(const std::string& path) {
+  Result<UniqueFd> fd = openRegularFile(path);
+  if (!fd) return fd.error();
+  Stream stream(::fdopen(fd->get(), "r"));
+  if (!stream) return failCode(errno, "cannot open \"", path, "\": ", errnoText());
+  (void)fd->release();  // the stream owns it now
+  return stream;
 }
 
 // ---- FileWriter

@@ -7,6 +7,7 @@
 // is dropped without a successful commit removes its file and leaves the target as it was.
 
 #include <cstddef>
+#include <cstdio>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -20,9 +21,6 @@
 
 namespace base {
 
-/// Reads a whole file. `path` "-" reads the standard input.
-[[nodiscard]] Result<std::string> readFile(const std::string& path);
-
 /// Opens `path` to read when it leads to a regular file, and only then. The open never waits (a
 /// FIFO without a writer, a device) and the check is made on the open descriptor, so nothing
 /// put in the name's place in between is read. Fails with "cannot open "PATH": REASON" and the
@@ -32,10 +30,21 @@ namespace base {
 /// The most a text read by name (a schema, a job, an options file) may hold.
 inline constexpr std::size_t kTextLimit = std::size_t{1} << 30;
 /// Reads a whole regular file, opened as openRegularFile opens it. A file of more than `limit`
-/// bytes fails with "cannot read "PATH": it holds more than N bytes" once `limit` bytes have
-/// been read, whatever size it claimed.
+/// bytes fails with "cannot read "PATH": it holds more than N bytes": at once when its size
+/// says so (a sparse file of gigabytes is never read), else once `limit` bytes have been read.
 [[nodiscard]] Result<std::string> readRegularFile(const std::string& path,
                                                   std::size_t limit = kTextLimit);
+/// Reads a whole input that a program names: `path` "-" is the standard input, whatever it is,
+/// read up to `limit` bytes as above; any other name is read by readRegularFile.
+[[nodiscard]] Result<std::string> readFile(const std::string& path, std::size_t limit = kTextLimit);
+
+/// A stdio stream to read, closed when the owner goes.
+struct StreamCloser {
+  void operator()(std::FILE* file) const;
+};
+using Stream = std::unique_ptr<std::FILE, StreamCloser>;
+/// A regular file opened as openRegularFile opens it, as a stream to read; fails as it does.
+[[nodiscard]] Result<Stream> openRegularStream(const std::string& path);
 
 /// The text of the current `errno`, as strerror gives it.
 [[nodiscard]] std::string errnoText();

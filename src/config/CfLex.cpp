@@ -61,12 +61,9 @@ struct Opened {
 };
 
 Opened openToRead(const std::string& path) {
-  base::Result<base::UniqueFd> fd = base::openRegularFile(path);
-  if (!fd) return {nullptr, fd.error().code, fd.error().code == 0};
-  std::FILE* file = ::fdopen(fd->get(), "r");
-  if (!file) return {nullptr, errno, false};
-  (void)fd->release();  // the stream owns it now
-  return {file, 0, false};
+  base::Result<base::Stream> stream = base::openRegularStream(path);
+  if (!stream) return {nullptr, stream.error().code, stream.error().code == 0};
+  return {stream->release(), 0, false};
 }
 
 /// A size as a person reads it: whole gigabytes or megabytes where it is one, else bytes.
@@ -103,13 +100,32 @@ bool CfLex::pushFile(const std::string& name, bool report, bool anyKind) {
   }
   Opened opened = openToRead(name);
   if (opened.notRegular && anyKind) {
-    // Asked for by the caller: a pipe it reads on purpose, whose writer may come later.
-    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    // Asked for by the caller: a pipe it reads on purpose. The open never waits, a FIFO that
+    // no program writes to is refused, and a device is read only as far as the limits go.
+    int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int first = EOF;
+    if (fd >= 0) {
+      struct stat st {};
+      if (::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode)) {
+        // Without a writer a read ends at once; with one it would wait (EAGAIN) or bring a
+        // byte, which is put back.
+        unsigned char byte = 0;
+        ssize_t n = ::read(fd, &byte, 1);
+        if (n == 0) {
+          ::close(fd);
+          halt(name + ": it is a FIFO that no program writes to");
+          return false;
+        }
+        if (n == 1) first = byte;
+      }
+      (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    }
     opened = fd < 0 ? Opened{nullptr, errno, false} : Opened{::fdopen(fd, "r"), 0, false};
     if (fd >= 0 && !opened.file) {
       opened.error = errno;
       ::close(fd);
     }
+    if (opened.file && first != EOF) (void)std::ungetc(first, opened.file);
   }
   if (opened.notRegular) return refuse(name);
   if (!opened.file) {

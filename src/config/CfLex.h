@@ -85,9 +85,10 @@ class CfLex {
   /// first looked for in the current input's directory. When it cannot be opened and `report`
   /// is set, "NAME: REASON" is reported. A name that leads to something other than a regular
   /// file or a directory is refused with "NAME: it is not a regular file", whatever `report`
-  /// says, and halts the lexer; with `anyKind` such a file is opened as it stands instead (the
-  /// open waits for a FIFO's writer), which a caller asks for only for the text it was given to
-  /// read, never for an include. True when the file was pushed.
+  /// says, and halts the lexer; with `anyKind` such a file is opened as it stands instead (a
+  /// pipe or a FIFO that a program writes to; one that none writes to is refused with "NAME: it
+  /// is a FIFO that no program writes to"), which a caller asks for only for the text it was
+  /// given to read, never for an include. The open never waits. True when the file was pushed.
   bool pushFile(const std::string& name, bool report, bool anyKind = false);
   /// Makes a copy of `text` the current input.
   void pushString(std::string_view text);

@@ -4,9 +4,10 @@
 #include <fmt/format.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <memory>
+#include <sstream>
 
+#include "base/Files.h"
 #include "base/Messages.h"
 #include "tooloptions/ClassifyOptions.h"
 #include "tooloptions/OptionTable.h"
@@ -40,14 +41,17 @@ struct Lines {
   void flag(std::string_view key, std::int32_t value) { put(key, value ? "Yes" : "No"); }
 };
 
-/// The per-user file, from the current directory, else from the home directory.
-std::unique_ptr<std::ifstream> openClassopt() {
-  auto in = std::make_unique<std::ifstream>(".veldrun-classopt");
-  if (in->is_open()) return in;
-  const char* home = std::getenv("HOME");
-  if (!home || !*home) return nullptr;
-  in = std::make_unique<std::ifstream>(std::string(home) + "/.veldrun-classopt");
-  return in->is_open() ? std::move(in) : nullptr;
+/// The per-user file, from the current directory, else from the home directory. Only a
+/// regular file is read, so a FIFO or a device in its place is never waited for.
+std::unique_ptr<std::istringstream> openClassopt() {
+  auto text = base::readRegularFile(".veldrun-classopt");
+  if (!text) {
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) return nullptr;
+    text = base::readRegularFile(std::string(home) + "/.veldrun-classopt");
+    if (!text) return nullptr;
+  }
+  return std::make_unique<std::istringstream>(std::move(*text));
 }
 
 void labelWeightLoss(Lines& lines, const ClassifyOptions& c, bool label, bool weight,
@@ -162,7 +166,7 @@ int ClassifyOptions::WriteOptions(std::ostream& out) {
     reportError("The discretisation options name more columns than bin counts.");
     return 0;
   }
-  if (std::unique_ptr<std::ifstream> user = openClassopt())
+  if (std::unique_ptr<std::istringstream> user = openClassopt())
     for (std::string line; std::getline(*user, line);) out << line << '\n';
   Lines lines{out, {}};
   lines.integer("LINE_WIDTH", line_width);
@@ -270,7 +274,7 @@ int ClassifyOptions::WriteLossMatrix(std::ostream& out) const {
 }
 
 int ClassifyOptions::max_label_val() {
-  std::unique_ptr<std::ifstream> user = openClassopt();
+  std::unique_ptr<std::istringstream> user = openClassopt();
   return user ? parse_veldrun_classopts(*user) : 25;
 }
 

@@ -182,7 +182,8 @@ TEST(Glossify, Failures) {
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find(">>! # aggregation levels cannot be greater than 4\n [option_format]"),
             std::string::npos);
-  run = runProgram({program("glossify"), "-map", "2", "2", "/dev/null"},
+  Scratch empty;
+  run = runProgram({program("glossify"), "-map", "2", "2", empty.write("map", "")},
                    "1\t1\t1.0\t1.0\t1.0\t{0 5}\t{0 6}\n");
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("no record in the hierarchy map"), std::string::npos);

@@ -170,7 +170,7 @@ TEST(Txbasket, OptionsAndFiles) {
       {{"-hfrac", "0.1"}, 0, ""},
       {{"-version"}, 0, "Veldrun Stilvane 2.01"},
       {{"-ifile", s.file("missing")}, 1, "missing: No such file or directory"},
-      {{"-ifile", s.path()}, 1, "Cannot read"},  // a read error is not the end of the input
+      {{"-ifile", s.path()}, 1, "it is a directory"},  // never read as an empty input
       {{"-ofile", "/dev/full"}, 1, "No space left"},
   };
   for (const auto& c : cases) {

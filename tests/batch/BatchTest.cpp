@@ -287,9 +287,12 @@ TEST_F(Batch, AFailedCutOrInterruptedRunKeepsTheEarlierResult) {
 
 TEST_F(Batch, PasswordsLeaveTheArgumentListAndNeverShow) {
   const std::string secret = "Sesame-4711";
-  // The program blocks opening its session file, a pipe, after it has restarted itself.
+  // The program waits reading its session file, a pipe that the test holds open and writes
+  // only later, after it has restarted itself.
   std::string fifo = work.file("wait.veldrun");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  base::UniqueFd writer(::open(fifo.c_str(), O_RDWR | O_CLOEXEC));
+  ASSERT_TRUE(writer.valid());
   int out = ::open(work.file("out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   ASSERT_GE(out, 0);
   host::SpawnOptions options;
@@ -314,7 +317,7 @@ TEST_F(Batch, PasswordsLeaveTheArgumentListAndNeverShow) {
   }
   EXPECT_NE(cmdline.find(restarted), std::string::npos) << cmdline;
   EXPECT_EQ(cmdline.find(secret), std::string::npos);
-  // Before it opens its session, which it cannot while nobody writes the pipe, the restarted
+  // Before it reads its session, which it cannot while the pipe holds nothing, the restarted
   // program has overwritten the variables that brought the passwords.
   std::string environ = read("environ");
   for (int i = 0; i < 250 && environ.find(secret) != std::string::npos; ++i) {
@@ -325,10 +328,10 @@ TEST_F(Batch, PasswordsLeaveTheArgumentListAndNeverShow) {
   EXPECT_NE(environ.find("_VeldrunSPas="), std::string::npos);
 
   // A session that fails after its login: no message holds the password.
-  {
-    std::ofstream pipe(fifo);
-    pipe << session("  select { \"colour == 1\" { } };\n", "datafile client \"x\"\n");
-  }
+  const std::string text =
+      session("  select { \"colour == 1\" { } };\n", "datafile client \"x\"\n");
+  ASSERT_EQ(::write(writer.get(), text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  writer.reset();
   host::ExitStatus status = child->wait();
   EXPECT_EQ(status.code, 1);
   std::string messages = testing_support::slurp(work.file("out.txt"));

@@ -184,8 +184,8 @@ TEST(Shapefuse, RefusedRuns) {
        s.file("long.gfx") + ": line 1 Out of memory: the line is too long; a line may hold at most "
                             "1048576 bytes, its line feed included\n"},
       {{"-i", s.path(), "-o", s.file("out.gfx")},
-       "cannot open input file: '" + s.path() + "'\ncannot read \"" + s.path() +
-           "\": Is a directory\n"},
+       "cannot open input file: '" + s.path() + "'\ncannot open \"" + s.path() +
+           "\": it is a directory\n"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> argv = {program("shapefuse")};

@@ -1,8 +1,8 @@
 // Each program that writes beside its targets, interrupted while the new file is half written:
 // the hidden file goes, the old target stays, and the program ends by the signal it was sent.
 //
-// Each case holds its program at a known point after the new file exists: a FIFO that it
-// opens or reads, or a full pipe on the stream it writes to next.
+// Each case holds its program at a known point after the new file exists: a standard input that
+// it reads and that nothing is written to, or a full pipe on the stream it writes to next.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -28,7 +28,7 @@ using testing_support::slurp;
 /// How a program is started; its target is always "out" in the scratch directory.
 struct Launch {
   std::vector<std::string> argv;
-  std::string feed;         // a FIFO the program reads: the test opens it and writes nothing
+  bool heldInput = false;   // the standard input is a pipe that the test writes nothing to
   bool fullStdout = false;  // the standard output is a pipe that is already full
   bool fullStderr = false;
 };
@@ -38,12 +38,6 @@ struct Case {
   int signal;
   std::function<Launch(const Scratch&)> launch;
 };
-
-std::string fifo(const Scratch& s, const std::string& name) {
-  std::string path = s.file(name);
-  EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
-  return path;
-}
 
 std::vector<std::string> hidden(const std::string& dir) {
   std::vector<std::string> names;
@@ -75,17 +69,16 @@ const Case kCases[] = {
      [](const Scratch& s) {
        s.write("flat", "1\tbread\n1\tbutter\n");
        return Launch{{program("txbasket"), "-ncopy", "-ifile", s.file("flat"), "-ofile",
-                      s.file("out"), fifo(s, "fmt"), s.file("names")},
-                     "",
+                      s.file("out"), "-", s.file("names")},
+                     true,
                      false,
                      false};
      }},
     {"itemtally", SIGTERM,
      [](const Scratch& s) {
-       std::string tran = fifo(s, "tran");
-       return Launch{{program("itemtally"), "-ncopy", "-tran", tran, "-counts", s.file("out"),
-                      "-dir", s.path(), "-msg", "/dev/null"},
-                     tran,
+       return Launch{{program("itemtally"), "-ncopy", "-counts", s.file("out"), "-dir", s.path(),
+                      "-msg", "/dev/null"},
+                     true,
                      false,
                      false};
      }},
@@ -96,7 +89,7 @@ const Case kCases[] = {
                "0 0 3\n0 1 3\n# size=2 card=1\n0 0 0 1 2\n");
        return Launch{
            {program("rulemaker"), "-rnum", "-counts", s.file("counts"), "-rule", s.file("out")},
-           "",
+           false,
            false,
            true};
      }},
@@ -104,8 +97,8 @@ const Case kCases[] = {
      [](const Scratch& s) {
        s.write("rules", "1\t1\t5.0000\t 80.00\t 10.00\t{0 1}\t{0 2}\n");
        return Launch{{program("glossify"), "-rin", s.file("rules"), "-rout", s.file("out"),
-                      "-lvldesc", "0", fifo(s, "desc")},
-                     "",
+                      "-lvldesc", "0", "-"},
+                     true,
                      false,
                      false};
      }},
@@ -121,7 +114,7 @@ const Case kCases[] = {
        s.write("in.gfx", map + "M\tM\t0\t\t" + parts + "\n");
        return Launch{
            {program("shapefuse"), "-v", "-v", "-i", s.file("in.gfx"), "-o", s.file("out")},
-           "",
+           false,
            true,
            false};
      }},
@@ -131,7 +124,7 @@ const Case kCases[] = {
        // PPM holds no float: the warning about it is written after the new file is made.
        return Launch{
            {program("recast"), "-f", "PPM", "-t", "float", s.file("in.ppm"), s.file("out")},
-           "",
+           false,
            false,
            true};
      }},
@@ -144,11 +137,13 @@ TEST(Interrupt, RemovesTheNewFileKeepsTheOldAndEndsByTheSignal) {
     Launch setup = c.launch(s);
     s.write("out", "the old result\n");
     auto [pipeRead, pipeWrite] = fullPipe();
+    int held[2];
+    ASSERT_EQ(::pipe2(held, O_CLOEXEC), 0);
     pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       int null = ::open("/dev/null", O_RDWR);
-      ::dup2(null, 0);
+      ::dup2(setup.heldInput ? held[0] : null, 0);
       ::dup2(setup.fullStdout ? pipeWrite : null, 1);
       ::dup2(setup.fullStderr ? pipeWrite : null, 2);
       std::vector<char*> argv;
@@ -158,7 +153,7 @@ TEST(Interrupt, RemovesTheNewFileKeepsTheOldAndEndsByTheSignal) {
       ::execv(argv[0], argv.data());
       ::_exit(127);
     }
-    int feed = setup.feed.empty() ? -1 : ::open(setup.feed.c_str(), O_WRONLY | O_CLOEXEC);
+    ::close(held[0]);
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (hidden(s.path()).empty() && std::chrono::steady_clock::now() < until)
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -167,7 +162,7 @@ TEST(Interrupt, RemovesTheNewFileKeepsTheOldAndEndsByTheSignal) {
     ::kill(pid, c.signal);
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    if (feed >= 0) ::close(feed);
+    ::close(held[1]);
     ::close(pipeRead);
     ::close(pipeWrite);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << "status " << status;

@@ -51,6 +51,31 @@ std::string systemError(std::string_view name) {
   return std::string(name) + ": " + why;
 }
 
+namespace {
+
+/// base's "cannot open "PATH": REASON" as "NAME: REASON", the form of the pipeline's messages.
+base::Error inputError(const std::string& path, std::string_view name, const base::Error& e) {
+  const std::string quoted = "\"" + path + "\": ";
+  std::size_t at = e.message.find(quoted);
+  std::string why = at == std::string::npos ? e.message : e.message.substr(at + quoted.size());
+  return base::failCode(e.code, std::string(name), ": ", why);
+}
+
+}  // namespace
+
+base::Result<base::UniqueFd> openInput(const std::string& path) {
+  auto fd = base::openRegularFile(path);
+  if (!fd) return inputError(path, path, fd.error());
+  return std::move(*fd);
+}
+
+base::Result<std::string> readInput(const std::string& path) {
+  const std::string named = path.empty() ? "-" : path;
+  auto text = base::readFile(named);
+  if (!text) return inputError(named, path.empty() ? "standard input" : path, text.error());
+  return text;
+}
+
 base::Status readFull(int fd, void* buffer, std::size_t size, std::size_t& got,
                       std::string_view name) {
   auto* p = static_cast<char*>(buffer);

@@ -36,6 +36,13 @@ int failWith(std::string_view message);
 /// "name: " and the system's text for the current errno, as `perror` prints it.
 [[nodiscard]] std::string systemError(std::string_view name);
 
+/// Opens an input file as base::openRegularFile does (never waiting, regular files only);
+/// fails with "PATH: " and why, the system's text or "it is not a regular file".
+[[nodiscard]] base::Result<base::UniqueFd> openInput(const std::string& path);
+/// Reads a whole input as base::readFile does, an empty `path` being the standard input; fails
+/// as openInput does, or with "PATH: it holds more than N bytes".
+[[nodiscard]] base::Result<std::string> readInput(const std::string& path);
+
 /// Reads until `size` bytes have arrived or the input ends; `got` says how many came. A read
 /// error is an error, never the end of the input.
 [[nodiscard]] base::Status readFull(int fd, void* buffer, std::size_t size, std::size_t& got,

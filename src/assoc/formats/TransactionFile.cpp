@@ -23,10 +23,13 @@ std::string makeTxHeader(int itemWidth) {
   return std::string(w.view());
 }
 
-base::Result<int> parseTxHeader(std::span<const std::uint8_t> header) {
+base::Result<int> parseTxHeader(std::span<const std::uint8_t> header, std::string_view name) {
   base::BeReader r(header);
-  if (!r.has(kTxHeaderSize)) return base::fail(">>! Transaction file: Incomplete header\n");
-  if (r.text(8) != "txbasket") return base::fail(">>! Transaction file: Corrupted header\n");
+  const std::string file = std::string(name);
+  if (!r.has(kTxHeaderSize))
+    return base::fail(">>! Transaction file ", file, ": Incomplete header\n");
+  if (r.text(8) != "txbasket")
+    return base::fail(">>! Transaction file ", file, ": Corrupted header\n");
   r.skip(6);
   int width = r.u16();
   if (width != 2 && width != 4)
@@ -56,7 +59,7 @@ base::Status TxReader::fill(std::size_t need) {
 
 base::Status TxReader::readHeader() {
   if (auto s = fill(kTxHeaderSize); !s) return s;
-  auto width = parseTxHeader({buffer_.data(), std::min(end_, kTxHeaderSize)});
+  auto width = parseTxHeader({buffer_.data(), std::min(end_, kTxHeaderSize)}, name_);
   if (!width) return width.error();
   width_ = *width;
   begin_ = kTxHeaderSize;

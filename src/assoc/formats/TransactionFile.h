@@ -20,9 +20,11 @@ inline constexpr std::size_t kTxHeaderSize = 64;
 /// The header for item width 2 or 4.
 [[nodiscard]] std::string makeTxHeader(int itemWidth);
 
-/// The item width of a header; the error is one of the messages that `itemtally` prints.
+/// The item width of a header; the error is one of the messages that `itemtally` prints, naming
+/// the file `name`.
 /// Only the magic and the width are examined: the version bytes are ignored.
-[[nodiscard]] base::Result<int> parseTxHeader(std::span<const std::uint8_t> header);
+[[nodiscard]] base::Result<int> parseTxHeader(std::span<const std::uint8_t> header,
+                                              std::string_view name);
 
 /// Streams the records of a transaction file from a descriptor (file or pipe), in reads of a
 /// large buffer. A record that the input cuts short is an error; ids come back as given

@@ -1,6 +1,5 @@
 // glossify: rewrites the item references of a rules file as ids, id paths or descriptions.
 
-#include <fcntl.h>
 #include <fmt/format.h>
 
 #include <array>
@@ -112,23 +111,22 @@ int main(int argc, char** argv) {
   for (const std::string& description : s.descriptionFiles)
     if (auto distinct = base::outputIsNotAnInput(s.output, {description}); !distinct)
       return assoc::failWith(distinct.message());
-  auto rules = base::readFile(s.input.empty() ? "-" : s.input);
-  if (!rules)
-    return assoc::failWith(assoc::systemError(s.input.empty() ? "standard input" : s.input));
+  auto rules = assoc::readInput(s.input);
+  if (!rules) return assoc::failWith(rules.message());
   auto out = assoc::OutputFile::open(s.output);
   if (!out) return assoc::failWith(out.message());
   if (!s.mapFile.empty()) {
     if (auto st = assoc::checkFieldSizes(s.mapSizes); !st) return assoc::failWith(st.message());
-    base::UniqueFd fd(::open(s.mapFile.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd) return assoc::failWith(assoc::systemError(s.mapFile));
-    auto map = assoc::readHierarchyMap(fd.get(), s.mapFile, s.mapSizes);
+    auto fd = assoc::openInput(s.mapFile);
+    if (!fd) return assoc::failWith(fd.message());
+    auto map = assoc::readHierarchyMap(fd->get(), s.mapFile, s.mapSizes);
     if (!map) return assoc::failWith(map.message());
     s.glossary.map = std::move(map.value());
   }
   for (std::size_t n = 0; n < s.descriptionFiles.size(); ++n) {
     if (s.descriptionFiles[n].empty()) continue;
-    auto text = base::readFile(s.descriptionFiles[n]);
-    if (!text) return assoc::failWith(assoc::systemError(s.descriptionFiles[n]));
+    auto text = assoc::readInput(s.descriptionFiles[n]);
+    if (!text) return assoc::failWith(text.message());
     s.glossary.descriptions[n] = glossify::splitLines(*text);
   }
   std::string_view all = *rules;

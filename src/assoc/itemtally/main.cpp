@@ -1,6 +1,5 @@
 // itemtally: counts the prevalent item sets of a transaction file.
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -40,8 +39,9 @@ base::Status run(Tally& t, int argc, char** argv) {
   }
   base::UniqueFd tran;
   if (!s.tranFile.empty()) {
-    tran.reset(::open(s.tranFile.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!tran) return base::fail(assoc::systemError(s.tranFile), "\n");
+    auto opened = assoc::openInput(s.tranFile);
+    if (!opened) return base::fail(opened.message(), "\n");
+    tran = std::move(*opened);
   }
   auto counts = assoc::OutputFile::open(s.countsFile);
   if (!counts) return base::fail(counts.message(), "\n");
@@ -49,9 +49,9 @@ base::Status run(Tally& t, int argc, char** argv) {
 
   if (s.numItemLevels > 0 && s.itemDetail >= s.numItemLevels) s.itemDetail = s.numItemLevels - 1;
   if (!s.mapFile.empty()) {
-    base::UniqueFd map(::open(s.mapFile.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!map) return base::fail(assoc::systemError(s.mapFile), "\n");
-    auto h = assoc::readHierarchyMap(map.get(), s.mapFile, s.hierSizes);
+    auto map = assoc::openInput(s.mapFile);
+    if (!map) return base::fail(map.message(), "\n");
+    auto h = assoc::readHierarchyMap(map->get(), s.mapFile, s.hierSizes);
     if (!h) return h.error();
     t.hierarchy = std::move(h.value());
   }

@@ -139,10 +139,8 @@ int main(int argc, char** argv) {
   if (s.countsFile.empty())
     if (auto distinct = base::outputIsNotTheStandardInput(s.ruleFile); !distinct)
       return assoc::failWith(distinct.message());
-  auto text = base::readFile(s.countsFile.empty() ? "-" : s.countsFile);
-  if (!text)
-    return assoc::failWith(
-        assoc::systemError(s.countsFile.empty() ? "standard input" : s.countsFile));
+  auto text = assoc::readInput(s.countsFile);
+  if (!text) return assoc::failWith(text.message());
   auto out = assoc::OutputFile::open(s.ruleFile);
   if (!out) return assoc::failWith(out.message());
   auto counts = assoc::parseCountsFile(*text, rulemaker::kMaxSize);

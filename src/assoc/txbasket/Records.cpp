@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -18,6 +19,8 @@ namespace txbasket {
 namespace {
 
 constexpr std::size_t kBlock = 262144;
+/// The longest TAB-delimited record, its line end included.
+constexpr std::size_t kMaxRecord = std::size_t{1} << 20;
 
 class Input {
  public:
@@ -103,6 +106,8 @@ class DelimitedSource : public RecordSource {
     std::fill(record_.begin(), record_.end(), ' ');
     std::size_t offset = 0;
     bool consumed = false;
+    std::size_t read = 0;  // bytes of this record so far
+    ++number_;
     for (std::size_t c = 0; c < widths_.size(); ++c) {
       const std::size_t width = static_cast<std::size_t>(widths_[c]);
       std::size_t used = 0;
@@ -117,6 +122,11 @@ class DelimitedSource : public RecordSource {
           return static_cast<const char*>(nullptr);
         }
         consumed = true;
+        // The bytes past a column's width are skipped, but not without end: an input with no
+        // line ends (a device, a hole in a file) is not a record.
+        if (++read > kMaxRecord)
+          return base::fail(in_.name(), ": record ", std::to_string(number_), " is longer than ",
+                            std::to_string(kMaxRecord), " bytes\n");
         if (ch == '\t' || ch == '\n') break;
         if (ch == '\\') {
           if (auto s = get(ch); !s) return s.error();
@@ -132,6 +142,7 @@ class DelimitedSource : public RecordSource {
   }
   base::Status rewind() override {
     pos_ = have_ = 0;
+    number_ = 0;
     ended_ = false;
     return in_.rewind();
   }
@@ -158,6 +169,7 @@ class DelimitedSource : public RecordSource {
   }
 
   Input in_;
+  std::uint64_t number_ = 0;  // of the record being read, from 1
   std::vector<int> widths_;
   std::vector<char> record_;
   std::vector<char> block_;

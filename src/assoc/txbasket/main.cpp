@@ -1,6 +1,5 @@
 // txbasket: flat records to a transaction file and an item name file.
 
-#include <fcntl.h>
 #include <fmt/format.h>
 #include <unistd.h>
 
@@ -105,16 +104,17 @@ int run(const Settings& s) {
   base::UniqueFd owned;
   int in = STDIN_FILENO;
   if (!s.input.empty()) {
-    owned.reset(::open(s.input.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!owned) return assoc::failWith(assoc::systemError(s.input));
+    auto opened = assoc::openInput(s.input);
+    if (!opened) return assoc::failWith(opened.message());
+    owned = std::move(*opened);
     in = owned.get();
   }
   auto out = assoc::OutputFile::open(s.output);
   if (!out) return assoc::failWith(out.message());
   if (!s.quiet) std::fprintf(stderr, "%s\n\n", getVersionAndCopyright());
 
-  auto formatText = base::readFile(s.formatFile);
-  if (!formatText) return assoc::failWith(assoc::systemError(s.formatFile));
+  auto formatText = assoc::readInput(s.formatFile);
+  if (!formatText) return assoc::failWith(formatText.message());
   auto names = assoc::OutputFile::open(s.nameFile);
   if (!names) return assoc::failWith(names.message());
   auto format = txbasket::parseFormat(*formatText);

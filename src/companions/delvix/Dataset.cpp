@@ -3,11 +3,12 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <unordered_map>
 
+#include "base/Files.h"
 #include "config/SchemaParser.h"
 #include "datalib/core/DvError.h"
 #include "datalib/io/DvBinaryFile.h"
@@ -67,10 +68,12 @@ std::string Dataset::dateText(std::size_t c, double value) const {
 namespace {
 
 bool startsBinary(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
+  // Only a regular file is looked into; anything else is refused by the reader after this.
+  base::Result<base::Stream> in = base::openRegularStream(file);
+  if (!in) return false;
   std::array<std::uint8_t, 64> first{};
-  in.read(reinterpret_cast<char*>(first.data()), first.size());
-  return in.gcount() >= 28 && dvIsBinaryHeader(std::span(first).first(in.gcount()));
+  std::size_t got = std::fread(first.data(), 1, first.size(), in->get());
+  return got >= 28 && dvIsBinaryHeader(std::span(first).first(got));
 }
 
 // The table the data library read, as delvix's columns of doubles. One pass over each column's

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/Files.h"
 #include "companions/ferrant/Home.h"
 #include "companions/ferrant/Parallel.h"
 #include "config/ExpressionParser.h"
@@ -197,8 +198,9 @@ base::Status streamFileRows(const std::string& directory, const config::SchemaPa
   const std::string& file = *schema.dataFileName;
   if (!scratchName(file))
     return base::fail(fmt::format("the data file \"{}\" must lie beside its schema", file));
-  std::FILE* stream = std::fopen((directory + "/" + file).c_str(), "rb");
-  if (!stream) return base::fail(fmt::format("{}: {}", file, dvErrorString(DV_FILE_ERROR)));
+  base::Result<base::Stream> opened = base::openRegularStream(directory + "/" + file);
+  if (!opened) return base::fail(opened.message());
+  std::FILE* stream = opened->release();
   DvTextInput input;  // closes the stream
   input.setFile(stream);
   bool binary = input.atBinaryHeader();

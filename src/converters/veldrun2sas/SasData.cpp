@@ -8,7 +8,9 @@
 #include <cstring>
 #include <memory>
 
+#include "base/Files.h"
 #include "converters/veldrun2sas/SasExport.h"
+#include "datalib/io/DvTextInput.h"
 #include "datalib/types/DvNumberTypes.h"
 #include "datalib/types/DvStringTypes.h"
 
@@ -18,11 +20,6 @@ namespace {
 constexpr unsigned char kBinarySignature[28] = {
     '$', 'V', 'e', 'l', 'd', 'r', 'u',  'n',  ' ',  'B',  'i',  'n',  'a',  'r',
     'y', ' ', 'D', 'a', 't', 'a', 0x0D, 0x0A, 0x00, 0x00, 0xA4, 0x3C, 0x3E, 0x14};
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 bool nameCharacter(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' ||
@@ -77,10 +74,10 @@ bool allColumnsSupported(const config::CfVarList& vars) {
 }
 
 bool IsVeldrunBinary(const std::string& path) {
-  File f(std::fopen(path.c_str(), "rb"));
+  base::Result<base::Stream> f = base::openRegularStream(path);
   if (!f) return false;
   unsigned char head[sizeof kBinarySignature];
-  if (std::fread(head, 1, sizeof head, f.get()) != sizeof head) return false;
+  if (std::fread(head, 1, sizeof head, f->get()) != sizeof head) return false;
   return std::memcmp(head, kBinarySignature, sizeof head) == 0;
 }
 
@@ -95,16 +92,20 @@ std::string resolveDataFile(const std::string& name, const std::vector<std::stri
 }
 
 std::optional<Lengths> FindLengths(const std::string& path, std::size_t columns) {
-  File f(std::fopen(path.c_str(), "rb"));
-  if (!f) {
-    fmt::print(stderr, "Couldn't open \"{}\".\n", path);
+  base::Result<base::Stream> opened = base::openRegularStream(path);
+  if (!opened) {
+    const int code = opened.error().code;
+    fmt::print(stderr, "Couldn't open \"{}\".\n{}\n", path,
+               code ? std::strerror(code) : "It is not a regular file.");
     return std::nullopt;
   }
+  std::FILE* f = opened->get();
   Lengths out;
   out.field.assign(columns, 0);
   std::size_t column = 0;
   std::int32_t field = 0;
   std::int32_t line = 0;
+  long long lines = 0;    // lines ended so far
   bool lineOpen = false;  // bytes seen since the last line end
   auto endField = [&]() {
     if (column >= columns) return false;
@@ -121,11 +122,12 @@ std::optional<Lengths> FindLengths(const std::string& path, std::size_t columns)
     if (!endField()) return false;
     out.longestLine = std::max(out.longestLine, line);
     column = 0, field = 0, line = 0, lineOpen = false;
+    ++lines;
     return true;
   };
   char buffer[1 << 16];
   std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f.get())) > 0) {
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
     for (std::size_t i = 0; i < n; ++i) {
       char c = buffer[i];
       if (c == '\t') {
@@ -139,9 +141,13 @@ std::optional<Lengths> FindLengths(const std::string& path, std::size_t columns)
       } else {
         ++field, ++line, lineOpen = true;
       }
+      if (static_cast<std::size_t>(line) >= kDvMaxLine) {
+        fmt::print(stderr, "{}\n", dvLineTooLong(path, lines + 1));
+        return std::nullopt;
+      }
     }
   }
-  if (std::ferror(f.get())) {
+  if (std::ferror(f)) {
     fmt::print(stderr, "Couldn't read \"{}\".\n{}\n", path, std::strerror(errno));
     return std::nullopt;
   }

@@ -1,11 +1,10 @@
 #include "datalib/io/DvTextInput.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
 #include <typeinfo>
 
+#include "base/Files.h"
 #include "datalib/io/DvBinaryFile.h"
 #include "datalib/types/DvNumberTypes.h"
 #include "fmt/format.h"
@@ -14,16 +13,15 @@ namespace {
 constexpr std::size_t kBlock = 1 << 20;
 constexpr std::size_t kFirstBlock = 1 << 16;
 
-/// fopen for reading, refusing a directory (which fopen opens and reads as empty) with EISDIR.
+/// Opens a data file to read when it is a regular file, and only then: a FIFO or a device is
+/// never waited for or read. Null with `errno` set, or 0 for a file that is not a regular one.
 std::FILE* openToRead(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  struct stat st {};
-  if (f && ::fstat(::fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
-    std::fclose(f);
-    errno = EISDIR;
+  base::Result<base::Stream> stream = base::openRegularStream(path);
+  if (!stream) {
+    errno = stream.error().code;
     return nullptr;
   }
-  return f;
+  return stream->release();
 }
 }  // namespace
 
@@ -60,24 +58,24 @@ int DvTextInput::open() {
     return DV_OK;
   }
   std::FILE* f = nullptr;
-  errno = 0;
   if (name_[0] == '/') {
     f = openToRead(name_);
   } else {
+    errno = ENOENT;
     for (const std::string& dir : directories_) {
       if (dir.empty()) continue;
       std::string joined = dir.back() == '/' ? dir + name_ : dir + "/" + name_;
-      if ((f = openToRead(joined))) break;
+      if ((f = openToRead(joined)) || errno == 0) break;
     }
-    if (!f) {
-      errno = 0;
-      f = openToRead(name_);
-    }
+    if (!f && errno != 0) f = openToRead(name_);
   }
   if (!f) {
-    int code = errno ? errno : DV_FILE_ERROR;
-    reportError(code, nullptr);
-    return code > 0 ? DV_FILE_ERROR : code;
+    if (errno == 0) {
+      dvReportErrorPrintf("{}: it is not a regular file\n", displayName());
+      return DV_FILE_ERROR;
+    }
+    reportError(errno, nullptr);
+    return DV_FILE_ERROR;
   }
   stream_ = f;
   opened_ = true;

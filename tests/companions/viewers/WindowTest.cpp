@@ -15,6 +15,8 @@
 // clang-format on
 
 #include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cmath>
@@ -980,6 +982,11 @@ TEST(ViewerProgram, AFileItCannotReadIsSaidAndItEndsWithAFailingStatus) {
   std::string wide = "Veldrun 2.0\ninput {\n  file \"wide.data\";\n";
   for (int i = 0; i < 300000; ++i) wide += "  int c" + std::to_string(i) + ";\n";
   dir.write("wide.schema", wide + "};\n");
+  ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+  dir.write("fifo-rules.schema", "input {\n file \"fifo\";\n};\n");
+  dir.write("zero-data.schema", "input {\n file \"/dev/zero\";\n int a;\n};\n");
+  dir.write("sparse.schema", "input {\n file \"sparse\";\n};\n");
+  ASSERT_EQ(::truncate(dir.write("sparse", "").c_str(), off_t{3} << 30), 0);
   struct Case {
     const char* tool;
     std::string file;
@@ -996,6 +1003,18 @@ TEST(ViewerProgram, AFileItCannotReadIsSaidAndItEndsWithAFailingStatus) {
       {"rowscope", dir.write("empty.schema", ""), "neither includes a schema nor is one"},
       {"densecloud", dir.write("lost.densecloud", "include \"gone.schema\"\nview {\n}\n"),
        "gone.schema"},
+      // A data or rules file that is a FIFO no program writes to, a device or a sparse file of
+      // gigabytes: said at once, never waited for or read whole.
+      {"rowscope", dir.write("fifo.schema", "input {\n file \"fifo\";\n int a;\n};\n"),
+       "fifo: it is not a regular file"},
+      {"pointfield", dir.write("zero.pointfield", "include \"zero-data.schema\"\nview {\n}\n"),
+       "/dev/zero: it is not a regular file"},
+      {"antecedo", dir.write("fifo.antecedo", "include \"fifo-rules.schema\"\nview {\n}\n"),
+       "fifo\": it is not a regular file"},
+      {"antecedo", dir.write("zero.antecedo", "include \"zero-data.schema\"\nview {\n}\n"),
+       "/dev/zero\": it is not a regular file"},
+      {"antecedo", dir.write("sparse.antecedo", "include \"sparse.schema\"\nview {\n}\n"),
+       "it holds more than"},
   };
   for (const Case& c : cases) {
     auto run = std::async(std::launch::async, [&] {

@@ -1,0 +1,88 @@
+// Every program ends within seconds, with a message naming the file and status 1, when an input
+// it names is a device that never ends, a FIFO that no program writes to, a directory or a
+// sparse file of gigabytes: nothing waits, nothing grows without bound.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+
+#include "support/TestSupport.h"
+
+namespace {
+
+using testing_support::program;
+using testing_support::runProgram;
+using testing_support::Scratch;
+
+// Good inputs beside the special one, so that each run reaches the input under test.
+const std::map<std::string, std::string> kFiles = {
+    {"flat", "1\tbread\n1\tbutter\n"},
+    {"fmt", "sd\n2 6 8\n0 1 0\n"},
+    {"rules", "1\t1\t5.0000\t 80.00\t 10.00\t{0 1}\t{0 2}\n"},
+    {"cars.schema",
+     "Veldrun 2.0\ninput {\n  file \"cars.data\";\n  string make; double mpg;\n};\n"},
+    {"cars.data", "Volvo\t21.5\n"},
+    {"in.schema", "Veldrun 2.0\ninput {\n  file \"IN\";\n  string make; double mpg;\n};\n"},
+    {"o", "MODE=classify-only\nLABEL=make\nCLASSIFIER_NAME=c.class\n"},
+    {"session.veldrun", "Veldrun 2.0\ninclude \"IN\"\n"},
+};
+
+struct Case {
+  std::vector<std::string> argv;  // "IN" stands for the special input
+};
+
+const Case kCases[] = {
+    {{"txbasket", "-ncopy", "-ifile", "IN", "-ofile", "out", "fmt", "names"}},
+    {{"txbasket", "-ncopy", "-ifile", "flat", "-ofile", "out", "IN", "names"}},
+    {{"itemtally", "-ncopy", "-tran", "IN", "-counts", "out", "-msg", "msg"}},
+    {{"rulemaker", "-counts", "IN", "-rule", "out"}},
+    {{"glossify", "-rin", "IN", "-rout", "out"}},
+    {{"glossify", "-rin", "rules", "-rout", "out", "-lvldesc", "0", "IN"}},
+    {{"veldrun2sas", "link", "work.x"}},  // link.schema leads to the input
+    {{"veldrun2sas", "in", "work.x"}},    // in.schema names it as its data file
+    {{"delvix", "IN", "cars.schema"}},
+    {{"delvix", "o", "IN"}},
+    {{"delvix", "o", "in.schema"}},
+    {{"shapefuse", "-i", "IN", "-o", "out"}},
+    {{"recast", "IN", "out.ppm"}},
+    {{"dossier", "IN"}},
+    {{"veldrun_batch", "IN"}},
+    {{"veldrun_batch", "session.veldrun"}},  // the session includes it
+};
+
+TEST(SpecialInput, EveryProgramEndsWithAMessageNamingIt) {
+  Scratch s;
+  ASSERT_EQ(::mkfifo(s.file("fifo").c_str(), 0600), 0);
+  ASSERT_EQ(::mkdir(s.file("folder").c_str(), 0700), 0);
+  ASSERT_EQ(::truncate(s.write("sparse", "").c_str(), off_t{3} << 30), 0);
+  for (const std::string& input :
+       {std::string("/dev/zero"), s.file("fifo"), s.file("folder"), s.file("sparse")}) {
+    for (const auto& [name, text] : kFiles) {
+      std::string filled = text;
+      if (std::size_t at = filled.find("\"IN\""); at != std::string::npos)
+        filled.replace(at + 1, 2, input);
+      s.write(name, filled);
+    }
+    ::unlink(s.file("link.schema").c_str());
+    ASSERT_EQ(::symlink(input.c_str(), s.file("link.schema").c_str()), 0);
+    for (const Case& c : kCases) {
+      std::vector<std::string> argv = {"/usr/bin/timeout", "-s", "KILL",   "30",
+                                       "/usr/bin/env",     "-C", s.path(), program(c.argv[0])};
+      for (std::size_t i = 1; i < c.argv.size(); ++i)
+        argv.push_back(c.argv[i] == "IN" ? input : c.argv[i]);
+      SCOPED_TRACE(c.argv[0] + " " + c.argv[c.argv.size() > 2 ? 2 : 1] + " on " + input);
+      auto run = runProgram(argv, {}, {"VELDRUN_SAS=/bin/false"});
+      EXPECT_EQ(run.status, 1) << run.out << run.err;
+      const std::string said = run.out + run.err;
+      const bool named =
+          said.find(input) != std::string::npos || said.find("link.schema") != std::string::npos;
+      EXPECT_TRUE(named) << said;
+      for (const char* noFile : {"out", "out.ppm", "names"})
+        EXPECT_NE(::access(s.file(noFile).c_str(), F_OK), 0) << noFile;
+    }
+  }
+}
+
+}  // namespace

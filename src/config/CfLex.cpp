@@ -93,10 +93,7 @@ bool CfLex::pushFile(const std::string& name, bool report, bool anyKind) {
     joined += name;
     Opened beside = openToRead(joined);
     if (beside.notRegular) return refuse(joined);
-    if (beside.file) {
-      pushOpened(beside.file, true, joined);
-      return true;
-    }
+    if (beside.file) return pushChecked(beside.file, joined);
   }
   Opened opened = openToRead(name);
   if (opened.notRegular && anyKind) {
@@ -132,7 +129,31 @@ bool CfLex::pushFile(const std::string& name, bool report, bool anyKind) {
     if (report) _yyerror(name + ": " + std::strerror(opened.error));
     return false;
   }
-  pushOpened(opened.file, true, name);
+  return pushChecked(opened.file, name);
+}
+
+bool CfLex::pushChecked(std::FILE* file, const std::string& name) {
+  // A file that includes itself, directly or through others, would be opened again and again
+  // until no descriptor is left.
+  struct stat st {};
+  std::size_t files = 0;
+  bool again = false;
+  if (::fstat(::fileno(file), &st) == 0) {
+    for (const auto& in : inputs_) {
+      if (!in->isFile) continue;
+      ++files;
+      again = again || (in->device == st.st_dev && in->inode == st.st_ino);
+    }
+  }
+  if (again || files >= kIncludeDepth) {
+    std::fclose(file);
+    halt(again ? name + ": included again while it is being read (an include loop)"
+               : fmt::format("{}: includes are nested more than {} deep", name, kIncludeDepth));
+    return false;
+  }
+  pushOpened(file, true, name);
+  inputs_.back()->device = st.st_dev;
+  inputs_.back()->inode = st.st_ino;
   return true;
 }
 

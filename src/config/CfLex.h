@@ -62,6 +62,8 @@ class CfLex {
   /// Largest decoded quoted string, back-quoted word or word.
   static constexpr std::size_t kTokenLimit = 40960;
   static constexpr std::size_t kKeywordDepth = 25;
+  /// The most files one text may have open at once: itself and its nested includes.
+  static constexpr std::size_t kIncludeDepth = 32;
   static constexpr double kVersion = 2.0;
 
   /// How much one text may bring in, counted over its file inputs (includes too) from the
@@ -135,6 +137,9 @@ class CfLex {
   void refuseLine(Input& in);
   void halt(std::string_view message);
   void pushOpened(std::FILE* file, bool close, const std::string& name);
+  /// Pushes an opened file, unless it is one already being read or one include too deep: then
+  /// it is closed, refused and the lexer halted.
+  bool pushChecked(std::FILE* file, const std::string& name);
   char stringChar();
   int lexNumber();
   int lexDelimited(char close, const char* unterminated, int token);

@@ -2,6 +2,8 @@
 // One input of the lexer: a file read line by line, or a string that is one long line whose
 // newlines are white space (a new line starts only after a comment).
 
+#include <sys/types.h>
+
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -15,6 +17,8 @@ struct CfLex::Input {
   std::string name;
   std::FILE* file = nullptr;  // a file's stream; the standard input is not closed
   bool closeFile = false;
+  dev_t device = 0;  // which file it is, to find an include of a file being read
+  ino_t inode = 0;
   std::string text;           // file: the current line; string: the whole copy
   std::size_t lineStart = 0;  // where the current line begins in `text`
   std::size_t cursor = 0;

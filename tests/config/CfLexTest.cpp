@@ -221,6 +221,41 @@ TEST(CfLex, WhatOneTextBringsInIsBounded) {
   EXPECT_FALSE(enough.lex.halted());
 }
 
+TEST(CfLex, AnIncludeLoopOrAChainTooDeepIsRefused) {
+  testing_support::Scratch dir;
+  struct Case {
+    const char* what;
+    std::string start, said;
+  };
+  dir.write("b", "x\ninclude \"a\"\n");
+  // A chain one file too long: chain0 includes chain1, ... up to the limit.
+  for (std::size_t i = 0; i <= CfLex::kIncludeDepth; ++i)
+    dir.write("chain" + std::to_string(i), "include \"chain" + std::to_string(i + 1) + "\"\n");
+  dir.write("chain" + std::to_string(CfLex::kIncludeDepth + 1), "y\n");
+  const Case cases[] = {
+      {"itself", dir.write("self", "include \"self\"\n"),
+       "error " + dir.file("self") + ": included again while it is being read (an include loop)\n"},
+      {"through another", dir.write("a", "w\ninclude \"b\"\n"),
+       "word w\nword x\nerror " + dir.file("a") +
+           ": included again while it is being read (an include loop)\n"},
+      {"too deep", dir.file("chain0"),
+       fmt::format("error {}: includes are nested more than {} deep\n",
+                   dir.file("chain" + std::to_string(CfLex::kIncludeDepth)), CfLex::kIncludeDepth)},
+  };
+  for (const Case& c : cases) {
+    Lexed r;
+    ASSERT_TRUE(r.lex.pushFile(c.start, true)) << c.what;
+    EXPECT_EQ(r.all(), c.said) << c.what;
+    EXPECT_TRUE(r.lex.halted()) << c.what;
+  }
+  // The same file included twice one after the other is no loop.
+  dir.write("twice", "include \"leaf\"\ninclude \"leaf\"\n");
+  dir.write("leaf", "z\n");
+  Lexed twice;
+  ASSERT_TRUE(twice.lex.pushFile(dir.file("twice"), true));
+  EXPECT_EQ(twice.all(), "word z\nword z\n");
+}
+
 TEST(CfLex, ALinkedFileFindsItsIncludesBesideItsTarget) {
   testing_support::Scratch dir;
   std::filesystem::create_directories(dir.file("real/lib"));

@@ -248,6 +248,15 @@ bool SchemaParser::item() {
     if (!typeOf(type)) return false;
     if (token_ != kWord) return failName();
     DvName name(value_.text);
+    if (type.fixedWidth >= 0) {
+      // Each value of the column takes its width, so a width no text can fill is refused
+      // before any room is made for it.
+      if (type.fixedWidth > kMaxFixedWidth)
+        return fail(fmt::format(
+            "the column \"{}\" is a fixed string of {} characters; at most {} are allowed",
+            name.view(), type.fixedWidth, kMaxFixedWidth));
+      type.type = dvMake<DvFixedStringType>(static_cast<unsigned>(type.fixedWidth) + 1);
+    }
     advance();
     if (kindFirst && token_ == '{') {
       if (!keyDeclaration(type.type, name)) return false;
@@ -279,15 +288,14 @@ bool SchemaParser::typeOf(Type& out) {
     return true;
   }
   if (t == kFixedString) {
-    int width = 0;
+    out.fixedWidth = 0;
     if (advance() == '(') {
       if (advance() != kInt) return fail("syntax error");
-      width = value_.integer;
+      out.fixedWidth = value_.wide;
       advance();
       if (!expect(')')) return false;
     }
-    if (width < 0) return fail("syntax error");
-    out.type = dvMake<DvFixedStringType>(static_cast<unsigned>(width) + 1);
+    if (out.fixedWidth < 0) return fail("syntax error");
     return true;
   }
   if (t != kWord && !isKeyKind(t)) return fail("syntax error");

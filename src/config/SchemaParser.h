@@ -36,6 +36,9 @@ class SchemaParser : public CfParser {
   DvPtr<CfVarList> keys = dvMake<CfVarList>();
   std::optional<std::string> historyText;
 
+  /// The widest fixed string a column may declare: the longest text of the language.
+  static constexpr long long kMaxFixedWidth = CfLex::kTokenLimit - 1;
+
  protected:
   [[nodiscard]] const LexStdTokens* getStandardTokens() const override;
   [[nodiscard]] std::span<const LexKeyword> getBaseKeywords() const override;
@@ -46,6 +49,7 @@ class SchemaParser : public CfParser {
   struct Type {
     DvPtr<DvDataType> type;
     bool bareKeyReference = false;
+    long long fixedWidth = -1;  // a fixed string's declared width; its type waits for the name
   };
   int advance();
   bool expect(int token);

@@ -190,6 +190,33 @@ TEST(SchemaParser, ARefusedIncludeFailsTheParseWhereverItStands) {
 
 namespace {
 
+TEST(SchemaParser, AFixedStringWiderThanAnyTextIsRefusedNamingItsColumn) {
+  struct Case {
+    std::string width;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"40959", true}, {"40960", false}, {"2147483647", false}, {"3333333333334", false}};
+  for (const Case& c : cases) {
+    SchemaParser parser;
+    std::vector<std::string> errors;
+    const std::string text = "input {\n  int a;\n  fixedString(" + c.width + ") fK;\n};\n";
+    EXPECT_EQ(parser.parseString(text, [&](std::string_view m) { errors.emplace_back(m); }),
+              c.accepted)
+        << c.width;
+    if (c.accepted) {
+      ASSERT_TRUE(parser.table);
+      EXPECT_EQ(parser.table->column(1)->type()->size(), 40960U);
+      continue;
+    }
+    ASSERT_FALSE(errors.empty()) << c.width;
+    EXPECT_NE(errors.back().find("the column \"fK\" is a fixed string of " + c.width +
+                                 " characters; at most 40959 are allowed"),
+              std::string::npos)
+        << errors.back();
+  }
+}
+
 // A line too long to read is the place the error names, as its message does.
 TEST(SchemaParser, ALineTooLongIsNamedWhereItStands) {
   testing_support::Scratch dir;

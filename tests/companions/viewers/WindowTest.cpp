@@ -987,6 +987,9 @@ TEST(ViewerProgram, AFileItCannotReadIsSaidAndItEndsWithAFailingStatus) {
   dir.write("zero-data.schema", "input {\n file \"/dev/zero\";\n int a;\n};\n");
   dir.write("sparse.schema", "input {\n file \"sparse\";\n};\n");
   ASSERT_EQ(::truncate(dir.write("sparse", "").c_str(), off_t{3} << 30), 0);
+  std::string widths = "input {\n  file \"empty.data\";\n";
+  for (int i = 0; i < 8; ++i) widths += "  fixedString(2147483647) f" + std::to_string(i) + ";\n";
+  dir.write("empty.data", "");
   struct Case {
     const char* tool;
     std::string file;
@@ -1015,6 +1018,9 @@ TEST(ViewerProgram, AFileItCannotReadIsSaidAndItEndsWithAFailingStatus) {
        "/dev/zero\": it is not a regular file"},
       {"antecedo", dir.write("sparse.antecedo", "include \"sparse.schema\"\nview {\n}\n"),
        "it holds more than"},
+      // Columns whose width no text fills are refused before room is made for one row.
+      {"rowscope", dir.write("widths.schema", widths + "};\n"),
+       "the column \"f0\" is a fixed string of 2147483647 characters"},
   };
   for (const Case& c : cases) {
     auto run = std::async(std::launch::async, [&] {

@@ -20,6 +20,7 @@
 #include "base/Messages.h"
 #include "base/OutOfMemory.h"
 #include "base/SignalCleanup.h"
+#include "base/StandardStreams.h"
 #include "base/Version.h"
 #include "jobs/Runs.h"
 #include "session/HistoryParse.h"
@@ -116,6 +117,7 @@ int replay(const std::string& file, const std::optional<std::string>& serverPass
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!base::openClosedStandardStreams()) return 1;
   base::installBatchOutOfMemoryHandler();
   base::setProgramVersion(base::VersionWords::Switchyard);
   const char* name = argc > 0 ? argv[0] : "veldrun_batch";

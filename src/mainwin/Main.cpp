@@ -20,6 +20,7 @@
 
 #include "base/Messages.h"
 #include "base/OutOfMemory.h"
+#include "base/StandardStreams.h"
 #include "base/Version.h"
 #include "destinations/MiningFrame.h"
 #include "destinations/ScoringDialog.h"
@@ -68,6 +69,7 @@ class VeldrunQwApp : public QwApp {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!base::openClosedStandardStreams()) return 1;
   // A server that went away makes writes to it fail instead of ending the program.
   sigset_t pipe;
   sigemptyset(&pipe);

@@ -108,6 +108,30 @@ TEST_F(Batch, AnAutomaticBinningWithoutCutPointsReplaysWithTheColumnUnbinned) {
   EXPECT_EQ(testing_support::slurp(out + ".data").substr(0, 11), "north\t10.5\n");
 }
 
+TEST_F(Batch, RunsWithAStandardStreamClosed) {
+  // Closed, a standard descriptor would be taken by the socket to the server: the status lines
+  // would go into the connection, or the answer to a question be read from it.
+  std::string out = work.file("totals");
+  work.write("totals.veldrun", session(kTotals, "datafile client \"" + out + "\"\n"));
+  for (const char* closing : {">&-", "<&-", "2>&-"}) {
+    SCOPED_TRACE(closing);
+    fs::remove(out + ".data");
+    std::vector<std::string> argv = {
+        "/usr/bin/timeout",
+        "-s",
+        "KILL",
+        "60",
+        "/bin/sh",
+        "-c",
+        std::string("cd \"$0\" && exec \"$1\" -s '' totals.veldrun ") + closing,
+        work.path(),
+        testing_support::program("veldrun_batch")};
+    ProgramRun run = testing_support::runProgram(argv, {}, environment());
+    EXPECT_EQ(run.status, 0) << run.err << run.out;
+    EXPECT_EQ(testing_support::slurp(out + ".data"), "north\t7\t11.5\nsouth\t7\t25\n");
+  }
+}
+
 TEST_F(Batch, EveryFailureGivesAMessageAndStatusOne) {
   std::string dest = "datafile client \"" + work.file("out") + "\"\n";
   std::string full = session(kTotals, dest);
@@ -386,6 +410,14 @@ TEST_F(Batch, AnotherServerInTheHomeIsStoppedAtTheEndOfTheInputOrTheFailureSaysW
     EXPECT_EQ(run.status, 1) << answer;
     EXPECT_NE(run.err.find(why + "Error executing history"), std::string::npos) << run.err;
   }
+  // With the standard input closed the answer is read from no socket: it is the end of the
+  // input.
+  run = testing_support::runProgram({"/usr/bin/timeout", "-s", "KILL", "60", "/bin/sh", "-c",
+                                     "cd \"$0\" && exec \"$1\" -s '' totals.veldrun <&-",
+                                     work.path(), testing_support::program("veldrun_batch")},
+                                    {}, environment());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find(why + "Error executing history"), std::string::npos) << run.err;
 }
 
 TEST_F(Batch, AMissingServerPasswordIsAskedForOnTheStandardInput) {

@@ -10,6 +10,7 @@
 #include "assoc/formats/RulesFile.h"
 #include "assoc/glossify/Gloss.h"
 #include "base/SignalCleanup.h"
+#include "base/StandardStreams.h"
 #include "base/UniqueFd.h"
 #include "base/Version.h"
 
@@ -98,6 +99,7 @@ std::optional<int> readCommandLine(int argc, char** argv, Settings& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!base::openClosedStandardStreams()) return 1;
   assoc::reportWriteSignalsAsErrors();
   base::cleanUpOnSignals();
   base::setProgramVersion(base::VersionWords::Harbrook);

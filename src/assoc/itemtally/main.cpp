@@ -8,6 +8,7 @@
 #include "assoc/itemtally/Options.h"
 #include "assoc/itemtally/Tally.h"
 #include "base/SignalCleanup.h"
+#include "base/StandardStreams.h"
 #include "base/UniqueFd.h"
 #include "base/Version.h"
 
@@ -103,6 +104,7 @@ base::Status run(Tally& t, int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!base::openClosedStandardStreams()) return 1;
   assoc::reportWriteSignalsAsErrors();
   base::cleanUpOnSignals();
   base::setProgramVersion(base::VersionWords::Harbrook);

@@ -9,6 +9,7 @@
 #include "assoc/formats/CountsFile.h"
 #include "assoc/rulemaker/Rules.h"
 #include "base/SignalCleanup.h"
+#include "base/StandardStreams.h"
 #include "base/Version.h"
 
 namespace {
@@ -129,6 +130,7 @@ std::optional<int> readCommandLine(int argc, char** argv, Settings& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!base::openClosedStandardStreams()) return 1;
   assoc::reportWriteSignalsAsErrors();
   base::cleanUpOnSignals();
   base::setProgramVersion(base::VersionWords::Harbrook);

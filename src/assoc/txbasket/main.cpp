@@ -10,6 +10,7 @@
 #include "assoc/formats/TransactionFile.h"
 #include "assoc/txbasket/Convert.h"
 #include "base/SignalCleanup.h"
+#include "base/StandardStreams.h"
 #include "base/UniqueFd.h"
 #include "base/Version.h"
 
@@ -154,6 +155,7 @@ int run(const Settings& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!base::openClosedStandardStreams()) return 1;
   assoc::reportWriteSignalsAsErrors();
   base::cleanUpOnSignals();
   base::setProgramVersion(base::VersionWords::Stilvane);

@@ -7,9 +7,11 @@
 #include <iostream>
 
 #include "base/SignalCleanup.h"
+#include "base/StandardStreams.h"
 #include "companions/delvix/Run.h"
 
 int main(int argc, char** argv) {
+  if (!base::openClosedStandardStreams()) return 1;
   base::cleanUpOnSignals();
   if (argc < 3 || argc > 4) {
     std::cout << "Error: usage: delvix OPTION_FILE SCHEMA_FILE [CLASSIFIER_FILE]\n"

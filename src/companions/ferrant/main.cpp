@@ -12,6 +12,7 @@
 #include <iostream>
 #include <string>
 
+#include "base/StandardStreams.h"
 #include "client/VdNetConn.h"
 #include "companions/ferrant/Abort.h"
 #include "companions/ferrant/Companion.h"
@@ -34,6 +35,7 @@ int refuse(std::string_view why) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!base::openClosedStandardStreams()) return 1;
   if (argc > 1 && std::string_view(argv[1]) == "-child")
     return ferrant::startChild(std::span(argv + 2, static_cast<std::size_t>(argc - 2)));
   ::signal(SIGPIPE, SIG_IGN);

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "base/StandardStreams.h"
 #include "base/Version.h"
 #include "companions/guide/GuideWindow.h"
 #include "companions/guide/OneReader.h"
@@ -33,6 +34,7 @@ class ReaderWindow : public guide::GuideWindow {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!base::openClosedStandardStreams()) return 1;
   QwApp app("VeldrunGuide");
   app.setVersionString(getVersionString());
   app.openOrExit(argc, argv);

@@ -19,12 +19,14 @@
 #include <string>
 #include <vector>
 
+#include "base/StandardStreams.h"
 #include "base/Version.h"
 #include "companions/viewers/Record.h"
 #include "companions/viewers/ViewerWindow.h"
 #include "platform/qwframe/App.h"
 
 int main(int argc, char** argv) {
+  if (!base::openClosedStandardStreams()) return 1;
   std::vector<std::string> args(argv, argv + argc);
   if (const char* record = std::getenv(viewers::kRecordVariable); record && *record) {
     if (base::Status s = viewers::writeRecord(record, args, environ); !s) {

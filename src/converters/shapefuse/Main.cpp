@@ -9,6 +9,7 @@
 
 #include "base/Files.h"
 #include "base/SignalCleanup.h"
+#include "base/StandardStreams.h"
 #include "base/Version.h"
 #include "converters/shapefuse/Coalesce.h"
 
@@ -58,6 +59,7 @@ class Output {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!base::openClosedStandardStreams()) return 1;
   base::cleanUpOnSignals();
   base::setProgramVersion(base::VersionWords::Plain);
   outlines::Coalescer::Settings settings;

@@ -7,6 +7,7 @@
 
 #include "base/Files.h"
 #include "base/SignalCleanup.h"
+#include "base/StandardStreams.h"
 #include "config/SchemaParser.h"
 #include "converters/veldrun2sas/SasExport.h"
 
@@ -68,6 +69,7 @@ std::optional<Schema> ReadSchema(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!base::openClosedStandardStreams()) return 1;
   base::cleanUpOnSignals();
   Options options;
   if (argc < 3 || !ParseArgs(argc, argv, options)) PrintHelp();

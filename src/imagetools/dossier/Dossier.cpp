@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/StandardStreams.h"
 #include "fmt/format.h"
 #include "imagetools/dossier/DossierWindow.h"
 #include "imagetools/dossier/PrintInfo.h"
@@ -22,6 +23,7 @@ void usage(const char* name) { fmt::print("Usage: {} [-gui -verbose] <imgfiles>\
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!base::openClosedStandardStreams()) return 1;
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
     if (a == "-gui" || a == "-gu") return dossier::runWindows(argc, argv);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/StandardStreams.h"
 #include "base/Version.h"
 #include "imagetools/lumen/LumenWindow.h"
 #include "imagetools/startup/Startup.h"
@@ -46,6 +47,7 @@ const std::vector<std::string> kFallbacks = {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!base::openClosedStandardStreams()) return 1;
   QwApp::setFallbacks(kFallbacks);
   QwApp app("Lumen");
   app.setVersionString(getVersionString());

@@ -15,6 +15,7 @@
 
 #include "base/Files.h"
 #include "base/SignalCleanup.h"
+#include "base/StandardStreams.h"
 #include "fmt/format.h"
 #include "platform/pictora/Formats.h"
 #include "platform/pictora/Statistics.h"
@@ -337,6 +338,7 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!base::openClosedStandardStreams()) return 1;
   base::cleanUpOnSignals();
   return run(argc, argv);
 }

@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <future>
 #include <set>
@@ -31,6 +32,7 @@
 #include "mainwin/FakePorts.h"
 #include "mainwin/TopLevelFormClass.h"
 #include "platform/drill/CfDrillServer.h"
+#include "platform/host/Process.h"
 #include "platform/host/ViewerPlace.h"
 #include "platform/qwframe/App.h"
 #include "platform/qwframe/Dialogs.h"
@@ -1043,6 +1045,31 @@ TEST(ViewerProgram, AFileItCannotReadIsSaidAndItEndsWithAFailingStatus) {
     EXPECT_EQ(r.status, 1) << c.tool << r.err;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << c.tool << ": " << r.err;
   }
+  XCloseDisplay(d);
+}
+
+TEST(ViewerProgram, StartedWithoutStandardInputAndOutputItsDisplayTakesNeither) {
+  ASSERT_TRUE(testing_support::startXvfb());
+  Display* d = XOpenDisplay(nullptr);
+  ASSERT_TRUE(d);
+  testing_support::Scratch dir;
+  dir.write("t.schema", "Veldrun 2.0\ninput {\n  file \"t.data\";\n  int a;\n};\n");
+  dir.write("t.data", "1\n");
+  host::SpawnOptions options;
+  // The shell closes both and becomes the viewer, which keeps the shell's process id.
+  options.argv = {"/bin/sh", "-c", "exec \"$0\" \"$1\" <&- >&-", program("rowscope"),
+                  dir.file("t.schema")};
+  auto viewer = host::spawn(options);
+  ASSERT_TRUE(viewer.ok()) << viewer.message();
+  ASSERT_NE(viewerWindowTitled(d, "rowscope: " + dir.file("t.schema")), 0U);
+  for (int fd : {0, 1}) {
+    std::error_code ec;
+    const fs::path held = fs::read_symlink(
+        "/proc/" + std::to_string(viewer->pid()) + "/fd/" + std::to_string(fd), ec);
+    EXPECT_EQ(held.string(), "/dev/null") << fd;
+  }
+  viewer->kill(SIGTERM);
+  (void)viewer->wait();
   XCloseDisplay(d);
 }
 

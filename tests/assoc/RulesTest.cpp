@@ -135,6 +135,16 @@ TEST(Rulemaker, BadCountsFilesAndOptions) {
       {good, {"-rsort", "6"}, 1, "Number of sort fields not in [1, 5]"},
       {good, {"-pred", "0.5"}, 0, "Predictability threshold not in [1, 100]%"},
       {good, {"-counts", "/nonexistent/c"}, 1, "/nonexistent/c: No such file"},
+      // A set that repeats an item, and an item id past 32 bits, which would read as another.
+      {"# transactions=4 prevalence=1.0000\n# map_card=1\n0 5\n# size=1 card=1\n0 0 3\n"
+       "# size=2 card=1\n0 0 0 0 2\n",
+       {},
+       1,
+       "line 7: the pattern holds an item more than once"},
+      {"# transactions=4 prevalence=1.0000\n# map_card=1\n0 4294967296\n",
+       {},
+       1,
+       "line 3: item id outside 0 to 2147483647"},
       {good, {"-rule", "/dev/full"}, 1, "No space left"},
   };
   for (const auto& c : cases) {

@@ -2,9 +2,12 @@
 
 #include "assoc/formats/CountsFile.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace assoc {
 
@@ -92,6 +95,7 @@ base::Result<CountsFile> parseCountsFile(std::string_view text, int maxSize) {
         s = line;
         if (!integer(s, b) || !integer(s, a) || !restBlank(s) || b != i)
           return bad(lines, "bad item map line");
+        if (a < 0 || a > INT32_MAX) return bad(lines, "item id outside 0 to 2147483647");
         file.indexToItem.push_back(static_cast<std::int32_t>(a));
       }
       haveMap = true;
@@ -106,18 +110,26 @@ base::Result<CountsFile> parseCountsFile(std::string_view text, int maxSize) {
     const bool keep = size <= maxSize;
     CountsSection* section = keep ? &file.sections[static_cast<std::size_t>(size)] : nullptr;
     if (section) section->size = static_cast<int>(size);
+    std::vector<std::int64_t> pattern;
     for (std::int64_t p = 0; p < card; ++p) {
       if (!lines.next(line))
         return base::fail("Counts file ends inside the section of size ", std::to_string(size),
                           "\n");
       s = line;
+      pattern.clear();
       for (std::int64_t i = 0; i < size; ++i) {
         if (!integer(s, a) || !integer(s, b)) return bad(lines, "cut pattern line");
+        if (a < 0 || a > INT32_MAX) return bad(lines, "level outside 0 to 2147483647");
         if (b < 0 || b >= static_cast<std::int64_t>(file.indexToItem.size()))
           return bad(lines, "item index outside the item map");
+        pattern.push_back(b);
         if (section)
           section->items.push_back({static_cast<std::int32_t>(a), static_cast<std::int32_t>(b)});
       }
+      // A set holds each item once; a repeated one would make rules of an item with itself.
+      std::sort(pattern.begin(), pattern.end());
+      if (std::adjacent_find(pattern.begin(), pattern.end()) != pattern.end())
+        return bad(lines, "the pattern holds an item more than once");
       if (!integer(s, a) || !restBlank(s)) return bad(lines, "cut pattern line");
       if (a < 1 || a > file.transactions) return bad(lines, "count outside 1 to the transactions");
       if (section) section->counts.push_back(a);

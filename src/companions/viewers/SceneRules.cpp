@@ -81,10 +81,27 @@ void rulesScene(Scene& s, const Inputs& in) {
   const Statement* colour = v ? v->starting("color") : nullptr;
   const int tall = measureOf(s, height, "height"), tinted = measureOf(s, colour, "colour");
   if (tall >= 0) s.header[(items ? 2 : 0) + static_cast<std::size_t>(tall)] += " *";
+  // A measure that is not a finite number ("abc", nan, inf) is shown as written, without a bar,
+  // and takes no part in the largest.
+  const double none = std::nan("");
+  auto measure = [&](const std::vector<std::string>& f, int m) {
+    return number(f[2 + static_cast<std::size_t>(m)], none);
+  };
   double most[3] = {0, 0, 0};
+  std::size_t unreadable = 0;
   for (const auto& f : in.rules)
-    for (int m = 0; m < 3; ++m)
-      most[m] = std::max(most[m], std::atof(f[2 + static_cast<std::size_t>(m)].c_str()));
+    for (int m = 0; m < 3; ++m) {
+      const double value = measure(f, m);
+      if (std::isnan(value))
+        ++unreadable;
+      else
+        most[m] = std::max(most[m], value);
+    }
+  if (unreadable > 0)
+    s.notes.push_back(
+        unreadable == 1
+            ? std::string("1 measure is not a number, shown without a bar")
+            : fmt::format("{} measures are not numbers, shown without bars", unreadable));
   const bool buckets = colour && !colour->values("buckets").empty();
   std::vector<double> marks;
   for (const std::string& t :
@@ -113,11 +130,12 @@ void rulesScene(Scene& s, const Inputs& in) {
       bar.shape = Item::Bar;
       bar.x = 0.55 + 0.15 * m;
       bar.y = 1 - (static_cast<double>(i) + 1) / static_cast<double>(n + 1);
-      const double value = std::atof(f[2 + static_cast<std::size_t>(m)].c_str());
-      bar.w = most[m] > 0 ? std::clamp(value / most[m], 0.0, 1.0) : 0;
+      const double value = measure(f, m);
+      const bool known = !std::isnan(value);
+      bar.w = known && most[m] > 0 ? std::clamp(value / most[m], 0.0, 1.0) : 0;
       bar.h = 0.6 / static_cast<double>(n + 1);
       bar.shade = s.style.palette.empty() ? m / 2.0 : 0.5;
-      if (m == tinted) bar.shade = tiedShade(value, marks, buckets);
+      if (m == tinted && known) bar.shade = tiedShade(value, marks, buckets);
       bar.label = f[2 + static_cast<std::size_t>(m)];
       bar.rows = {static_cast<std::uint32_t>(i)};
       s.items.push_back(std::move(bar));

@@ -779,6 +779,29 @@ TEST_F(Data, TheHierarchyTreeAndTheTableFallback) {
 
 using Legend = std::vector<std::pair<double, std::string>>;
 
+TEST(Scenes, AMeasureThatIsNotANumberHasNoBarAndTheStatusLineSaysSo) {
+  testing_support::Scratch dir;
+  dir.write("r.antecedo-schema", "Veldrun 2.0\ninput {\n     file \"r.rules\";\n\n}\n\n");
+  dir.write("r.rules",
+            "1\t1\t8.0000\tabc\t 35.97\tproduct=figs\tcustomer=shop\n"
+            "1\t1\tnan\t 20.00\tinf\tproduct=plums\tcustomer=market\n");
+  dir.write("r.antecedo", "Veldrun 2.0\ninclude \"r.antecedo-schema\"\nview {\n}\n");
+  auto rules = readInputs(Tool::antecedo, dir.file("r.antecedo"));
+  ASSERT_TRUE(rules) << rules.message();
+  const Scene r = buildScene(*rules, {});
+  ASSERT_EQ(r.items.size(), 6U);
+  // Bars by rule, then measure: the numbers run against the largest that is a number.
+  const double widths[] = {1, 0, 1, 0, 1, 0};
+  const char* labels[] = {"8.0000", "abc", " 35.97", "nan", " 20.00", "inf"};
+  for (std::size_t i = 0; i < 6; ++i) {
+    EXPECT_DOUBLE_EQ(r.items[i].w, widths[i]) << i;
+    EXPECT_EQ(r.items[i].label, labels[i]) << i;
+  }
+  EXPECT_EQ(r.cells[0][3], "abc");
+  ASSERT_EQ(r.notes.size(), 1U);
+  EXPECT_EQ(r.notes[0], "3 measures are not numbers, shown without bars");
+}
+
 TEST(Scenes, RulesEvidenceAndFilesWithoutHistory) {
   testing_support::Scratch dir;
   dir.write("r.antecedo-schema", "Veldrun 2.0\ninput {\n     file \"r.rules\";\n\n}\n\n");

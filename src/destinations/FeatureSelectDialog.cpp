@@ -5,6 +5,7 @@
 
 #include "base/Messages.h"
 #include "destinations/Importance.h"
+#include "jobs/ClassifierRun.h"
 #include "jobs/Runs.h"
 #include "platform/qwframe/Menus.h"
 #include "platform/qwframe/Xt.h"
@@ -230,6 +231,7 @@ void FeatureSelectDialog::run(bool advanced) {
   const bool ran =
       jobs::run_history(host_->history(), dest, host_->connection(), status, name,
                         std::string(".tempfile"), true, host_->includeNulls(), &output) != 0;
+  jobs::removeClassifierScratch(host_->connection(), host_->history(), record_, ".tempfile");
   set_sensitivity(true);
   if (advanced) reportNotBusy();
   if (!ran) {

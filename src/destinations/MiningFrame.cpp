@@ -8,6 +8,7 @@
 #include "destinations/Importance.h"
 #include "destinations/MappingDialog.h"
 #include "destinations/RunProtocol.h"
+#include "jobs/ClassifierRun.h"
 #include "jobs/Runs.h"
 #include "optiondialogs/AntecedoForm.h"
 #include "optiondialogs/AssocForm.h"
@@ -476,6 +477,7 @@ void MiningDeck::find_important_callback() {
     StatusPane pane;
     ran = jobs::run_history(host_->history(), dest, host_->connection(), status, output,
                             std::string(".tempfile"), true, host_->includeNulls(), &pane) != 0;
+    jobs::removeClassifierScratch(host_->connection(), host_->history(), record, ".tempfile");
   }
   if (ran) {
     base::Result<std::vector<float>> values =

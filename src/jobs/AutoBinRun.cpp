@@ -9,6 +9,7 @@
 #include "base/Files.h"
 #include "base/Messages.h"
 #include "jobs/AutoBin.h"
+#include "jobs/ClassifierRun.h"
 #include "jobs/Runs.h"
 
 namespace jobs {
@@ -77,10 +78,8 @@ bool GetBinsFromDelVix(std::vector<history::BinningDescript>& bins,
   std::optional<std::string> status, output;
   const int ran = run_history(history, dest, connection, status, output, stem, true, include_nulls,
                               status_area);
-  if (output) {
-    removeQuietly(connection.receiptDirectory + "/" + *output + ".schema");
-    removeQuietly(connection.receiptDirectory + "/" + *output + ".data");
-  }
+  // The schema of the data sent goes with the run, whatever its end.
+  removeClassifierScratch(connection, history, record, stem);
   if (!ran) {
     // A cancelled run may have delivered its results already: they go with the run.
     removeQuietly(results);

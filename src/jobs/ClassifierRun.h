@@ -18,6 +18,7 @@
 #include "history/ManipulationHistory.h"
 #include "jobs/Runs.h"
 #include "jobs/VdDataDest.h"
+#include "tooloptions/ClassifyOptions.h"
 
 namespace jobs {
 
@@ -29,5 +30,20 @@ namespace jobs {
                               client::VdConnection& connection,
                               const history::manipulation_history& history, const VdDataDest& dest,
                               StatusArea* status_area, bool use_binary_files, bool include_nulls);
+
+/// The name p of the classifier run that run_history makes under `stem`: the stem, "-" and the
+/// inducer's word ("dt", "odt", "evi"), numbered from 2 past a classifier that `history`
+/// applies under that name.
+[[nodiscard]] std::string classifierRunName(const history::manipulation_history& history,
+                                            const tooloptions::ClassifyOptions& options,
+                                            const std::string& stem);
+
+/// Removes the schema that a classifier run under `stem` wrote in the receipt directory for the
+/// data it sent, and any data file beside it, for a run whose files are its own and not the
+/// user's (automatic binning, the important columns). Called when the run has ended, whether
+/// it succeeded, failed or was cancelled; what the run keeps after a failure stays.
+void removeClassifierScratch(const client::VdConnection& connection,
+                             const history::manipulation_history& history,
+                             const tooloptions::ClassifyOptions& options, const std::string& stem);
 
 }  // namespace jobs

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <cstdio>
 #include <set>
 
 #include "base/Messages.h"
@@ -53,15 +54,7 @@ int runClassifier(const manipulation_history& history, const VdDataDest& dest,
                   bool include_nulls, StatusArea* status_area) {
   auto* options = dynamic_cast<tooloptions::ClassifyOptions*>(dest.tool_options);
   if (!options) return 0;
-  const char* inducer = options->algorithm == 0 ? "dt" : options->algorithm == 1 ? "odt" : "evi";
-  const std::string stem = name ? *name : "untitled";
-  std::set<std::string> applied;
-  for (const history::table_op& op : history.ops)
-    if (const auto* p = op.get<history::ClassifierParams>(); p && p->expression)
-      applied.insert(*p->expression);
-  std::string base = fmt::format("{}-{}", stem, inducer);
-  for (int counter = 2; applied.count(base + ".class"); ++counter)
-    base = fmt::format("{}-{}{}", stem, inducer, counter);
+  const std::string base = classifierRunName(history, *options, name ? *name : "untitled");
 
   const bool keepsName = options->mode == 7 || options->mode == 8;
   if (!keepsName) options->name = base;
@@ -103,6 +96,28 @@ int runVisualiser(const manipulation_history& history, const VdDataDest& dest,
 }
 
 }  // namespace
+
+std::string classifierRunName(const manipulation_history& history,
+                              const tooloptions::ClassifyOptions& options,
+                              const std::string& stem) {
+  const char* inducer = options.algorithm == 0 ? "dt" : options.algorithm == 1 ? "odt" : "evi";
+  std::set<std::string> applied;
+  for (const history::table_op& op : history.ops)
+    if (const auto* p = op.get<history::ClassifierParams>(); p && p->expression)
+      applied.insert(*p->expression);
+  std::string base = fmt::format("{}-{}", stem, inducer);
+  for (int counter = 2; applied.count(base + ".class"); ++counter)
+    base = fmt::format("{}-{}{}", stem, inducer, counter);
+  return base;
+}
+
+void removeClassifierScratch(const client::VdConnection& connection,
+                             const manipulation_history& history,
+                             const tooloptions::ClassifyOptions& options, const std::string& stem) {
+  const std::string base =
+      connection.receiptDirectory + "/" + classifierRunName(history, options, stem);
+  for (const char* suffix : {".schema", ".data"}) (void)std::remove((base + suffix).c_str());
+}
 
 int run_history(const manipulation_history& history, const VdDataDest& dest,
                 client::VdConnection& connection, std::optional<std::string>& status_text,

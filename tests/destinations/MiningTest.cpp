@@ -358,6 +358,9 @@ TEST_F(Mining, CombinedItemsGoIntoTheJobAndTheImportantColumnsAreListed) {
       << listing;
   EXPECT_NE(listing.find("\nCumulative purity: "), std::string::npos) << listing;
   EXPECT_FALSE(fs::exists(receipt.file("feature.fss")));
+  // Nor does anything of the run's own stay.
+  for (const auto& e : fs::directory_iterator(receipt.path()))
+    EXPECT_FALSE(e.path().filename().string().starts_with(".tempfile")) << e.path();
   EXPECT_EQ(form.classify.mode, 6);
   EXPECT_EQ(form.classify.select_n, 2);
   EXPECT_TRUE(XtIsSensitive(deck().importantPage()["create_classifier_button2"]));
@@ -551,6 +554,8 @@ TEST_F(Mining, TheImportanceDialogRatesEveryColumnAndPicksMore) {
   ASSERT_EQ(picked.size(), 4u);
   EXPECT_NE(picked[2].find(": "), std::string::npos);
   EXPECT_FALSE(fs::exists(receipt.file("feature.fss")));
+  for (const auto& e : fs::directory_iterator(receipt.path()))
+    EXPECT_FALSE(e.path().filename().string().starts_with(".tempfile")) << e.path();
   EXPECT_EQ(dialog.record().mode, 6);
   EXPECT_TRUE(dialog.record().column_names.empty());
   EXPECT_EQ(form.classify.mode, 6);  // asking for the destination set it

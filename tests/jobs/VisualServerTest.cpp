@@ -172,6 +172,34 @@ TEST_F(Visual, ACancelledSummaryKeepsItsJobFileAndTheConnection) {
   EXPECT_EQ(filesIn(temp.path()).size(), 1u);
 }
 
+TEST_F(Visual, ACancelledBinRunTakesTheSchemaOfItsDataAlong) {
+  ASSERT_EQ(
+      testing_support::runProgram({"/usr/bin/sqlite3", home.file("x.db")}, "CREATE TABLE z(a);\n")
+          .status,
+      0);
+  ASSERT_EQ(conn.LogInToDBMS(conn.GetDBMSList()[0], "analyst", "pw"), 1) << rec.allErrors();
+  ASSERT_FALSE(conn.GetDBtableList(std::string("x.db")).empty());
+  // Rows for far longer than the test waits.
+  client::VdTableInfo info = conn.GetTableForSQLQuery(
+      {std::string("x.db"), ""},
+      "WITH RECURSIVE c(units) AS (SELECT 1 UNION ALL SELECT units + 1 FROM c WHERE units < "
+      "1000000000) SELECT units FROM c");
+  ASSERT_TRUE(info.schema) << rec.allErrors();
+  history::manipulation_history slow;
+  (void)slow.set_data_source(&info, {}, false);
+  client::VdTable table = slow.current_table;
+  std::vector<std::uint8_t> single;
+  rec.offerWait = true;
+  rec.cancelAt = 2;
+  Names got = jobs::bin_columns(table, slow, &conn, {}, AutoBinType::AUTO_BIN_N_BINS, false, 3,
+                                {"units"}, {1}, single);
+  EXPECT_GE(rec.polls, 2);
+  EXPECT_EQ(got, (Names{std::nullopt})) << rec.allErrors();
+  // The job and option files stay, as after any failed or cancelled job; the schema that
+  // described the data sent was the run's own.
+  for (const std::string& f : filesIn(receipt.path())) EXPECT_FALSE(f.ends_with(".schema")) << f;
+}
+
 TEST_F(Visual, TheCacheRunsOneJobPerColumnAndHistory) {
   history::table_op bin = history::table_op::bin(h.current_table, {});
   {

@@ -1,5 +1,6 @@
 #include "destinations/TallyviewWin.h"
 
+#include <Xm/Label.h>
 #include <Xm/RowColumn.h>
 #include <Xm/ScrolledW.h>
 #include <fmt/format.h>
@@ -87,6 +88,17 @@ void prepareChooser(QwFileSelectionDialog* chooser, const char* title) {
 
 constexpr const char* kNoSummary = "The file selected contains no summary information.";
 
+/// What an empty window says: the two ways to fill it. Lines short enough for the window's
+/// smallest size.
+constexpr const char* kHowToFill =
+    "No summary is shown yet.\n\n"
+    "To show a saved summary, choose\n"
+    "File > Open... and a .tallyview file.\n\n"
+    "To show the statistics of the current\n"
+    "table, choose Tallyview on the Visual\n"
+    "Tool tab of the main window and press\n"
+    "Invoke.";
+
 }  // namespace
 
 TallyviewWin::TallyviewWin(const char* name, vd::FormHost& host) : QwWindow(name), host_(host) {
@@ -135,6 +147,11 @@ TallyviewWin::TallyviewWin(const char* name, vd::FormHost& host) : QwWindow(name
   vdwSetScrolledWindowBackground(area_, main_);
   grid_ = qw::make(xmRowColumnWidgetClass, "tallyviewRowColumn", area_,
                    {{XmNorientation, XmVERTICAL}, {XmNpacking, XmPACK_NONE}});
+  howToFill_ = qw::make(xmLabelWidgetClass, "howToFill", grid_,
+                        {{XmNalignment, XmALIGNMENT_BEGINNING},
+                         {XmNx, static_cast<Position>(destinations::kTallyGridMargin + 6)},
+                         {XmNy, static_cast<Position>(destinations::kTallyGridMargin + 6)}});
+  qw::setLabel(howToFill_, kHowToFill);
   addView(area_);
   // The cells follow the part of the area that shows, as the user resizes the window.
   XtAddEventHandler(
@@ -254,6 +271,7 @@ bool TallyviewWin::takeSummary(DvPtr<DvTable> table) {
   // The views keep their figures; the table and its listed values go now.
   dropViews();
   model_ = std::make_unique<destinations::TallyModel>(*rows);
+  model_->setSort(sort_);  // the order that the View menu ticks
   return true;
 }
 
@@ -266,6 +284,9 @@ void TallyviewWin::dropViews() {
 }
 
 void TallyviewWin::createVizWidgets() {
+  // A window that once showed a summary keeps one; the grid then holds only the cells.
+  if (howToFill_) XtDestroyWidget(howToFill_);
+  howToFill_ = nullptr;
   const std::size_t n = model_->size();
   const destinations::TallyGrid g = destinations::tallyGrid(n);
   for (std::size_t i = 0; i < n; ++i) {
@@ -377,8 +398,9 @@ void TallyviewWin::show() {
 void TallyviewWin::setSortByCountToggle(bool on) {
   menuItem("sortByNameToggle")->setVisualState(!on);
   menuItem("sortByCountToggle")->setVisualState(on);
+  sort_ = on ? destinations::BucketSort::byCount : destinations::BucketSort::byName;
   if (!model_) return;
-  model_->setSort(on ? destinations::BucketSort::byCount : destinations::BucketSort::byName);
+  model_->setSort(sort_);
   resetVizWidgets();
   show();
 }

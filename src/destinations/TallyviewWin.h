@@ -74,6 +74,8 @@ class TallyviewWin : public QwWindow {
   [[nodiscard]] bool temporary() const { return temporary_; }
   [[nodiscard]] const std::string& dataSetName() const { return dataSetName_; }
   [[nodiscard]] Widget summaryArea() const { return area_; }
+  /// What an empty window says about filling it; none once a summary shows.
+  [[nodiscard]] Widget howToFill() const { return howToFill_; }
   [[nodiscard]] const std::vector<std::unique_ptr<VdwStatSummary>>& summaries() const {
     return summaries_;
   }
@@ -105,6 +107,7 @@ class TallyviewWin : public QwWindow {
   QwMenu* view_ = nullptr;
   Widget area_ = nullptr;
   Widget grid_ = nullptr;
+  Widget howToFill_ = nullptr;
   std::unique_ptr<destinations::TallyModel> model_;
   std::optional<std::string> summaryFile_;
   bool temporary_ = false;
@@ -114,6 +117,8 @@ class TallyviewWin : public QwWindow {
   std::unique_ptr<QwPrintDialog> printer_;
   std::vector<Widget> cells_;
   std::vector<std::unique_ptr<VdwStatSummary>> summaries_;
+  /// The order of the buckets, as the View menu ticks it; every summary shown takes it.
+  destinations::BucketSort sort_ = destinations::BucketSort::byCount;
   std::optional<destinations::TallyCellSize> fitted_;  // the cells' size as last set
   bool closing_ = false;
 };

@@ -556,6 +556,63 @@ TEST_F(Tallyview, EveryColumnTypeSavedReopenedAndSavedAsImages) {
 
 // Under a window manager the file dialog that asked for the name is gone from the picture:
 // the saved image is the window as it stands once the dialog has left.
+// The menu entry's empty window says the two ways to fill it, whole at its size and at its
+// smallest; filled, it says it no more, and File > Open keeps the order that View ticks.
+TEST_F(Tallyview, AnEmptyWindowSaysHowToFillItAndAnOpenedSummaryKeepsTheTickedOrder) {
+  TallyviewWin* blank = TallyviewWin::create(host);
+  Widget note = blank->howToFill();
+  ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(note); }));
+  const std::string said = qw::getLabel(note);
+  for (const char* words : {"File > Open", ".tallyview", "Tallyview", "Visual", "Invoke"})
+    EXPECT_NE(said.find(words), std::string::npos) << words << " in " << said;
+  auto whole = [&] {
+    Widget clip = qw::get<Widget>(blank->summaryArea(), XmNclipWindow);
+    Position x = 0, y = 0;
+    XtTranslateCoords(note, 0, 0, &x, &y);
+    Position cx = 0, cy = 0;
+    XtTranslateCoords(clip, 0, 0, &cx, &cy);
+    EXPECT_GE(x, cx);
+    EXPECT_GE(y, cy);
+    EXPECT_LE(x + qw::get<Dimension>(note, XmNwidth), cx + qw::get<Dimension>(clip, XmNwidth));
+    EXPECT_LE(y + qw::get<Dimension>(note, XmNheight), cy + qw::get<Dimension>(clip, XmNheight));
+  };
+  settle();
+  whole();
+  shoot(blank, "tallyview-empty.png");
+  qw::set(blank->shell(),
+          {{XmNwidth, static_cast<Dimension>(qw::get<int>(blank->shell(), XmNminWidth))},
+           {XmNheight, static_cast<Dimension>(qw::get<int>(blank->shell(), XmNminHeight))}});
+  settle();
+  whole();
+  shoot(blank, "tallyview-empty-smallest.png");
+
+  openSource();
+  TallyviewWin* sales = TallyviewWin::showCurrent(host, host.session);
+  ASSERT_TRUE(sales) << messages.all();
+  const std::string saved = local.file("sales.tallyview");
+  fs::copy_file(*sales->summaryFile(), saved);
+  choose(getTheFileSelectionDialog(), saved);
+  blank->openSummary();
+  driver.finish();
+  ASSERT_TRUE(blank->model()) << messages.all();
+  EXPECT_FALSE(blank->howToFill());
+  XmToggleButtonSetState(blank->menuItem("sortByNameToggle")->baseWidget(), True, True);
+  auto regions = [&] {
+    std::vector<std::string> out;
+    for (const auto& b : blank->summaries()[2]->statistics().buckets) out.push_back(b.first);
+    return out;
+  };
+  const std::vector<std::string> byName{"east", "north", "south", "west"};
+  EXPECT_EQ(regions(), byName);
+  choose(getTheFileSelectionDialog(), saved);
+  blank->openSummary();
+  driver.finish();
+  ASSERT_TRUE(blank->model()) << messages.all();
+  EXPECT_TRUE(XmToggleButtonGetState(blank->menuItem("sortByNameToggle")->baseWidget()));
+  EXPECT_EQ(blank->model()->sort(), BucketSort::byName);
+  EXPECT_EQ(regions(), byName);
+}
+
 TEST_F(Tallyview, AnImageHoldsTheWindowAndNoneOfTheDialogThatNamedIt) {
   ASSERT_TRUE(testing_support::startWindowManager());
   openSource();

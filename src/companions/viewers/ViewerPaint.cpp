@@ -84,6 +84,25 @@ unsigned long ViewerWindow::namedPixel(const std::string& name, unsigned long ot
   return rgbPixel(at->second.red, at->second.green, at->second.blue);
 }
 
+unsigned long ViewerWindow::textPixel(const std::string& name, Rgb ground,
+                                      unsigned long otherwise) {
+  if (name.empty()) return otherwise;
+  auto [at, fresh] = named_.try_emplace(name);
+  if (fresh && !XParseColor(XtDisplay(shell_), DefaultColormapOfScreen(XtScreen(shell_)),
+                            name.c_str(), &at->second))
+    at->second.flags = 0;
+  if (!at->second.flags) return otherwise;
+  const Rgb given{at->second.red / 65535.0, at->second.green / 65535.0, at->second.blue / 65535.0};
+  const Rgb ink = readableOn(given, ground);
+  // To the screen's eight bits a channel, rounded away from the ground so that it still reads.
+  const bool darker = luminance(ink) < luminance(ground);
+  auto channel = [darker](double v) {
+    const double eight = darker ? std::floor(v * 255) : std::ceil(v * 255);
+    return static_cast<unsigned short>(std::clamp(eight, 0.0, 255.0) * 257);
+  };
+  return rgbPixel(channel(ink.r), channel(ink.g), channel(ink.b));
+}
+
 unsigned long ViewerWindow::shadePixel(double shade, double opacity) {
   if (shade == kEmptyShade) return WhitePixelOfScreen(XtScreen(shell_));
   if (shade < 0) return grey_;
@@ -155,13 +174,16 @@ void ViewerWindow::paint() {
                           : l.role == Role::entity ? fontOf(scene_.style.labelSize)
                                                    : font_;
       if (font) XSetFont(d, gc_, font->fid);
+      // A text in the colour the file gives it, as dark as it must be to read on its ground:
+      // its own white in a picture; in a table the tint of a chosen row, the darkest there.
+      const Rgb ground = scene_.table ? kChosenRow : Rgb{1, 1, 1};
       unsigned long ink =
-          l.role == Role::entity ? namedPixel(scene_.style.labelColour, black) : black;
+          l.role == Role::entity ? textPixel(scene_.style.labelColour, ground, black) : black;
       // A rule table's sides in the colours the file gives them.
       const auto& sides = scene_.style.itemColours;
       if (scene_.table && l.column >= 0 && l.column < 2 && !scene_.header.empty() &&
           scene_.header[0] == "LHS" && static_cast<std::size_t>(l.column) < sides.size())
-        ink = namedPixel(sides[static_cast<std::size_t>(l.column)], black);
+        ink = textPixel(sides[static_cast<std::size_t>(l.column)], ground, black);
       XSetForeground(d, gc_, ink);
       XDrawString(d, w, gc_, l.box.x, l.baseline, l.text.data(), static_cast<int>(l.text.size()));
     }
@@ -208,7 +230,10 @@ void ViewerWindow::paint() {
       const int y = p.rowHeight * static_cast<int>(r - p.firstRow + 2);
       const std::size_t item = scene_.tool == Tool::antecedo ? r * 3 : r;
       if (chosen(item)) {
-        XSetForeground(d, gc_, 0xcfe2f8);
+        XSetForeground(d, gc_,
+                       rgbPixel(static_cast<unsigned short>(kChosenRow.r * 65535),
+                                static_cast<unsigned short>(kChosenRow.g * 65535),
+                                static_cast<unsigned short>(kChosenRow.b * 65535)));
         XFillRectangle(d, w, gc_, 0, y - p.rowHeight + 2, static_cast<unsigned>(width),
                        static_cast<unsigned>(p.rowHeight));
       }

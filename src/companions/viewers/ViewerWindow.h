@@ -16,12 +16,16 @@
 #include <string>
 #include <vector>
 
+#include "companions/viewers/Ink.h"
 #include "companions/viewers/Picture.h"
 #include "companions/viewers/Scene.h"
 #include "platform/qwframe/Form.h"
 #include "platform/qwframe/Window.h"
 
 namespace viewers {
+
+/// The ground of a chosen row of a table.
+inline constexpr Rgb kChosenRow{0xcf / 255.0, 0xe2 / 255.0, 0xf8 / 255.0};
 
 /// What the window says while no file is open.
 inline constexpr const char* kNothingOpen = "No file is open: choose File > Open to view one.";
@@ -82,6 +86,8 @@ class ViewerWindow : public QwWindow {
   unsigned long shadePixel(double shade, double opacity = 1);
   /// The pixel of a colour the file names ("red", "#a5a5ff"); `otherwise` for none or a bad one.
   unsigned long namedPixel(const std::string& name, unsigned long otherwise);
+  /// The same for a text drawn on `ground`: darker (or lighter) where it would not read (Ink.h).
+  unsigned long textPixel(const std::string& name, Rgb ground, unsigned long otherwise);
   unsigned long rgbPixel(unsigned short r, unsigned short g, unsigned short b);
   /// The fixed font nearest `factor` times the window's own, loaded once.
   XFontStruct* fontOf(double factor);

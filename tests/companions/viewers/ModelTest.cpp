@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 
+#include "companions/viewers/Ink.h"
 #include "companions/viewers/Labels.h"
 #include "companions/viewers/OptionsFile.h"
 #include "companions/viewers/Picture.h"
@@ -1344,6 +1345,40 @@ TEST(PlotLayout, EachLabelIsPlainlyItsOwnPoints) {
     }
   }
   EXPECT_GT(leaders, 0U);  // the stack needs them
+}
+
+// A text colour too light (or too dark) for its ground is drawn in the same hue until it reads
+// by 4.5 to 1, and no further; one that reads stays as given.
+TEST(Ink, ATextColourThatWouldNotReadIsDrawnDarkerInItsOwnHue) {
+  const Rgb white{1, 1, 1}, black{0, 0, 0}, tint{0xcf / 255.0, 0xe2 / 255.0, 0xf8 / 255.0};
+  const Rgb gray{190 / 255.0, 190 / 255.0, 190 / 255.0};  // X's "gray"
+  EXPECT_LT(contrast(gray, white), 2);
+  struct Case {
+    Rgb ink, ground;
+    bool kept;
+  } cases[] = {
+      {gray, white, false},        {gray, tint, false},         {{1, 1, 0}, white, false},
+      {{1, 0.5, 0}, white, false}, {{0, 0, 1}, white, true},    {black, white, true},
+      {white, black, true},        {{0, 0, 0.3}, black, false},
+  };
+  for (const Case& c : cases) {
+    const Rgb out = readableOn(c.ink, c.ground);
+    const std::string what = fmt::format("{} {} {} on {} {} {}", c.ink.r, c.ink.g, c.ink.b,
+                                         c.ground.r, c.ground.g, c.ground.b);
+    EXPECT_GE(contrast(out, c.ground), kReadable) << what;
+    if (c.kept) {
+      EXPECT_EQ(out, c.ink) << what;
+      continue;
+    }
+    EXPECT_LT(contrast(out, c.ground), kReadable + 0.05) << what;  // no darker than it must be
+    if (luminance(c.ground) > 0.5) {
+      // The same hue: each channel scaled alike, so a grey stays grey and yellow yellow.
+      const double k = std::max({c.ink.r, c.ink.g, c.ink.b}) / std::max({out.r, out.g, out.b});
+      EXPECT_NEAR(out.r * k, c.ink.r, 1e-9) << what;
+      EXPECT_NEAR(out.g * k, c.ink.g, 1e-9) << what;
+      EXPECT_NEAR(out.b * k, c.ink.b, 1e-9) << what;
+    }
+  }
 }
 
 TEST(Record, ArgumentsAndEnvironmentOneALine) {

@@ -23,6 +23,7 @@
 #include <csignal>
 #include <filesystem>
 #include <future>
+#include <map>
 #include <set>
 #include <span>
 #include <thread>
@@ -661,6 +662,47 @@ TEST_F(Examples, EachColourOfTheLegendIsThatOfItsPoints) {
     EXPECT_TRUE(painted.count(c)) << "shade " << s.shade << ": " << c[0] << " " << c[1] << " "
                                   << c[2] << " is no point's colour";
   }
+}
+
+TEST_F(Examples, TheRulesSidesReadInTheGreyTheirFileGivesThem) {
+  // The options' own item colours are "gray", light on white: the sides are drawn a darker grey,
+  // dark enough to read on a chosen row's tint too.
+  auto w = open(Tool::antecedo, "rules.antecedo");
+  ASSERT_TRUE(w);
+  ASSERT_EQ(w->scene().style.itemColours, (std::vector<std::string>{"gray", "gray"}));
+  w->choose({0});
+  driver.waitFor([] { return false; }, std::chrono::milliseconds(300));  // painted
+  auto image = driver.capture(w->picture());
+  ASSERT_TRUE(image) << image.message();
+  Position px = 0, py = 0, sx = 0, sy = 0;
+  XtTranslateCoords(w->picture(), 0, 0, &px, &py);
+  XtTranslateCoords(w->shell(), 0, 0, &sx, &sy);
+  std::size_t sides = 0;
+  for (const DrawnLabel& l : w->drawn().labels) {
+    if (l.column != 0 && l.column != 1) continue;
+    ++sides;
+    // The text's ink: its commonest colour but the grounds' and the grid's under the row.
+    std::map<std::array<int, 3>, int> colours;
+    for (int y = l.box.y; y < l.box.y + l.box.h; ++y)
+      for (int x = l.box.x; x < l.box.x + l.box.w; ++x) {
+        const std::uint8_t* p = image->pixel(x + px - sx, y + py - sy);
+        const std::array<int, 3> c{p[0], p[1], p[2]};
+        if (c != std::array{255, 255, 255} && c != std::array{0xcf, 0xe2, 0xf8} &&
+            c != std::array{0x20, 0x20, 0x20})
+          ++colours[c];
+      }
+    ASSERT_FALSE(colours.empty()) << l.text;
+    std::array<int, 3> ink = colours.begin()->first;
+    for (const auto& [c, count] : colours)
+      if (count > colours[ink]) ink = c;
+    EXPECT_EQ(ink[0], ink[1]) << l.text;  // grey still
+    EXPECT_EQ(ink[1], ink[2]) << l.text;
+    EXPECT_GE(contrast({ink[0] / 255.0, ink[1] / 255.0, ink[2] / 255.0}, kChosenRow), kReadable)
+        << l.text << ": " << ink[0];
+    EXPECT_GT(ink[0], 40) << l.text;  // a grey, not black
+  }
+  EXPECT_GE(sides, 4U);
+  screenshot(*w, "rules-sides");
 }
 
 TEST_F(Examples, TheRuleViewShowsItsLegendAndSaysWhatItCannotUse) {

@@ -12,6 +12,7 @@
 #include "jobs/Runs.h"
 #include "optiondialogs/AntecedoForm.h"
 #include "optiondialogs/AssocForm.h"
+#include "platform/host/ViewerPlace.h"
 #include "platform/qwframe/Dialogs.h"
 #include "platform/qwframe/Menus.h"
 #include "platform/qwframe/Xt.h"
@@ -375,6 +376,7 @@ void ClassifierDestPanel::create_classifier_callback() {
     if (!jobs::run_history(host_->history(), dest, host_->connection(), status, output,
                            deck_->sessionName(), true, host_->includeNulls(), &pane))
       return false;
+    const host::ViewerRun run;  // the run's windows cascade
     for (const ViewerStart& v :
          classifierViewers(r, host_->connection().receiptDirectory, output.value_or("")))
       (void)starter(v.program, v.arguments);

@@ -6,6 +6,7 @@
 
 #include "base/Messages.h"
 #include "jobs/Runs.h"
+#include "platform/host/ViewerPlace.h"
 #include "platform/qwframe/Deck.h"
 #include "platform/qwframe/Xt.h"
 #include "widgets/DialogHelp.h"
@@ -401,6 +402,7 @@ void ScoringDialog::do_testClassifier() {
   const ScoringRun plan = model.prepareTest(record);
   if (plan.run && runHistory(record, plan.run_name, (*test_)["applyClassifierDribbleText"])) {
     // The record now holds the names the run gave its result files.
+    const host::ViewerRun run;  // the run's windows cascade
     for (const ViewerStart& v :
          ScoringModel::testViewers(record, host_.connection().receiptDirectory))
       (void)starter(v.program, v.arguments);
@@ -417,10 +419,12 @@ void ScoringDialog::do_fitDataToClassifier() {
     report(plan.messages);
     return;
   }
-  if (runHistory(record, plan.run_name, (*fit_)["applyClassifierDribbleText1"]))
+  if (runHistory(record, plan.run_name, (*fit_)["applyClassifierDribbleText1"])) {
+    const host::ViewerRun run;
     for (const ViewerStart& v :
          ScoringModel::fitViewers(record, host_.connection().receiptDirectory))
       (void)starter(v.program, v.arguments);
+  }
   const std::vector<std::string> messages = model.reset_classifier_list(server_);
   show();
   report(messages);

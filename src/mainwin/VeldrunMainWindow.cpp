@@ -60,12 +60,16 @@ std::function<void()> watchReadable(int fd, std::function<void()> ready) {
 /// The place beside `shell`'s frame for a viewer at the size it opens at, its frame taken to
 /// be as much wider and taller than its window as the main one; none while the window is not
 /// on the screen.
-std::optional<host::Point> placeBeside(Widget shell) {
+// The `nth` viewer of a run: the first beside the main window, each next one cascaded from it.
+std::optional<host::Point> placeBeside(Widget shell, int nth) {
   const std::optional<QwFrame> frame = QwFrameOf(shell);
   if (!frame) return std::nullopt;
-  return host::placeBeside(frame->box, host::kViewerWidth + frame->edgeWidth,
-                           host::kViewerHeight + frame->edgeHeight, WidthOfScreen(XtScreen(shell)),
-                           HeightOfScreen(XtScreen(shell)));
+  const int width = host::kViewerWidth + frame->edgeWidth;
+  const int height = host::kViewerHeight + frame->edgeHeight;
+  const int screenWidth = WidthOfScreen(XtScreen(shell)),
+            screenHeight = HeightOfScreen(XtScreen(shell));
+  return host::cascade(host::placeBeside(frame->box, width, height, screenWidth, screenHeight), nth,
+                       width, height, screenWidth, screenHeight);
 }
 
 }  // namespace
@@ -92,7 +96,7 @@ VeldrunMainWindow::VeldrunMainWindow(std::string name, FormParts parts)
   // The smallest size at which every pane still shows whole; the window opens larger.
   qw::set(shell_, {{XmNminWidth, kMinWidth}, {XmNminHeight, kMinHeight}});
   vdwAddManualHelp(this);
-  host::setViewerPlacement([shell = shell()] { return placeBeside(shell); });
+  host::setViewerPlacement([shell = shell()](int nth) { return placeBeside(shell, nth); });
 }
 
 // The layout and the parts go before the form, which must no longer reach them.

@@ -24,6 +24,7 @@
 #include "optiondialogs/AntecedoForm.h"
 #include "optiondialogs/AssocForm.h"
 #include "optiondialogs/ClassifierForm.h"
+#include "platform/host/ViewerPlace.h"
 #include "platform/qwframe/App.h"
 #include "platform/qwframe/Menus.h"
 #include "platform/qwframe/Window.h"
@@ -59,7 +60,8 @@ class Mining : public ::testing::Test {
     // Each viewer notes its name and arguments, one line per start.
     for (const char* viewer : {"arborlook", "oddsboard", "pointfield", "antecedo"}) {
       const std::string script = bin.write(
-          viewer, "#!/bin/sh\necho \"$(basename \"$0\") $*\" >> '" + bin.file("started") + "'\n");
+          viewer, "#!/bin/sh\necho \"$(basename \"$0\") $*\" >> '" + bin.file("started") +
+                      "'\necho \"$VELDRUN_VIEWER_PLACE\" >> '" + bin.file("places") + "'\n");
       ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
     }
     oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
@@ -101,14 +103,18 @@ class Mining : public ::testing::Test {
   destinations::MiningDeck& deck() { return frame->deck(); }
   /// The viewers started so far, once `count` have noted themselves, sorted: they start in the
   /// background, so they note themselves in any order.
+  static std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+      out.push_back(text.substr(at, end - at));
+    return out;
+  }
   std::vector<std::string> started(std::size_t count) {
     std::vector<std::string> lines;
     driver.waitFor([&] {
       lines.clear();
       if (!fs::exists(bin.file("started"))) return false;
-      std::string text = slurp(bin.file("started"));
-      for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
-        lines.push_back(text.substr(at, end - at));
+      lines = Mining::lines(slurp(bin.file("started")));
       return lines.size() >= count;
     });
     fs::remove(bin.file("started"));
@@ -211,6 +217,8 @@ TEST_F(Mining, WeightLiftCurveAndConfusionMatrixSurviveATabSwitchAndRun) {
   deck().selectTab(1, true);
   EXPECT_EQ(form.classify.weight, "price");
   EXPECT_EQ(form.classify.use_weight, 1);
+  // The run's three windows each at a place of their own: the main window's first, then on.
+  host::setViewerPlacement([](int nth) { return host::Point{300 + nth, 40}; });
   driver.click(panel.form()["create_classifier_button1"]);
   const std::string r = receipt.path();
   EXPECT_EQ(started(3), (std::vector<std::string>{
@@ -218,6 +226,14 @@ TEST_F(Mining, WeightLiftCurveAndConfusionMatrixSurviveATabSwitchAndRun) {
                             "pointfield " + r + "/sales-dt.conf_matrix.pointfield -quiet",
                             "pointfield " + r + "/sales-dt.lift_curve.pointfield -quiet"}))
       << messages.allErrors();
+  host::setViewerPlacement({});
+  std::vector<std::string> places;
+  driver.waitFor([&] {
+    places = lines(slurp(bin.file("places")));
+    return places.size() >= 3;
+  });
+  std::sort(places.begin(), places.end());
+  EXPECT_EQ(places, (std::vector<std::string>{"+300+40", "+301+40", "+302+40"}));
   // The option file that the run sent, as the record writes it (the run removes its copy).
   std::ostringstream written;
   ASSERT_TRUE(form.classify.WriteOptions(written));

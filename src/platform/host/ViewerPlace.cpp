@@ -22,6 +22,19 @@ Point placeBeside(const Box& main, int width, int height, int screenWidth, int s
   return {std::clamp(x, 0, maxX), std::clamp(y, 0, maxY)};
 }
 
+Point cascade(Point first, int nth, int width, int height, int screenWidth, int screenHeight,
+              int step) {
+  const int offset = std::max(0, nth) * step;
+  auto along = [offset](int start, int limit) {
+    if (limit <= 0) return 0;
+    if (start + offset <= limit) return start + offset;
+    if (start - offset >= 0) return start - offset;
+    return (start + offset) % (limit + 1);
+  };
+  return {along(std::clamp(first.x, 0, std::max(0, screenWidth - width)), screenWidth - width),
+          along(std::clamp(first.y, 0, std::max(0, screenHeight - height)), screenHeight - height)};
+}
+
 std::string formatPlace(Point place) {
   return "+" + std::to_string(place.x) + "+" + std::to_string(place.y);
 }
@@ -43,20 +56,29 @@ std::optional<Point> parsePlace(std::string_view text) {
 }
 
 namespace {
-std::function<std::optional<Point>()>& placement() {
-  static std::function<std::optional<Point>()> where;
+std::function<std::optional<Point>(int)>& placement() {
+  static std::function<std::optional<Point>(int)> where;
   return where;
 }
+int runs = 0;     // the runs alive
+int started = 0;  // the viewers the outermost run has started
 }  // namespace
 
-void setViewerPlacement(std::function<std::optional<Point>()> where) {
+ViewerRun::ViewerRun() {
+  if (runs++ == 0) started = 0;
+}
+
+ViewerRun::~ViewerRun() { --runs; }
+
+void setViewerPlacement(std::function<std::optional<Point>(int)> where) {
   placement() = std::move(where);
 }
 
 std::vector<std::string> viewerPlaceEnvironment() {
   const auto& where = placement();
+  const int nth = runs > 0 ? started++ : 0;
   if (!where) return {};
-  const std::optional<Point> place = where();
+  const std::optional<Point> place = where(nth);
   if (!place) return {};
   return {std::string(kViewerPlaceVariable) + "=" + formatPlace(*place)};
 }

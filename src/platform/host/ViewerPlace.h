@@ -44,14 +44,37 @@ enum class Crowded {
                                 int screenHeight, Crowded crowded = Crowded::rightEdge,
                                 int clearTop = 0);
 
+/// How far each next window of a run opens from the one before, across and down: the height
+/// of a title bar, so that each earlier window keeps its title and an edge in sight.
+inline constexpr int kCascadeStep = 32;
+
+/// The place of the `nth` (from 0) of the windows of `width` x `height` that a run opens at
+/// `first`: each a step on from the one before, to the right where the screen has room, else to
+/// the left, and down, else up; from the screen's other side again where neither way has.
+/// Always on the screen, as far as a window larger than the screen allows.
+[[nodiscard]] Point cascade(Point first, int nth, int width, int height, int screenWidth,
+                            int screenHeight, int step = kCascadeStep);
+
+/// While one lives, the viewers started are the windows of one run: the first at the place the
+/// main window gives, each next one a step on from it (`cascade`). Runs do not nest: an inner
+/// one goes on counting.
+class ViewerRun {
+ public:
+  ViewerRun();
+  ~ViewerRun();
+  ViewerRun(const ViewerRun&) = delete;
+  ViewerRun& operator=(const ViewerRun&) = delete;
+};
+
 /// "+X+Y".
 [[nodiscard]] std::string formatPlace(Point place);
 /// The place that `text` gives, when it is exactly "+X+Y" with X and Y from 0 to 32767.
 [[nodiscard]] std::optional<Point> parsePlace(std::string_view text);
 
-/// The place the program's main window gives its viewers, asked each time one starts; none set
-/// (or none given) leaves them to the window manager.
-void setViewerPlacement(std::function<std::optional<Point>()> where);
+/// The place the program's main window gives its viewers, asked each time one starts with the
+/// number of the viewers started before it in the same run (0 outside a run); none set (or none
+/// given) leaves them to the window manager.
+void setViewerPlacement(std::function<std::optional<Point>(int nth)> where);
 /// The environment entries ("NAME=value") that place a viewer started now.
 [[nodiscard]] std::vector<std::string> viewerPlaceEnvironment();
 

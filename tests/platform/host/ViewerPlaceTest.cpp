@@ -48,12 +48,54 @@ TEST(ViewerPlace, ReadsOnlyAWellFormedPlace) {
     EXPECT_EQ(host::parsePlace(bad), std::nullopt) << bad;
 }
 
-// Only a viewer started while the main window is on the screen is given a place.
+// The windows of one run, 700x560 on a 1024x768 screen: each a step on from the one before,
+// away from the screen's edges, and all on the screen.
+TEST(ViewerPlace, TheWindowsOfARunCascadeWithinTheScreen) {
+  struct Case {
+    Point first;
+    int nth;
+    Point place;
+  } cases[] = {
+      {{0, 0}, 0, {0, 0}},         {{0, 0}, 2, {64, 64}},     // down and right
+      {{324, 0}, 1, {292, 32}},    {{324, 0}, 3, {228, 96}},  // at the right edge: leftwards
+      {{100, 208}, 1, {132, 176}},                            // at the bottom: upwards
+      {{324, 208}, 2, {260, 144}},                            // in the corner: both ways
+      {{10, 100}, 12, {69, 66}},                              // too far either way: round
+      {{900, 700}, 0, {324, 208}},                            // a first place off the screen
+  };
+  for (const Case& c : cases) {
+    const Point p = host::cascade(c.first, c.nth, 700, 560, 1024, 768);
+    EXPECT_EQ(p, c.place) << c.first.x << "," << c.first.y << " #" << c.nth;
+    EXPECT_GE(p.x, 0);
+    EXPECT_GE(p.y, 0);
+    EXPECT_LE(p.x + 700, 1024);
+    EXPECT_LE(p.y + 560, 768);
+  }
+}
+
+// Only a viewer started while the main window is on the screen is given a place; the viewers
+// of one run are counted, each asking for the place after the one before.
 TEST(ViewerPlace, TheEnvironmentCarriesThePlaceOnlyWhenThereIsOne) {
   EXPECT_TRUE(host::viewerPlaceEnvironment().empty());
-  host::setViewerPlacement([] { return std::optional<Point>(); });
+  host::setViewerPlacement([](int) { return std::optional<Point>(); });
   EXPECT_TRUE(host::viewerPlaceEnvironment().empty());
-  host::setViewerPlacement([] { return std::optional<Point>(Point{640, 12}); });
+  host::setViewerPlacement([](int nth) { return std::optional<Point>(Point{640 - nth, 12}); });
+  EXPECT_EQ(host::viewerPlaceEnvironment(),
+            std::vector<std::string>{"VELDRUN_VIEWER_PLACE=+640+12"});
+  EXPECT_EQ(host::viewerPlaceEnvironment(), host::viewerPlaceEnvironment());  // no run, no count
+  {
+    const host::ViewerRun run;
+    EXPECT_EQ(host::viewerPlaceEnvironment(),
+              std::vector<std::string>{"VELDRUN_VIEWER_PLACE=+640+12"});
+    {
+      const host::ViewerRun inner;  // goes on counting
+      EXPECT_EQ(host::viewerPlaceEnvironment(),
+                std::vector<std::string>{"VELDRUN_VIEWER_PLACE=+639+12"});
+    }
+    EXPECT_EQ(host::viewerPlaceEnvironment(),
+              std::vector<std::string>{"VELDRUN_VIEWER_PLACE=+638+12"});
+  }
+  const host::ViewerRun next;  // a new run starts again at the first place
   EXPECT_EQ(host::viewerPlaceEnvironment(),
             std::vector<std::string>{"VELDRUN_VIEWER_PLACE=+640+12"});
   host::setViewerPlacement({});

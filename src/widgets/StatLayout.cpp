@@ -146,8 +146,27 @@ std::string drawnText(std::string_view text) {
 }
 
 std::string fitName(std::string name, float pixels, const FontMetrics& font) {
-  while (!name.empty() && font.width(name) > pixels) name.pop_back();
-  return name;
+  if (font.width(name) <= pixels) return name;
+  while (!name.empty() && font.width(name + "...") > pixels) name.pop_back();
+  return font.width(name + "...") <= pixels ? name + "..." : std::string();
+}
+
+std::optional<std::size_t> bucketAt(const Frame& f, std::size_t buckets, float y) {
+  const float below = f.plotTop() - y;  // rows run downward from the plot's top
+  if (below < 0) return std::nullopt;
+  const auto row = static_cast<std::size_t>(below / kRowHeight);
+  if (row >= buckets) return std::nullopt;
+  return row;
+}
+
+std::vector<std::string> wholeLines(const std::string& text, float pixels,
+                                    const FontMetrics& font) {
+  std::vector<std::string> lines{std::string()};
+  for (char c : text) {
+    if (!lines.back().empty() && font.width(lines.back() + c) > pixels) lines.emplace_back();
+    lines.back() += c;
+  }
+  return lines;
 }
 
 Placed placeText(const Frame& f, std::string text, float x, float y, const FontMetrics& font) {

@@ -89,8 +89,14 @@ float valueY(const Frame& f, double v, double minimum, double maximum);
 /// The right end of the category bars and each bar's length.
 float barLimit(const Frame& f, const std::vector<std::pair<std::string, double>>& buckets);
 float barLength(const Frame& f, double count, double largest, float limit);
-/// The name cut from its end until it is at most `pixels` wide in `font`.
+/// The name as it fits `pixels` in `font`: whole, or cut from its end and ended in "..." (the
+/// view shows it whole under the pointer); empty when not even the dots fit.
 std::string fitName(std::string name, float pixels, const FontMetrics& font);
+/// The category row at height `y` (upwards, as the view draws), if any of `buckets` is there.
+std::optional<std::size_t> bucketAt(const Frame& f, std::size_t buckets, float y);
+/// `text` broken into lines of at most `pixels` (one character a line at the least), for a name
+/// shown whole over a view narrower than it.
+std::vector<std::string> wholeLines(const std::string& text, float pixels, const FontMetrics& font);
 /// The room of a category's name, which ends 2 pixels left of the box and starts no nearer
 /// the view's edge than kEdge.
 [[nodiscard]] inline float nameRoom(const Frame& f) { return f.boxLeft() - 2 - kEdge; }

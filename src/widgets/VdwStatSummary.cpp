@@ -132,6 +132,36 @@ VdwStatSummary::VdwStatSummary(const char* name, Widget parent) : QwComponent(na
   qw::on(baseWidget(), GLwNginitCallback, [this](XtPointer) { init(); });
   qw::on(baseWidget(), GLwNexposeCallback, [this](XtPointer) { draw(); });
   qw::on(baseWidget(), GLwNresizeCallback, [this](XtPointer) { draw(); });
+  // A name cut to the room left of the box shows whole while the pointer is on its row.
+  XtAddEventHandler(
+      baseWidget(), PointerMotionMask | LeaveWindowMask, False,
+      [](Widget, XtPointer self, XEvent* e, Boolean*) {
+        auto* view = static_cast<VdwStatSummary*>(self);
+        if (e->type == MotionNotify)
+          view->pointerAt(e->xmotion.x, e->xmotion.y);
+        else
+          view->pointerAt(-1, -1);
+      },
+      this);
+}
+
+void VdwStatSummary::pointerAt(int x, int y) {
+  std::optional<std::size_t> row;
+  Widget w = baseWidget();
+  if (w && initialised_ && x >= 0 && y >= 0) {
+    const Frame f{static_cast<float>(qw::get<Dimension>(w, XmNwidth)),
+                  static_cast<float>(qw::get<Dimension>(w, XmNheight))};
+    row = statlayout::bucketAt(f, stats_.buckets.size(), f.height - static_cast<float>(y));
+    if (row) {
+      const std::string drawn = statlayout::drawnText(stats_.buckets[*row].first);
+      if (statlayout::fitName(drawn, statlayout::nameRoom(f), shared().smallMetrics) == drawn)
+        row.reset();
+    }
+  }
+  if (row == pointed_) return;
+  pointed_ = row;
+  whole_ = row ? stats_.buckets[*row].first : std::string();
+  draw();
 }
 
 // The context and its fonts are the largest part of a view (a rendering context holds its
@@ -176,6 +206,8 @@ void VdwStatSummary::addCategoricalBucket(const std::string& name, double count)
 // Hidden until its owner has filled it again and shows it.
 void VdwStatSummary::resetCategoricalBuckets() {
   stats_.buckets.clear();
+  pointed_.reset();
+  whole_.clear();
   hide();
 }
 
@@ -371,6 +403,24 @@ void VdwStatSummary::drawBuckets(const Frame& f) {
                              f.boxLeft(), middle - 2));
     drawText(f, numberText(count), f.boxLeft() + length, middle - 2);
   }
+  if (!pointed_ || *pointed_ >= stats_.buckets.size()) return;
+  // The name under the pointer, whole, on a white ground over its row and what lies right of
+  // it; a name wider than the view goes on to further lines below.
+  const statlayout::FontMetrics& font = s.smallMetrics;
+  const float room = f.width - 2 * statlayout::kEdge - 4;
+  const std::vector<std::string> lines =
+      statlayout::wholeLines(statlayout::drawnText(stats_.buckets[*pointed_].first), room, font);
+  float widest = 0;
+  for (const std::string& l : lines) widest = std::max(widest, font.width(l));
+  const float top = f.plotTop() - statlayout::kRowHeight * static_cast<float>(*pointed_);
+  const float bottom = top - statlayout::kRowHeight * static_cast<float>(lines.size());
+  color({1, 1, 1});
+  rect(statlayout::kEdge, bottom, statlayout::kEdge + widest + 4, top);
+  color(s.text);
+  for (std::size_t k = 0; k < lines.size(); ++k)
+    smallText(
+        lines[k], statlayout::kEdge + 2,
+        top - statlayout::kRowHeight * static_cast<float>(k) - statlayout::kRowHeight / 2 - 2 - 3);
 }
 
 const statlayout::FontMetrics& VdwStatSummary::labelFont() { return shared().smallMetrics; }

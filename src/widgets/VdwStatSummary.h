@@ -11,6 +11,7 @@
 #include <X11/Intrinsic.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,11 @@ class VdwStatSummary : public QwComponent {
   /// The names right of a numeric column's box as last drawn: the boundaries', "min" and "max"
   /// of the range, and "mean".
   [[nodiscard]] const std::vector<statlayout::Placed>& rightTexts() const { return right_; }
+  /// The pointer at (x, y) in the view's window (y downwards): over a category whose name is
+  /// cut, the view shows that name whole; elsewhere it shows none. Redraws when that changes.
+  void pointerAt(int x, int y);
+  /// The name shown whole under the pointer, or empty.
+  [[nodiscard]] const std::string& wholeName() const { return whole_; }
   /// Views alive now, and whether their shared context is held.
   [[nodiscard]] static int liveViews();
   [[nodiscard]] static bool holdsContext();
@@ -72,4 +78,6 @@ class VdwStatSummary : public QwComponent {
   double largest_ = 0;
   bool initialised_ = false;
   std::vector<statlayout::Placed> left_, right_;
+  std::optional<std::size_t> pointed_;  // the category under the pointer, when its name is cut
+  std::string whole_;
 };

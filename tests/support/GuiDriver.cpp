@@ -227,6 +227,16 @@ void GuiDriver::clickAt(Widget w, int x, int y, int button) {
   XSync(display, False);
 }
 
+void GuiDriver::pointAt(Widget w, int x, int y) {
+  Display* display = theApplication->display();
+  Window child = 0;
+  int rx = 0, ry = 0;
+  XTranslateCoordinates(display, XtWindowOfObject(w), DefaultRootWindow(display), x, y, &rx, &ry,
+                        &child);
+  XTestFakeMotionEvent(display, DefaultScreen(display), rx, ry, 0);
+  XSync(display, False);
+}
+
 void GuiDriver::click(Widget w, int button) {
   Dimension width = qw::get<Dimension>(w, XmNwidth);
   Dimension height = qw::get<Dimension>(w, XmNheight);

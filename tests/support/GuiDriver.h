@@ -73,6 +73,8 @@ class GuiDriver {
   /// A real button click at the centre of `w` (or at x, y inside it).
   void click(Widget w, int button = 1);
   void clickAt(Widget w, int x, int y, int button = 1);
+  /// Moves the pointer to (x, y) inside `w`, pressing nothing.
+  void pointAt(Widget w, int x, int y);
   /// Presses on `from`, waits until `target()` is viewable (a menu that the press posts), moves
   /// there and releases: how an option menu is used. False when the target never showed.
   bool pressAndReleaseOn(Widget from, const std::function<Widget()>& target);

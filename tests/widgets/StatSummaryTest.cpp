@@ -69,10 +69,21 @@ TEST(StatLayout, CategoryBars) {
   EXPECT_FLOAT_EQ(limit, 150);
   EXPECT_FLOAT_EQ(barLength(f, 5, 10, limit), 28.5f);
   EXPECT_FLOAT_EQ(barLength(f, 0, 10, limit), 1);
-  // Names fit by their width in the font: 13 * 7 = 91 fits 93; a date fits 121 at 6 a glyph.
-  EXPECT_EQ(fitName("a long category", 93, FontMetrics::fixed(7, 10, 2)), "a long catego");
+  // Names fit by their width in the font, a cut one ending in "...": 13 * 7 = 91 fits 93; a
+  // date fits 121 at 6 a glyph; where not even the dots fit, nothing.
+  EXPECT_EQ(fitName("a long category", 93, FontMetrics::fixed(7, 10, 2)), "a long cat...");
   EXPECT_EQ(fitName("02/27/2024 00:00:00", 121, FontMetrics::fixed(6, 10, 2)),
             "02/27/2024 00:00:00");
+  EXPECT_EQ(fitName("north-cherries-11-yes", 114, FontMetrics::fixed(6, 10, 2)),
+            "north-cherries-1...");
+  EXPECT_EQ(fitName("plums", 17, FontMetrics::fixed(6, 10, 2)), "");
+  // Rows run down from the plot's top, 14 pixels each; a name wider than the view takes lines.
+  EXPECT_EQ(bucketAt(f, 3, f.plotTop() - 1), 0u);
+  EXPECT_EQ(bucketAt(f, 3, f.plotTop() - 15), 1u);
+  EXPECT_EQ(bucketAt(f, 3, f.plotTop() - 43), std::nullopt);
+  EXPECT_EQ(bucketAt(f, 3, f.plotTop() + 1), std::nullopt);
+  EXPECT_EQ(wholeLines("abcdefghij", 24, FontMetrics::fixed(6, 10, 2)),
+            (std::vector<std::string>{"abcd", "efgh", "ij"}));
   // Fitted to its room, a long name ends left of the box and keeps off the view's edge.
   const FontMetrics six = FontMetrics::fixed(6, 10, 2);
   for (const char* name : {"a long category name", "a longer category name, cut", "plums"}) {
@@ -275,6 +286,43 @@ TEST_F(StatView, ManyCategoriesMakeTheViewTallEnoughForEveryRow) {
   EXPECT_FALSE(XtIsManaged(view.baseWidget()));
   view.addCategoricalBucket("one", 1);
   EXPECT_EQ(qw::get<Dimension>(view.baseWidget(), XmNheight), 40 + 30 + 30 * 14 + 1);
+}
+
+TEST_F(StatView, ACutNameShowsWholeUnderThePointer) {
+  VdwStatSummary view("longSummary", form);
+  view.setTitle("item");
+  const std::string name = "north-cherries-11-yes";
+  view.addCategoricalBucket("plums", 9);
+  view.addCategoricalBucket(name, 7);
+  view.show();
+  open(260, 300);
+  driver.waitFor([] { return false; }, std::chrono::milliseconds(200));
+  ASSERT_EQ(view.leftTexts().size(), 2u);
+  EXPECT_EQ(view.leftTexts()[0].text, "plums");
+  const std::string shown = view.leftTexts()[1].text;
+  EXPECT_TRUE(shown.ends_with("...")) << shown;
+  EXPECT_TRUE(name.starts_with(shown.substr(0, shown.size() - 3))) << shown;
+  // On the cut name's row the name shows whole; on a whole one, and off the rows, none.
+  const Widget w = view.baseWidget();
+  const int height = qw::get<Dimension>(w, XmNheight);
+  const int row1 = static_cast<int>(kTopMargin + kRowHeight) + 7;  // rows run down from 40
+  driver.pointAt(w, 20, row1);
+  EXPECT_TRUE(driver.waitFor([&] { return view.wholeName() == name; })) << view.wholeName();
+  shoot(form, "statistics-whole-name.png");
+  base::Result<qw::RgbImage> image = vdwCaptureWindow(w, nullptr);
+  ASSERT_TRUE(image);
+  int white = 0;  // the whole name's ground
+  for (int x = 0; x < image->width; ++x) {
+    const std::uint8_t* p = image->pixel(x, row1);
+    white += p[0] == 255 && p[1] == 255 && p[2] == 255;
+  }
+  EXPECT_GT(white, static_cast<int>(VdwStatSummary::labelFont().width(name)) / 2);
+  driver.pointAt(w, 20, row1 - static_cast<int>(kRowHeight));
+  EXPECT_TRUE(driver.waitFor([&] { return view.wholeName().empty(); })) << view.wholeName();
+  driver.pointAt(w, 20, row1);
+  EXPECT_TRUE(driver.waitFor([&] { return view.wholeName() == name; }));
+  driver.pointAt(w, 20, height - 5);
+  EXPECT_TRUE(driver.waitFor([&] { return view.wholeName().empty(); })) << view.wholeName();
 }
 
 TEST_F(StatView, WithoutValuesItSaysSo) {

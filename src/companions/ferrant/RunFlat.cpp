@@ -1,6 +1,7 @@
 #include "companions/ferrant/RunFlat.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -8,6 +9,7 @@
 #include "base/Files.h"
 #include "companions/ferrant/Companion.h"
 #include "companions/ferrant/Home.h"
+#include "datalib/types/DvNumberTypes.h"
 #include "fmt/format.h"
 
 namespace ferrant {
@@ -54,6 +56,16 @@ class RunFlatOutput : public OutputStage {
         const RowColumn& column = block.columns[static_cast<std::size_t>(columns_[c])];
         const void* v = column.at(r);
         const char* text = column.type->isNull(v) ? "?" : column.type->stringValue(v, SV_PLAIN);
+        // A bin holds its number; it is named by its label, as every view of it names it. (An
+        // enumeration's own type already writes its key.)
+        if (text != nullptr && !column.labels.empty() && column.type->isExactly<DvIntType>() &&
+            !column.type->isNull(v)) {
+          std::size_t number = 0;
+          const char* end = text + std::strlen(text);
+          if (auto [at, error] = std::from_chars(text, end, number);
+              error == std::errc() && at == end && number < column.labels.size())
+            text = column.labels[number].c_str();
+        }
         if (text == nullptr || std::strpbrk(text, "\t\n\r") != nullptr)
           return base::fail(fmt::format("run_flat: row {} of \"{}\" cannot be an item",
                                         block.first + r + 1, column.name.view()));

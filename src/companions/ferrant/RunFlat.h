@@ -1,8 +1,9 @@
 #pragma once
 // run_flat: the rows of a job as a transaction file and an item name file for the association
 // rules, made by the suite's own txbasket from a delimited copy of the rows. Every row is one
-// transaction; item n of columns a, b is "n=" and the values of a and b. Both files are made in
-// the scratch area and moved into the server directory only when txbasket has succeeded.
+// transaction; item n of columns a, b is "n=" and the values of a and b, a bin by its label.
+// Both files are made in the scratch area and moved into the server directory only when
+// txbasket has succeeded.
 
 #include <string>
 

@@ -524,6 +524,22 @@ TEST_F(FerrantJob, RunFlatKeepsOneTransactionPerRowWithNamedItems) {
   EXPECT_EQ(got, want);
 }
 
+TEST_F(FerrantJob, RunFlatNamesTheItemsOfABinByItsLabels) {
+  std::string job = local.write(
+      "f.server-query",
+      "Veldrun 2.0\ninput { Veldrun_schema_file \"sales.schema\"; }\n"
+      "processing { key string `K` {\"few\", \"many\"}; key `K` `units_bin` = bin `units` "
+      "thresholds ( 4 ); }\n"
+      "run_flat ifile = tmpfile, ofile = \"B.bin\", fmtfile = tmpfile, namesfile = \"B.names\", "
+      "isize = 4 {\n    item `units_bin` (bins=0) = `units_bin`;\n}\n");
+  ASSERT_EQ(conn.send_config_file_to_server(job), 1) << (errors.empty() ? "" : errors[0]);
+  std::vector<std::string> names;
+  std::istringstream lines(slurp(home.file("B.names")));
+  for (std::string line; std::getline(lines, line);) names.push_back(line);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"units_bin=few", "units_bin=many"}));
+}
+
 TEST_F(FerrantJob, RunAssocSendsTheRulesOfAKeptTransactionFile) {
   // Every east row has units 3 or -2, each once: "u=3 -> where=east" holds always.
   std::string job = local.write(

@@ -454,6 +454,22 @@ const DrawnLabel* labelAt(const Picture& p, int x, int y) {
   return nullptr;
 }
 
+std::pair<int, int> pictureSize(const Scene& s, int width, int height, const Fonts& fonts) {
+  if (s.table || s.items.empty()) return {width, height};
+  const TextMetrics& m = fonts.plain;
+  const int lh = m.height();
+  if (s.items.front().shape == Item::Node) return treeSize(s, width, height, fonts);
+  if (s.tool == Tool::oddsboard && !s.groups.empty()) {
+    // A line for each column's name and each of its values, with the margins of a plot whose
+    // range is captioned along the bottom and whose axis is named under it.
+    const auto lines = static_cast<int>(s.groups.size() + s.sideTicks.size());
+    const int top = std::max(lh, fonts.axis.height()) + 10;
+    const int below = 6 + 2 * lh + fonts.axis.height();
+    return {width, std::max(height, top + lines * (lh + 3) + below)};
+  }
+  return {width, height};
+}
+
 Picture layoutPicture(const Scene& s, int width, int height, const Fonts& fonts,
                       std::size_t firstRow) {
   Picture p;

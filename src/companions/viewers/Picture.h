@@ -70,6 +70,17 @@ struct Fonts {
   TextMetrics plain, axis, entity;
 };
 
+/// The size of the picture of `scene` in a view of `width` by `height`: the view's own, but for
+/// a tree and a classifier's evidence, which grow past it (and scroll) where their captions need
+/// more: a tree as wide as its levels' widest captions and as tall as a line for each leaf, the
+/// evidence a line for each column's name and for each of its values.
+[[nodiscard]] std::pair<int, int> pictureSize(const Scene& scene, int width, int height,
+                                              const Fonts& fonts);
+
+/// The widest caption a tree's level is widened for: a longer one is broken or cut, and shows
+/// whole under the pointer.
+inline constexpr int kWidestCaption = 48;  // letters
+
 /// Lays out `scene` in a picture of `width` by `height` pixels, a table from row `firstRow`.
 [[nodiscard]] Picture layoutPicture(const Scene& scene, int width, int height, const Fonts& fonts,
                                     std::size_t firstRow = 0);
@@ -78,6 +89,26 @@ struct Fonts {
   return layoutPicture(scene, width, height, Fonts{metrics, metrics, metrics}, firstRow);
 }
 
+/// How wide the levels of a tree must be, from the first level's left to the last one's
+/// right, for the captions of `widest` (the widest of each level's) to stand whole on one line.
+[[nodiscard]] int treeSpan(const std::vector<int>& widest);
+/// What the captions of a tree framed by `f` in a picture `height` tall need: whether each
+/// node's neighbours leave it room for two lines, and per level the widest caption on one line
+/// and on two where they may.
+struct TreeNeeds {
+  std::vector<bool> mayFold;
+  std::vector<int> whole, folded;
+};
+[[nodiscard]] TreeNeeds treeNeeds(const Scene& scene, const Frame& f, int height,
+                                  const TextMetrics& captions);
+/// Whether every level's captions stand whole in `span`, on two lines where they may, beside
+/// the shortest bars.
+[[nodiscard]] bool treeFits(const TreeNeeds& needs, int span);
+/// The size of a tree's picture in a view of `width` by `height` (pictureSize): a line for each
+/// leaf; as wide as the view while the captions stand whole in it, on two lines where they
+/// may, else wide enough for each on one line (up to kWidestCaption letters).
+[[nodiscard]] std::pair<int, int> treeSize(const Scene& scene, int width, int height,
+                                           const Fonts& fonts);
 /// Lays out the levels of the tree in `scene` across `p.frame` and places its nodes' captions,
 /// measured by `captions`, with those `placer` already holds; hands all of them to `p.labels`,
 /// each caption's texts marked with its node.

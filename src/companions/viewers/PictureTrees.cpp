@@ -73,8 +73,22 @@ std::vector<int> fill(const std::vector<int>& lo, const std::vector<int>& hi, in
 
 }  // namespace
 
-void placeTree(Picture& p, const Scene& s, LabelPlacer& placer, const TextMetrics& m) {
-  const Frame& f = p.frame;
+int treeSpan(const std::vector<int>& widest) {
+  const int levels = static_cast<int>(widest.size());
+  const int captions = std::accumulate(widest.begin(), widest.end(), 0);
+  // The bars take a share of the span (placeTree's rule), so the span grows until what is left
+  // holds the captions; the bars' room is bounded, so this ends.
+  const auto bars = [levels](int span) {
+    return levels *
+           (std::clamp(span / std::max(1, 5 * levels), kLeastBar, kMostBar) + 2 * kPad + kLead);
+  };
+  int span = captions + bars(0);
+  while (span - bars(span) < captions) span = captions + bars(span);
+  return span;
+}
+
+TreeNeeds treeNeeds(const Scene& s, const Frame& f, int height, const TextMetrics& m) {
+  TreeNeeds n;
   int levels = 0;
   for (const Item& it : s.items) levels = std::max(levels, it.depth + 1);
   const auto level = [](const Item& it) { return static_cast<std::size_t>(std::max(0, it.depth)); };
@@ -83,28 +97,66 @@ void placeTree(Picture& p, const Scene& s, LabelPlacer& placer, const TextMetric
   const int lh = m.height();
   std::vector<std::vector<std::size_t>> byLevel(static_cast<std::size_t>(levels));
   for (std::size_t i = 0; i < s.items.size(); ++i) byLevel[level(s.items[i])].push_back(i);
-  std::vector<bool> mayFold(s.items.size(), false);
+  n.mayFold.assign(s.items.size(), false);
   for (auto& nodes : byLevel) {
     std::sort(nodes.begin(), nodes.end(),
               [&](std::size_t a, std::size_t b) { return f.y(s.items[a].y) < f.y(s.items[b].y); });
     for (std::size_t k = 0; k < nodes.size(); ++k) {
       const int y = f.y(s.items[nodes[k]].y);
       const int above = k > 0 ? f.y(s.items[nodes[k - 1]].y) + 2 * lh : lh;
-      const int below =
-          k + 1 < nodes.size() ? f.y(s.items[nodes[k + 1]].y) - 2 * lh : p.height - lh;
-      mayFold[nodes[k]] = y >= above && y <= below;
+      const int below = k + 1 < nodes.size() ? f.y(s.items[nodes[k + 1]].y) - 2 * lh : height - lh;
+      n.mayFold[nodes[k]] = y >= above && y <= below;
     }
   }
   // What each level needs: its widest caption on one line, and on two where it may.
-  std::vector<int> whole(static_cast<std::size_t>(levels), 0), folded = whole;
+  n.whole.assign(static_cast<std::size_t>(levels), 0);
+  n.folded = n.whole;
   for (std::size_t i = 0; i < s.items.size(); ++i) {
     const std::string& label = s.items[i].label;
     const int w = m.width(label);
-    const Fold fold = mayFold[i] ? narrowestFold(label, m) : Fold{};
+    const Fold fold = n.mayFold[i] ? narrowestFold(label, m) : Fold{};
     const std::size_t d = level(s.items[i]);
-    whole[d] = std::max(whole[d], w);
-    folded[d] = std::max(folded[d], fold.at == std::string::npos ? w : std::min(w, fold.wider));
+    n.whole[d] = std::max(n.whole[d], w);
+    n.folded[d] = std::max(n.folded[d], fold.at == std::string::npos ? w : std::min(w, fold.wider));
   }
+  return n;
+}
+
+bool treeFits(const TreeNeeds& n, int span) {
+  const auto levels = static_cast<int>(n.folded.size());
+  return std::accumulate(n.folded.begin(), n.folded.end(), 0) +
+             levels * (kLeastBar + 2 * kPad + kLead) <=
+         span;
+}
+
+std::pair<int, int> treeSize(const Scene& s, int width, int height, const Fonts& fonts) {
+  const TextMetrics& captions = fonts.entity;
+  std::vector<bool> parent(s.items.size(), false);
+  for (const Item& it : s.items)
+    if (it.parent && *it.parent < parent.size()) parent[*it.parent] = true;
+  const auto leaves = static_cast<int>(std::count(parent.begin(), parent.end(), false));
+  // Framed as layoutPicture frames a tree: 12 pixels to the left, 16 to the right, a line and
+  // 10 above, 6 below; a leaf a line of its own, with room between two.
+  const int top = std::max(fonts.plain.height(), fonts.axis.height()) + 10;
+  const int tall = std::max(height, top + leaves * (captions.height() + 3) + 6);
+  const Frame f{12, top, width - 16, tall - 6};
+  const TreeNeeds needs = treeNeeds(s, f, tall, captions);
+  if (treeFits(needs, f.right - f.left)) return {width, tall};
+  std::vector<int> widest = needs.whole;
+  const int most = captions.width(std::string(kWidestCaption, 'n'));
+  for (int& w : widest) w = std::min(w, most);
+  return {std::max(width, 12 + treeSpan(widest) + 16), tall};
+}
+
+void placeTree(Picture& p, const Scene& s, LabelPlacer& placer, const TextMetrics& m) {
+  const Frame& f = p.frame;
+  int levels = 0;
+  for (const Item& it : s.items) levels = std::max(levels, it.depth + 1);
+  const auto level = [](const Item& it) { return static_cast<std::size_t>(std::max(0, it.depth)); };
+  const int lh = m.height();
+  const TreeNeeds needs = treeNeeds(s, f, p.height, m);
+  const std::vector<bool>& mayFold = needs.mayFold;
+  const std::vector<int>&whole = needs.whole, &folded = needs.folded;
   const int span = f.right - f.left;
   const auto sum = [](const std::vector<int>& v) { return std::accumulate(v.begin(), v.end(), 0); };
   const auto textRoom = [&](int bar) { return span - levels * (bar + 2 * kPad + kLead); };

@@ -5,6 +5,7 @@
 #include <Xm/RowColumn.h>
 #include <Xm/Scale.h>
 #include <Xm/ScrollBar.h>
+#include <Xm/ScrolledW.h>
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -161,13 +162,25 @@ void ViewerWindow::build(std::optional<std::string> problem) {
              label(fmt::format("sliderValue{}", s), std::string())}));
   }
   std::vector<Node> view;
-  view.push_back(custom("picture", [this](Widget parent, const char* name) {
-                   area_ = qw::make(xmDrawingAreaWidgetClass, name, parent,
-                                    {{XmNwidth, Dimension(640)},
-                                     {XmNheight, Dimension(440)},
-                                     {XmNbackground, WhitePixelOfScreen(XtScreen(parent))}});
-                   return area_;
-                 }).growing());
+  // The picture fills the part of the window it has, and grows past it where a tree or a
+  // classifier's evidence needs more room: then it scrolls both ways.
+  view.push_back(
+      custom("pictureView", [this](Widget parent, const char* name) {
+        const Pixel white = WhitePixelOfScreen(XtScreen(parent));
+        scrolled_ = qw::make(xmScrolledWindowWidgetClass, name, parent,
+                             {{XmNscrollingPolicy, (unsigned char)XmAUTOMATIC},
+                              {XmNscrollBarDisplayPolicy, (unsigned char)XmAS_NEEDED},
+                              {XmNwidth, Dimension(640)},
+                              {XmNheight, Dimension(440)}});
+        area_ = qw::make(
+            xmDrawingAreaWidgetClass, "picture", scrolled_,
+            {{XmNwidth, Dimension(640)}, {XmNheight, Dimension(440)}, {XmNbackground, white}});
+        if (Widget clip = qw::get<Widget>(scrolled_, XmNclipWindow))
+          qw::set(clip, {{XmNbackground, white}});
+        for (const char* bar : {XmNverticalScrollBar, XmNhorizontalScrollBar})
+          if (Widget b = qw::get<Widget>(scrolled_, bar)) qw::set(b, {{XmNtraversalOn, False}});
+        return scrolled_;
+      }).growing());
   // A table scrolls by rows; a picture fits the window.
   scroll_ = nullptr;
   if (scene_.table)
@@ -222,7 +235,22 @@ void ViewerWindow::build(std::optional<std::string> problem) {
   if (!scene_.style.message.empty()) status(scene_.style.message);
   showNotes();
 
-  qw::on(area_, XmNexposeCallback, [this](XtPointer) { paint(); });
+  qw::on(area_, XmNexposeCallback, [this](XtPointer data) {
+    // The whole picture at once, after the last of a run of exposures (a scroll brings several).
+    auto* cb = static_cast<XmDrawingAreaCallbackStruct*>(data);
+    if (cb && cb->event && cb->event->type == Expose && cb->event->xexpose.count > 0) return;
+    // The first exposure finds the picture at the size it was made with; fitted, it is exposed
+    // again.
+    if (fitPicture()) return;
+    paint();
+  });
+  // The picture follows the part of the window that shows it.
+  XtAddEventHandler(
+      qw::get<Widget>(scrolled_, XmNclipWindow), StructureNotifyMask, False,
+      [](Widget, XtPointer self, XEvent* e, Boolean*) {
+        if (e->type == ConfigureNotify) static_cast<ViewerWindow*>(self)->fitPicture();
+      },
+      this);
   qw::on(area_, XmNresizeCallback, [this](XtPointer) {
     fitStatus();
     redraw();
@@ -237,6 +265,8 @@ void ViewerWindow::build(std::optional<std::string> problem) {
       firstRow_ = std::clamp(firstRow_ + (b.button == 4 ? -3 : 3), 0,
                              std::max(0, static_cast<int>(scene_.cells.size()) - 1));
       redraw();
+    } else if (b.button == 4 || b.button == 5) {
+      wheel(b.button == 4 ? -1 : 1, (b.state & ShiftMask) != 0);
     }
   });
   // A text cut to its room says all of itself in the status line while the pointer is on it.
@@ -250,6 +280,41 @@ void ViewerWindow::build(std::optional<std::string> problem) {
     int rows = std::max<int>(1, static_cast<int>(scene_.cells.size()));
     qw::set(scroll_, {{XmNmaximum, rows}, {XmNsliderSize, 1}, {XmNpageIncrement, 20}});
   }
+  if (XtIsRealized(scrolled_)) fitPicture();  // a file opened in a window on the screen
+}
+
+bool ViewerWindow::fitPicture() {
+  if (!scrolled_ || !area_ || fitting_) return false;
+  Widget clip = qw::get<Widget>(scrolled_, XmNclipWindow);
+  const int width = qw::get<Dimension>(clip, XmNwidth),
+            height = qw::get<Dimension>(clip, XmNheight);
+  if (width <= 1 || height <= 1) return false;
+  const Fonts fonts{metrics(font_), metrics(fontOf(scene_.style.axisSize)),
+                    metrics(fontOf(scene_.style.labelSize))};
+  const auto [needW, needH] =
+      inputs_ ? pictureSize(scene_, width, height, fonts) : std::pair{width, height};
+  // Where one way scrolls, the other keeps a pixel short of the room it shows: the scrolled
+  // window counts that room a pixel narrower than it gives it, and would put up and take down
+  // the second scroll bar in turn.
+  const int w = needW > width ? needW : width - (needH > height ? 1 : 0);
+  const int h = needH > height ? needH : height - (needW > width ? 1 : 0);
+  if (qw::get<Dimension>(area_, XmNwidth) == w && qw::get<Dimension>(area_, XmNheight) == h)
+    return false;
+  fitting_ = true;  // the resize that follows repaints, and comes back here no more
+  qw::set(area_, {{XmNwidth, static_cast<Dimension>(w)}, {XmNheight, static_cast<Dimension>(h)}});
+  fitting_ = false;
+  return true;
+}
+
+void ViewerWindow::wheel(int lines, bool across) {
+  Widget bar = qw::get<Widget>(scrolled_, across ? XmNhorizontalScrollBar : XmNverticalScrollBar);
+  if (!bar || !XtIsManaged(bar)) return;
+  int value = 0, size = 0, step = 0, page = 0;
+  XmScrollBarGetValues(bar, &value, &size, &step, &page);
+  const int most = qw::get<int>(bar, XmNmaximum) - size, least = qw::get<int>(bar, XmNminimum);
+  const int line = font_ ? font_->ascent + font_->descent + 3 : 16;
+  XmScrollBarSetValues(bar, std::clamp(value + 3 * lines * line, least, std::max(least, most)),
+                       size, step, page, True);
 }
 
 bool ViewerWindow::openFile(const std::string& file) {
@@ -330,6 +395,7 @@ void ViewerWindow::rebuild() {
     // What this position leaves out, or no longer what the last one did.
     if (!showNotes() && statusText_.starts_with(kNotDrawn)) status(kChoose);
   }
+  fitPicture();
   redraw();
 }
 

@@ -81,6 +81,11 @@ class ViewerWindow : public QwWindow {
   [[nodiscard]] std::optional<std::size_t> itemAt(int x, int y) const;
   void hovered(int x, int y);
   void layout();
+  /// Sizes the picture to the part of the window that shows it, or larger where the scene
+  /// needs more room (pictureSize); true when its size changed.
+  bool fitPicture();
+  /// Scrolls the picture by `lines` lines of text, across when `across`.
+  void wheel(int lines, bool across);
   [[nodiscard]] TextMetrics metrics(XFontStruct* font) const;
   /// The item's colour: from the file's colour list, else the ramp, lightened by its opacity.
   unsigned long shadePixel(double shade, double opacity = 1);
@@ -103,6 +108,8 @@ class ViewerWindow : public QwWindow {
   Picture picture_;
   std::unique_ptr<qw::form::Form> form_;
   Widget area_ = nullptr;
+  Widget scrolled_ = nullptr;  // the scrolled window that holds the picture
+  bool fitting_ = false;
   Widget scroll_ = nullptr;
   std::vector<Widget> scales_;
   GC gc_ = nullptr;

@@ -359,6 +359,168 @@ TEST_F(Examples, NoTextCoversAnotherAndTheButtonsShowAtEachSize) {
   }
 }
 
+/// Resizes the window of `w` to `width` by `height` and waits until the picture is painted at
+/// its new size.
+void resize(GuiDriver& driver, ViewerWindow& w, int width, int height) {
+  qw::set(w.shell(), {{XmNwidth, Dimension(width)}, {XmNheight, Dimension(height)}});
+  driver.waitFor([&] {
+    return qw::get<Dimension>(w.shell(), XmNwidth) == width &&
+           w.drawn().width == qw::get<Dimension>(w.picture(), XmNwidth) &&
+           w.drawn().height == qw::get<Dimension>(w.picture(), XmNheight);
+  });
+  driver.waitFor([] { return false; }, std::chrono::milliseconds(300));
+}
+
+/// The part of the picture of `w` that shows, in the picture's pixels: where the scrolled
+/// window's clip window lies over it.
+Box shownPart(const ViewerWindow& w) {
+  Widget clip = XtParent(w.picture());
+  Position x = 0, y = 0, cx = 0, cy = 0;
+  XtTranslateCoords(w.picture(), 0, 0, &x, &y);
+  XtTranslateCoords(clip, 0, 0, &cx, &cy);
+  return {cx - x, cy - y, qw::get<Dimension>(clip, XmNwidth), qw::get<Dimension>(clip, XmNheight)};
+}
+
+/// What is wrong with a tree as last painted, beside its captions: a caption that runs into
+/// the next level or over a bar not its own, a level out of the picture.
+std::string treeFaults(const ViewerWindow& w) {
+  const Picture& p = w.drawn();
+  const auto& items = w.scene().items;
+  std::string out;
+  for (const DrawnLabel& l : p.labels) {
+    if (l.item < 0) continue;
+    const Item& own = items[static_cast<std::size_t>(l.item)];
+    const auto next = static_cast<std::size_t>(own.depth + 1);
+    if (next < p.levelLeft.size() && l.box.x + l.box.w > p.levelLeft[next])
+      out += "\"" + l.text + "\" runs into the next level; ";
+    for (std::size_t i = 0; i < items.size(); ++i)
+      if (static_cast<int>(i) != l.item && l.box.intersects(nodeBar(p, items[i])))
+        out += "\"" + l.text + "\" covers the bar of " + items[i].label + "; ";
+  }
+  for (const Item& it : items)
+    if (!nodeBar(p, it).within({0, 0, p.width, p.height}))
+      out += "the bar of " + it.label + " is out of the picture; ";
+  return out;
+}
+
+TEST_F(Examples, ADeepTreeScrollsBothWaysAndEachCaptionReadsWhole) {
+  // A classifier's tree of 15 levels: at each level one test ends in two leaves and goes on
+  // in a third node, the captions as long as a classifier writes them.
+  const char* tests[] = {"customer = restaurant", "price <= 2.44", "product = cherries",
+                         "sold <= 06/14/2024",    "units > 3",     "region = north"};
+  std::string rows = "0|-1|0|all rows|no|522|40\n";
+  int node = 0, parent = 0;
+  for (int depth = 1; depth < 15; ++depth) {
+    const std::string test = tests[depth % 6];
+    for (int k = 0; k < 3; ++k)
+      rows += fmt::format("{}|{}|{}|{} #{}|{}|{}|1\n", ++node, parent, depth, test, k,
+                          k == 1 ? "yes" : "no", 200 - 10 * depth - k);
+    parent = node;  // the third goes on
+  }
+  work->write("deep.arborlook",
+              "Veldrun 2.0\ninput {\n\toptions separator '|';\n\tfile \"deep.data\";\n"
+              "\tint `node`;\n\tint `parent`;\n\tint `depth`;\n\tstring `test`;\n"
+              "\tstring `prediction`;\n\tdouble `weight`;\n\tdouble `errors`;\n};\n");
+  work->write("deep.data", rows);
+  auto w = open(Tool::arborlook, "deep.arborlook");
+  ASSERT_TRUE(w);
+  std::size_t levels = 0;
+  for (const Item& it : w->scene().items) levels = std::max<std::size_t>(levels, it.depth + 1);
+  ASSERT_EQ(levels, 15U);
+  Widget scrolled = XtParent(XtParent(w->picture()));
+  Widget across = qw::get<Widget>(scrolled, XmNhorizontalScrollBar);
+  Widget down = qw::get<Widget>(scrolled, XmNverticalScrollBar);
+  ASSERT_TRUE(across && down);
+  // At its own size, at the smallest and over most of a 1024 by 768 screen: the tree is wider
+  // than the window and scrolls; every caption whole, none into another or a bar.
+  for (auto [width, height] : {std::pair{0, 0}, std::pair{620, 420}, std::pair{1016, 740}}) {
+    if (width > 0) resize(driver, *w, width, height);
+    const std::string size = width > 0 ? fmt::format("{}x{}", width, height) : "own size";
+    EXPECT_EQ(captionFaults(*w, true), "") << size;
+    EXPECT_EQ(overlaps(*w), "") << size;
+    EXPECT_EQ(treeFaults(*w), "") << size;
+    EXPECT_EQ(buttonsOutside(*w), "") << size;
+    EXPECT_GT(w->drawn().width, shownPart(*w).w) << size;
+    EXPECT_TRUE(XtIsManaged(across)) << size;
+    screenshot(*w, "deep-" + (width > 0 ? size : std::string("own")));
+  }
+  // Scrolled to the right end, the deepest level shows, and a click there chooses its node.
+  XmScrollBarSetValues(across,
+                       qw::get<int>(across, XmNmaximum) - qw::get<int>(across, XmNsliderSize),
+                       qw::get<int>(across, XmNsliderSize), 1, 1, True);
+  XmScrollBarSetValues(down, qw::get<int>(down, XmNmaximum) - qw::get<int>(down, XmNsliderSize),
+                       qw::get<int>(down, XmNsliderSize), 1, 1, True);
+  driver.waitFor([] { return false; }, std::chrono::milliseconds(300));
+  screenshot(*w, "deep-scrolled");
+  const Box shown = shownPart(*w);
+  const std::size_t last = w->scene().items.size() - 1;
+  const auto [x, y] = w->itemCentre(last);
+  ASSERT_TRUE(x >= shown.x && x < shown.x + shown.w && y >= shown.y && y < shown.y + shown.h)
+      << x << "," << y << " beyond " << shown.x << "+" << shown.w << "," << shown.y << "+"
+      << shown.h;
+  driver.clickAt(w->picture(), x, y);
+  EXPECT_TRUE(driver.waitFor([&] { return w->chosen() == std::vector<std::size_t>{last}; }));
+}
+
+TEST_F(Examples, TheEvidenceOfManyColumnsNamesEachAndScrolls) {
+  // Eighteen measures of vehicles in three to five bins each, for four kinds of vehicle.
+  const char* columns[] = {"length",      "width",       "height",           "wheelbase",
+                           "mass",        "power",       "torque",           "doors",
+                           "seats",       "axles",       "tank_volume",      "range",
+                           "top_speed",   "turn_circle", "ground_clearance", "boot_volume",
+                           "towing_mass", "emissions"};
+  std::string rows;
+  int n = 0;
+  for (const char* c : columns) {
+    const int bins = 3 + n++ % 3;
+    for (int b = 0; b < bins; ++b)
+      for (const char* kind : {"bus", "van", "saloon", "lorry"})
+        rows += fmt::format("{}|{}|{}|{}\n", c,
+                            b == 0          ? fmt::format("<= {}", 10 * n)
+                            : b + 1 == bins ? fmt::format("> {}", 10 * n + b)
+                                            : fmt::format("{} - {}", 10 * n + b - 1, 10 * n + b),
+                            kind, std::log((b + 1.0) / (bins * (bins + 1) / 2.0)));
+  }
+  work->write("vehicles.oddsboard",
+              "Veldrun 2.0\ninput {\n\toptions separator '|';\n\tfile \"vehicles.data\";\n"
+              "\tstring `column`;\n\tstring `bin`;\n\tstring `class`;\n"
+              "\tdouble `log_probability`;\n};\n");
+  work->write("vehicles.data", rows);
+  auto w = open(Tool::oddsboard, "vehicles.oddsboard");
+  ASSERT_TRUE(w);
+  ASSERT_EQ(w->scene().groups.size(), 18U);
+  Widget down = qw::get<Widget>(XtParent(XtParent(w->picture())), XmNverticalScrollBar);
+  ASSERT_TRUE(down);
+  for (auto [width, height] : {std::pair{0, 0}, std::pair{1016, 740}, std::pair{620, 420}}) {
+    if (width > 0) resize(driver, *w, width, height);
+    const std::string size = width > 0 ? fmt::format("{}x{}", width, height) : "own size";
+    // Every column's name and every value's label shows whole, and every bar's probability.
+    std::multiset<std::string> drawn;
+    for (const DrawnLabel& l : w->drawn().labels)
+      if (l.full.empty()) drawn.insert(l.text);
+    for (const auto& [at, name] : w->scene().groups)
+      EXPECT_TRUE(drawn.count(name)) << name << " " << size;
+    for (const auto& [at, bin] : w->scene().sideTicks)
+      EXPECT_TRUE(drawn.count(bin)) << bin << " " << size;
+    for (const Item& it : w->scene().items)
+      EXPECT_TRUE(drawn.count(it.value)) << it.value << " " << size;
+    EXPECT_EQ(overlaps(*w), "") << size;
+    EXPECT_EQ(buttonsOutside(*w), "") << size;
+    EXPECT_TRUE(XtIsManaged(down)) << size;  // more lines than any of these sizes shows
+    screenshot(*w, "vehicles-" + (width > 0 ? size : std::string("own")));
+  }
+  // The wheel scrolls it.
+  int before = 0, after = 0, size = 0, step = 0, page = 0;
+  XmScrollBarGetValues(down, &before, &size, &step, &page);
+  const auto [x, y] = w->itemCentre(0);
+  driver.clickAt(w->picture(), x, y, 5);
+  driver.waitFor([&] {
+    XmScrollBarGetValues(down, &after, &size, &step, &page);
+    return after > before;
+  });
+  EXPECT_GT(after, before);
+}
+
 TEST_F(Examples, ACutTextSaysAllOfItselfUnderThePointer) {
   auto w = open(Tool::antecedo, "rules.antecedo");
   ASSERT_TRUE(w);

@@ -5,12 +5,14 @@
 //   viewer_first_picture --text FILE   the yardstick, the way the viewer kept its rows before:
 //                                      every value as its text and its number, a point a row
 //
-// prints "SECONDS PEAK_BYTES POINTS" (needs a display for the first).
+// prints "SECONDS PEAK_BYTES POINTS" (needs a display for the first), and for the viewer a fourth
+// figure, HELD_BYTES: what its scene and window hold on the heap once painted, beyond the rows.
 
 // clang-format off
 #include "companions/viewers/ViewerWindow.h"  // Motif before the model's headers
 // clang-format on
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <chrono>
@@ -22,6 +24,8 @@
 #include "platform/qwframe/Xt.h"
 
 namespace {
+
+std::size_t heapBytes() { return mallinfo2().uordblks + mallinfo2().hblkhd; }
 
 long peakResidentBytes() {
   rusage usage{};
@@ -87,13 +91,16 @@ int main(int argc, char** argv) {
   }
   viewers::Inputs in = readOrExit(app.argv(1));
   const double read = seconds();
+  const std::size_t rows = heapBytes();
   viewers::ViewerWindow window(viewers::Tool::pointfield, std::move(in), argv[0], std::nullopt);
   const double built = seconds();
   window.show();
   while (window.paints() == 0) theApplication->processOneEvent();
   XSync(theApplication->display(), False);
-  std::printf("%.3f %ld %zu\n", seconds(), peakResidentBytes(), window.scene().items.size());
+  const double painted = seconds();
+  std::printf("%.3f %ld %zu %zu\n", painted, peakResidentBytes(), window.scene().count(),
+              heapBytes() - rows);
   std::fprintf(stderr, "read %.3f s, scene %.3f s, painted %.3f s\n", read, built - read,
-               seconds() - built);
+               painted - built);
   return 0;
 }

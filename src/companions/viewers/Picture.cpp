@@ -219,21 +219,22 @@ void placePointLabels(LabelPlacer& placer, Picture& p, const Scene& s, const Tex
     Box drawn;
   };
   std::vector<Spot> spots;
-  for (std::size_t i = 0; i < s.items.size(); ++i)
-    if (const Item& it = s.items[i]; it.shape == Item::Point)
-      spots.push_back({i, p.frame.x(it.x), p.frame.y(it.y), pointBox(p, s, it)});
+  for (std::size_t i = 0; i < s.points.size(); ++i) {
+    const Item it = s.points[i];
+    spots.push_back({i, p.frame.x(it.x), p.frame.y(it.y), pointBox(p, s, it)});
+  }
   for (const Spot& sp : spots)
     placer.reserve({sp.drawn.x - 2, sp.drawn.y - 2, sp.drawn.w + 4, sp.drawn.h + 4});
   std::vector<const Spot*> order;
   for (const Spot& sp : spots)
-    if (!s.items[sp.item].label.empty()) order.push_back(&sp);
+    if (!s.points.labelOf(sp.item).empty()) order.push_back(&sp);
   std::stable_sort(order.begin(), order.end(), [](const Spot* a, const Spot* b) {
     return std::pair(a->y, a->x) < std::pair(b->y, b->x);
   });
   constexpr int kGap = 3, kMargin = 3;
   const int room = p.width / 4;
   for (const Spot* sp : order) {
-    const std::string& label = s.items[sp->item].label;
+    const std::string& label = s.points.labelOf(sp->item);
     const std::string shown = elide(label, std::min(room, p.width), m);
     if (shown.empty()) continue;
     const int w = m.width(shown);
@@ -575,7 +576,7 @@ Picture layoutPicture(const Scene& s, int width, int height, const Fonts& fonts,
     placeTree(p, s, placer, fonts.entity);
     return p;
   }
-  const bool fewPoints = s.items.size() <= kLabelledPoints;
+  const bool fewPoints = !s.points.empty() && s.points.size() <= kLabelledPoints;
   for (const Item& it : s.items) {
     if (it.shape == Item::Bar && !it.value.empty()) {
       // A bar's value at its end; where the end leaves it no room, inside the bar.

@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <stdexcept>
+
 #include "base/Files.h"
 #include "companions/viewers/SceneParts.h"
 #include "config/SchemaParser.h"
@@ -141,19 +144,63 @@ Scene buildScene(const Inputs& in, const std::vector<int>& sliders) {
   return s;
 }
 
+const std::string& Points::labelOf(std::size_t i) const {
+  static const std::string kNone;
+  return label.empty() ? kNone : labels[label[i]];
+}
+
+Item Points::operator[](std::size_t i) const {
+  Item it;
+  it.shape = Item::Point;
+  it.x = x[i];
+  it.y = y[i];
+  it.w = it.h = w[i];
+  it.shade = shade[i];
+  it.summary = summaryOf(i);
+  it.label = labelOf(i);
+  const auto r = rowsOf(i);
+  it.rows.assign(r.begin(), r.end());
+  return it;
+}
+
+Item Points::at(std::size_t i) const {
+  if (i >= size()) throw std::out_of_range("no such point");
+  return (*this)[i];
+}
+
+void Points::push_back(const Item& it) {
+  x.push_back(static_cast<float>(it.x));
+  y.push_back(static_cast<float>(it.y));
+  w.push_back(static_cast<float>(it.w));
+  shade.push_back(static_cast<float>(it.shade));
+  if (it.summary >= 0 && summary.empty()) summary.assign(size() - 1, -1);
+  if (!summary.empty()) summary.push_back(it.summary);
+  if (!it.label.empty() && label.empty()) {
+    labels.emplace_back();
+    label.assign(size() - 1, 0);
+  }
+  if (!label.empty()) {
+    auto known = std::find(labels.begin(), labels.end(), it.label);
+    label.push_back(static_cast<std::uint32_t>(known - labels.begin()));
+    if (known == labels.end()) labels.push_back(it.label);
+  }
+  rows.insert(rows.end(), it.rows.begin(), it.rows.end());
+  first.push_back(static_cast<std::uint32_t>(rows.size()));
+}
+
 std::string itemSaid(const Scene& scene, const Inputs& in, std::size_t i,
                      const std::vector<int>& sliders) {
-  const Item& it = scene.items.at(i);
-  if (scene.tool != Tool::pointfield || it.shape != Item::Point || it.rows.empty() || !in.data)
-    return it.label;
+  if (scene.points.empty() || !in.data) return scene.items.at(i).label;
+  const auto rows = scene.points.rowsOf(i);
+  if (rows.empty()) return scene.points.labelOf(i);
   const ViewData& d = *in.data;
   const std::vector<std::string> idx = indexesOf(scene);
   std::string out;
   for (int c : scene.keyColumns)
     out +=
         fmt::format("{}{} {}", out.empty() ? "" : ", ", d.columns[static_cast<std::size_t>(c)].name,
-                    d.cell(c, it.rows.front(), d.element(c, idx, sliders)));
-  if (it.rows.size() > 1) out += fmt::format(" ({} rows)", it.rows.size());
+                    d.cell(c, rows.front(), d.element(c, idx, sliders)));
+  if (rows.size() > 1) out += fmt::format(" ({} rows)", rows.size());
   return out;
 }
 
@@ -163,6 +210,11 @@ Selection selectionOf(const Scene& scene, const std::vector<std::size_t>& chosen
   sel.columns = scene.keyColumns;
   sel.sliderIndexes = indexesOf(scene);
   for (std::size_t i : chosen) {
+    if (!scene.points.empty()) {  // a point's rows, keyed by the scene's columns
+      if (i < scene.points.size())
+        for (std::uint32_t r : scene.points.rowsOf(i)) sel.picks.push_back({r, sliders, {}});
+      continue;
+    }
     if (i >= scene.items.size()) continue;
     const Item& it = scene.items[i];
     for (std::size_t r : it.rows) sel.picks.push_back({r, sliders, it.columns});

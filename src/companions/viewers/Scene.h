@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,51 @@ struct Item {
   std::vector<int> columns;           // the columns that pick them; empty: the scene's
 };
 
+/// The points of a point field, a column for each of their quantities, so that a million of
+/// them cost some 24 bytes each and 4 a row: each point's place and size (an item's x, y and
+/// w), its shade, summary and label, and the rows it stands for. They read like a list of
+/// items: `points[i]` is point i as an item, made when asked for.
+class Points {
+ public:
+  std::vector<float> x, y, w, shade;
+  std::vector<float> summary;        // per point, -1 for none; empty when no point has one
+  std::vector<std::uint32_t> label;  // per point, into `labels`; empty when none has a label
+  std::vector<std::string> labels;
+  /// Point i stands for rows[first[i]] up to rows[first[i + 1]], in their order.
+  std::vector<std::uint32_t> first{0};
+  std::vector<std::uint32_t> rows;
+
+  [[nodiscard]] std::size_t size() const { return x.size(); }
+  [[nodiscard]] bool empty() const { return x.empty(); }
+  [[nodiscard]] const std::string& labelOf(std::size_t i) const;
+  [[nodiscard]] float summaryOf(std::size_t i) const { return summary.empty() ? -1 : summary[i]; }
+  [[nodiscard]] std::span<const std::uint32_t> rowsOf(std::size_t i) const {
+    return {rows.data() + first[i], rows.data() + first[i + 1]};
+  }
+  [[nodiscard]] Item operator[](std::size_t i) const;
+  [[nodiscard]] Item at(std::size_t i) const;
+  [[nodiscard]] Item front() const { return (*this)[0]; }
+  /// Adds `it` as the next point: its place, size, shade, summary, label and rows.
+  void push_back(const Item& it);
+
+  class const_iterator {
+   public:
+    const_iterator(const Points* points, std::size_t at) : points_(points), at_(at) {}
+    Item operator*() const { return (*points_)[at_]; }
+    const_iterator& operator++() {
+      ++at_;
+      return *this;
+    }
+    bool operator==(const const_iterator& o) const { return at_ == o.at_; }
+
+   private:
+    const Points* points_;
+    std::size_t at_;
+  };
+  [[nodiscard]] const_iterator begin() const { return {this, 0}; }
+  [[nodiscard]] const_iterator end() const { return {this, size()}; }
+};
+
 struct Scene {
   Tool tool = Tool::rowscope;
   std::string title;
@@ -97,6 +143,10 @@ struct Scene {
   /// The colours' meaning: a shade and what it stands for.
   std::vector<std::pair<double, std::string>> legend;
   std::vector<Item> items;
+  /// A point field's points, in place of items.
+  Points points;
+  /// What a click chooses among: the points of a point field, else the items.
+  [[nodiscard]] std::size_t count() const { return points.empty() ? items.size() : points.size(); }
   /// A curve: its points joined by a line in their order (a classifier's lift or learning
   /// curve).
   bool curve = false;

@@ -158,32 +158,58 @@ void pointScene(Scene& s, const ViewData& d, const Block* b, const std::vector<i
   // Rows that would be drawn on one spot, alike in size, colour and label, are one point that
   // stands for all of them: a million rows make as many points as the picture can tell apart.
   // The spot is a 4096th of the picture, finer than any screen shows.
-  auto step = [](double v) { return static_cast<std::uint64_t>(std::lround(v * 4095)) & 0xFFFF; };
-  // The spots met so far, in a table of open addressing (one probe a row, mostly): a slot
-  // holds a spot's key and its point, or no point.
-  struct Slot {
-    std::uint64_t place = 0, label = 0;
-    std::uint32_t point = UINT32_MAX;
+  Points& pts = s.points;
+  auto step = [](float v) {  // rounded half away from 0, as lround, without its call
+    const auto n = static_cast<std::int64_t>(v * 4095.0F + (v < 0 ? -0.5F : 0.5F));
+    return static_cast<std::uint64_t>(n) & 0xFFFF;
   };
-  std::vector<Slot> slots(1024);
-  auto slotOf = [&](std::uint64_t place, std::uint64_t text) -> Slot& {
-    std::size_t h = (place * 0x9E3779B97F4A7C15ull ^ text * 0xC2B2AE3D27D4EB4Full) >> 17;
+  auto placeOf = [&](float px, float py, float size, float shade) {
+    return step(px) | step(py) << 16 | step(size) << 32 | step(shade + 1) << 48;
+  };
+  auto placeOfPoint = [&](std::uint32_t p) {
+    return placeOf(pts.x[p], pts.y[p], pts.w[p], pts.shade[p]);
+  };
+  // The labels, each text once: a point holds the number of its own.
+  const bool byKey = label >= 0 && d.columns[static_cast<std::size_t>(label)].interned;
+  std::unordered_map<std::uintptr_t, std::uint32_t> labelByKey;
+  std::unordered_map<std::string, std::uint32_t> labelByText;
+  auto labelOf = [&](std::size_t r) -> std::uint32_t {
+    if (byKey) {
+      auto [at, fresh] = labelByKey.try_emplace(d.textKey(label, r, le), 0);
+      if (fresh) {
+        std::string text = d.cell(label, r, le);
+        auto known = labelByText.try_emplace(text, static_cast<std::uint32_t>(pts.labels.size()));
+        if (known.second) pts.labels.push_back(std::move(text));
+        at->second = known.first->second;
+      }
+      return at->second;
+    }
+    std::string text = d.cell(label, r, le);
+    auto [at, fresh] = labelByText.try_emplace(text, static_cast<std::uint32_t>(pts.labels.size()));
+    if (fresh) pts.labels.push_back(std::move(text));
+    return at->second;
+  };
+  // The spots met so far, in a table of open addressing (one probe a row, mostly): a slot holds
+  // the number of the point at a spot, whose place and label are its key, or none.
+  constexpr std::uint32_t kNone = UINT32_MAX;
+  std::vector<std::uint32_t> slots(1024, kNone);
+  auto slotOf = [&](std::uint64_t place, std::uint32_t text) -> std::uint32_t& {
+    // Every bit of the key stirs every bit of the hash, the shade's as much as the place's.
+    std::uint64_t h = place ^ (text + 1ull) * 0xC2B2AE3D27D4EB4Full;
+    h = (h ^ (h >> 33)) * 0xFF51AFD7ED558CCDull;
+    h = (h ^ (h >> 33)) * 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 33;
     for (std::size_t i = h & (slots.size() - 1);; i = (i + 1) & (slots.size() - 1))
-      if (slots[i].point == UINT32_MAX || (slots[i].place == place && slots[i].label == text))
+      if (slots[i] == kNone ||
+          (placeOfPoint(slots[i]) == place && (pts.label.empty() || pts.label[slots[i]] == text)))
         return slots[i];
   };
   auto grow = [&] {
-    std::vector<Slot> old(slots.size() * 2);
-    old.swap(slots);
-    for (const Slot& o : old)
-      if (o.point != UINT32_MAX) slotOf(o.place, o.label) = o;
+    slots.assign(slots.size() * 2, kNone);
+    for (std::uint32_t p = 0; p < pts.size(); ++p)
+      slotOf(placeOfPoint(p), pts.label.empty() ? 0 : pts.label[p]) = p;
   };
-  // A label stands in the key by a number: an interned text by its address, any other by the
-  // order in which its text was met.
-  const bool byKey = label >= 0 && d.columns[static_cast<std::size_t>(label)].interned;
-  std::unordered_map<std::string, std::uint64_t> labels;
-  std::vector<std::uint32_t> pointOf(d.rows, UINT32_MAX);
-  std::vector<std::uint32_t> count;
+  std::vector<std::uint32_t> pointOf(d.rows, kNone);
   // A row whose place or size is missing ("?") has no point: a missing value is no number to
   // stand at. The status line says how many rows that leaves out, and of which columns.
   const int ya = axes.size() > 1 ? axes[1] : -1;
@@ -200,37 +226,37 @@ void pointScene(Scene& s, const ViewData& d, const Block* b, const std::vector<i
       ++missing;
       continue;
     }
-    const double px = x(r), py = ya < 0 ? 0.5 : y(r);
-    const double size = scale * (z.at.empty() ? largest / 3 : largest * (0.15 + 0.85 * z(r)));
+    const float px = x(r), py = ya < 0 ? 0.5F : y(r);
+    const auto size =
+        static_cast<float>(scale * (z.at.empty() ? largest / 3 : largest * (0.15 + 0.85 * z(r))));
     // A missing colour is grey, which the legend names.
-    const double shade = std::isnan(k(r)) ? -1 : k(r);
+    const float shade = std::isnan(k(r)) ? -1.0F : k(r);
     missingColour += colour >= 0 && shade < 0;
-    std::uint64_t text = 0;
-    if (byKey)
-      text = d.textKey(label, r, le);
-    else if (label >= 0)
-      text = labels.try_emplace(d.cell(label, r, le), labels.size()).first->second;
-    const std::uint64_t place =
-        step(px) | step(py) << 16 | step(size) << 32 | step(shade + 1) << 48;
-    Slot& slot = slotOf(place, text);
-    if (slot.point != UINT32_MAX) {
-      pointOf[r] = slot.point;
-      ++count[slot.point];
-      continue;
+    const std::uint32_t text = label >= 0 ? labelOf(r) : 0;
+    std::uint32_t& slot = slotOf(placeOf(px, py, size, shade), text);
+    if (slot == kNone) {
+      slot = static_cast<std::uint32_t>(pts.size());
+      pts.x.push_back(px);
+      pts.y.push_back(py);
+      pts.w.push_back(size);
+      pts.shade.push_back(shade);
+      if (label >= 0) pts.label.push_back(text);
+      if (summary >= 0) pts.summary.push_back(std::isnan(sum(r)) ? -1 : (sum(r) - 0.05F) / 0.9F);
     }
-    slot = {place, text, static_cast<std::uint32_t>(s.items.size())};
-    pointOf[r] = slot.point;
-    count.push_back(1);
-    Item it;
-    it.shape = Item::Point;
-    it.x = px;
-    it.y = py;
-    it.w = it.h = size;
-    it.shade = shade;
-    if (label >= 0) it.label = d.cell(label, r, le);
-    if (!std::isnan(sum(r))) it.summary = (sum(r) - 0.05F) / 0.9F;
-    s.items.push_back(std::move(it));
-    if (2 * s.items.size() > slots.size()) grow();
+    pointOf[r] = slot;
+    if (2 * pts.size() > slots.size()) grow();
+  }
+  std::vector<std::uint32_t>().swap(slots);
+  // Each point's rows, in their order: counted, then laid out one point after another.
+  pts.first.assign(pts.size() + 1, 0);
+  for (std::uint32_t p : pointOf)
+    if (p != kNone) ++pts.first[p + 1];
+  for (std::size_t i = 1; i < pts.first.size(); ++i) pts.first[i] += pts.first[i - 1];
+  pts.rows.resize(pts.first.back());
+  {
+    std::vector<std::uint32_t> next(pts.first.begin(), pts.first.end() - 1);
+    for (std::size_t r = 0; r < d.rows; ++r)
+      if (pointOf[r] != kNone) pts.rows[next[pointOf[r]]++] = static_cast<std::uint32_t>(r);
   }
   if (missing) {
     std::string columns;
@@ -247,12 +273,7 @@ void pointScene(Scene& s, const ViewData& d, const Block* b, const std::vector<i
   if (lift)
     s.guides.push_back({x.place(0), y.place(0), x.place(100), y.place(100),
                         "rows taken at random (higher is better)"});
-  if (s.curve)
-    for (Item& it : s.items) it.shade = 0;
-  // Each point's rows, in their order, each list made once at its size.
-  for (std::size_t i = 0; i < s.items.size(); ++i) s.items[i].rows.reserve(count[i]);
-  for (std::size_t r = 0; r < d.rows; ++r)
-    if (pointOf[r] != UINT32_MAX) s.items[pointOf[r]].rows.push_back(static_cast<std::uint32_t>(r));
+  if (s.curve) std::fill(pts.shade.begin(), pts.shade.end(), 0.0F);
   // Every column a point shows picks its rows.
   std::vector<int> mapped = axes;
   mapped.insert(mapped.end(), {label, colour, size});

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "companions/viewers/ViewerWindow.h"
 #include "platform/qwframe/Xt.h"
@@ -310,10 +311,11 @@ void ViewerWindow::paint() {
     XDrawLine(d, w, gc_, f.x(g.x0), f.y(g.y0), f.x(g.x1), f.y(g.y1));
   XSetLineAttributes(d, gc_, 1, LineSolid, CapButt, JoinMiter);
   // A curve joins its points in their order.
-  if (scene_.curve && scene_.items.size() > 1) {
+  const Points& pts = scene_.points;
+  if (scene_.curve && pts.size() > 1) {
     std::vector<XPoint> line;
-    for (const Item& it : scene_.items)
-      line.push_back({static_cast<short>(f.x(it.x)), static_cast<short>(f.y(it.y))});
+    for (std::size_t i = 0; i < pts.size(); ++i)
+      line.push_back({static_cast<short>(f.x(pts.x[i])), static_cast<short>(f.y(pts.y[i]))});
     XSetForeground(d, gc_, shadePixel(0));
     XSetLineAttributes(d, gc_, 2, LineSolid, CapRound, JoinRound);
     XDrawLines(d, w, gc_, line.data(), static_cast<int>(line.size()), CoordModeOrigin);
@@ -323,42 +325,8 @@ void ViewerWindow::paint() {
     const Item& it = scene_.items[i];
     XSetForeground(d, gc_, shadePixel(it.shade, it.opacity));
     switch (it.shape) {
-      case Item::Point: {
-        const int x = f.x(it.x), y = f.y(it.y), r = pointRadius(p, it);
-        const auto side = static_cast<unsigned>(2 * r);
-        switch (style.shape) {
-          case Style::Shape::round:
-            XFillArc(d, w, gc_, x - r, y - r, side, side, 0, 360 * 64);
-            break;
-          case Style::Shape::cube:
-            XFillRectangle(d, w, gc_, x - r, y - r, side, side);
-            break;
-          case Style::Shape::bar:  // standing up from the point
-            XFillRectangle(d, w, gc_, x - r / 2, y - 3 * r, std::max(2u, side / 2),
-                           static_cast<unsigned>(4 * r));
-            break;
-          case Style::Shape::diamond: {
-            XPoint corners[] = {{static_cast<short>(x), static_cast<short>(y - r)},
-                                {static_cast<short>(x + r), static_cast<short>(y)},
-                                {static_cast<short>(x), static_cast<short>(y + r)},
-                                {static_cast<short>(x - r), static_cast<short>(y)}};
-            XFillPolygon(d, w, gc_, corners, 4, Convex, CoordModeOrigin);
-            break;
-          }
-        }
-        if (it.summary >= 0) {  // the summary, a bar beside the point
-          const int tall = std::max(1, static_cast<int>(it.summary * 24));
-          XSetForeground(d, gc_, summaryPixel);
-          XFillRectangle(d, w, gc_, x + r + 1, y - tall, 3, static_cast<unsigned>(tall));
-        }
-
-        if (chosen(i)) {
-          XSetForeground(d, gc_, black);
-          XDrawArc(d, w, gc_, x - r - 2, y - r - 2, static_cast<unsigned>(2 * r + 4),
-                   static_cast<unsigned>(2 * r + 4), 0, 360 * 64);
-        }
+      case Item::Point:  // a point field's points are painted after the items
         break;
-      }
       case Item::Bar:
       case Item::Cell: {
         const Box b = itemBox(p, it);
@@ -433,6 +401,7 @@ void ViewerWindow::paint() {
       }
     }
   }
+  paintPoints();
   // The leaders that join a label standing away from its point to the point.
   XSetForeground(d, gc_, namedPixel(style.labelColour, black));
   for (const PointLabel& l : p.pointLabels)
@@ -440,9 +409,91 @@ void ViewerWindow::paint() {
   texts(true);
 }
 
+void ViewerWindow::paintPoints() {
+  const Points& pts = scene_.points;
+  if (pts.empty()) return;
+  Display* d = XtDisplay(area_);
+  Window w = XtWindow(area_);
+  const Frame& f = picture_.frame;
+  const Style& style = scene_.style;
+  // The points in batches of a colour each, a request for many: a million points cost a few
+  // requests a thousand, where one each kept the server busy for most of a second. Points of
+  // one colour keep their order; a diamond is a polygon of its own.
+  struct Batch {
+    std::vector<XRectangle> boxes;
+    std::vector<XArc> rounds;
+  };
+  std::unordered_map<unsigned long, Batch> batches;
+  constexpr std::size_t kBatch = 4096;
+  auto flush = [&](unsigned long pixel, Batch& b) {
+    XSetForeground(d, gc_, pixel);
+    if (!b.boxes.empty())
+      XFillRectangles(d, w, gc_, b.boxes.data(), static_cast<int>(b.boxes.size()));
+    if (!b.rounds.empty()) XFillArcs(d, w, gc_, b.rounds.data(), static_cast<int>(b.rounds.size()));
+    b.boxes.clear();
+    b.rounds.clear();
+  };
+  std::unordered_map<float, unsigned long> pixels;  // by shade, each worked out once
+  auto pixelOf = [&](float shade) {
+    auto [at, fresh] = pixels.try_emplace(shade, 0);
+    if (fresh) at->second = shadePixel(shade);
+    return at->second;
+  };
+  const double across = f.right - f.left;
+  auto clip = [](int v) { return static_cast<short>(std::clamp(v, -30000, 30000)); };
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    const int x = f.x(pts.x[i]), y = f.y(pts.y[i]);
+    const int r = std::max(2, static_cast<int>(pts.w[i] * across / 2));
+    const auto side = static_cast<unsigned short>(2 * r);
+    const unsigned long pixel = pixelOf(pts.shade[i]);
+    if (style.shape == Style::Shape::diamond) {
+      XPoint corners[] = {{clip(x), clip(y - r)},
+                          {clip(x + r), clip(y)},
+                          {clip(x), clip(y + r)},
+                          {clip(x - r), clip(y)}};
+      XSetForeground(d, gc_, pixel);
+      XFillPolygon(d, w, gc_, corners, 4, Convex, CoordModeOrigin);
+      continue;
+    }
+    Batch& b = batches[pixel];
+    if (style.shape == Style::Shape::round)
+      b.rounds.push_back({clip(x - r), clip(y - r), side, side, 0, 360 * 64});
+    else if (style.shape == Style::Shape::cube)
+      b.boxes.push_back({clip(x - r), clip(y - r), side, side});
+    else  // a bar, standing up from the point
+      b.boxes.push_back({clip(x - r / 2), clip(y - 3 * r), std::max<unsigned short>(2, side / 2),
+                         static_cast<unsigned short>(4 * r)});
+    if (b.boxes.size() + b.rounds.size() >= kBatch) flush(pixel, b);
+  }
+  for (auto& [pixel, b] : batches) flush(pixel, b);
+  // The summaries, a bar beside each point, and a ring round each chosen one.
+  Batch bars;
+  const unsigned long black = BlackPixelOfScreen(XtScreen(area_));
+  for (std::size_t i = 0; i < pts.summary.size(); ++i) {
+    if (pts.summary[i] < 0) continue;
+    const int x = f.x(pts.x[i]), y = f.y(pts.y[i]);
+    const int r = std::max(2, static_cast<int>(pts.w[i] * across / 2));
+    const int tall = std::max(1, static_cast<int>(pts.summary[i] * 24));
+    bars.boxes.push_back({clip(x + r + 1), clip(y - tall), 3, static_cast<unsigned short>(tall)});
+    if (bars.boxes.size() >= kBatch)
+      flush(namedPixel(style.summaryColour, namedPixel("red", black)), bars);
+  }
+  flush(namedPixel(style.summaryColour, namedPixel("red", black)), bars);
+  XSetForeground(d, gc_, black);
+  for (std::size_t i : chosen_) {
+    if (i >= pts.size()) continue;
+    const int x = f.x(pts.x[i]), y = f.y(pts.y[i]);
+    const int r = std::max(2, static_cast<int>(pts.w[i] * across / 2));
+    XDrawArc(d, w, gc_, x - r - 2, y - r - 2, static_cast<unsigned>(2 * r + 4),
+             static_cast<unsigned>(2 * r + 4), 0, 360 * 64);
+  }
+}
+
 std::pair<int, int> ViewerWindow::itemCentre(std::size_t i) const {
-  const Item& it = scene_.items.at(i);
   const Picture& p = picture_;
+  if (!scene_.points.empty())
+    return {p.frame.x(scene_.points.x.at(i)), p.frame.y(scene_.points.y.at(i))};
+  const Item& it = scene_.items.at(i);
   if (scene_.table) {
     const int row =
         static_cast<int>(scene_.tool == Tool::antecedo ? i / 3 : i) - static_cast<int>(p.firstRow);
@@ -488,6 +539,11 @@ std::optional<std::size_t> ViewerWindow::itemAt(int sx, int sy) const {
   };
   std::optional<std::size_t> best;
   double nearest = 0.03;
+  const Points& pts = scene_.points;
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    const double dist = std::hypot(pts.x[i] - x, pts.y[i] - y);
+    if (dist < nearest) nearest = dist, best = i;
+  }
   for (std::size_t i = 0; i < scene_.items.size(); ++i) {
     const Item& it = scene_.items[i];
     switch (it.shape) {

@@ -415,13 +415,13 @@ void ViewerWindow::hovered(int x, int y) {
   if (const DrawnLabel* l = labelAt(picture_, x, y); l && !l->full.empty()) return status(l->full);
   // A point whose label found no place of its own says it under the pointer (among few
   // points: the search is one a motion).
-  if (!inputs_ || scene_.table || scene_.items.size() > kLabelledPoints) return;
-  const std::optional<std::size_t> item = itemAt(x, y);
-  if (!item || scene_.items[*item].shape != Item::Point || scene_.items[*item].label.empty())
+  if (!inputs_ || scene_.table || scene_.points.empty() || scene_.points.size() > kLabelledPoints)
     return;
+  const std::optional<std::size_t> item = itemAt(x, y);
+  if (!item || scene_.points.labelOf(*item).empty()) return;
   for (const PointLabel& l : picture_.pointLabels)
     if (l.item == *item && picture_.labels[l.label].full.empty()) return;
-  status(scene_.items[*item].label);
+  status(scene_.points.labelOf(*item));
 }
 
 void ViewerWindow::clicked(int x, int y, bool add) {

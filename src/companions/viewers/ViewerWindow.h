@@ -67,6 +67,8 @@ class ViewerWindow : public QwWindow {
   void rebuild();
   void redraw();
   void paint();
+  /// Paints the points of a point field, with their summaries and the chosen ones' rings.
+  void paintPoints();
   void clicked(int x, int y, bool add);
   /// Shows the first line of `text` in the status line, cut to fit its width.
   void status(const std::string& text);

@@ -302,12 +302,12 @@ TEST_F(Data, ScenesOfThePointFieldAndTheMap) {
   Scene s = buildScene(*in, {2});
   ASSERT_EQ(s.sliders.size(), 1U);
   EXPECT_EQ(s.sliders[0].index, "month_k");
-  ASSERT_EQ(s.items.size(), 2U);  // the row without an x value is not drawn
-  EXPECT_EQ(s.items[0].label, "north");
+  ASSERT_EQ(s.points.size(), 2U);  // the row without an x value is not drawn
+  EXPECT_EQ(s.points[0].label, "north");
   EXPECT_FALSE(s.noDrill);
   // The second point is higher at feb (9 against 6) and further right (n 2 against 1).
-  EXPECT_GT(s.items[1].y, s.items[0].y);
-  EXPECT_GT(s.items[1].x, s.items[0].x);
+  EXPECT_GT(s.points[1].y, s.points[0].y);
+  EXPECT_GT(s.points[1].x, s.points[0].x);
   EXPECT_EQ(s.legend.size(), 2U);
   EXPECT_EQ(s.axes, (std::vector<std::string>{"count", "sales"}));
   auto f = selectionFilter(*in->data, selectionOf(s, {1}, {2}));
@@ -387,7 +387,7 @@ TEST(PointField, AMissingValueIsNeverDrawnAsANumber) {
     ASSERT_TRUE(in) << in.message();
     const Scene s = buildScene(*in, {c.slider});
     std::vector<std::string> drawn, grey;
-    for (const Item& it : s.items) {
+    for (const Item& it : s.points) {
       drawn.push_back(it.label);
       if (it.shade < 0) grey.push_back(it.label);
     }
@@ -403,7 +403,7 @@ TEST(PointField, AMissingValueIsNeverDrawnAsANumber) {
   }
   // A chosen point is named by the values it shows, at the slider's position.
   const Scene s = buildScene(*readInputs(Tool::pointfield, dir.file("m.pointfield")), {1});
-  ASSERT_EQ(s.items.size(), 2U);
+  ASSERT_EQ(s.points.size(), 2U);
   EXPECT_EQ(itemSaid(s, *readInputs(Tool::pointfield, dir.file("m.pointfield")), 0, {1}),
             "product plums, price 1.2, units 4");
 }
@@ -426,17 +426,17 @@ TEST(PointField, AClassifiersCurveIsJoinedInOrderAndSaysWhatIsGood) {
   const Scene lift = curve("\tdouble `percent_of_rows`;\n\tdouble `percent_of_target`;\n",
                            "0|0\n10|35\n30|70\n60|90\n100|100\n");
   EXPECT_TRUE(lift.curve);
-  ASSERT_EQ(lift.items.size(), 5U);
-  for (std::size_t i = 1; i < lift.items.size(); ++i)
-    EXPECT_GT(lift.items[i].x, lift.items[i - 1].x);
+  ASSERT_EQ(lift.points.size(), 5U);
+  for (std::size_t i = 1; i < lift.points.size(); ++i)
+    EXPECT_GT(lift.points[i].x, lift.points[i - 1].x);
   EXPECT_EQ(lift.axes, (std::vector<std::string>{"percent of rows taken, best scores first",
                                                  "percent of the lift value's rows among them"}));
   ASSERT_EQ(lift.guides.size(), 1U);
   const Scene::Guide& g = lift.guides[0];
-  EXPECT_NEAR(g.x0, lift.items[0].x, 1e-6);
-  EXPECT_NEAR(g.y0, lift.items[0].y, 1e-6);
-  EXPECT_NEAR(g.x1, lift.items[4].x, 1e-6);
-  EXPECT_NEAR(g.y1, lift.items[4].y, 1e-6);
+  EXPECT_NEAR(g.x0, lift.points[0].x, 1e-6);
+  EXPECT_NEAR(g.y0, lift.points[0].y, 1e-6);
+  EXPECT_NEAR(g.x1, lift.points[4].x, 1e-6);
+  EXPECT_NEAR(g.y1, lift.points[4].y, 1e-6);
   const TextMetrics m{[](std::string_view t) { return 6 * static_cast<int>(t.size()); }, 10, 3};
   const Picture p = layoutPicture(lift, 700, 500, m);
   const auto said = std::find_if(p.labels.begin(), p.labels.end(),
@@ -478,7 +478,7 @@ TEST_F(Data, EveryOptionOfThePointFieldAndTheDensityCloudShows) {
       "\tentity label `region`;\n\tsize `price`;\n\taxis `n`, color \"#a5a5ff\";\n"
       "\taxis `price`, color \"#a5a5ff\";\n\tcolor `n`, legend on;\n";
   const Scene plain = scene(Tool::pointfield, points);
-  ASSERT_EQ(plain.items.size(), 2U);  // the row without an n is not drawn
+  ASSERT_EQ(plain.points.size(), 2U);  // the row without an n is not drawn
   EXPECT_EQ(plain.style.shape, Style::Shape::cube);
   EXPECT_EQ(plain.style.gridAcross, 0);
   struct Case {
@@ -503,19 +503,19 @@ TEST_F(Data, EveryOptionOfThePointFieldAndTheDensityCloudShows) {
        }},
       {"colour scale", "\tcolor `n`, scale 0 10, legend on;\n",
        [](const Scene& s) {
-         return std::abs(s.items[0].shade - 0.1) < 1e-6 && s.legend.back().second == "10";
+         return std::abs(s.points[0].shade - 0.1) < 1e-6 && s.legend.back().second == "10";
        }},
       {"colour buckets", "\tcolor `n`, buckets 1.5, legend on;\n",
        [](const Scene& s) {
-         return std::abs(s.items[0].shade - 0.25) < 1e-6 &&
-                std::abs(s.items[1].shade - 0.75) < 1e-6 && s.legend.front().second == "< 1.5" &&
+         return std::abs(s.points[0].shade - 0.25) < 1e-6 &&
+                std::abs(s.points[1].shade - 0.75) < 1e-6 && s.legend.front().second == "< 1.5" &&
                 !s.style.blend;
        }},
       {"legend off", "\tcolor `n`, legend off;\n", [](const Scene& s) { return s.legend.empty(); }},
       {"size max", "\tsize `price`, max 2;\n",
-       [&](const Scene& s) { return s.items[1].w > 1.9 * plain.items[1].w; }},
+       [&](const Scene& s) { return s.points[1].w > 1.9 * plain.points[1].w; }},
       {"size scale", "\tsize `price`, scale 0.5;\n",
-       [&](const Scene& s) { return s.items[1].w < 0.6 * plain.items[1].w; }},
+       [&](const Scene& s) { return s.points[1].w < 0.6 * plain.points[1].w; }},
       {"size legend", "\tsize `price`, legend on;\n",
        [](const Scene& s) {
          return std::any_of(s.legend.begin(), s.legend.end(),
@@ -523,8 +523,8 @@ TEST_F(Data, EveryOptionOfThePointFieldAndTheDensityCloudShows) {
        }},
       {"summary", "\tsummary `price`, color \"blue\", legend on;\n",
        [](const Scene& s) {
-         return s.style.summaryColour == "blue" && std::abs(s.items[0].summary) < 1e-6 &&
-                s.items[1].summary > 0.5 && s.legend.back().second == "bar: price";
+         return s.style.summaryColour == "blue" && std::abs(s.points[0].summary) < 1e-6 &&
+                s.points[1].summary > 0.5 && s.legend.back().second == "bar: price";
        }},
       {"message", "\tmessage \"Sales by region\";\n",
        [](const Scene& s) { return s.style.message == "Sales by region"; }},
@@ -1161,15 +1161,15 @@ TEST(PlotLayout, NumberAxesAreCaptionedAtRoundStepsWhereTheirValuesStand) {
     dir.write("e.data", fmt::format("{}\t{}\n{}\t{}\n{}\t{}\n", lo, hi, (lo + hi) / 2, lo, hi,
                                     (lo + hi) / 2));
     const Scene s = buildScene(*readInputs(Tool::pointfield, dir.file("e.pointfield")), {});
-    ASSERT_EQ(s.items.size(), lo == hi ? 1U : 3U);
+    ASSERT_EQ(s.points.size(), lo == hi ? 1U : 3U);
     for (auto [width, height] : {std::pair{700, 500}, {1000, 700}, {560, 300}}) {
       SCOPED_TRACE(fmt::format("{} to {} at {}x{}", lo, hi, width, height));
       const Picture p = layoutPicture(s, width, height, m);
       for (bool across : {true, false}) {
         // The pixel of a value along the axis, from where the items of the lowest and the
         // highest value are drawn.
-        const Item& low = s.items[across || lo == hi ? 0 : 1];
-        const Item& high = s.items[lo == hi ? 0 : across ? 2 : 0];
+        const Item& low = s.points[across || lo == hi ? 0 : 1];
+        const Item& high = s.points[lo == hi ? 0 : across ? 2 : 0];
         const double lowAt = across ? p.frame.x(low.x) : p.frame.y(low.y);
         const double highAt = across ? p.frame.x(high.x) : p.frame.y(high.y);
         const double lowValue = lo, highValue = hi;
@@ -1256,7 +1256,7 @@ TEST(PlotLayout, EachLabelIsPlainlyItsOwnPoints) {
     it.y = y;
     it.w = it.h = 0.012;
     it.label = std::move(label);
-    s.items.push_back(std::move(it));
+    s.points.push_back(std::move(it));
   };
   const char* regions[] = {"north", "south", "east", "west", "middle", "far west"};
   for (int i = 0; i < 6; ++i) point(0.3, 0.4 + 0.008 * i, regions[i]);
@@ -1269,7 +1269,7 @@ TEST(PlotLayout, EachLabelIsPlainlyItsOwnPoints) {
     for (const PointLabel& l : p.pointLabels) leaders += l.leader;
     const std::string at = fmt::format(" at {}x{}", w, h);
     auto centre = [&](std::size_t i) {
-      return std::pair{p.frame.x(s.items[i].x), p.frame.y(s.items[i].y)};
+      return std::pair{p.frame.x(s.points[i].x), p.frame.y(s.points[i].y)};
     };
     auto away = [](const Box& b, std::pair<int, int> c) {
       const int dx = std::max({b.x - c.first, 0, c.first - (b.x + b.w - 1)});
@@ -1279,38 +1279,38 @@ TEST(PlotLayout, EachLabelIsPlainlyItsOwnPoints) {
     std::set<std::size_t> shown;
     for (const PointLabel& l : p.pointLabels) {
       const DrawnLabel& text = p.labels.at(l.label);
-      EXPECT_EQ(text.full.empty() ? text.text : text.full, s.items[l.item].label) << at;
+      EXPECT_EQ(text.full.empty() ? text.text : text.full, s.points[l.item].label) << at;
       shown.insert(l.item);
-      for (std::size_t i = 0; i < s.items.size(); ++i) {
-        const int r = pointRadius(p, s.items[i]);
+      for (std::size_t i = 0; i < s.points.size(); ++i) {
+        const int r = pointRadius(p, s.points[i]);
         const auto [cx, cy] = centre(i);
         EXPECT_FALSE(text.box.intersects({cx - r, cy - r, 2 * r, 2 * r}))
-            << text.text << " covers " << s.items[i].label << at;
+            << text.text << " covers " << s.points[i].label << at;
       }
       if (!l.leader) {
         const double own = away(text.box, centre(l.item));
-        for (std::size_t i = 0; i < s.items.size(); ++i) {
+        for (std::size_t i = 0; i < s.points.size(); ++i) {
           if (i != l.item) {
             EXPECT_LT(own, away(text.box, centre(i)))
-                << text.text << " is as near to " << s.items[i].label << at;
+                << text.text << " is as near to " << s.points[i].label << at;
           }
         }
         continue;
       }
       const auto [cx, cy] = centre(l.item);
-      EXPECT_LE(std::hypot(l.x0 - cx, l.y0 - cy), pointRadius(p, s.items[l.item]) + 2) << at;
+      EXPECT_LE(std::hypot(l.x0 - cx, l.y0 - cy), pointRadius(p, s.points[l.item]) + 2) << at;
       EXPECT_LE(away(text.box, {l.x1, l.y1}), 1.5) << text.text << at;
       // The leader, walked a pixel at a time, meets no other point.
       const int steps = std::max(std::abs(l.x1 - l.x0), std::abs(l.y1 - l.y0));
-      for (std::size_t i = 0; i < s.items.size(); ++i) {
+      for (std::size_t i = 0; i < s.points.size(); ++i) {
         if (i == l.item) continue;
-        const int r = pointRadius(p, s.items[i]);
+        const int r = pointRadius(p, s.points[i]);
         const auto [qx, qy] = centre(i);
         for (int k = 0; k <= steps; ++k) {
           const int x = l.x0 + (l.x1 - l.x0) * k / std::max(1, steps);
           const int y = l.y0 + (l.y1 - l.y0) * k / std::max(1, steps);
           EXPECT_FALSE(x >= qx - r && x < qx + r && y >= qy - r && y < qy + r)  // as painted
-              << "the leader of " << text.text << " meets " << s.items[i].label << at;
+              << "the leader of " << text.text << " meets " << s.points[i].label << at;
         }
       }
       // Nor does it run under a text, one placed before it or after.
@@ -1339,7 +1339,7 @@ TEST(PlotLayout, EachLabelIsPlainlyItsOwnPoints) {
               << "the leaders of " << p.labels[a.label].text << " and " << p.labels[b.label].text
               << " cross" << at;
         }
-    for (std::size_t i = 7; i < s.items.size(); ++i) EXPECT_TRUE(shown.count(i)) << i << at;
+    for (std::size_t i = 7; i < s.points.size(); ++i) EXPECT_TRUE(shown.count(i)) << i << at;
     if (w >= 620) {
       EXPECT_GE(shown.size(), 10U) << at;  // most of the stack too
     }

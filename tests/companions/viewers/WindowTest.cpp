@@ -158,7 +158,7 @@ TEST_F(Examples, EachToolDrawsTheFileItsRunMade) {
     auto w = open(c.tool, c.file);
     ASSERT_TRUE(w) << c.file;
     EXPECT_EQ(w->scene().table, c.table) << c.file;
-    EXPECT_GE(w->scene().items.size(), c.items) << c.file;
+    EXPECT_GE(w->scene().count(), c.items) << c.file;
     EXPECT_EQ(!w->scene().noDrill, c.drills) << c.file;
     EXPECT_TRUE(w->scene().notes.empty()) << c.file << ": " << w->scene().notes.front();
     screenshot(*w, fs::path(c.file).stem().string());
@@ -250,7 +250,7 @@ std::string captionFaults(const ViewerWindow& w, bool whole) {
 /// the picture does not account for. Empty when every label is its own point's.
 std::string strayLabels(const ViewerWindow& w) {
   const Picture& p = w.drawn();
-  const auto& items = w.scene().items;
+  const Points& items = w.scene().points;
   auto away = [](const Box& b, std::pair<int, int> at) {
     const int dx = std::max({b.x - at.first, 0, at.first - (b.x + b.w - 1)});
     const int dy = std::max({b.y - at.second, 0, at.second - (b.y + b.h - 1)});
@@ -260,7 +260,7 @@ std::string strayLabels(const ViewerWindow& w) {
   std::set<std::size_t> accounted;
   for (const PointLabel& l : p.pointLabels) {
     const DrawnLabel& text = p.labels.at(l.label);
-    const Item& it = items.at(l.item);
+    const Item it = items.at(l.item);
     accounted.insert(l.label);
     if ((text.full.empty() ? text.text : text.full) != it.label)
       out += "\"" + text.text + "\" names " + it.label + "; ";
@@ -549,7 +549,7 @@ TEST_F(Examples, ACutTextSaysAllOfItselfUnderThePointer) {
   driver.waitFor([] { return false; }, std::chrono::milliseconds(300));  // painted
   std::set<std::size_t> labelled;
   for (const PointLabel& l : slide->drawn().pointLabels) labelled.insert(l.item);
-  const auto& items = slide->scene().items;
+  const Points& items = slide->scene().points;
   std::size_t unsaid = 0;
   while (unsaid < items.size() && labelled.count(unsaid)) ++unsaid;
   ASSERT_LT(unsaid, items.size()) << "every point has its label at the smallest size";
@@ -682,7 +682,7 @@ TEST_F(Examples, EachStepOfTheSliderDrawsTheValuesItHasAndNoneThatIsMissing) {
       else
         lo = std::min(lo, std::stod(r.prices[k])), hi = std::max(hi, std::stod(r.prices[k]));
     missingSeen += missing;
-    const auto& items = w->scene().items;
+    const Points& items = w->scene().points;
     ASSERT_EQ(items.size(), rows.size() - missing);
     for (const Item& it : items) {
       ASSERT_EQ(it.rows.size(), 1U);
@@ -705,7 +705,7 @@ TEST_F(Examples, EachStepOfTheSliderDrawsTheValuesItHasAndNoneThatIsMissing) {
   const auto [x, y] = w->itemCentre(0);
   driver.clickAt(w->picture(), x, y);
   ASSERT_TRUE(driver.waitFor([&] { return w->chosen().size() == 1; }));
-  const Row& r = rows.at(w->scene().items[w->chosen()[0]].rows[0]);
+  const Row& r = rows.at(w->scene().points.rowsOf(w->chosen()[0])[0]);
   const std::string said = "1 chosen: product " + r.product + ", avg_price[] ";
   ASSERT_EQ(status().rfind(said, 0), 0U) << status();
   EXPECT_NEAR(std::stod(status().substr(said.size())), std::stod(r.prices.back()), 1e-6);
@@ -718,7 +718,7 @@ TEST_F(Examples, TheLiftCurveIsACurveAgainstRowsTakenAtRandom) {
   // (0, 0) to (100, 100) captioned, and both axes named in words, at each size.
   auto w = open(Tool::pointfield, "lift-dt.lift_curve.pointfield");
   ASSERT_TRUE(w);
-  const auto& items = w->scene().items;
+  const Points& items = w->scene().points;
   ASSERT_GE(items.size(), 3U);
   ASSERT_EQ(w->scene().guides.size(), 1U);
   for (auto [width, height] : {std::pair{0, 0}, std::pair{1000, 700}, std::pair{620, 420}}) {
@@ -813,7 +813,7 @@ TEST_F(Examples, EachColourOfTheLegendIsThatOfItsPoints) {
     return std::array<int, 3>{p[0], p[1], p[2]};
   };
   std::set<std::array<int, 3>> painted;
-  for (std::size_t i = 0; i < w->scene().items.size(); ++i) {
+  for (std::size_t i = 0; i < w->scene().points.size(); ++i) {
     auto [x, y] = w->itemCentre(i);
     painted.insert(colour(x, y));
   }
@@ -995,7 +995,7 @@ TEST_F(Examples, StartedWithoutAFileEachOpensOneOfItsOwn) {
     driver.click(driver.find("*filePane"));
     driver.click(driver.waitForWidget("*open"));
     driver.finish();
-    ASSERT_TRUE(driver.waitFor([&] { return !w->scene().items.empty(); })) << c.file;
+    ASSERT_TRUE(driver.waitFor([&] { return w->scene().count() > 0; })) << c.file;
     driver.waitFor([] { return false; }, std::chrono::milliseconds(300));  // painted
     EXPECT_NE(w->getTitle().find(c.file), std::string::npos) << w->getTitle();
     EXPECT_TRUE(XtIsSensitive(driver.find("*drill"))) << c.file;
@@ -1004,7 +1004,7 @@ TEST_F(Examples, StartedWithoutAFileEachOpensOneOfItsOwn) {
     // The same view as when started with the file.
     auto direct = readInputs(c.tool, work->file(c.file));
     ASSERT_TRUE(direct);
-    EXPECT_EQ(w->scene().items.size(), buildScene(*direct, {}).items.size()) << c.file;
+    EXPECT_EQ(w->scene().count(), buildScene(*direct, {}).count()) << c.file;
   }
 }
 

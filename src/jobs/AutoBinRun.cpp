@@ -9,7 +9,6 @@
 #include "base/Files.h"
 #include "base/Messages.h"
 #include "jobs/AutoBin.h"
-#include "jobs/ClassifierRun.h"
 #include "jobs/Runs.h"
 
 namespace jobs {
@@ -78,8 +77,10 @@ bool GetBinsFromDelVix(std::vector<history::BinningDescript>& bins,
   std::optional<std::string> status, output;
   const int ran = run_history(history, dest, connection, status, output, stem, true, include_nulls,
                               status_area);
-  // The schema of the data sent goes with the run, whatever its end.
-  removeClassifierScratch(connection, history, record, stem);
+  if (output) {
+    removeQuietly(connection.receiptDirectory + "/" + *output + ".schema");
+    removeQuietly(connection.receiptDirectory + "/" + *output + ".data");
+  }
   if (!ran) {
     // A cancelled run may have delivered its results already: they go with the run.
     removeQuietly(results);

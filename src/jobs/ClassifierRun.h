@@ -40,8 +40,9 @@ namespace jobs {
 
 /// Removes the schema that a classifier run under `stem` wrote in the receipt directory for the
 /// data it sent, and any data file beside it, for a run whose files are its own and not the
-/// user's (automatic binning, the important columns). Called when the run has ended, whether
-/// it succeeded, failed or was cancelled; what the run keeps after a failure stays.
+/// user's (the important columns). Called when the run has ended: a run that succeeded keeps
+/// them, one that failed or was cancelled has put back what it moved aside; what the run keeps
+/// after a failure stays.
 void removeClassifierScratch(const client::VdConnection& connection,
                              const history::manipulation_history& history,
                              const tooloptions::ClassifyOptions& options, const std::string& stem);

@@ -196,7 +196,7 @@ TEST_F(Visual, ACancelledBinRunTakesTheSchemaOfItsDataAlong) {
   EXPECT_GE(rec.polls, 2);
   EXPECT_EQ(got, (Names{std::nullopt})) << rec.allErrors();
   // The job and option files stay, as after any failed or cancelled job; the schema that
-  // described the data sent was the run's own.
+  // described the data sent was the run's own, and the run puts back what it moved aside.
   for (const std::string& f : filesIn(receipt.path())) EXPECT_FALSE(f.ends_with(".schema")) << f;
 }
 

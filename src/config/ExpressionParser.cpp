@@ -206,12 +206,31 @@ bool ExpressionParser::expect(int token) {
 }
 
 DvPtr<DvExp> ExpressionParser::checked(DvPtr<DvExp> node) {
-  if (node && node->error() != 0) lexer()->_yyerror(dvErrorString(node->error()));
+  // The nodes above a faulty one inherit its fault: the first report says where it lies, and
+  // the same text again for each enclosing operator would only bury it.
+  if (node && node->error() != 0 && !nodeFaultReported_) {
+    nodeFaultReported_ = true;
+    lexer()->_yyerror(dvErrorString(node->error()));
+  }
   return node;
+}
+
+DvPtr<DvExp> ExpressionParser::dateConstant(DvDataType* type, std::string_view text) {
+  long long value = 0;
+  const std::string given(text);
+  if (DvDateTimeType::setTimeFromString(&value, given, "%V1", false) != 0 &&
+      (given.find(':') != std::string::npos ||
+       DvDateTimeType::setTimeFromString(&value, given + " 00:00:00", "%V1", false) != 0))
+    return fail(fmt::format(
+        "The date \"{}\" is not of the form month/day/year, as in \"06/01/2024\", with or "
+        "without a time of day (\"06/01/2024 13:30:00\").",
+        given));
+  return dvMake<DvConstantExp>(type, &value);
 }
 
 int ExpressionParser::yyparse() {
   stopped_ = false;
+  nodeFaultReported_ = false;
   depth_ = 0;
   advance();
   DvPtr<DvExp> tree = expression(1);
@@ -239,6 +258,15 @@ DvPtr<DvExp> ExpressionParser::expression(int minimum) {
     }
     DvPtr<DvExp> right = expression(p + 1);
     if (!right) return {};
+    const bool compares =
+        op == kEq || op == kNe || op == '<' || op == '>' || op == kLe || op == kGe;
+    auto dateAndText = [](DvExp* a, DvExp* b) {
+      return a->resultType()->is<DvDateTimeType>() && b->resultType()->is<DvStringType>();
+    };
+    if (compares && (dateAndText(left.get(), right.get()) || dateAndText(right.get(), left.get())))
+      return fail(
+          "A date is compared with a date, not with a text: write the date as "
+          "(date)\"06/01/2024\", or with a time of day as (date)\"06/01/2024 13:30:00\".");
     left = checked(binary(op, left.get(), right.get()));
   }
   return left;
@@ -321,6 +349,11 @@ DvPtr<DvExp> ExpressionParser::unary() {
         if (!expect(')')) return {};
         DvPtr<DvExp> operand = unary();
         if (!operand) return {};
+        // A date is written as a cast of its text (as a date constant prints): the constant.
+        if (type->is<DvDateTimeType>())
+          if (const DvConstantExp* constant = dvUnderlyingConstant(operand.get());
+              constant && constant->text())
+            return dateConstant(type.get(), constant->text());
         return checked(dvMake<DvConvertExp>(operand.get(), type.get(), nullptr, 0));
       }
       if (stopped_) return {};

@@ -63,6 +63,8 @@ class ExpressionParser : public CfParser {
   DvPtr<DvExp> column(const std::string& name);
   bool castType(DvPtr<DvDataType>& out);
   DvPtr<DvExp> checked(DvPtr<DvExp> node);
+  /// The date constant of a text cast to a date; a text that is no date ends the parse.
+  DvPtr<DvExp> dateConstant(DvDataType* type, std::string_view text);
   int advance();
   bool expect(int token);
   DvPtr<DvExp> fail(std::string_view message);
@@ -70,6 +72,7 @@ class ExpressionParser : public CfParser {
   ColumnScope current_;
   std::string messages_;
   bool stopped_ = false;
+  bool nodeFaultReported_ = false;
   int depth_ = 0;
   int token_ = 0;
   LexValue value_;

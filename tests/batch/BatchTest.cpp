@@ -603,6 +603,36 @@ TEST(BatchExamples, TheDatabaseExampleGivesTheTotalsOfTheFileExampleFromAFreshHo
   EXPECT_EQ(testing_support::slurp(work + "/all.data"), rows);
 }
 
+TEST_F(Batch, AFilterOnADateKeepsTheRowsFromThatDayOn) {
+  std::string examples = testing_support::sourceDir() + "/examples/sales";
+  for (const char* file : {"sales.schema", "sales.data"})
+    fs::copy_file(examples + "/" + file, work.file(file), fs::copy_options::overwrite_existing);
+  work.write("late.veldrun",
+             "Veldrun 2.0\npreferences { dont_include_nulls, dont_use_binary_files }\n"
+             "datafile {\n\tserver { \"localhost\" \"\" }\n\t\"sales.schema\"\n}\n"
+             "transformations {\n  select { \"sold >= (date)\\\"06/01/2024\\\"\" { \"sold\" } };\n"
+             "}\ndatafile client \"late\"\n");
+  ProgramRun run = batch({"late.veldrun"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  // The rows of the source whose date (month/day/year, the sixth field) is June 1st or later.
+  auto dates = [](const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream rows(text);
+    for (std::string line; std::getline(rows, line);) {
+      std::istringstream fields(line);
+      std::string field;
+      for (int i = 0; i < 6; ++i) std::getline(fields, field, '\t');
+      out.push_back(field.substr(6, 4) + field.substr(0, 5));  // year, month/day
+    }
+    return out;
+  };
+  std::vector<std::string> late;
+  for (const std::string& d : dates(testing_support::slurp(work.file("sales.data"))))
+    if (d >= "202406/01") late.push_back(d);
+  ASSERT_FALSE(late.empty());
+  EXPECT_EQ(dates(testing_support::slurp(work.file("late.data"))), late);
+}
+
 TEST_F(Batch, ASchemaNamedRelativeToTheSessionIsFoundBesideItAndTheResultsComeHere) {
   fs::create_directory(work.file("sales"));
   std::string examples = testing_support::sourceDir() + "/examples/sales";

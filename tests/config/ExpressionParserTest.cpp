@@ -93,6 +93,39 @@ TEST(ExpressionParser, NamesAndTheirErrors) {
   EXPECT_TRUE(p.errorText->ends_with("Type for column \"a\" not found.\n")) << *p.errorText;
 }
 
+TEST(ExpressionParser, ADateIsATextCastToADateAndReadsBackAsPrinted) {
+  ExpressionParser p;
+  p.setCurrentTable({{"sold", 6, 6, {}}, {"s", 3, 3, {}}});
+  const std::pair<const char*, const char*> cases[] = {
+      {"sold >= (date)\"06/01/2024\"", "(`sold`>=((date)\"06/01/2024 00:00:00\"))"},
+      {"sold < ((date)\"12/31/1999 23:59:58\")", "(`sold`<((date)\"12/31/1999 23:59:58\"))"},
+      {"(date)\"02/29/2024\" == sold", "(((date)\"02/29/2024 00:00:00\")==`sold`)"},
+  };
+  for (const auto& [text, printed] : cases) {
+    ASSERT_TRUE(p.parseString(text)) << text << p.errorText.value_or("");
+    const std::string back = p.result->getString();
+    EXPECT_EQ(back, printed);
+    ASSERT_TRUE(p.parseString(back)) << back << p.errorText.value_or("");
+    EXPECT_EQ(p.result->getString(), back);
+  }
+  // What is no date, or a date compared with a text, says how a date is written.
+  const std::pair<const char*, const char*> refused[] = {
+      {"sold > (date)\"June\"", "The date \"June\" is not of the form month/day/year"},
+      {"sold > (date)\"13/01/2024\"", "The date \"13/01/2024\" is not of the form"},
+      {"sold == \"06/01/2024\"", "write the date as (date)\"06/01/2024\""},
+      {"s == (date)\"06/01/2024\"", "A date is compared with a date, not with a text"},
+  };
+  for (const auto& [text, message] : refused) {
+    EXPECT_FALSE(p.parseString(text)) << text;
+    EXPECT_NE(p.errorText.value_or("").find(message), std::string::npos) << *p.errorText;
+  }
+  // A fault is reported where it lies, once, not again by every operator above it.
+  p.setCurrentTable(scope());
+  EXPECT_FALSE(p.parseString("(s * 2 + 1) > 3 && a > 0"));
+  const std::string text = p.errorText.value_or("");
+  EXPECT_EQ(text.find("Incompatible type"), text.rfind("Incompatible type")) << text;
+}
+
 TEST(ExpressionParser, CastsToAKeyOfTheKeyList) {
   config::SchemaParser schema;
   ASSERT_TRUE(schema.parseString("input { enum string Color { red, blue }; };"));

@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "LogicFixture.h"
+#include "client/VdConnection.h"
 #include "jobs/JobText.h"
+#include "support/TestSupport.h"
 #include "tabledialogs/AddColumnLogic.h"
 #include "tabledialogs/AggregateLogic.h"
 #include "tabledialogs/BinningLogic.h"
 #include "tabledialogs/ChangeTypesLogic.h"
 #include "tabledialogs/SamplingLogic.h"
+#include "widgets/DialogHelp.h"
 
 namespace {
 
@@ -374,3 +379,29 @@ TEST(AggregateLogic, SizeQuestionAboveHalfAMillionValues) {
 }
 
 }  // namespace
+
+TEST(AddColumnLogic, EveryFilterExampleOfTheHelpHoldsOnTheSalesExample) {
+  client::VdConnection connection;
+  client::VdTableInfo sales =
+      connection.GetClientFileInfo(testing_support::sourceDir() + "/examples/sales/sales.schema");
+  ASSERT_TRUE(sales.schema);
+  AddColumnLogic filter(*sales.schema, true);
+  std::istringstream help(vd::dialogHelpText(vd::HelpTopic::filterRows));
+  int examples = 0;
+  for (std::string line; std::getline(help, line);) {
+    if (!line.starts_with("    ")) continue;
+    ++examples;
+    std::optional<Notice> checked = filter.check(line);
+    ASSERT_TRUE(checked);
+    EXPECT_EQ(checked->text, " Expression OK! ") << line;
+  }
+  EXPECT_GE(examples, 4);
+  // A date compared with a text says how to write the date, and each check says it once.
+  for (int i = 0; i < 2; ++i) {
+    std::optional<Notice> text = filter.check("sold >= \"06/01/2024\"");
+    ASSERT_TRUE(text);
+    EXPECT_NE(text->text.find("write the date as (date)\"06/01/2024\""), std::string::npos)
+        << text->text;
+    EXPECT_EQ(text->text.find("Incompatible"), std::string::npos) << text->text;
+  }
+}

@@ -343,6 +343,15 @@ void GuiDriver::type(const std::string& text) {
 
 void GuiDriver::key(const char* name) { keysym(XStringToKeysym(name)); }
 
+void GuiDriver::keyWith(const char* modifier, const char* name) {
+  Display* display = theApplication->display();
+  KeyCode held = XKeysymToKeycode(display, XStringToKeysym(modifier));
+  XTestFakeKeyEvent(display, held, True, 0);
+  keysym(XStringToKeysym(name));
+  XTestFakeKeyEvent(display, held, False, 0);
+  XSync(display, False);
+}
+
 void GuiDriver::when(Condition condition, Action action) {
   steps_.push_back(
       Step{std::move(condition), std::move(action), std::chrono::steady_clock::now() + kPatience});

@@ -85,6 +85,8 @@ class GuiDriver {
   void type(const std::string& text);
   /// Presses and releases one key by keysym name ("Return", "Escape", "Tab").
   void key(const char* keysym);
+  /// The same with a modifier key ("Control_L", "Shift_L") held down.
+  void keyWith(const char* modifier, const char* keysym);
 
   /// Queues a step; see the header comment.
   void when(Condition condition, Action action);

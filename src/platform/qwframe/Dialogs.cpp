@@ -178,6 +178,14 @@ Widget QwDialogManager::createDialog(Widget parent) {
     for (unsigned char child : {XmDIALOG_LIST, XmDIALOG_DIR_LIST})
       if (Widget list = XmFileSelectionBoxGetChild(box, child))
         qw::set(list, {{XmNvisibleItemCount, 12}});
+    // Home and End move within the typed path, where the box made them pick the first or the
+    // last entry of the list in its place; Up and Down still step through the list.
+    static XtTranslations withinText = XtParseTranslationTable(
+        "<Key>osfBeginLine: beginning-of-line()\n<Key>osfEndLine: end-of-line()");
+    for (Widget field :
+         {XmFileSelectionBoxGetChild(box, XmDIALOG_TEXT),
+          XmFileSelectionBoxGetChild(box, XmDIALOG_FILTER_TEXT), XtNameToWidget(box, "DirText")})
+      if (field) XtOverrideTranslations(field, withinText);
   }
   return box;
 }

@@ -49,6 +49,12 @@ constexpr const char* kLines[] = {
     "*enableToggleColor: True",
     "*XmTextField.background: white",
     "*XmText.background: white",
+    // Ctrl+A and Ctrl+E go to the start and the end of the line, where they would put a
+    // control character into the text.
+    "*XmTextField.translations: #override\\n"
+    "Ctrl<Key>a: beginning-of-line()\\nCtrl<Key>e: end-of-line()",
+    "*XmText.translations: #override\\n"
+    "Ctrl<Key>a: beginning-of-line()\\nCtrl<Key>e: end-of-line()",
     "*XmList.background: white",
     "*XmList.selectColor: #cfe2f8",
     "*XmForm.shadowThickness: 0",

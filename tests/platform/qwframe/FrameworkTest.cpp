@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -30,6 +31,8 @@
 #include <Xm/PushB.h>
 #include <Xm/TabBox.h>
 #include <Xm/TabStack.h>
+#include <Xm/Text.h>
+#include <Xm/TextF.h>
 #include <X11/Xatom.h>
 // clang-format on
 
@@ -261,6 +264,58 @@ TEST(FileChooser, TheFirstPostingHasItsSizeAndShowsEntriesWhole) {
   driver.waitFor([] { return false; }, std::chrono::milliseconds(200));
   EXPECT_EQ(size(), first);
   chooser.unpost();
+}
+
+std::string textOf(Widget w) {
+  char* s = XmIsTextField(w) ? XmTextFieldGetString(w) : XmTextGetString(w);
+  std::string out = s ? s : "";
+  XtFree(s);
+  return out;
+}
+
+TEST(TextKeys, CtrlAHomeAndEndMoveWithinTheTextAndInsertNothing) {
+  GuiDriver driver;
+  testing_support::Scratch folder;
+  folder.write("first.data", "");
+  folder.write("second.data", "");
+  QwFileSelectionDialog chooser("keysChooser");
+  chooser.setDirectory(folder.path());
+  Widget box = chooser.post("");
+  ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(box); }));
+  Widget selection = XmFileSelectionBoxGetChild(box, XmDIALOG_TEXT);
+  XmTextFieldSetString(selection, const_cast<char*>(""));
+  driver.click(selection);
+  driver.type("/tmp/mine");
+  // Each key, then a letter typed where it put the cursor.
+  const std::pair<std::function<void()>, std::string> steps[] = {
+      {[&] { driver.key("Home"); }, "a/tmp/mine"},
+      {[&] { driver.key("End"); }, "a/tmp/mineb"},
+      {[&] { driver.keyWith("Control_L", "a"); }, "ca/tmp/mineb"},
+      {[&] { driver.keyWith("Control_L", "e"); }, "ca/tmp/minebd"},
+  };
+  char letter = 'a';
+  for (const auto& [press, expected] : steps) {
+    press();
+    driver.type(std::string(1, letter++));
+    EXPECT_TRUE(driver.waitFor([&] { return textOf(selection) == expected; }))
+        << expected << " / " << textOf(selection);
+  }
+  chooser.unpost();
+
+  // A text of several lines: to the start and the end of the line the cursor is on.
+  QwSimpleWindow window("keysWindow");
+  Widget text = qw::make(xmTextWidgetClass, "keysText", window.workArea(),
+                         {{XmNeditMode, XmMULTI_LINE_EDIT}, {XmNrows, 3}, {XmNcolumns, 20}});
+  window.addView(text);
+  window.show();
+  ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(text); }));
+  driver.click(text);
+  driver.type("one\ntwo");
+  driver.keyWith("Control_L", "a");
+  driver.type("<");
+  driver.keyWith("Control_L", "e");
+  driver.type(">");
+  EXPECT_TRUE(driver.waitFor([&] { return textOf(text) == "one\n<two>"; })) << textOf(text);
 }
 
 /// A component that counts its after-realize calls and reads its size there.

@@ -209,4 +209,31 @@ std::optional<std::string> ClassifierModel::staleOptionsWarning(
                    : "lift curve was ");
 }
 
+std::optional<std::string> ClassifierModel::unbinnedNumbersQuestion(
+    const client::VdTable& table) const {
+  using client::ColumnType;
+  if (record_.algorithm != 2) return std::nullopt;
+  std::vector<std::string> numbers;
+  for (const client::VdTable_column& c : table.columns) {
+    const std::string name = c.name.value_or("");
+    if (name == record_.label || (record_.use_weight && name == record_.weight)) continue;
+    if (c.type == ColumnType::intType || c.type == ColumnType::floatType ||
+        c.type == ColumnType::doubleType || c.type == ColumnType::date)
+      numbers.push_back(name);
+  }
+  if (numbers.empty()) return std::nullopt;
+  // A wide table names a few and counts the rest.
+  constexpr std::size_t kNamed = 5;
+  std::string named;
+  for (std::size_t i = 0; i < numbers.size() && i < kNamed; ++i)
+    named += (i > 0 ? ", " : "") + numbers[i];
+  if (numbers.size() > kNamed) named += fmt::format(" and {} more", numbers.size() - kNamed);
+  return fmt::format(
+      "You are running the evidence classifier on unbinned number columns ({}).\nIt cuts each "
+      "of them at the values that best tell the labels apart; a column in\nwhich it finds no "
+      "cut keeps all its values in one bin and carries no evidence.\nBinning them first is "
+      "recommended.  Go ahead anyway?",
+      named);
+}
+
 }  // namespace destinations

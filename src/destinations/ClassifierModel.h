@@ -53,6 +53,12 @@ class ClassifierModel {
   /// The run's warning before a run: loss matrix or lift curve chosen under another history.
   [[nodiscard]] std::optional<std::string> staleOptionsWarning(
       const history::manipulation_history& history) const;
+  /// The question before an evidence run over number columns that are not binned: the inducer
+  /// cuts each where the label changes, and one in which it finds no cut keeps all its values
+  /// in one bin and carries no evidence. None for the other inducers, or when every input is
+  /// categorical.
+  [[nodiscard]] std::optional<std::string> unbinnedNumbersQuestion(
+      const client::VdTable& table) const;
 
   [[nodiscard]] const std::vector<std::string>& labels() const { return labels_; }
   [[nodiscard]] const std::vector<std::string>& weights() const { return weights_; }

@@ -368,6 +368,9 @@ void ClassifierDestPanel::create_classifier_callback() {
   }
   tooloptions::ClassifyOptions& r = model_->record();
   r.label = chosen(*labels_).value_or("");
+  if (std::optional<std::string> numbers = model_->unbinnedNumbersQuestion(host_->currentTable());
+      numbers && askWith(*numbers, "Yes", "No", nullptr) != 1)
+    return;
   RunSteps steps;
   steps.log = true;
   (void)runDestination(*host_, *deck_, steps, [this, &r](jobs::VdDataDest& dest) {

@@ -300,6 +300,39 @@ TEST_F(Classifier, StaleOptionsAndTheViewersOfEachMode) {
             (std::vector<ViewerStart>{{"pointfield", {"/r/s-dt-lc.pointfield", "-quiet"}}}));
 }
 
+TEST_F(Classifier, OnlyTheEvidenceInducerAsksAboutNumbersThatAreNotBinned) {
+  (void)model.update(t);  // churn is the label
+  for (int inducer : {0, 1}) {
+    record.algorithm = inducer;
+    EXPECT_FALSE(model.unbinnedNumbersQuestion(t)) << inducer;
+  }
+  record.algorithm = 2;
+  std::optional<std::string> question = model.unbinnedNumbersQuestion(t);
+  ASSERT_TRUE(question);
+  EXPECT_TRUE(question->starts_with(
+      "You are running the evidence classifier on unbinned number columns (age, income, sold)."))
+      << *question;
+  EXPECT_TRUE(question->ends_with("Go ahead anyway?"));
+  // The label and a weight in use are no inputs; a weight not in use is one.
+  record.label = "age";
+  record.weight = "income";
+  EXPECT_NE(model.unbinnedNumbersQuestion(t)->find("(income, sold)"), std::string::npos);
+  record.use_weight = 1;
+  EXPECT_NE(model.unbinnedNumbersQuestion(t)->find("(sold)"), std::string::npos);
+  // Categories only: nothing to ask. A wide table names five and counts the rest.
+  EXPECT_FALSE(model.unbinnedNumbersQuestion(
+      table({{"region", ColumnType::string}, {"churn", ColumnType::bin}})));
+  VdTable wide = table({{"a", ColumnType::intType},
+                        {"b", ColumnType::floatType},
+                        {"c", ColumnType::intType},
+                        {"d", ColumnType::intType},
+                        {"e", ColumnType::intType},
+                        {"f", ColumnType::intType},
+                        {"g", ColumnType::doubleType}});
+  EXPECT_NE(model.unbinnedNumbersQuestion(wide)->find("(a, b, c, d, e and 2 more)"),
+            std::string::npos);
+}
+
 TEST(Importance, WholeLinesSplitAtTheLastColon) {
   const std::string longName(300, 'x');
   VdTable t = table({{"a:b", ColumnType::string},

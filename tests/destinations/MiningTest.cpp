@@ -157,6 +157,29 @@ TEST_F(Mining, AClassifierInEachModeStartsItsViewers) {
     EXPECT_EQ(form.classify.mode, c.mode);
     const int changes = form.sessionChanges;
     messages.window.clear();
+    if (c.inducer == 2) {
+      // The evidence inducer asks about the number columns first: No runs nothing, Yes runs.
+      QwDialogManager* question = getTheQuestionDialog();
+      auto answer = [&](bool yes) {
+        driver.when(
+            [&] { return question->showing() > 0 && qw::isViewable(question->messageBox()); },
+            [&, yes] {
+              const std::string text = qw::getLabel(question->messageBox(), XmNmessageString);
+              if (yes) shoot("mining-evidence-question.png", question->messageBox());
+              EXPECT_NE(text.find("unbinned number columns (units, price, sold)"),
+                        std::string::npos)
+                  << text;
+              driver.click(yes ? question->okButton() : question->cancelButton());
+            });
+      };
+      const int runs = form.busyRuns;
+      answer(false);
+      driver.click(panel.form()["create_classifier_button1"]);
+      driver.finish();
+      driver.waitFor([&] { return question->showing() == 0; });
+      EXPECT_EQ(form.busyRuns, runs);
+      answer(true);
+    }
     driver.click(panel.form()["create_classifier_button1"]);
     EXPECT_EQ(started(c.viewers.size()), c.viewers) << c.mode << messages.allErrors();
     // The utility's output showed in the status pane as it ran.

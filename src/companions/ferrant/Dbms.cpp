@@ -1,15 +1,18 @@
 #include "companions/ferrant/Dbms.h"
 
+#include <fcntl.h>
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlite3.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <optional>
 
@@ -108,23 +111,99 @@ namespace {
 
 constexpr std::string_view kFileSourceSuffix = ".dsn";
 
-/// The value of the "Driver" key of a file data source, or an empty text.
-std::string driverOf(const std::string& path) {
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    auto equals = line.find('=');
-    if (equals == std::string::npos) continue;
-    auto trim = [](std::string_view t) {
-      while (!t.empty() && std::isspace(static_cast<unsigned char>(t.front()))) t.remove_prefix(1);
-      while (!t.empty() && std::isspace(static_cast<unsigned char>(t.back()))) t.remove_suffix(1);
-      return t;
-    };
-    std::string_view key = trim(std::string_view(line).substr(0, equals));
-    if (key.size() == 6 && ::strncasecmp(key.data(), "driver", 6) == 0)
-      return std::string(trim(std::string_view(line).substr(equals + 1)));
+/// A data source file holds a few lines; one larger than this is not read.
+constexpr std::size_t kMaxFileSource = 64 * 1024;
+
+/// The values of every "Driver" key of a data source file, in order; none when it is not a
+/// regular file that can be read or is larger than a data source file is. It is opened without
+/// waiting, so that a FIFO put in its place holds nothing up.
+std::optional<std::vector<std::string>> driversOf(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  std::string text;
+  bool whole = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  char buffer[4096];
+  while (whole) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      whole = got == 0;
+      break;
+    }
+    text.append(buffer, static_cast<std::size_t>(got));
+    whole = text.size() <= kMaxFileSource;
   }
-  return "";
+  ::close(fd);
+  if (!whole) return std::nullopt;
+  auto trim = [](std::string_view t) {
+    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.front()))) t.remove_prefix(1);
+    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.back()))) t.remove_suffix(1);
+    return t;
+  };
+  std::vector<std::string> out;
+  std::string_view rest(text);
+  while (!rest.empty()) {
+    const std::size_t end = std::min(rest.find('\n'), rest.size());
+    const std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+    const std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos) continue;
+    const std::string_view key = trim(line.substr(0, equals));
+    if (key.size() == 6 && ::strncasecmp(key.data(), "driver", 6) == 0)
+      out.emplace_back(trim(line.substr(equals + 1)));
+  }
+  return out;
+}
+
+/// The names of the ODBC drivers installed on this machine.
+std::vector<std::string> installedDrivers() {
+  std::vector<std::string> out;
+  SQLHENV env = SQL_NULL_HENV;
+  if (!ok(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env))) return out;
+  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  SQLCHAR name[256], attributes[1024];
+  SQLSMALLINT nameLength = 0, attributesLength = 0;
+  for (SQLUSMALLINT direction = SQL_FETCH_FIRST;
+       ok(SQLDrivers(env, direction, name, sizeof name, &nameLength, attributes, sizeof attributes,
+                     &attributesLength));
+       direction = SQL_FETCH_NEXT)
+    out.emplace_back(reinterpret_cast<const char*>(name));
+  SQLFreeHandle(SQL_HANDLE_ENV, env);
+  return out;
+}
+
+/// Refuses a data source file that the driver manager should not be given: one that cannot be
+/// read, and one that names no driver or a driver that is not installed here. A driver named by
+/// a path or a library name would have the driver manager load whatever code the file names.
+base::Status checkFileSource(const std::string& path, const std::string& name) {
+  const auto drivers = driversOf(path);
+  if (!drivers)
+    return base::fail(
+        fmt::format("The data source file \"{}\" cannot be read, or is larger than {} KiB.", name,
+                    kMaxFileSource / 1024));
+  const std::vector<std::string> installed = installedDrivers();
+  std::string names;
+  for (const std::string& d : installed) names += (names.empty() ? "" : ", ") + d;
+  if (names.empty()) names = "none";
+  if (drivers->empty())
+    return base::fail(fmt::format(
+        "The data source file \"{}\" names no driver: it needs a line Driver=NAME, with NAME "
+        "one of the drivers installed here ({}).",
+        name, names));
+  for (std::string driver : *drivers) {
+    if (driver.size() >= 2 && driver.front() == '{' && driver.back() == '}')
+      driver = driver.substr(1, driver.size() - 2);
+    bool known = false;
+    for (const std::string& d : installed)
+      known = known || ::strcasecmp(d.c_str(), driver.c_str()) == 0;
+    if (!known)
+      return base::fail(fmt::format(
+          "The data source file \"{}\" names the driver \"{}\", which is not one installed "
+          "here ({}): a data source file names an installed driver by its name.",
+          name, driver, names));
+  }
+  return {};
 }
 
 /// The working directory, when a connection string may name a file in it.
@@ -142,8 +221,10 @@ std::vector<DbmsEntry> fileDataSources() {
   auto directory = workingDirectory();
   if (!directory) return out;
   for (const std::string& name : filesEndingIn(*directory, kFileSourceSuffix))
-    if (safeValue(name) && name.size() < 64)
-      out.push_back({name, driverOf(*directory + "/" + name).substr(0, 63)});
+    if (safeValue(name) && name.size() < 64) {
+      auto drivers = driversOf(*directory + "/" + name);
+      out.push_back({name, drivers && !drivers->empty() ? drivers->front().substr(0, 63) : ""});
+    }
   return out;
 }
 
@@ -240,11 +321,14 @@ base::Status DbmsSession::login(const std::string& home, const std::string& dbms
       if (e.name != dbms) continue;
       auto directory = workingDirectory();
       if (!directory) break;
+      const std::string path = *directory + "/" + dbms;
+      if (base::Status checked = checkFileSource(path, dbms); !checked) return checked;
       sqlite_ = containsSqlite(e.vendor);
-      // The driver manager takes a file data source by its full path. A database it names
-      // without a directory is the one beside it, and the SQLite driver makes no missing one.
-      return connect(fmt::format("FILEDSN={}/{};UID={};PWD={};NoCreat=1;StepAPI=1;", *directory,
-                                 dbms, user, password));
+      // The driver manager takes a file data source by its full path, and what the connection
+      // string gives overrides the file: a database it names without a directory is the one
+      // beside it, the SQLite driver makes no missing one and loads no extension it names.
+      return connect(fmt::format("FILEDSN={};UID={};PWD={};NoCreat=1;LoadExt=;StepAPI=1;", path,
+                                 user, password));
     }
     return base::fail(fmt::format(
         "No data source file \"{}\" in the directory the server was started in.", dbms));

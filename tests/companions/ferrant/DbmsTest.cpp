@@ -2,9 +2,11 @@
 // Results are checked against the SQLite shell on the same database.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 
 #include "client/VdConnection.h"
 #include "support/TestSupport.h"
@@ -217,3 +219,84 @@ TEST_F(FerrantDbms, ExpressionColumnsOfSqliteTakeTheTypeOfTheirValues) {
                   "select x, printf('%g', x * 0.5) from c where x % 7 != 0;")
                 .out);
 }
+
+namespace {
+
+// The data source files of the folder the server starts in. Only a regular file that names an
+// installed driver by its name reaches the driver manager; one that names a library, an unknown
+// driver or no driver, or is too large, is refused with a message that says so, a missing
+// database is not made, and an extension that a file names is not loaded. A FIFO or a folder
+// named like a data source file is not offered, and a login to one waits on nothing.
+TEST(FerrantFileSources, OnlyAFileThatNamesAnInstalledDriverReachesTheDriverManager) {
+  testing_support::Scratch home, folder, receipt;
+  ::setenv("FERRANT_PATH", fs::path(testing_support::program("ferrant")).parent_path().c_str(), 1);
+  ::setenv("FERRANT_HOME", home.path().c_str(), 1);
+  fs::copy_file(std::string(FERRANT_EXAMPLES) + "/sales/sales.db", folder.file("sales.db"));
+  const std::string marker = FERRANT_TEST_MARKER;
+  const struct {
+    const char* name;
+    std::string text;
+    const char* said;  // in the error of the login; none: it logs in
+  } cases[] = {
+      {"good.dsn", "[ODBC]\nDriver=SQLite3\nDatabase=sales.db\n", nullptr},
+      {"extension.dsn", "[ODBC]\nDriver=SQLite3\nDatabase=sales.db\nLoadExt=" + marker + "\n",
+       nullptr},
+      {"missing.dsn", "[ODBC]\nDriver=SQLite3\nDatabase=missing.db\nNoCreat=0\n", "connect"},
+      {"library.dsn", "[ODBC]\nDriver=" + marker + "\nDatabase=sales.db\n", "not one installed"},
+      {"unknown.dsn", "[ODBC]\nDriver=NoSuchDriver\nDatabase=sales.db\n", "not one installed"},
+      {"second.dsn",
+       "[ODBC]\nDriver=SQLite3\nDatabase=sales.db\n[more]\n driver = " + marker + "\n",
+       "not one installed"},
+      {"nodriver.dsn", "[ODBC]\nDatabase=sales.db\n", "names no driver"},
+      {"large.dsn", "[ODBC]\nDriver=SQLite3\nDatabase=sales.db\n" + std::string(70000, ';'),
+       "larger than"},
+  };
+  for (const auto& c : cases) folder.write(c.name, c.text);
+  ASSERT_EQ(::mkfifo(folder.file("fifo.dsn").c_str(), 0600), 0);
+  fs::create_directory(folder.file("folder.dsn"));
+  std::set<std::string> before;
+  for (const auto& entry : fs::directory_iterator(folder.path()))
+    before.insert(entry.path().filename());
+
+  const fs::path started = fs::current_path();
+  fs::current_path(folder.path());
+  VdConnection conn;
+  conn.errorHook = onError;
+  conn.setFileReceiptDirectory(receipt.path());
+  const bool connected = conn.ConnectToServer("localhost", "", "") == 1;
+  fs::current_path(started);
+  ASSERT_TRUE(connected);
+  std::set<std::string> offered;
+  for (const VdDBMSinfo& d : conn.GetDBMSList()) offered.insert(d.name.value_or(""));
+  EXPECT_FALSE(offered.contains("fifo.dsn"));
+  EXPECT_FALSE(offered.contains("folder.dsn"));
+
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(offered.contains(c.name));
+    errors.clear();
+    const int in = conn.LogInToDBMS(VdDBMSinfo{c.name, "SQLite3"}, "", "");
+    if (!c.said) {
+      EXPECT_EQ(in, 1) << (errors.empty() ? "" : errors[0]);
+      EXPECT_EQ(conn.GetDBtableList(std::nullopt).size(), 1u);
+      continue;
+    }
+    EXPECT_EQ(in, 0);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find(c.said), std::string::npos) << errors[0];
+  }
+  for (const char* name : {"fifo.dsn", "folder.dsn"}) {
+    errors.clear();
+    EXPECT_EQ(conn.LogInToDBMS(VdDBMSinfo{name, "SQLite3"}, "", ""), 0) << name;
+    ASSERT_EQ(errors.size(), 1u) << name;
+    EXPECT_NE(errors[0].find("No data source file"), std::string::npos) << errors[0];
+  }
+  std::set<std::string> after;
+  for (const auto& entry : fs::directory_iterator(folder.path()))
+    after.insert(entry.path().filename());
+  EXPECT_EQ(after, before) << "nothing is loaded or made in the folder";
+  ::unsetenv("FERRANT_PATH");
+  ::unsetenv("FERRANT_HOME");
+}
+
+}  // namespace

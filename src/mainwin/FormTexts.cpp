@@ -96,7 +96,17 @@ std::string sourceLabel(const history::manipulation_history& history,
     case client::TableType::sqlQuery: {
       std::string label = dbmsPart(connection);
       if (auto db = currentDatabase(connection)) label += ", database: " + *db;
-      return label + ", SQL: \"" + text + "\"";
+      // The label has one line: a query written over several lines is shown on one.
+      std::string line;
+      for (const char c : text) {
+        const bool blank = c == ' ' || c == '\n' || c == '\r' || c == '\t';
+        if (!blank)
+          line += c;
+        else if (!line.empty() && line.back() != ' ')
+          line += ' ';
+      }
+      if (!line.empty() && line.back() == ' ') line.pop_back();
+      return label + ", SQL: \"" + line + "\"";
     }
     case client::TableType::clientFile: {
       if (absoluteDirectory(text) == receiptDirectory)

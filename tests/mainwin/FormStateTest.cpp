@@ -80,6 +80,9 @@ TEST(FormTexts, TheSourceLabelNamesEachKindOfSource) {
       {client::TableType::dbmsTable, "orders", "DBMS: shop-SQLite, Database: sales, Table: orders"},
       {client::TableType::sqlQuery, "select 1",
        "DBMS: shop-SQLite, database: sales, SQL: \"select 1\""},
+      // The label has one line, whatever lines the query was written on.
+      {client::TableType::sqlQuery, "select region,\n\t units\r\nfrom sales\n",
+       "DBMS: shop-SQLite, database: sales, SQL: \"select region, units from sales\""},
       {client::TableType::serverFile, "shop.schema", "Server file: shop.schema"},
       {client::TableType::tempServerFile, "t", ""},
       {client::TableType::none, "", "<no data source>"},

@@ -133,8 +133,12 @@ void OpenDataSourceDialog::layOut() {
 
 std::optional<client::VdTableInfo> OpenDataSourceDialog::choose(bool query) {
   chosen_.reset();
-  browser_.setQueryMode(query);
+  const bool forgotten = browser_.setQueryMode(query);
   prepost();
+  if (forgotten) {
+    XmListDeselectAllItems(list("table_scrolledList"));
+    setItems(list("previewCols_scrolledList"), {});
+  }
   if (query) sql_->setText("sQL_query_scrolledText", initialQueryText(form_.history().source));
   update_window();
   int reason = postDialog(this, DT_GENERIC, nullptr, 0, "", 1, 1, 0);

@@ -19,6 +19,15 @@ std::string dbmsLabel(const client::VdDBMSinfo& d) {
 
 }  // namespace
 
+bool SourceBrowser::setQueryMode(bool query) {
+  query_ = query;
+  if (query || description_.table_type != client::TableType::sqlQuery) return false;
+  description_ = client::VdTableInfo();
+  columns_.clear();
+  selectedTable_ = -1;
+  return true;
+}
+
 void SourceBrowser::forgetLists() {
   databases_.clear();
   tables_.clear();

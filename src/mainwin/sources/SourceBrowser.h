@@ -25,8 +25,10 @@ class SourceBrowser {
     bool tables = false;     // the table list was rebuilt (the table preview is empty)
   };
 
-  /// 0 table mode, 1 query mode.
-  void setQueryMode(bool query) { query_ = query; }
+  /// 0 table mode, 1 query mode. Table mode has no query: the preview of a query submitted in
+  /// an earlier posting is forgotten, with the table selection it was made beside, so that OK
+  /// opens only a table clicked in this mode. True when a preview was forgotten.
+  bool setQueryMode(bool query);
   [[nodiscard]] bool queryMode() const { return query_; }
 
   /// The window update over `connection` (null: not connected).

@@ -238,6 +238,18 @@ TEST_F(Models, TheSourceBrowserFollowsTheConnectionAndHandsBackItsLastPreview) {
   // The same lists again keep the selection and the preview.
   EXPECT_FALSE(browser.update(&connection).tables);
   EXPECT_TRUE(browser.ok());
+  // The next posting opens a table: the query is not handed back for it, nor is the table
+  // selection it was made beside kept; a table clicked then is. A table preview stays.
+  EXPECT_TRUE(browser.setQueryMode(false));
+  EXPECT_FALSE(browser.ok());
+  EXPECT_EQ(browser.selectedTable(), -1);
+  EXPECT_FALSE(browser.setQueryMode(false));
+  browser.selectTable(0, connection);
+  EXPECT_FALSE(browser.setQueryMode(true));
+  EXPECT_FALSE(browser.setQueryMode(false));
+  ASSERT_TRUE(browser.ok());
+  EXPECT_EQ(browser.ok()->table_type, TableType::dbmsTable);
+  ASSERT_TRUE(browser.submit("select region from sales", connection));
   // A lost connection empties everything: nothing to hand back.
   connection.netConn.reset();
   connection.stateBits = 0;

@@ -307,6 +307,28 @@ TEST(AddColumnLogic, NamesTypesAndUsedColumns) {
   EXPECT_EQ(expressionPalette()[3], " /");
 }
 
+// The expressions that the Help of Filter Rows and Add Column gives on lines of their own read
+// over the columns of the example sales table, as the user would type them.
+TEST(AddColumnLogic, TheExamplesOfTheHelpReadOverTheExampleColumns) {
+  const VdTable sales =
+      table({col("region", ColumnType::string), col("product", ColumnType::string),
+             col("customer", ColumnType::string), col("units", ColumnType::intType), col("price"),
+             col("sold", ColumnType::date), col("returned", ColumnType::string)});
+  for (const vd::HelpTopic topic : {vd::HelpTopic::filterRows, vd::HelpTopic::addColumn}) {
+    std::istringstream body(vd::dialogHelp(topic).body);
+    int examples = 0;
+    for (std::string line; std::getline(body, line);) {
+      if (line.rfind("    ", 0) != 0) continue;
+      ++examples;
+      AddColumnLogic logic(sales, true);
+      const std::optional<Notice> notice = logic.check(line.substr(4));
+      ASSERT_TRUE(notice) << line;
+      EXPECT_EQ(notice->text, " Expression OK! ") << line;
+    }
+    EXPECT_GE(examples, 2) << vd::dialogHelp(topic).key;
+  }
+}
+
 TEST(AggregateLogic, ListsMenusAndEntries) {
   VdTable t = table({col("a", ColumnType::intType), col("s", ColumnType::string), binCol("c", 4),
                      binCol("b", 250), arrayCol("v")});

@@ -305,6 +305,8 @@ TEST_F(SourceDialogs, TheExampleDatabaseOpensThroughItsDataSourceFileAsTheGuideS
   driver.finish();
   ASSERT_EQ(form.history().source->table_type, client::TableType::sqlQuery);
   EXPECT_EQ(formColumns(), (std::vector<std::string>{"region  -  dataString", "units  -  int"}));
+  // The tests after this one start from a server without a DBMS login, as they would alone.
+  EXPECT_EQ(form.connection().ConnectToServer("localhost", "", ""), 1);
 }
 
 TEST_F(SourceDialogs, ADbmsTableAndAnSqlQueryOpenThroughTheSourceDialog) {

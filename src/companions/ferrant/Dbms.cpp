@@ -114,10 +114,11 @@ constexpr std::string_view kFileSourceSuffix = ".dsn";
 /// A data source file holds a few lines; one larger than this is not read.
 constexpr std::size_t kMaxFileSource = 64 * 1024;
 
-/// The values of every "Driver" key of a data source file, in order; none when it is not a
-/// regular file that can be read or is larger than a data source file is. It is opened without
-/// waiting, so that a FIFO put in its place holds nothing up.
-std::optional<std::vector<std::string>> driversOf(const std::string& path) {
+/// The values of every key `wanted` ("Driver", say) of a data source file, in order, the key
+/// taken without regard to case; none when it is not a regular file that can be read or is larger
+/// than a data source file is. It is opened without waiting, so that a FIFO put in its place
+/// holds nothing up.
+std::optional<std::vector<std::string>> valuesOf(const std::string& path, std::string_view wanted) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   struct stat st {};
@@ -150,7 +151,7 @@ std::optional<std::vector<std::string>> driversOf(const std::string& path) {
     const std::size_t equals = line.find('=');
     if (equals == std::string_view::npos) continue;
     const std::string_view key = trim(line.substr(0, equals));
-    if (key.size() == 6 && ::strncasecmp(key.data(), "driver", 6) == 0)
+    if (key.size() == wanted.size() && ::strncasecmp(key.data(), wanted.data(), key.size()) == 0)
       out.emplace_back(trim(line.substr(equals + 1)));
   }
   return out;
@@ -177,7 +178,7 @@ std::vector<std::string> installedDrivers() {
 /// read, and one that names no driver or a driver that is not installed here. A driver named by
 /// a path or a library name would have the driver manager load whatever code the file names.
 base::Status checkFileSource(const std::string& path, const std::string& name) {
-  const auto drivers = driversOf(path);
+  const auto drivers = valuesOf(path, "Driver");
   if (!drivers)
     return base::fail(
         fmt::format("The data source file \"{}\" cannot be read, or is larger than {} KiB.", name,
@@ -222,7 +223,7 @@ std::vector<DbmsEntry> fileDataSources() {
   if (!directory) return out;
   for (const std::string& name : filesEndingIn(*directory, kFileSourceSuffix))
     if (safeValue(name) && name.size() < 64) {
-      auto drivers = driversOf(*directory + "/" + name);
+      auto drivers = valuesOf(*directory + "/" + name, "Driver");
       out.push_back({name, drivers && !drivers->empty() ? drivers->front().substr(0, 63) : ""});
     }
   return out;
@@ -327,8 +328,22 @@ base::Status DbmsSession::login(const std::string& home, const std::string& dbms
       // The driver manager takes a file data source by its full path, and what the connection
       // string gives overrides the file: a database it names without a directory is the one
       // beside it, the SQLite driver makes no missing one and loads no extension it names.
-      return connect(fmt::format("FILEDSN={};UID={};PWD={};NoCreat=1;LoadExt=;StepAPI=1;", path,
-                                 user, password));
+      base::Status connected = connect(fmt::format(
+          "FILEDSN={};UID={};PWD={};NoCreat=1;LoadExt=;StepAPI=1;", path, user, password));
+      // SQLite's driver says only that the connection failed when the database is missing.
+      const auto databases = valuesOf(path, "Database");
+      if (!connected && sqlite_ && databases && !databases->empty()) {
+        const std::string& named = databases->back();
+        struct stat st {};
+        const std::string full = named.starts_with('/') ? named : *directory + "/" + named;
+        if (::stat(full.c_str(), &st) != 0)
+          return base::fail(fmt::format(
+              "The database \"{}\" that \"{}\" names does not exist (a name without a folder "
+              "is a file of the folder the server was started in); a missing database is not "
+              "made.",
+              named, dbms));
+      }
+      return connected;
     }
     return base::fail(fmt::format(
         "No data source file \"{}\" in the directory the server was started in.", dbms));

@@ -7,7 +7,9 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 
@@ -59,7 +61,8 @@ std::string sourceDir() {
 }
 
 ProgramRun runProgram(const std::vector<std::string>& argv, const std::string& input,
-                      const std::vector<std::string>& environment) {
+                      const std::vector<std::string>& environment,
+                      std::optional<std::chrono::milliseconds> limit) {
   // A program that exits before reading all its input must not end the test.
   static const bool ignoringPipe = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
   (void)ignoringPipe;
@@ -86,14 +89,29 @@ ProgramRun runProgram(const std::vector<std::string>& argv, const std::string& i
   ::fcntl(inW.get(), F_SETFL, O_NONBLOCK);
   std::size_t written = 0;
   if (input.empty()) inW.reset();
+  const auto deadline = std::chrono::steady_clock::now() + limit.value_or(std::chrono::hours(0));
+  bool killed = false;
   while (outR || errR) {
     std::vector<pollfd> fds;
     if (inW) fds.push_back({inW.get(), POLLOUT, 0});
     if (outR) fds.push_back({outR.get(), POLLIN, 0});
     if (errR) fds.push_back({errR.get(), POLLIN, 0});
-    if (::poll(fds.data(), fds.size(), -1) < 0) {
+    int wait = -1;
+    if (limit && !killed) {
+      auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      wait = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+    }
+    const int ready = ::poll(fds.data(), fds.size(), wait);
+    if (ready < 0) {
       if (errno == EINTR) continue;
       break;
+    }
+    if (ready == 0) {  // the limit is reached
+      child->kill(SIGKILL);
+      killed = true;
+      result.err += "[killed after " + std::to_string(limit->count()) + " ms]\n";
+      continue;
     }
     for (const pollfd& p : fds) {
       if (!p.revents) continue;

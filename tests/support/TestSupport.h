@@ -1,6 +1,8 @@
 #pragma once
 // Test helpers: a scratch directory per test, running the suite's programs, small file I/O.
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,9 +34,12 @@ struct ProgramRun {
 };
 
 /// Runs `argv` (argv[0] a path, or a program of the build's bin directory) to its end, with
-/// `input` on its standard input and extra environment entries ("NAME=value" or "NAME").
+/// `input` on its standard input and extra environment entries ("NAME=value" or "NAME"). With a
+/// `limit`, a program still running then is killed (status 128 + SIGKILL, and its error output
+/// says so), so that a test never waits for good on a program that waits for something.
 ProgramRun runProgram(const std::vector<std::string>& argv, const std::string& input = {},
-                      const std::vector<std::string>& environment = {});
+                      const std::vector<std::string>& environment = {},
+                      std::optional<std::chrono::milliseconds> limit = std::nullopt);
 
 /// The path of a built program: $VELDRUN_BIN/name, by default in this build's bin directory.
 std::string program(const std::string& name);

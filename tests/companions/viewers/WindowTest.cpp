@@ -15,13 +15,16 @@
 // clang-format on
 
 #include <fmt/format.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <map>
 #include <set>
@@ -1117,32 +1120,54 @@ TEST_F(Examples, SelectionsGoBackToTheCentralForm) {
   EXPECT_EQ(served, 3);
 }
 
-/// The viewer's window titled `title` on `d`, once it shows (None after a few seconds); the
-/// application's own shell, which carries the program's name too, is told apart by its class.
-Window viewerWindowTitled(Display* d, const std::string& title) {
-  for (int tries = 0; tries < 200; ++tries) {
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned int n = 0;
-    Window found = 0;
-    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) {
-      for (unsigned int i = 0; i < n && !found; ++i) {
-        XClassHint hint{};
-        if (!XGetClassHint(d, children[i], &hint)) continue;
-        const bool viewer = hint.res_name && std::string(hint.res_name) == "viewerWindow";
-        XFree(hint.res_name);
-        XFree(hint.res_class);
-        char* name = nullptr;
-        if (viewer && XFetchName(d, children[i], &name) && name) {
-          if (title == name) found = children[i];
-          XFree(name);
-        }
-      }
-      if (children) XFree(children);
+/// The viewer's window titled `title` on `d`, among the top-level windows; the application's
+/// own shell, which carries the program's name too, is told apart by its class.
+Window viewerWindowNow(Display* d, const std::string& title) {
+  Window root = 0, parent = 0, *children = nullptr, found = 0;
+  unsigned int n = 0;
+  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) return 0;
+  for (unsigned int i = 0; i < n && !found; ++i) {
+    XClassHint hint{};
+    if (!XGetClassHint(d, children[i], &hint)) continue;
+    const bool viewer = hint.res_name && std::string(hint.res_name) == "viewerWindow";
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    char* name = nullptr;
+    if (viewer && XFetchName(d, children[i], &name) && name) {
+      if (title == name) found = children[i];
+      XFree(name);
     }
-    if (found) return found;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  return 0;
+  if (children) XFree(children);
+  return found;
+}
+
+/// Waits, on the root window's events and for at most `bound`, until `done` holds.
+bool untilOnRoot(Display* d, const std::function<bool()>& done,
+                 std::chrono::milliseconds bound = std::chrono::seconds(30)) {
+  XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask | PropertyChangeMask);
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  for (;;) {
+    while (XPending(d)) {
+      XEvent e;
+      XNextEvent(d, &e);
+    }
+    if (done()) return true;
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    // A title is set after its window is made, without an event on the root: look again soon.
+    pollfd p{ConnectionNumber(d), POLLIN, 0};
+    (void)::poll(&p, 1,
+                 static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), 50)));
+  }
+}
+
+/// The viewer's window titled `title`, once it shows (None when none shows within the bound).
+Window viewerWindowTitled(Display* d, const std::string& title) {
+  Window found = 0;
+  untilOnRoot(d, [&] { return (found = viewerWindowNow(d, title)) != 0; });
+  return found;
 }
 
 // veldrun gives its viewers a place beside its main window; a value not of the form "+X+Y" is
@@ -1229,8 +1254,9 @@ TEST(ViewerProgram, AFileItCannotReadIsSaidAndItEndsWithAFailingStatus) {
        "the column \"f0\" is a fixed string of 2147483647 characters"},
   };
   for (const Case& c : cases) {
+    // Bounded, so that a viewer which is never told to close cannot keep the test waiting.
     auto run = std::async(std::launch::async, [&] {
-      return testing_support::runProgram({c.tool, c.file});
+      return testing_support::runProgram({c.tool, c.file}, {}, {}, std::chrono::seconds(60));
     });
     // The window tells the user; closing it, as a window manager does, ends the program.
     const Window w = viewerWindowTitled(d, c.tool);
@@ -1244,10 +1270,13 @@ TEST(ViewerProgram, AFileItCannotReadIsSaidAndItEndsWithAFailingStatus) {
     e.xclient.data.l[1] = CurrentTime;
     XSendEvent(d, w, False, NoEventMask, &e);
     XFlush(d);
-    ASSERT_EQ(run.wait_for(std::chrono::seconds(10)), std::future_status::ready) << c.tool;
+    ASSERT_EQ(run.wait_for(std::chrono::seconds(30)), std::future_status::ready) << c.tool;
     const testing_support::ProgramRun r = run.get();
     EXPECT_EQ(r.status, 1) << c.tool << r.err;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << c.tool << ": " << r.err;
+    // The server drops the window of a program that has ended a moment later; until then a
+    // next viewer of the same name would be taken for it, and never be closed.
+    ASSERT_TRUE(untilOnRoot(d, [&] { return viewerWindowNow(d, c.tool) != w; })) << c.tool;
   }
   XCloseDisplay(d);
 }

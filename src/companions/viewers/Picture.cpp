@@ -459,14 +459,21 @@ std::pair<int, int> pictureSize(const Scene& s, int width, int height, const Fon
   if (s.table || s.items.empty()) return {width, height};
   const TextMetrics& m = fonts.plain;
   const int lh = m.height();
-  if (s.items.front().shape == Item::Node) return treeSize(s, width, height, fonts);
+  if (s.items.front().shape == Item::Node) {
+    // A window's coordinates are 16 bits: a tree of thousands of leaves is squeezed into the
+    // largest picture the server can draw in, where it would have wrapped round and shown blank.
+    const auto [w, h] = treeSize(s, width, height, fonts);
+    return {std::min(w, std::max(width, kLargestPicture)),
+            std::min(h, std::max(height, kLargestPicture))};
+  }
   if (s.tool == Tool::oddsboard && !s.groups.empty()) {
     // A line for each column's name and each of its values, with the margins of a plot whose
     // range is captioned along the bottom and whose axis is named under it.
     const auto lines = static_cast<int>(s.groups.size() + s.sideTicks.size());
     const int top = std::max(lh, fonts.axis.height()) + 10;
     const int below = 6 + 2 * lh + fonts.axis.height();
-    return {width, std::max(height, top + lines * (lh + 3) + below)};
+    return {width, std::min(std::max(height, top + lines * (lh + 3) + below),
+                            std::max(height, kLargestPicture))};
   }
   return {width, height};
 }

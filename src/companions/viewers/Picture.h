@@ -77,6 +77,10 @@ struct Fonts {
 [[nodiscard]] std::pair<int, int> pictureSize(const Scene& scene, int width, int height,
                                               const Fonts& fonts);
 
+/// The largest side of a picture that grows past its window: the window system's coordinates
+/// are signed 16-bit numbers.
+inline constexpr int kLargestPicture = 32000;
+
 /// The widest caption a tree's level is widened for: a longer one is broken or cut, and shows
 /// whole under the pointer.
 inline constexpr int kWidestCaption = 48;  // letters

@@ -465,6 +465,26 @@ TEST_F(Examples, ADeepTreeScrollsBothWaysAndEachCaptionReadsWhole) {
   EXPECT_TRUE(driver.waitFor([&] { return w->chosen() == std::vector<std::size_t>{last}; }));
 }
 
+TEST_F(Examples, ATreeOfThousandsOfLeavesIsDrawnWithinTheLargestPicture) {
+  // Sixteen pixels a leaf would make a picture of 96,000, past what the window system draws.
+  std::string rows = "0|-1|0|all rows|no|9000|40\n";
+  for (int i = 1; i <= 6000; ++i) rows += fmt::format("{}|0|1|price <= {}|yes|{}|1\n", i, i, i % 7);
+  work->write("broad.arborlook",
+              "Veldrun 2.0\ninput {\n\toptions separator '|';\n\tfile \"broad.data\";\n"
+              "\tint `node`;\n\tint `parent`;\n\tint `depth`;\n\tstring `test`;\n"
+              "\tstring `prediction`;\n\tdouble `weight`;\n\tdouble `errors`;\n};\n");
+  work->write("broad.data", rows);
+  auto w = open(Tool::arborlook, "broad.arborlook");
+  ASSERT_TRUE(w);
+  const Picture& p = w->drawn();
+  EXPECT_LE(qw::get<Dimension>(w->picture(), XmNheight), 32767);
+  EXPECT_EQ(p.height, qw::get<Dimension>(w->picture(), XmNheight));
+  EXPECT_GT(p.height, 440);  // it still scrolls
+  for (std::size_t i : {std::size_t{0}, std::size_t{1}, w->scene().items.size() - 1})
+    EXPECT_TRUE(nodeBar(p, w->scene().items[i]).within({0, 0, p.width, p.height})) << i;
+  EXPECT_FALSE(p.labels.empty());
+}
+
 TEST_F(Examples, TheEvidenceOfManyColumnsNamesEachAndScrolls) {
   // Eighteen measures of vehicles in three to five bins each, for four kinds of vehicle.
   const char* columns[] = {"length",      "width",       "height",           "wheelbase",

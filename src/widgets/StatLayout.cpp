@@ -147,8 +147,20 @@ std::string drawnText(std::string_view text) {
 
 std::string fitName(std::string name, float pixels, const FontMetrics& font) {
   if (font.width(name) <= pixels) return name;
-  while (!name.empty() && font.width(name + "...") > pixels) name.pop_back();
-  return font.width(name + "...") <= pixels ? name + "..." : std::string();
+  // The longest head that leaves room for the dots, measured once along the name, so that a
+  // name of thousands of characters costs no more than its length on every redraw.
+  const float room = pixels - font.width("...");
+  if (room < 0) return {};
+  float used = 0;
+  std::size_t keep = 0;
+  while (keep < name.size()) {
+    const float next = used + font.advance[static_cast<unsigned char>(name[keep])];
+    if (next > room) break;
+    used = next;
+    ++keep;
+  }
+  name.resize(keep);
+  return name + "...";
 }
 
 std::optional<std::size_t> bucketAt(const Frame& f, std::size_t buckets, float y) {

@@ -77,6 +77,8 @@ TEST(StatLayout, CategoryBars) {
   EXPECT_EQ(fitName("north-cherries-11-yes", 114, FontMetrics::fixed(6, 10, 2)),
             "north-cherries-1...");
   EXPECT_EQ(fitName("plums", 17, FontMetrics::fixed(6, 10, 2)), "");
+  EXPECT_EQ(fitName(std::string(10000, 'x'), 93, FontMetrics::fixed(7, 10, 2)),
+            std::string(10, 'x') + "...");
   // Rows run down from the plot's top, 14 pixels each; a name wider than the view takes lines.
   EXPECT_EQ(bucketAt(f, 3, f.plotTop() - 1), 0u);
   EXPECT_EQ(bucketAt(f, 3, f.plotTop() - 15), 1u);

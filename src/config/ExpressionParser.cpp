@@ -134,10 +134,6 @@ void addOnce(std::vector<std::string>& list, const std::string& name) {
   if (std::find(list.begin(), list.end(), name) == list.end()) list.push_back(name);
 }
 
-bool contains(const std::vector<std::string>& list, const std::string& name) {
-  return std::find(list.begin(), list.end(), name) != list.end();
-}
-
 constexpr int kMaxDepth = 2000;
 
 }  // namespace
@@ -152,8 +148,9 @@ void ExpressionParser::reportParserError(std::string_view message) {
 
 void ExpressionParser::setCurrentTable(ColumnScope table) {
   for (const ScopeColumn& c : table) {
-    if (!c.name.empty()) addOnce(columnNames, c.name);
-    for (const std::string& index : c.indexNames) addOnce(valueNames, index);
+    if (!c.name.empty() && knownColumns_.insert(c.name).second) columnNames.push_back(c.name);
+    for (const std::string& index : c.indexNames)
+      if (knownValues_.insert(index).second) valueNames.push_back(index);
   }
   current_ = std::move(table);
 }
@@ -415,7 +412,7 @@ DvPtr<DvExp> ExpressionParser::primary() {
 
 DvPtr<DvExp> ExpressionParser::column(const std::string& name) {
   DvPtr<DvDataType> type;
-  if (contains(columnNames, name)) {
+  if (knownColumns_.contains(name)) {
     addOnce(usedColumnNames, name);
     auto found = std::find_if(current_.begin(), current_.end(),
                               [&](const ScopeColumn& c) { return c.name == name; });
@@ -431,7 +428,7 @@ DvPtr<DvExp> ExpressionParser::column(const std::string& name) {
       if (dvToType(fallback, type) != 0)
         return fail(fmt::format("Column \"{}\" has a type that expressions cannot use.", name));
     }
-  } else if (contains(valueNames, name)) {
+  } else if (knownValues_.contains(name)) {
     addOnce(usedValueNames, name);
     if (dvToType(dvKeyIndexTE, type) != 0)
       return fail(fmt::format("Type for column \"{}\" not found.", name));

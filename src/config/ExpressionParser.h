@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "config/CfParser.h"
@@ -70,6 +71,9 @@ class ExpressionParser : public CfParser {
   DvPtr<DvExp> fail(std::string_view message);
 
   ColumnScope current_;
+  // The names of columnNames and valueNames, looked up as each name of a table is added: a
+  // table may have hundreds of thousands of columns.
+  std::unordered_set<std::string> knownColumns_, knownValues_;
   std::string messages_;
   bool stopped_ = false;
   bool nodeFaultReported_ = false;

@@ -176,7 +176,9 @@ bool SchemaParser::buildTable() {
   table = DvTable::create(DvName(" "), static_cast<unsigned>(inputSpec->variables->count()));
   for (std::size_t i = 0; i < inputSpec->variables->count(); ++i) {
     CfVar* var = inputSpec->variables->at(i);
-    auto storage = dvMake<DvDataColumnStorage>(var->type(), 100);
+    // The table describes the columns; its readers keep their rows elsewhere, so each column
+    // has room for one value, not a hundred: a schema may have hundreds of thousands of them.
+    auto storage = dvMake<DvDataColumnStorage>(var->type(), 1);
     table->addColumn(dvMake<DvColumn>(var->name(), storage.get()).get());
   }
   return true;

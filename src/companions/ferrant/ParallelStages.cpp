@@ -122,6 +122,17 @@ void ParallelStages::abandon() {
 }
 
 base::Status ParallelStages::start(RowSet& header) {
+  // Each worker holds a copy of the header and makes blocks of its own, and a block costs each
+  // of its columns a few hundred bytes beside its values: on a table of very many columns fewer
+  // workers run, down to none (the job's thread does all), so that a column costs the job about
+  // a kilobyte beyond its values whatever the number of threads. The workers kept are the first
+  // ones, whose numbers the stages ahead of an aggregate carry.
+  constexpr std::size_t kWorkersBytes = std::size_t{128} << 20;
+  constexpr std::size_t kWorkerColumnBytes = 1024;
+  if (const std::size_t columns = header.columns.size(); columns > 0 && !workers_.empty()) {
+    const std::size_t fit = kWorkersBytes / (columns * kWorkerColumnBytes);
+    if (fit < workers_.size()) workers_.resize(fit >= 2 ? fit : 0);
+  }
   RowSet given = header;
   if (auto s = front_->start(header); !s) return s;
   for (auto& w : workers_) {

@@ -77,6 +77,7 @@ DvPtr<DvTable> asTable(const RowSet& rows) {
 
 base::Result<DvPtr<DvExp>> parseExpression(const RowSet& rows, const std::string& text) {
   config::ColumnScope scope;
+  scope.reserve(rows.columns.size());
   for (const RowColumn& c : rows.columns) {
     int dv = static_cast<int>(c.type->typeCode());
     scope.push_back({std::string(c.name.view()), dv, dv <= 6 ? dv : 8, {}});
@@ -120,6 +121,7 @@ base::Result<RowSet> schemaHeader(const config::SchemaParser& schema, const std:
                                   bool binary) {
   RowSet header;
   const DvTable& table = *schema.table;
+  header.columns.reserve(table.nColumns());
   for (unsigned i = 0; i < table.nColumns(); ++i) {
     DvColumn* c = table.column(i);
     DvDataType* type = c->type();

@@ -263,10 +263,13 @@ base::Status streamTextRows(DvTextInput& input, const std::string& file, const R
     out.abandon();
     return s;
   };
-  // A regular file is handed out as ranges of bytes; any other stream is read here.
+  // A regular file is handed out as ranges of bytes; any other stream is read here. A block
+  // costs each of its columns some hundred bytes whatever its rows, so the pieces of a table of
+  // very many columns are larger, at least 32 bytes of text a column.
+  const std::size_t pieceBytes = std::max(kChunkBytes, header.columns.size() * 32);
   auto size = static_cast<std::uint64_t>(regular ? status.st_size : 0);
   for (std::uint64_t at = 0; at < size;) {
-    std::uint64_t end = std::min<std::uint64_t>(at + kChunkBytes, size);
+    std::uint64_t end = std::min<std::uint64_t>(at + pieceBytes, size);
     if (auto s = out.submit(std::make_unique<Chunk>(text, at, end)); !s) return failed(s);
     at = end;
     // A file that grew while it was read is read to its new end, as a stream is; the lines
@@ -278,12 +281,12 @@ base::Status streamTextRows(DvTextInput& input, const std::string& file, const R
   bool atEnd = regular;
   while (!atEnd) {
     Bytes bytes = text.take();
-    bytes.reserve(carry.size() + kChunkBytes);
+    bytes.reserve(carry.size() + pieceBytes);
     if (!carry.empty()) std::memcpy(bytes.data.get(), carry.data(), carry.size());
     bytes.size = carry.size();
     carry.clear();
     std::size_t lastLine = std::string::npos;
-    while (!atEnd && (bytes.size < kChunkBytes || lastLine == std::string::npos)) {
+    while (!atEnd && (bytes.size < pieceBytes || lastLine == std::string::npos)) {
       bytes.reserve(bytes.size + kChunkBytes);
       std::size_t got = std::fread(bytes.data.get() + bytes.size, 1, kChunkBytes, stream);
       bytes.size += got;

@@ -341,6 +341,42 @@ TEST_F(FerrantThreads, TheLongestLineIsReadAndOneByteMoreIsTooLong) {
   }
 }
 
+// A table of very many columns runs on fewer workers, each block and each worker costing every
+// column some memory: the rows, and the groups of an aggregate whose look-up ran ahead on the
+// workers kept, are those of one thread.
+TEST_F(FerrantThreads, AWideTableGivesTheSameBytesOnOneThreadAndOnMany) {
+  constexpr int kColumns = 20000;
+  std::string schema = "Veldrun 2.0\ninput { file \"wide.data\"; int k;", columns = "int k;";
+  for (int c = 0; c < kColumns; ++c) columns += fmt::format(" int w{};", c);
+  schema += columns.substr(6) + " };\n";
+  std::string data;
+  for (int r = 0; r < 200; ++r) {
+    data += std::to_string(r % 5);
+    for (int c = 0; c < kColumns; ++c) data += '\t' + std::to_string((r + c) % 10);
+    data += '\n';
+  }
+  local.write("wide.schema", schema);
+  local.write("wide.data", data);
+  for (Server* server : {&one, &many}) {
+    ASSERT_EQ(server->conn.send_data_file_to_server(local.file("wide.schema"), ""), 1);
+    ASSERT_EQ(server->conn.send_data_file_to_server(local.file("wide.data"), ""), 1);
+  }
+  const std::string selected =
+      run(one, "wide.schema", "    select if w0 > 2;\n", columns, "ascii file \"out.data\";");
+  ASSERT_FALSE(selected.empty());
+  EXPECT_EQ(selected.substr(0, 8), "3\t3\t4\t5\t");  // the first row with w0 past 2
+  EXPECT_EQ(
+      run(many, "wide.schema", "    select if w0 > 2;\n", columns, "ascii file \"out.data\";"),
+      selected);
+  const std::string grouping =
+      "    {\n    ( `t`) = aggregate `w1`sum\n    distribute\n\t}\n\tgroup by (`k`);\n";
+  const std::string grouped =
+      run(one, "wide.schema", grouping, "int k; int t;", "ascii file \"out.data\";");
+  EXPECT_EQ(std::count(grouped.begin(), grouped.end(), '\n'), 5) << grouped;
+  EXPECT_EQ(run(many, "wide.schema", grouping, "int k; int t;", "ascii file \"out.data\";"),
+            grouped);
+}
+
 }  // namespace
 
 // A kept binary table whose row is damaged a few rows after a block that fails in the stages:

@@ -9,7 +9,9 @@
 // Show-original-data never changes the form's session: it runs over the form's connection, or
 // one of its own when the request names another server or DBMS, into a directory of its own,
 // and starts the record viewer on it by argument list; the directory goes when the viewer has
-// ended, or at the latest with the form. A run without rows shows nothing.
+// ended, or at the latest with the form. A run without rows shows nothing. A selection that
+// stops at an aggregation picks groups: a first run learns them, and their rows are found by the
+// values of the columns the aggregation groups by.
 
 // X first: base/Result.h then keeps its Status clear of Xlib's macro.
 // clang-format off
@@ -29,6 +31,8 @@
 #include "base/Files.h"
 #include "base/Messages.h"
 #include "base/UniqueFd.h"
+#include "config/SchemaParser.h"
+#include "datalib/core/DvError.h"
 #include "history/PushBack.h"
 #include "jobs/Runs.h"
 #include "platform/host/PathSearch.h"
@@ -100,6 +104,119 @@ void widenAfterAggregation(history::manipulation_history& h, int at) {
         return op.kind() == history::op_kind::AGGREGATE_OP;
       }))
     (void)history::widenRealEqualities(*selection);
+}
+
+/// The table of a run's result described by `schema`; null after a reported error.
+DvPtr<DvTable> readResult(const std::string& schema) {
+  config::SchemaParser parser;
+  if (!parser.parseFile(schema, [](std::string_view text) { reportError(text); }) ||
+      !parser.inputSpec)
+    return {};
+  bool failed = false;
+  DvErrorHandlerScope handler([&](const char* text) {
+    if (!failed) reportError(text ? text : "");
+    failed = true;
+  });
+  DvPtr<DvTable> table = parser.inputSpec->readTableCommon(nullptr, nullptr);
+  return failed ? DvPtr<DvTable>{} : table;
+}
+
+/// The filter that keeps the rows of the groups that `groups` lists: for each of its rows, the
+/// tests that the `keys` hold that row's values. None when a key is not in the table.
+std::optional<std::string> groupFilter(DvTable& groups, const std::vector<std::string>& keys) {
+  std::vector<DvColumn*> columns;
+  for (const std::string& key : keys) {
+    DvColumn* column = groups.findColumn(DvName(key));
+    if (!column || !column->storage()) return std::nullopt;
+    columns.push_back(column);
+  }
+  std::string filter;
+  for (std::uint32_t row = 0; row < groups.nRows(); ++row) {
+    std::string tests;
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+      DvDataType* type = columns[k]->type();
+      const void* value = columns[k]->storage()->datap(row);
+      const std::string name = dvQuoteColumnName(keys[k]);
+      std::string test;
+      if (type->isNull(value)) {
+        test = "isNull(" + name + ")";
+      } else {
+        DvPtr<DvConstantExp> constant(new DvConstantExp(type, value));
+        test = "(" + name + "==" + constant->getString() + ")";
+      }
+      tests += (tests.empty() ? "" : "&&") + test;
+    }
+    filter += (filter.empty() ? "" : "||") + (keys.size() > 1 ? "(" + tests + ")" : tests);
+  }
+  return keys.size() > 0 && groups.nRows() > 1 ? "(" + filter + ")" : filter;
+}
+
+/// The selection at `at` stands right after an aggregation: runs the history up to it to learn
+/// the groups it picks, and puts in its place a filter on the columns the aggregation groups by,
+/// in front of the aggregation and then as near the source as it goes. Where the selection now
+/// stands, or none after a reported failure or a choice of no group.
+std::optional<int> selectGroups(history::manipulation_history& history, int at,
+                                client::VdConnection& run, const std::string& directory,
+                                bool includeNulls) {
+  auto& ops = history.ops;
+  const std::size_t aggregation = static_cast<std::size_t>(at - 1);
+  history::manipulation_history groups = history;
+  groups.ops.erase(groups.ops.begin() + at + 1, groups.ops.end());
+  groups.current_table = groups.ops.back().GetResultingTable();
+  const std::string path = directory + "/groups";
+  jobs::VdDataDest destination(jobs::dest_kind::CLIENT_FILE_DEST, nullptr, path);
+  std::optional<std::string> status, output;
+  const std::string previous = run.receiptDirectory;
+  run.receiptDirectory = directory;
+  const int ran = jobs::run_history(groups, destination, run, status, output, "groups", false,
+                                    includeNulls, nullptr);
+  run.receiptDirectory = previous;
+  struct Remove {
+    std::string stem;
+    ~Remove() {
+      std::error_code ignored;
+      std::filesystem::remove(stem + ".schema", ignored);
+      std::filesystem::remove(stem + ".data", ignored);
+    }
+  } remove{path};
+  if (!ran) {
+    reportError(kRunFailed);
+    return std::nullopt;
+  }
+  std::error_code error;
+  if (std::filesystem::file_size(path + ".data", error) == 0 && !error) {
+    reportError(kNoRows);
+    return std::nullopt;
+  }
+  DvPtr<DvTable> table = readResult(path + ".schema");
+  if (!table) {
+    reportError(kRunFailed);
+    return std::nullopt;
+  }
+  std::vector<std::string> keys;
+  for (const history::AggregateEntry& e : ops[aggregation].get<history::AggregateParams>()->entries)
+    if (e.aggregation == history::aggregation_ops::groupBy && !e.aggregate_name.empty())
+      keys.push_back(e.aggregate_name);
+  const std::optional<std::string> filter = groupFilter(*table, keys);
+  if (!filter) {
+    reportError(kRunFailed);
+    return std::nullopt;
+  }
+  const client::VdTable start = ops[aggregation].start_table;
+  ops.erase(ops.begin() + static_cast<long>(aggregation), ops.end());
+  if (keys.empty()) {
+    // One group of every row: the rows are those that reach the aggregation.
+    history.current_table = ops.empty() ? start : ops.back().GetResultingTable();
+    return static_cast<int>(ops.size());
+  }
+  StringList used;
+  for (const std::string& k : keys) used.Append(k);
+  history::table_op select = history::table_op::select(start, *filter, used);
+  history.current_table = select.GetResultingTable();
+  ops.push_back(std::move(select));
+  const int moved = history.pushBackSelection(nullptr);
+  if (moved < 0) reportError(kRunFailed);
+  return moved < 0 ? std::nullopt : std::optional<int>(moved);
 }
 
 /// Brackets a run: the menus and panels stay insensitive until it ends.
@@ -317,14 +434,22 @@ void TopLevelFormClass::showOriginalData(session::HistoryParse& parser) {
     return;
   }
   std::optional<history::DrillThroughTool> tool = toolOf(parser);
-  const int pushed = parser.history.pushBackSelection(tool ? &*tool : nullptr);
+  int pushed = parser.history.pushBackSelection(tool ? &*tool : nullptr);
   if (pushed < 0) {
     reportError(kRunFailed);
     return;
   }
   widenAfterAggregation(parser.history, pushed);
-  bool notFirst = pushed > 0, otherFilters = false;
   auto& ops = parser.history.ops;
+  if (pushed > 0 &&
+      ops[static_cast<std::size_t>(pushed - 1)].kind() == history::op_kind::AGGREGATE_OP) {
+    // The chosen points are groups: their rows are found by the values they are grouped by.
+    const std::optional<int> moved =
+        selectGroups(parser.history, pushed, *run, directory->path(), parser.include_nulls);
+    if (!moved) return;
+    pushed = *moved;
+  }
+  bool notFirst = pushed > 0, otherFilters = false;
   if (ops.size() > 1) {
     // Only the steps up to the drill-through filter make the original rows.
     std::optional<std::size_t> last;

@@ -271,14 +271,16 @@ TEST_F(FormDrill, OriginalDataOfAFileAsksNothingWhateverDbmsTheFormIsLoggedInTo)
 }
 
 // A point of summed values: the run sums again, perhaps in another order, and the last digit of
-// the value the viewer was shown need not come back. The row is found all the same, where the
-// exact test found none; and a choice that finds no row says so and starts no viewer.
-TEST_F(FormDrill, OriginalDataOfAnAggregatedPointFindsItsRowOrSaysThereIsNone) {
-  const std::string ops =
-      "  add_col { double \"revenue\" = \"`price` * `units`\" { \"price\", \"units\" } };\n"
-      "  aggregate { \"region\" key { none } none none none, \"units\" remove { none } none "
-      "none none, \"price\" remove { none } none none none, \"revenue\" make_array { sum avg } "
-      "none none none };\n";
+// the value the viewer was shown need not come back. The rows of that group are found all the
+// same, by the values it is grouped by, where the exact test of the sum found none; and a
+// choice that finds no group says so and starts no viewer.
+TEST_F(FormDrill, OriginalDataOfAnAggregatedPointFindsItsRowsOrSaysThereAreNone) {
+  const std::string revenue =
+      "  add_col { double \"revenue\" = \"`price` * `units`\" { \"price\", \"units\" } };\n";
+  const std::string ops = revenue +
+                          "  aggregate { \"region\" key { none } none none none, \"units\" "
+                          "remove { none } none none none, \"price\" remove { none } none none "
+                          "none, \"revenue\" make_array { sum avg } none none none };\n";
   ASSERT_TRUE(form->LoadHistoryFromFile(work.write("now.veldrun", session(ops)), false))
       << recorder.all();
   const history::manipulation_history before = form->history();
@@ -287,13 +289,17 @@ TEST_F(FormDrill, OriginalDataOfAnAggregatedPointFindsItsRowOrSaysThereIsNone) {
   EXPECT_TRUE(form->drillThruCB(request(
       "sum.veldrun", ops, "((`sum_revenue`==4.500000000000001)&&(`avg_revenue`==2.25))", true)));
   ASSERT_TRUE(form->originalDataPath()) << recorder.all();
-  EXPECT_EQ(slurp(*form->originalDataPath() + ".data"), "east\t4.5\t2.25\n");
-  // The filter could not pass the aggregation: the warning names what our viewers offer.
-  ASSERT_EQ(recorder.warnings.size(), 1U) << recorder.all();
-  EXPECT_NE(recorder.warnings[0].find("try \"Drill through\"\nfollowed by \"Edit History...\""),
-            std::string::npos)
-      << recorder.warnings[0];
+  EXPECT_EQ(slurp(*form->originalDataPath() + ".data"), "east\t3\t0.5\neast\t2\t1.5\n");
+  EXPECT_TRUE(recorder.warnings.empty()) << recorder.all();  // the source rows themselves
+  const fs::path shownIn = fs::path(*form->originalDataPath()).parent_path();
+  EXPECT_EQ(std::distance(fs::directory_iterator(shownIn), fs::directory_iterator()), 2);
   EXPECT_EQ(form->history(), before);
+
+  // Both groups: the two regions' rows.
+  EXPECT_TRUE(form->drillThruCB(request("both.veldrun", ops, "(`avg_revenue`>0.0)", true)));
+  ASSERT_TRUE(form->originalDataPath()) << recorder.all();
+  EXPECT_EQ(slurp(*form->originalDataPath() + ".data"),
+            "east\t3\t0.5\nwest\t1\t2.5\neast\t2\t1.5\n");
 
   recorder.errors.clear();
   const std::optional<std::string> shown = form->originalDataPath();
@@ -304,6 +310,14 @@ TEST_F(FormDrill, OriginalDataOfAnAggregatedPointFindsItsRowOrSaysThereIsNone) {
   EXPECT_EQ(form->originalDataPath(), shown);  // nothing new is shown
   EXPECT_EQ(form->history(), before);
   EXPECT_EQ(screen.saveQuestions, 0);
+
+  // A filter that cannot pass a step: the note names what our viewers offer.
+  recorder.warnings.clear();
+  EXPECT_TRUE(form->drillThruCB(request("late.veldrun", revenue, "(`revenue`==1.5)", true)));
+  ASSERT_EQ(recorder.warnings.size(), 1U) << recorder.all();
+  EXPECT_NE(recorder.warnings[0].find("try \"Drill through\"\nfollowed by \"Edit History...\""),
+            std::string::npos)
+      << recorder.warnings[0];
 }
 
 TEST_F(FormDrill, OriginalDataOfARequestThatNamesNoServer) {

@@ -543,6 +543,51 @@ TEST_F(Batch, AScoredColumnReplaysIntoBinaryFilesInEachMode) {
   EXPECT_EQ(labels, (std::set<std::string>{"no", "yes"}));
 }
 
+TEST_F(Batch, AUsersOwnDataFileReadsOrIsRefusedWithTheReasonAndTheLine) {
+  // The server reads the data: Windows line ends give the rows of the file with plain ones,
+  // with the text column last, where the line end would stick.
+  const std::string north = "  select { \"region == \\\"north\\\"\" { \"region\" } };\n";
+  std::string out = work.file("north");
+  std::string last = session(north, "datafile client \"" + out + "\"\n");
+  last.replace(last.find("sales.schema"), 12, "last.schema");
+  work.write("last.veldrun", last);
+  work.write("last.schema",
+             "Veldrun 2.0\ninput {\n  file \"last.data\";\n  int units;\n  double price;\n"
+             "  string region;\n};\n");
+  work.write("last.data", "3\t10.5\tnorth\r\n5\t20\tsouth\r\n\r\n1\t99\tnorth\r\n");
+  ProgramRun run = batch({"-s", "", "last.veldrun"});
+  ASSERT_EQ(run.status, 0) << run.err << run.out;
+  EXPECT_EQ(testing_support::slurp(out + ".data"), "3\t10.5\tnorth\n1\t99\tnorth\n");
+  work.write("north.veldrun", session(north, "datafile client \"" + out + "\"\n"));
+  std::string crlf;
+  for (char c : std::string(kData)) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+
+  // A refused file: the message shows the line with a caret under the fault and, for the usual
+  // mistakes, what to change.
+  struct Case {
+    std::string data;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"region\tunits\tprice\r\n" + crlf,
+       "line 1 around character 13 Bad integer data format column units (near ^)\n"
+       "region    units^    price\nLine 1 holds the column names: the data file begins with a "
+       "header line."},
+      {"\"north\"\t\"3\"\t10.5\n",
+       "line 1 around character 12 Bad integer data format column units (near ^)\n"
+       "\"north\"    \"3\"^    10.5\nQuotes are not part of the data file format"},
+      {"north\t3\t10.5\nsouth\tfive\t20\n",
+       "line 2 around character 11 Bad integer data format column units (near ^)\n"
+       "south    five^    20"},
+  };
+  for (const Case& c : cases) {
+    work.write("sales.data", c.data);
+    run = batch({"-s", "", "north.veldrun"});
+    EXPECT_EQ(run.status, 1) << c.data;
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+  }
+}
+
 TEST_F(Batch, TheExampleSessionsRunAndTheReportGivesTheRowsItsCommentShows) {
   std::string examples = testing_support::sourceDir() + "/examples/sales";
   for (const char* file :

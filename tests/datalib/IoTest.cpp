@@ -64,13 +64,22 @@ std::string writeWith(DvPtr<Sink> sink, DvTable* table, const std::string& path,
 
 }  // namespace
 
-TEST(TextReader, RecordsSkipBlankLinesAndKeepCarriageReturns) {
+TEST(TextReader, RecordsEndAtLineFeedOrCarriageReturnLineFeedAndSkipBlankLines) {
   Scratch dir;
-  std::string path = dir.write("d.txt", "1\tx\n\n\n2\ty\r\n3\t\n");
+  // A line ends at LF or CR LF (a blank CR LF line is skipped too); a CR elsewhere is data.
+  std::string path = dir.write("d.txt", "1\tx\n\n\r\n2\ty\r\n3\t\r\n4\ta\rb\n5\tz\r");
   DvPtr<DvTable> t = readFile(path, intAndText());
   ASSERT_TRUE(t);
-  EXPECT_EQ(texts(t->column(0)), (std::vector<std::string>{"1", "2", "3"}));
-  EXPECT_EQ(texts(t->column(1)), (std::vector<std::string>{"x", "y\r", ""}));
+  EXPECT_EQ(texts(t->column(0)), (std::vector<std::string>{"1", "2", "3", "4", "5"}));
+  EXPECT_EQ(texts(t->column(1)), (std::vector<std::string>{"x", "y", "", "a\rb", "z\r"}));
+  // A number at the end of a CR LF line, and a bad one shown without the CR.
+  Reports reports;
+  t = readFile(dir.write("c.txt", "x\t1\r\ny\t2.5\r\n"),
+               {{"s", dvMake<DvStringType>()}, {"n", dvMake<DvIntType>()}});
+  ASSERT_EQ(reports.texts.size(), 1u);
+  EXPECT_EQ(reports.texts[0], dir.path() +
+                                  "/c.txt: line 2 around character 6 Bad integer data format "
+                                  "column n (near ^)\ny    2.5^");
   // The last line may lack its line feed.
   std::string first(100, 'x');
   t = readFile(dir.write("n.txt", "1\t" + first + "\n2\tlast"), intAndText());
@@ -90,6 +99,20 @@ TEST(TextReader, ErrorsNameLineCharacterAndCaret) {
       {"1\n", "d.txt: line 1 around character 2 Insufficient data column b (near ^)\n1^"},
       {"1 2\tb\n",
        "d.txt: line 1 around character 4 Bad integer data format column a (near ^)\n1 2^    b"},
+      // The usual mistakes with a data file of one's own get a word on what to change: a header
+      // line of the column names (in any case, quoted or not) ...
+      {"A\t\"b\"\r\n1\tx\r\n",
+       "d.txt: line 1 around character 2 Bad integer data format column a (near ^)\nA^    "
+       "\"b\"\nLine 1 holds the column names: the data file begins with a header line. Remove "
+       "that line; the schema names the columns."},
+      // ... and quotes, which the format does not know: a quoted number, or a quoted text whose
+      // separator ends the field early.
+      {"1\tx\n\"2\"\ty\n",
+       "d.txt: line 2 around character 4 Bad integer data format column a (near ^)\n\"2\"^    y\n"
+       "Quotes are not part of the data file format: a number is written without them, a text "
+       "keeps them as part of its value, and a separator between quotes still ends the field."},
+      {"3\t\"x\ty\"\n",
+       "d.txt: line 1 around character 6 Too much data (near ^)\n3    \"x    ^y\"\nQuotes are"},
   };
   for (const Case& c : cases) {
     std::string path = dir.write("d.txt", c.contents);
@@ -99,7 +122,14 @@ TEST(TextReader, ErrorsNameLineCharacterAndCaret) {
     reader->input.setFile(path);
     EXPECT_FALSE(reader->read("t"));
     ASSERT_EQ(reports.texts.size(), 1u) << c.contents;
-    EXPECT_EQ(reports.texts[0], dir.path() + "/" + c.message) << c.contents;
+    EXPECT_TRUE(reports.texts[0].starts_with(dir.path() + "/" + c.message)) << reports.texts[0];
+    // A hint is given only where it applies.
+    EXPECT_EQ(reports.texts[0].find("\nLine 1 holds") != std::string::npos,
+              c.message.find("\nLine 1 holds") != std::string::npos)
+        << reports.texts[0];
+    EXPECT_EQ(reports.texts[0].find("\nQuotes") != std::string::npos,
+              c.message.find("\nQuotes") != std::string::npos)
+        << reports.texts[0];
   }
 }
 

@@ -205,6 +205,8 @@ class Chunk : public BlockTask {
     for (std::uint32_t stop : feeds) {
       std::string_view line(bytes.data() + start, stop - start);  // start <= stop <= size
       start = std::size_t{stop} + 1;
+      // A line ended by CR LF; the CR before the line's end is as cheap to look at as any.
+      if (!line.empty() && stop < bytes.size() && line.back() == '\r') line.remove_suffix(1);
       if (line.empty()) continue;  // empty lines are neither records nor counted
       if (line.size() >= kDvMaxLine) {
         error_ = {DV_OUT_OF_MEMORY, -2, 0};
@@ -214,7 +216,10 @@ class Chunk : public BlockTask {
       // A line is followed by its line feed, but for a last line without one.
       int status = stop < bytes.size() ? parser.parse<true>(line, slot, error_)
                                        : parser.parse(line, slot, error_);
-      if (status != DV_OK) break;
+      if (status != DV_OK) {
+        failed_.assign(line);  // for the message, once the bytes have gone back
+        break;
+      }
       ++row;
     }
     for (RowColumn& c : block.columns) c.values->setCount(row);
@@ -232,13 +237,19 @@ class Chunk : public BlockTask {
     if (e.code == DV_OK) return {};
     if (e.column == -2) return base::fail(dvLineTooLong(text_.file, text_.records + 1));
     if (e.column == -3) return readFailure(text_.file);
-    std::string where =
-        e.column >= 0
-            ? fmt::format(" column {}",
-                          text_.header.columns[static_cast<std::size_t>(e.column)].name.view())
-            : std::string();
-    return base::fail(fmt::format("{}: line {} around character {} {}{}", text_.file,
-                                  text_.records + 1, e.position + 1, dvErrorString(e.code), where));
+    std::vector<std::string_view> names;
+    for (const RowColumn& c : text_.header.columns) names.push_back(c.name.view());
+    std::string where = e.column >= 0
+                            ? fmt::format(" column {}", names[static_cast<std::size_t>(e.column)])
+                            : std::string();
+    // As the client's reader puts it: the line with a caret under the fault, and what to change
+    // for the usual mistakes.
+    std::string hint = dvFailureHint(e, failed_, static_cast<long long>(text_.records + 1),
+                                     text_.separator, names);
+    return base::fail(fmt::format("{}: line {} around character {} {}{} (near ^)\n{}{}{}",
+                                  text_.file, text_.records + 1, e.position + 1,
+                                  dvErrorString(e.code), where, dvErrorExcerpt(failed_, e.position),
+                                  hint.empty() ? "" : "\n", hint));
   }
 
  private:
@@ -247,6 +258,7 @@ class Chunk : public BlockTask {
   std::uint64_t begin_ = 0, end_ = 0;
   std::uint32_t records_ = 0;  // the records parsed into the block
   DvFieldError error_;         // the fault of the record after them, if any
+  std::string failed_;         // the line of that record
 };
 
 }  // namespace

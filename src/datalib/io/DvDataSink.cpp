@@ -219,10 +219,10 @@ int DvFileStreamReader::read(std::uint32_t limit) {
     DvFieldError error;
     if (!types.empty() && parser.parse(
                               line, [&](std::size_t i) { return values[i]; }, error) != DV_OK) {
-      const char* column = error.column >= 0
-                               ? layout->attribute(static_cast<unsigned>(error.column))->name.text()
-                               : nullptr;
-      input.reportError(error.code, input.recordNumber(), error.position, line, column);
+      std::vector<std::string_view> names;
+      for (unsigned i = 0; i < layout->count(); ++i)
+        names.push_back(layout->attribute(i)->name.view());
+      input.reportFieldError(error, line, names);
       input.finish();
       return error.code;
     }

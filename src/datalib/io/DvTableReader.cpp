@@ -73,10 +73,9 @@ int DvFileTableReader::readText(DvTable* table) {
       std::string copy(line);  // the report may outlive the buffer
       for (unsigned i = 0; i < n; ++i) storages[i]->setCount(row);
       input.finish();
-      const char* column = error.column >= 0
-                               ? columns_[static_cast<std::size_t>(error.column)].name.c_str()
-                               : nullptr;
-      input.reportError(error.code, input.recordNumber(), error.position, copy, column);
+      std::vector<std::string_view> names;
+      for (const Declared& d : columns_) names.push_back(d.name);
+      input.reportFieldError(error, copy, names);
       return error.code;
     }
     ++row;

@@ -1,5 +1,6 @@
 #include "datalib/io/DvTextInput.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <typeinfo>
@@ -131,7 +132,8 @@ int DvTextInput::next(std::string_view& line) {
     } else {
       std::size_t n = static_cast<std::size_t>(static_cast<const char*>(lf) - start);
       begin_ += n + 1;
-      if (n == 0) continue;  // empty lines are neither records nor counted
+      if (n > 0 && start[n - 1] == '\r') --n;  // a line ended by CR LF
+      if (n == 0) continue;                    // empty lines are neither records nor counted
       line = std::string_view(start, n);
     }
     if (hasEnd_ && line == end_) {
@@ -204,7 +206,13 @@ void DvTextInput::reportLineTooLong(int recordNumber) const {
 
 void DvTextInput::reportError(int code, int recordNumber, std::size_t position,
                               std::string_view line, const char* columnName) const {
+  report(code, recordNumber, position, line, columnName, {});
+}
+
+void DvTextInput::report(int code, int recordNumber, std::size_t position, std::string_view line,
+                         const char* columnName, std::string_view hint) const {
   std::string excerpt = dvErrorExcerpt(line, position);
+  if (!hint.empty()) excerpt.append("\n").append(hint);
   if (columnName) {
     dvReportErrorPrintf("{}: line {} around character {} {} column {} (near ^)\n{}", displayName(),
                         recordNumber, position + 1, dvErrorString(code), columnName, excerpt);
@@ -212,4 +220,64 @@ void DvTextInput::reportError(int code, int recordNumber, std::size_t position,
     dvReportErrorPrintf("{}: line {} around character {} {} (near ^)\n{}", displayName(),
                         recordNumber, position + 1, dvErrorString(code), excerpt);
   }
+}
+
+namespace {
+
+/// `text` without the blanks and quotes around it.
+std::string_view unquoted(std::string_view text) {
+  auto edge = [](char c) { return c == ' ' || c == '\t' || c == '"' || c == '\''; };
+  while (!text.empty() && edge(text.front())) text.remove_prefix(1);
+  while (!text.empty() && edge(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+bool sameLetters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+}  // namespace
+
+std::string dvFailureHint(const DvFieldError& error, std::string_view line, long long recordNumber,
+                          char separator, std::span<const std::string_view> names) {
+  if (error.code == DV_OK) return {};
+  if (recordNumber == 1 && !names.empty()) {
+    std::size_t matched = 0, at = 0;
+    for (std::string_view name : names) {
+      std::size_t stop = std::min(line.find(separator, at), line.size());
+      if (sameLetters(unquoted(line.substr(at, stop - at)), name)) ++matched;
+      if (stop == line.size()) break;
+      at = stop + 1;
+    }
+    if (matched * 2 > names.size())
+      return "Line 1 holds the column names: the data file begins with a header line. Remove "
+             "that line; the schema names the columns.";
+  }
+  std::size_t position = std::min(error.position, line.size());
+  std::size_t start = position == 0 ? 0 : line.rfind(separator, position - 1);
+  start = start == std::string_view::npos || position == 0 ? 0 : start + 1;
+  std::string_view field = line.substr(start);
+  while (!field.empty() && (field.front() == ' ' || field.front() == '\t')) field.remove_prefix(1);
+  bool quotedField = !field.empty() && (field.front() == '"' || field.front() == '\'');
+  bool quotedLine = (error.code == DV_TOO_MUCH_DATA || error.code == DV_INSUFFICIENT_DATA) &&
+                    line.find('"') != std::string_view::npos;
+  if (quotedField || quotedLine)
+    return "Quotes are not part of the data file format: a number is written without them, a "
+           "text keeps them as part of its value, and a separator between quotes still ends the "
+           "field.";
+  return {};
+}
+
+void DvTextInput::reportFieldError(const DvFieldError& error, std::string_view line,
+                                   std::span<const std::string_view> names) const {
+  std::string column;
+  if (error.column >= 0 && static_cast<std::size_t>(error.column) < names.size())
+    column = names[static_cast<std::size_t>(error.column)];
+  report(error.code, record_, error.position, line, error.column >= 0 ? column.c_str() : nullptr,
+         dvFailureHint(error, line, record_, separator, names));
 }

@@ -3,9 +3,10 @@
 // it in large blocks and handing out one record (non-empty line) at a time, parsing a record's
 // fields into value slots, and the three message forms with their excerpt and caret.
 //
-// A line may be at most 1,048,576 bytes long including its line feed. Only the final line feed is
-// removed: a carriage return before it stays part of the last field. Empty lines are skipped and
-// not counted, so record numbers are the row numbers + 1.
+// A line may be at most 1,048,576 bytes long including its line feed. A line ends at a line feed
+// or at a carriage return and line feed, neither of which is part of the last field; a carriage
+// return anywhere else is data. Empty lines are skipped and not counted, so record numbers are
+// the row numbers + 1.
 
 #include <bit>
 #include <cstdint>
@@ -164,6 +165,13 @@ std::string dvLineTooLong(std::string_view name, long long recordNumber);
 /// about 80 characters around it.
 std::string dvErrorExcerpt(std::string_view line, std::size_t position);
 
+/// What a user most likely did wrong when `line`, record `recordNumber`, failed as `error` says,
+/// as sentences to print after the message, or empty: the file begins with a header line (line 1
+/// holds most of the column names `names`), or its fields are quoted, which the format does not
+/// know (the failing field begins with a quote, or the line holds too much data and a quote).
+std::string dvFailureHint(const DvFieldError& error, std::string_view line, long long recordNumber,
+                          char separator, std::span<const std::string_view> names);
+
 class DvTextInput {
  public:
   DvTextInput() = default;
@@ -205,10 +213,16 @@ class DvTextInput {
   void reportLineTooLong(int recordNumber) const;
   void reportError(int code, int recordNumber, std::size_t position, std::string_view line,
                    const char* columnName) const;
+  /// The field error of `line`, its excerpt and, for the usual mistakes, what to change (see
+  /// dvFailureHint; `names` are the declared columns).
+  void reportFieldError(const DvFieldError& error, std::string_view line,
+                        std::span<const std::string_view> names) const;
 
  private:
   bool fill();
   [[nodiscard]] const char* displayName() const;
+  void report(int code, int recordNumber, std::size_t position, std::string_view line,
+              const char* columnName, std::string_view hint) const;
 
   std::string name_;
   std::FILE* stream_ = nullptr;

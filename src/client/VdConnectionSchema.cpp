@@ -134,18 +134,26 @@ VdTableInfo VdConnection::GetClientFileInfo(const std::string& path) {
     return {};
   }
   const std::string& data = *parser.dataFileName;
+  std::size_t slash = path.rfind('/');
+  std::string directory = slash == std::string::npos ? "." : path.substr(0, slash);
   if (data.find('/') != std::string::npos) {
+    // Which name was refused, and where the file belongs: a user's first schema often names a
+    // data file in another folder.
+    std::size_t last = data.rfind('/');
     postError("The client file specified \"" + path +
               "\" refers to its data file using an explicit path.\nThis is not permitted.  Please "
               "make sure the data file and schema files\nare in the same directory, and no "
-              "explicit path is specified.");
+              "explicit path is specified.\n\nThe schema names its data file \"" +
+              data + "\". A data file is looked for only beside its schema file, in\n" + directory +
+              "\nPut the data file there and name it without a directory, as in\nfile \"" +
+              data.substr(last + 1) + "\";");
     return {};
   }
-  std::size_t slash = path.rfind('/');
-  std::string directory = slash == std::string::npos ? "." : path.substr(0, slash);
-  if (std::optional<std::string> why = base::whyNotARegularFile(directory + "/" + data)) {
+  const std::string looked = directory + "/" + data;
+  if (std::optional<std::string> why = base::whyNotARegularFile(looked)) {
     postError("The data file \n\n\"" + data + "\"\n\nspecified in the .schema file\n\n\"" + path +
-              "\"\n\ncould not be opened, or was not a regular file.\n" + *why);
+              "\"\n\ncould not be opened, or was not a regular file.\n" + *why +
+              "\nIt was looked for beside the schema file, as\n" + looked);
     return {};
   }
   VdTable table(parser);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "Peer.h"
 #include "client/VdConnection.h"
@@ -334,15 +335,23 @@ TEST_F(Session, SchemaFilesOnTheServerAndHere) {
   std::filesystem::create_directory(files.file("sub"));
   struct Case {
     const char* schema;
-    const char* error;
+    std::optional<std::string> error;
   };
   const Case cases[] = {
-      {"input { file \"data.txt\"; int a; };", nullptr},
+      {"input { file \"data.txt\"; int a; };", std::nullopt},
       {"input { int a; };", "Unable to find data file specification in schema file."},
       {"input { file \"sub/data.txt\"; int a; };",
        "refers to its data file using an explicit path"},
+      // Both refusals say where the data file belongs and was looked for.
+      {"input { file \"../data.txt\"; int a; };",
+       "\n\nThe schema names its data file \"../data.txt\". A data file is looked for only beside "
+       "its schema file, in\n" +
+           files.path() + "\nPut the data file there and name it without a directory, as in\n" +
+           "file \"data.txt\";"},
       {"input { file \"missing.txt\"; int a; };",
-       "could not be opened, or was not a regular file.\nNo such file or directory"},
+       "could not be opened, or was not a regular file.\nNo such file or directory\nIt was looked "
+       "for beside the schema file, as\n" +
+           files.file("missing.txt")},
       {"input { file \"sub\"; int a; };",
        "could not be opened, or was not a regular file.\nit is a directory"},
       {"input { int a ; ", "End of input: syntax error"},
@@ -362,7 +371,7 @@ TEST_F(Session, SchemaFilesOnTheServerAndHere) {
     }
     EXPECT_FALSE(info.schema);
     ASSERT_FALSE(errors.empty());
-    EXPECT_NE(errors.back().find(c.error), std::string::npos) << errors.back();
+    EXPECT_NE(errors.back().find(*c.error), std::string::npos) << errors.back();
   }
   errors.clear();
   EXPECT_FALSE(conn.GetClientFileInfo(files.path()).schema);

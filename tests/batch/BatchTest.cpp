@@ -14,6 +14,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -609,6 +610,28 @@ TEST_F(Batch, TheExampleSessionsRunAndTheReportGivesTheRowsItsCommentShows) {
   EXPECT_EQ(testing_support::slurp(work.file("totals.data")), expected);
   EXPECT_TRUE(fs::exists(work.file("returns-dt.out")));
   EXPECT_TRUE(fs::exists(work.file("rules.rules")));
+
+  // With three items a basket, rules with two items on the left are found: the item sets are
+  // counted as large as the rules can use, not pairs only.
+  work.write("three.veldrun",
+             "Veldrun 2.0\npreferences { dont_include_nulls, dont_use_binary_files }\n"
+             "datafile {\n\tserver { \"localhost\" \"\" }\n\t\"sales.schema\"\n}\n"
+             "transformations {\n}\nassoc\n"
+             "\ttx_basket { \"three\" mappings { \"region\", \"product\", \"customer\" }\n"
+             "\t\t{ \"`region`\", \"`product`\", \"`customer`\" }\n\t\t{{1},{2},{3}} }\n"
+             "\trun_assoc { options_list \"bin_file_name:three\", \"output_file_name:three\",\n"
+             "\t\t\"prevelance:1\", \"predictability:20\" }\n"
+             "\tantecedo options { options_list \"rule_file_prefix:three\" }\n"
+             "\t\tmappings { options_list \"\", \"\", \"\", \"\", \"\" }\n");
+  ProgramRun three = batch({"three.veldrun"});
+  ASSERT_EQ(three.status, 0) << three.err;
+  std::istringstream rules(testing_support::slurp(work.file("three.rules")));
+  std::map<std::string, int> sides;  // "left right" item counts and their rules
+  for (std::string line; std::getline(rules, line);)
+    ++sides[line.substr(0, line.find('\t', line.find('\t') + 1))];
+  EXPECT_GT(sides["2\t1"], 0);
+  EXPECT_GT(sides["1\t1"], 0);
+  EXPECT_EQ(sides.size(), 2u);  // three items a basket: no more than two on the left
 }
 
 TEST(BatchExamples, TheDatabaseExampleGivesTheTotalsOfTheFileExampleFromAFreshHome) {

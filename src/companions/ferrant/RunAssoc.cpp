@@ -29,13 +29,21 @@ base::Result<std::string> runAssoc(const RunAssoc& assoc, const std::string& scr
     cleanup();
     return base::Result<std::string>(base::fail("run_assoc: " + s.message()));
   };
-  if (auto s = runCompanion(
-          "itemtally", {"-ncopy", "-tran", home + "/" + *bin, "-prev",
-                        fmt::format("{}", assoc.prevalence), "-counts", counts, "-dir", scratch});
+  // Item sets are counted as large as a rule can use: rulemaker's largest sides, five items on
+  // the left and one on the right, make sets of six, which itemtally reaches after five passes
+  // beyond the items themselves. Its own default of one pass counts pairs only.
+  constexpr int kLeftItems = 5, kRightItems = 1;
+  if (auto s = runCompanion("itemtally", {"-ncopy", "-tran", home + "/" + *bin, "-prev",
+                                          fmt::format("{}", assoc.prevalence), "-iters",
+                                          std::to_string(kLeftItems + kRightItems - 1), "-counts",
+                                          counts, "-dir", scratch});
       !s)
     return failed(s);
-  std::vector<std::string> rulemaker = {
-      "-counts", counts, "-pred", fmt::format("{}", assoc.predictability), "-rule", plain};
+  std::vector<std::string> rulemaker = {"-counts", counts,
+                                        "-pred",   fmt::format("{}", assoc.predictability),
+                                        "-lhs",    std::to_string(kLeftItems),
+                                        "-rhs",    std::to_string(kRightItems),
+                                        "-rule",   plain};
   if (!assoc.sortOrder.empty()) {
     rulemaker.push_back("-rsort");
     rulemaker.push_back(std::to_string(assoc.sortOrder.size()));

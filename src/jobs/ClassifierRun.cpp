@@ -141,7 +141,7 @@ bool run_delvix(const std::optional<std::string>& name, client::VdConnection& co
   if (!jobFile->finish(job)) return false;
 
   sendLossMatrix(*c, connection);
-  if (status_area) c->line_width = status_area->columns();
+  if (status_area && status_area->columns() > 0) c->line_width = status_area->columns();
   {
     std::ostringstream text;
     if (!c->WriteOptions(text)) return false;

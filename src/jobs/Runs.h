@@ -32,7 +32,8 @@ class StatusArea {
   /// Appends `text`, which carries its own line ends; an area that the text would fill to its
   /// maximum length is given `text` alone instead, with the insertion point at its end.
   virtual void append(std::string_view text) = 0;
-  /// The width of the area in columns, for wrapping.
+  /// The width of the area in columns, for wrapping; 0 for an area that does not wrap, which
+  /// leaves the utility's line width as its record holds it.
   [[nodiscard]] virtual int columns() const = 0;
 };
 
@@ -82,8 +83,8 @@ struct PrepareRequest {
 
 /// Runs `history` into `dest`. Returns 1 on success, with `status_text` and `output_name` set
 /// where the destination kind gives them, and 0 on failure (already reported, except for the
-/// silent cases: no receipt directory, a kind the run does not serve). `status_area` is the
-/// classifier panel's text area, or null.
+/// silent cases: no receipt directory, a kind the run does not serve). `status_area` shows the
+/// mining utility's output (the classifier panel's text area, or the console), or is null.
 [[nodiscard]] int run_history(const history::manipulation_history& history, const VdDataDest& dest,
                               client::VdConnection& connection,
                               std::optional<std::string>& status_text,

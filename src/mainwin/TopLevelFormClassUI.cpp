@@ -91,9 +91,21 @@ TopLevelFormClassUI::TopLevelFormClassUI(Widget parent, TopLevelFormClass& form,
                     row("cwdRow", {caption("cwdLabel", "Working directory:"),
                                    label("working_directory_label", "").growing()})})));
   qw::set(strip_->root(), {{XmNskipAdjust, true}});
+  // The strip keeps the height of its two rows, once it has it, when the status pane is dragged
+  // taller.
+  XtAddEventHandler(
+      strip_->root(), StructureNotifyMask, False,
+      [](Widget w, XtPointer, XEvent* event, Boolean*) {
+        if (event->type != MapNotify) return;
+        auto height = static_cast<int>(qw::get<Dimension>(w, XmNheight));
+        if (height > 1 && qw::get<int>(w, XmNpaneMinimum) != height)
+          qw::set(w, {{XmNpaneMinimum, height}, {XmNpaneMaximum, height}});
+      },
+      nullptr);
 
   Widget work = KzCreateHorzPanedWindow(panes_, "bottom_hpaned");
-  qw::set(work, {{XmNpaneMinimum, 330}});
+  // Room for the operation buttons, the history and three rows of the column list.
+  qw::set(work, {{XmNpaneMinimum, 390}});
   std::vector<Node> opButtons;
   for (auto [name, text] : kOperationButtons) opButtons.push_back(button(name, text));
   operations_ = std::make_unique<Form>(
@@ -146,9 +158,9 @@ TopLevelFormClassUI::TopLevelFormClassUI(Widget parent, TopLevelFormClass& form,
                          column("statusButtons", {button("statusClearButton", "Clear", this,
                                                          &TopLevelFormClassUI::clear_status)})})));
   // The status pane keeps its height: the work area gives up and takes back height, so a window
-  // made lower and then as high as before looks as it did. Dragged, the status pane keeps to
-  // its bounds.
-  qw::set(status_->root(), {{XmNpaneMinimum, 80}, {XmNpaneMaximum, 160}, {XmNskipAdjust, true}});
+  // made lower and then as high as before looks as it did. Dragged, it grows as far as the work
+  // area lets it, to show more of a run's lines.
+  qw::set(status_->root(), {{XmNpaneMinimum, 80}, {XmNpaneMaximum, 1000}, {XmNskipAdjust, true}});
   statusText_ = XtNameToWidget(status_->root(), "*scrolledText1");
 
   // The operation buttons come with the operation dialogs; removing columns also needs a

@@ -594,10 +594,19 @@ TEST_F(Batch, TheExampleSessionsRunAndTheReportGivesTheRowsItsCommentShows) {
   for (const char* file :
        {"sales.schema", "sales.data", "totals.veldrun", "returns.veldrun", "baskets.veldrun"})
     fs::copy_file(examples + "/" + file, work.file(file), fs::copy_options::overwrite_existing);
+  std::string classifierConsole;
   for (const char* session : {"totals.veldrun", "returns.veldrun", "baskets.veldrun"}) {
     ProgramRun run = batch({session});
     EXPECT_EQ(run.status, 0) << session << "\n" << run.err;
+    if (std::string(session) == "returns.veldrun") classifierConsole = run.out;
   }
+  // The classifier's result lines, its error estimate among them, are on the console as in the
+  // window's Status pane, the same as in its report.
+  std::string report = testing_support::slurp(work.file("returns-dt.out"));
+  std::size_t estimate = report.find("Estimated error: ");
+  ASSERT_NE(estimate, std::string::npos) << report;
+  std::string line = report.substr(estimate, report.find('\n', estimate) - estimate);
+  EXPECT_NE(classifierConsole.find(line + "\n"), std::string::npos) << classifierConsole;
   std::string expected;
   std::ifstream comment(work.file("totals.veldrun"));
   for (std::string line; std::getline(comment, line);) {

@@ -24,6 +24,7 @@
 #include <Xm/Text.h>
 #include <Xm/TextF.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -414,6 +415,32 @@ TEST_F(VeldrunWindow, StartsOnTheExampleSession) {
   EXPECT_TRUE(open_dialogs.empty() || open_dialogs.front().count == 0);
   driver.click(widget("statusClearButton"));
   EXPECT_TRUE(driver.waitFor([&] { return window->layout().statusText().empty(); }));
+
+  // Its divider drags the status pane taller, to show more of a run's lines at once: a little at
+  // the default size, where the rest of the window needs its room, and much in a larger window.
+  Widget status = widget("frame11");
+  auto dragDivider = [&](int by) {
+    Widget sash = nullptr;  // the divider above the status pane: the lowest sash
+    WidgetList children = nullptr;
+    Cardinal count = 0;
+    XtVaGetValues(XtParent(status), XmNchildren, &children, XmNnumChildren, &count, nullptr);
+    for (Cardinal i = 0; i < count; ++i)
+      if (strcasecmp(XtName(children[i]), "sash") == 0 && XtIsManaged(children[i]) &&
+          (!sash || qw::get<Position>(children[i], XmNy) > qw::get<Position>(sash, XmNy)))
+        sash = children[i];
+    ASSERT_NE(sash, nullptr);
+    driver.drag(sash, 2, 2, 2, 2 - by);
+    settle();
+  };
+  dragDivider(150);
+  EXPECT_EQ(clipped(), std::vector<std::string>{});
+  shoot("veldrun-status-dragged.png");
+  maximise();
+  dragDivider(300);
+  EXPECT_TRUE(driver.waitFor([&] { return qw::get<Dimension>(status, XmNheight) > 360; }))
+      << qw::get<Dimension>(status, XmNheight);
+  EXPECT_EQ(clipped(), std::vector<std::string>{});
+  shoot("veldrun-tall-status.png");
 }
 
 TEST_F(VeldrunWindow, TakingTheWindowDownLeavesTheAutoSavedSession) {

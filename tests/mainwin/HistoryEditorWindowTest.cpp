@@ -204,32 +204,38 @@ TEST_F(HistoryEditorWindow, InsertEditAndDeleteOperationsThenApply) {
   typeInto("FilterDialog*expression_scrolledText", "units >= 3");
   driver.clickWhenShown("FilterDialog*OK");
 
-  std::chrono::steady_clock::time_point shrunkAt;
+  // The window manager's answers to a resize: each is a configure event on the shell.
+  int configured = 0, askedAt = -1;
+  XtEventHandler count = [](Widget, XtPointer counter, XEvent* e, Boolean*) {
+    if (e->type == ConfigureNotify) ++*static_cast<int*>(counter);
+  };
   // Shrunk, the window keeps the graph's room; larger, the graph takes the room; then applied.
   driver.when(
       [this] {
         return !up("FilterDialog") && nodes().size() == 5 &&
                labels()[1] == "Op 1 - Filter where:\nunits >= 3";
       },
-      [this, &shrunkAt] {
+      [&] {
         EXPECT_EQ(labels()[3], "Op 2 - Add column revenue =\n`units` * `price`");
         Widget shell = qw::shellOf(driver.find("HistoryEdit"));
+        XtAddEventHandler(shell, StructureNotifyMask, False, count, &configured);
+        // Whatever the server had sent before is in; the next configure event is the answer.
+        XSync(XtDisplay(shell), False);
+        theApplication->handlePendingEvents();
+        askedAt = configured;
         XResizeWindow(XtDisplay(shell), XtWindow(shell), 400, 300);
-        shrunkAt = std::chrono::steady_clock::now();
       });
   // The window manager answers with the size the window allows.
-  driver.when(
-      [&shrunkAt] {
-        return std::chrono::steady_clock::now() - shrunkAt > std::chrono::milliseconds(800);
-      },
-      [this] {
-        Widget graph = driver.find("HistoryEdit*history_graph");
-        EXPECT_GE(qw::get<Dimension>(graph, XmNheight), 316);
-        EXPECT_GE(qw::get<Dimension>(qw::shellOf(graph), XmNwidth), 770);
-        shoot("HistoryEdit", "history-editor-shrunk.png");
-        Widget shell = qw::shellOf(driver.find("HistoryEdit"));
-        qw::set(shell, {{XmNwidth, Dimension{1000}}, {XmNheight, Dimension{700}}});
-      });
+  driver.when([&] { return askedAt >= 0 && configured > askedAt; },
+              [&] {
+                Widget graph = driver.find("HistoryEdit*history_graph");
+                EXPECT_GE(qw::get<Dimension>(graph, XmNheight), 316);
+                EXPECT_GE(qw::get<Dimension>(qw::shellOf(graph), XmNwidth), 770);
+                shoot("HistoryEdit", "history-editor-shrunk.png");
+                Widget shell = qw::shellOf(driver.find("HistoryEdit"));
+                XtRemoveEventHandler(shell, StructureNotifyMask, False, count, &configured);
+                qw::set(shell, {{XmNwidth, Dimension{1000}}, {XmNheight, Dimension{700}}});
+              });
   driver.when(
       [this] {
         return qw::get<Dimension>(driver.find("HistoryEdit*history_graph"), XmNheight) > 500;

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <string>
 
+#include "base/ScopeGuard.h"
 #include "fmt/format.h"
 
 namespace client {
@@ -54,6 +55,8 @@ int VdConnection::handleServerError(const Message& message, std::string_view act
 
 int VdConnection::checkConnectionStatus(std::int32_t status) {
   if (status == kMsgOk) return 1;
+  // A transfer that the user stopped: the wait that stopped it restarts the server.
+  if (status == kMsgCancelled) return 0;
   // What failed follows the old text: a result that could not be stored here, or the state of
   // the connection.
   std::string why = netConn && !netConn->fileFailure().empty() ? netConn->fileFailure()
@@ -61,6 +64,12 @@ int VdConnection::checkConnectionStatus(std::int32_t status) {
                     : status == kMsgWriteError ? "The server no longer takes what is sent to it."
                                                : statusText(status);
   postError("Connection to server lost.  Please reconnect.\n" + why);
+  loseSession();
+  return 0;
+}
+
+void VdConnection::loseSession() {
+  if (host && login) lostServer_.emplace(*host, *login);
   host.reset();
   login.reset();
   dbmsVendor.reset();
@@ -69,7 +78,15 @@ int VdConnection::checkConnectionStatus(std::int32_t status) {
   dbmsPassword.reset();
   currentDatabase = -1;
   stateBits = 0;
-  return 0;
+  if (sessionHook) sessionHook();
+}
+
+bool VdConnection::restartLost() {
+  if (lostServer_) {
+    const auto [h, l] = *lostServer_;
+    (void)ConnectToServer(h, l, password.value_or(""));
+  }
+  return connected();
 }
 
 std::optional<Message> VdConnection::getReturnMessageAnyType() {
@@ -120,6 +137,11 @@ void VdConnection::dbmsReset() {
 
 int VdConnection::ConnectToServer(const std::string& h, const std::string& l,
                                   const std::string& p) {
+  // However the start ends, a window shows the server it is on (or none).
+  base::ScopeGuard tell([this] {
+    if (sessionHook) sessionHook();
+  });
+  lostServer_.reset();
   // DBMS credentials belong to one server and login: never carried to another.
   if (host != h || login != l) partialDbmsReset();
   host = h;

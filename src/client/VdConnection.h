@@ -71,6 +71,9 @@ class VdConnection {
   std::int32_t expectedResultCount = 0;
   /// The result file of the job being run, when it must send one (JobRequest::resultFile).
   std::optional<std::string> expectedResultFile;
+  /// Called when a failed request has lost the session and when a start has ended, so that a
+  /// window can show which server it is on now.
+  std::function<void()> sessionHook;
   MessageHook errorHook = nullptr;
   MessageHook warningHook = nullptr;
   MessageHook statusHook = nullptr;
@@ -89,6 +92,13 @@ class VdConnection {
   std::vector<VdDBTableNamePair> tableList;
 
   // Session and queries.
+  /// A request found the server gone (or an abort could not start it again) since the last
+  /// start: the session that was lost can be started again.
+  [[nodiscard]] bool lost() const { return lostServer_.has_value(); }
+  /// Starts the server of the lost session again, on its host with its login and password
+  /// (`ConnectToServer`, which reports a failure); true when connected afterwards, and at once
+  /// when nothing was lost and the connection is up.
+  bool restartLost();
   int ConnectToServer(const std::string& host, const std::string& login,
                       const std::string& password);
   [[nodiscard]] std::vector<VdDBMSinfo> GetDBMSList() const { return dbmsList; }
@@ -147,6 +157,12 @@ class VdConnection {
 
   /// Runs a job file to its end (see JobRequest). The one wait of every job of the suite.
   JobEnd runJob(const JobRequest& request);
+  /// Sends the local data files of a job, in order, each acknowledged before the next. Under a
+  /// frontend that offers a cancellable wait, `waitText` shows with its Cancel and the frontend
+  /// keeps its events while the bytes go out and the acknowledgements are awaited; a cancel
+  /// stops the transfer and restarts the server as a cancelled job does. Under any other
+  /// frontend the files are sent blocking, between `waitText` as a busy text and its clearing.
+  JobEnd sendDataFiles(const std::vector<std::string>& paths, const std::string& waitText);
   /// `runJob` of a plain job that shows `waitText`; true when the run finished.
   bool runConfigFile(const std::string& path, std::string_view waitText);
 
@@ -159,6 +175,11 @@ class VdConnection {
   bool sendOrLose(const Message& message);
   int pollWith(int (VdConnection::*handler)(Message));
   bool selectDatabase(const std::string& name, std::string_view activity);
+  /// Forgets the session's server, remembering it for `restartLost`, and tells `sessionHook`.
+  void loseSession();
+  std::optional<std::pair<std::string, std::string>> lostServer_;  // host and login
+  /// The end of a cancelled wait: the abort under `cancelText`, with the transfer's pacing off.
+  void abortCancelled(CancellableWait& wait, const std::string& cancelText);
 };
 
 }  // namespace client

@@ -146,6 +146,8 @@ int VdConnection::pollWith(int (VdConnection::*handler)(Message)) {
   if (!connected()) return kPollFailed;
   std::optional<Message> reply;
   std::int32_t status = netConn->receive_message_no_wait(reply);
+  // Stopped by a cancel: the wait sees it and aborts the run.
+  if (status == kMsgCancelled) return kPollRunning;
   if (status != kMsgOk) {
     postError(std::string("Error receiving query response from server: ") + statusText(status));
     stateBits &= ~kJobRunning;
@@ -246,7 +248,10 @@ int VdConnection::kill_and_restart_server() {
   netConn->closeChannels();
   if (!netConn->ReopenConnection()) {
     postError("Connection to server lost during abort.");
+    // The next request may start it again, as after any lost connection.
+    if (host && login) lostServer_.emplace(*host, *login);
     stateBits = 0;
+    if (sessionHook) sessionHook();
     return 0;
   }
   if (!acquireLock()) return 0;
@@ -295,6 +300,10 @@ JobEnd VdConnection::runJob(const JobRequest& request) {
   base::ScopeGuard forget([&] { expectedResultFile.reset(); });
   const bool utility = request.utilityResults.has_value();
   std::unique_ptr<CancellableWait> wait = frontend().beginWait(request.waitText);
+  base::ScopeGuard unpaced([&] {
+    if (netConn) netConn->setPacer({});
+  });
+  if (wait && netConn) netConn->setPacer([&wait] { return !wait->cancelled(); });
   if (!wait) {
     BusyScope busy(request.batchText.empty() ? " " + request.waitText + " " : request.batchText);
     if (!utility)
@@ -320,19 +329,49 @@ JobEnd VdConnection::runJob(const JobRequest& request) {
     // Asked after every poll, also the one that saw the end: a cancel always wins.
     if (wait->cancelled()) {
       if (request.onCancel) request.onCancel();
-      if (request.cancelText.empty()) {
-        Abort();
-      } else {
-        BusyScope busy(request.cancelText);
-        (void)wait->cancelled();  // lets the frontend show the text before the abort blocks
-        Abort();
-      }
+      abortCancelled(*wait, request.cancelText);
       utilityOutput.reset();
       return JobEnd::cancelled;
     }
     takeOutput();
   }
   return result == kPollFinished ? JobEnd::finished : JobEnd::failed;
+}
+
+void VdConnection::abortCancelled(CancellableWait& wait, const std::string& cancelText) {
+  if (netConn) netConn->setPacer({});
+  if (cancelText.empty()) {
+    Abort();
+    return;
+  }
+  BusyScope busy(cancelText);
+  (void)wait.cancelled();  // lets the frontend show the text before the abort blocks
+  Abort();
+}
+
+JobEnd VdConnection::sendDataFiles(const std::vector<std::string>& paths,
+                                   const std::string& waitText) {
+  std::unique_ptr<CancellableWait> wait = frontend().beginWait(waitText);
+  if (!wait) {
+    BusyScope busy(waitText);
+    for (const std::string& path : paths)
+      if (send_data_file_to_server(path, "") != 1) return JobEnd::failed;
+    return JobEnd::finished;
+  }
+  base::ScopeGuard unpaced([&] {
+    if (netConn) netConn->setPacer({});
+  });
+  if (netConn) netConn->setPacer([&wait] { return !wait->cancelled(); });
+  for (const std::string& path : paths) {
+    const int sent = send_data_file_to_server(path, "");
+    // A cancel wins, also over a file that went out whole.
+    if (wait->cancelled()) {
+      abortCancelled(*wait, "Cancelling operation...");
+      return JobEnd::cancelled;
+    }
+    if (sent != 1) return JobEnd::failed;
+  }
+  return JobEnd::finished;
 }
 
 bool VdConnection::runConfigFile(const std::string& path, std::string_view waitText) {

@@ -55,8 +55,9 @@ const char* statusText(std::int32_t status) {
       "File transfer - Error opening file",
       "File Transfer - Error writing to file",
       "Veldrun version mismatch between client and server",
+      "Cancelled",
   };
-  if (status < 0 || status > kMsgVersionMismatch) return "***Unknown status***";
+  if (status < 0 || status > kMsgCancelled) return "***Unknown status***";
   return kTexts[status];
 }
 
@@ -121,6 +122,7 @@ std::int32_t NetConn::Connect(const std::string& host, const std::string& login,
                               const std::string& password, const std::string& user) {
   closeChannels();
   unknownResponse_.reset();
+  stopped_ = false;
   const char* dirEnv = std::getenv("FERRANT_PATH");
   std::string who = user.empty() ? "UNKNOWN" : user;
   if (host::runsEmbedded(host, login)) {
@@ -206,6 +208,7 @@ std::int32_t NetConn::readExact(std::uint8_t* to, std::size_t count) {
     bool direct = count >= kReadBuffer;
     if (!in_) in_ = std::make_unique_for_overwrite<std::uint8_t[]>(kReadBuffer);
     inPos_ = inEnd_ = 0;
+    if (!awaitChannel(POLLIN)) return kMsgReadError;
     ssize_t n = ::read(fd, direct ? to : in_.get(), direct ? count : kReadBuffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return kMsgReadError;
@@ -229,6 +232,7 @@ bool NetConn::buffer(std::size_t count) {
       inEnd_ -= inPos_;
       inPos_ = 0;
     }
+    if (!awaitChannel(POLLIN)) return false;
     ssize_t n = ::read(fd, in_.get() + inEnd_, kReadBuffer - inEnd_);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
@@ -319,9 +323,11 @@ std::int32_t NetConn::writeAll(const std::uint8_t* bytes, std::size_t count) {
   int fd = process_.dataFd();
   while (count > 0) {
     if (fd < 0) return kMsgWriteError;
-    ssize_t n = ::send(fd, bytes, count, MSG_NOSIGNAL);
+    if (!awaitChannel(POLLOUT)) return kMsgWriteError;
+    // Paced, a write takes what fits and the rest waits for room with the pacer running.
+    ssize_t n = ::send(fd, bytes, count, MSG_NOSIGNAL | (pacer_ ? MSG_DONTWAIT : 0));
     if (n < 0 && errno == ENOTSOCK) n = ::write(fd, bytes, count);
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) return kMsgWriteError;
     bytes += n;
     count -= static_cast<std::size_t>(n);
@@ -339,10 +345,11 @@ std::int32_t NetConn::writeAll(std::span<iovec> parts) {
     msghdr message{};
     message.msg_iov = parts.data() + at;
     message.msg_iovlen = std::min<std::size_t>(parts.size() - at, IOV_MAX);
-    ssize_t n = ::sendmsg(fd, &message, MSG_NOSIGNAL);
+    if (!awaitChannel(POLLOUT)) return kMsgWriteError;
+    ssize_t n = ::sendmsg(fd, &message, MSG_NOSIGNAL | (pacer_ ? MSG_DONTWAIT : 0));
     if (n < 0 && errno == ENOTSOCK)
       n = ::writev(fd, message.msg_iov, static_cast<int>(message.msg_iovlen));
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) return kMsgWriteError;
     for (auto left = static_cast<std::size_t>(n); left > 0;) {
       std::size_t step = std::min(left, parts[at].iov_len);
@@ -370,7 +377,33 @@ std::int32_t NetConn::flushQueue() {
 std::int32_t NetConn::send_message(const Message& message) {
   if (status_ != kMsgOk) return status_;
   queueFrame(message);
-  return status_ = flushQueue();
+  return unlessStopped(status_ = flushQueue());
+}
+
+bool NetConn::awaitChannel(short events) {
+  if (!pacer_) return true;
+  constexpr auto kStep = std::chrono::milliseconds(50);
+  for (;;) {
+    auto now = std::chrono::steady_clock::now();
+    if (now >= nextPace_) {
+      if (!pacer_()) {
+        stopped_ = true;
+        return false;
+      }
+      now = std::chrono::steady_clock::now();
+      nextPace_ = now + kStep;
+    }
+    pollfd p{process_.dataFd(), events, 0};
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(nextPace_ - now).count();
+    int n = ::poll(&p, 1, static_cast<int>(std::max<long long>(left, 0)));
+    // Ready, or a failure that the read or write itself reports.
+    if (n > 0 || (n < 0 && errno != EINTR)) return true;
+  }
+}
+
+std::int32_t NetConn::unlessStopped(std::int32_t status) {
+  if (!stopped_) return status;
+  return status_ = kMsgCancelled;
 }
 
 std::int32_t NetConn::receive_message_no_wait(std::optional<Message>& out) {

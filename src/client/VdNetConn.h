@@ -23,7 +23,9 @@
 
 #include <sys/uio.h>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -52,6 +54,8 @@ enum MsgStatus : std::int32_t {
   kMsgFileOpenError = 11,
   kMsgFileWriteError = 12,
   kMsgVersionMismatch = 13,
+  /// Not from the wire: the pacer stopped a transfer (see `setPacer`).
+  kMsgCancelled = 14,
 };
 
 /// The text every message of the client prints for a status.
@@ -114,6 +118,13 @@ class NetConn {
   std::int32_t send_file(const std::string& path, FileTransmitType type,
                          std::string_view remoteName = {});
 
+  /// While set, every send and blocking receive waits for the channel in steps of at most 50 ms
+  /// and calls `pacer` between them, and at least every 50 ms while bytes flow, so that a
+  /// waiting window keeps its events. When the pacer returns false the transfer stops where it
+  /// is: the operation returns kMsgCancelled, which is stored, as the stream is no longer in
+  /// step (a restart clears it). An empty function ends the pacing.
+  void setPacer(std::function<bool()> pacer) { pacer_ = std::move(pacer); }
+
   void setReceiptDirectory(std::string directory) { receiptDirectory_ = std::move(directory); }
   [[nodiscard]] const std::string& receiptDirectory() const { return receiptDirectory_; }
   /// What the server wrote on its auxiliary channel when it did not greet as expected.
@@ -174,6 +185,14 @@ class NetConn {
   std::int32_t readChunksDirect(Reception& file, std::size_t& left, bool last, bool& full);
   std::int32_t finishReception(Reception& file, std::optional<Message>& out);
   void drainFileTransfer();
+  /// With a pacer: waits until the data channel is ready for `events`, calling the pacer as
+  /// `setPacer` says; false once it asked to stop. Without one: true at once.
+  [[nodiscard]] bool awaitChannel(short events);
+  /// The result of an operation that may have been stopped by the pacer.
+  std::int32_t unlessStopped(std::int32_t status);
+  std::int32_t receiveWait(std::optional<Message>& out);
+  std::int32_t sendFile(const std::string& path, FileTransmitType type,
+                        std::string_view remoteName);
 
   static constexpr std::size_t kReadBuffer = 1 << 18;
 
@@ -186,6 +205,9 @@ class NetConn {
   std::size_t inPos_ = 0;
   std::size_t inEnd_ = 0;
   std::vector<std::uint8_t> out_;  // frames queued for one write
+  std::function<bool()> pacer_;
+  std::chrono::steady_clock::time_point nextPace_{};
+  bool stopped_ = false;  // the pacer stopped the operation under way
 };
 
 }  // namespace client

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -474,6 +475,7 @@ std::int32_t NetConn::readChunksDirect(Reception& file, std::size_t& left, bool 
     parts[count++] = {heads[i], kChunkHead};
     parts[count++] = {to + left + i * kChunkData, kChunkData};
   }
+  if (!awaitChannel(POLLIN)) return kMsgReadError;
   ssize_t n;
   do n = ::readv(fd, parts, static_cast<int>(count));
   while (n < 0 && errno == EINTR);
@@ -519,6 +521,18 @@ std::int32_t NetConn::finishReception(Reception& file, std::optional<Message>& o
 }
 
 std::int32_t NetConn::receive_message_wait(std::optional<Message>& out) {
+  std::int32_t status = unlessStopped(receiveWait(out));
+  // A stopped reception leaves no message and no file: its part goes with the Reception.
+  if (status == kMsgCancelled) out.reset();
+  return status;
+}
+
+std::int32_t NetConn::send_file(const std::string& path, FileTransmitType type,
+                                std::string_view remoteName) {
+  return unlessStopped(sendFile(path, type, remoteName));
+}
+
+std::int32_t NetConn::receiveWait(std::optional<Message>& out) {
   out.reset();
   fileFailure_.clear();
   std::optional<Reception> file;
@@ -562,8 +576,8 @@ std::int32_t NetConn::receive_message_wait(std::optional<Message>& out) {
   }
 }
 
-std::int32_t NetConn::send_file(const std::string& path, FileTransmitType type,
-                                std::string_view remoteName) {
+std::int32_t NetConn::sendFile(const std::string& path, FileTransmitType type,
+                               std::string_view remoteName) {
   fileFailure_.clear();
   // A file that cannot be read before anything of it went out leaves the connection as it was;
   // a transfer cut short leaves it broken.

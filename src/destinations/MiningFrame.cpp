@@ -27,9 +27,7 @@ namespace {
 
 constexpr const char* kNoLabel = "No Discrete Label";
 
-bool connected(vd::FormHost* form) {
-  return form && (form->connection().stateBits & client::kConnected);
-}
+bool connected(vd::FormHost* form) { return form && vd::serverAtHand(*form); }
 
 /// The checks before both searches for important columns.
 const RunSteps kImportantColumnsChecks{

@@ -27,7 +27,8 @@ bool checkPosition(vd::FormHost& form, DeckHost& deck, std::string_view question
 }
 
 bool checkBeforeRun(vd::FormHost& form, DeckHost& deck, const RunSteps& steps) {
-  if (steps.connection_message && !(form.connection().stateBits & client::kConnected)) {
+  const bool up = vd::serverAtHand(form);
+  if (steps.connection_message && !up) {
     reportError(*steps.connection_message);
     return false;
   }

@@ -401,6 +401,8 @@ bool VizToolModel::writeFiles() {
   const std::optional<std::string> session = deck_->sessionName();
   const std::optional<std::string> suffix = std::string(get_current_suffix());
   RunSteps steps;
+  // The files are written by the server: without one the run would end with nothing said.
+  steps.connection_message = "You must have a connection to a server for processing the data.";
   steps.position_question = kMiddleQuestion;
   return runDestination(*form_, *deck_, steps, [&](jobs::VdDataDest& destination) {
     const history::manipulation_history copy = form_->history();
@@ -417,7 +419,7 @@ void VizToolModel::invoke(Starter start) {
   pointAtTable();
   const VizTool& t = tool();
   if (toolName_ == "Tallyview") {
-    if (!(form_->connection().stateBits & client::kConnected)) {
+    if (!vd::serverAtHand(*form_)) {
       reportError("You must have a connection to the server to get statistical information.");
       return;
     }

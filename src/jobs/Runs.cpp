@@ -130,10 +130,10 @@ std::optional<std::string> prepare_output(std::string& job, client::VdConnection
                 "The data source .data file could not be opened, or was not a regular file."))
       return std::nullopt;
     // The input section names the files by their base names, under which the server keeps
-    // them; they are sent on every run.
-    BusyScope busy("Sending client data file to server for processing...");
-    if (connection.send_data_file_to_server(*history.get_source_file_schema_name(), "") != 1 ||
-        connection.send_data_file_to_server(*history.get_source_file_data_name(), "") != 1)
+    // them; they are sent on every run, with Cancel at hand however large they are.
+    if (connection.sendDataFiles(
+            {*history.get_source_file_schema_name(), *history.get_source_file_data_name()},
+            "Sending client data file to server for processing...") != client::JobEnd::finished)
       return std::nullopt;
   }
 

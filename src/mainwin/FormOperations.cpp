@@ -42,8 +42,7 @@ void TopLevelFormClass::runOperation(OperationKind kind) {
     reportError(kNoTable);
     return;
   }
-  if (kind == OperationKind::applyClassifier &&
-      !(connection_ && (connection_->stateBits & client::kConnected))) {
+  if (kind == OperationKind::applyClassifier && !(connection_ && vd::serverAtHand(*this))) {
     reportError("You must be connected to a server to apply classifiers.");
     return;
   }

@@ -15,7 +15,8 @@ namespace mainwin {
 
 namespace {
 
-void setHooks(client::VdConnection& connection) {
+void setHooks(client::VdConnection& connection, std::function<void()> session) {
+  connection.sessionHook = std::move(session);
   connection.errorHook = reportError;
   connection.warningHook = reportWarning;
   connection.statusHook = reportStatus;
@@ -28,7 +29,7 @@ TopLevelFormClass::TopLevelFormClass() : connection_(std::make_unique<client::Vd
   antecedo_options.Init();
   assoc_options.Init();
   classify_options.Init();
-  setHooks(*connection_);
+  setHooks(*connection_, [this] { UpdateDataSourceDisplay(); });
 }
 
 TopLevelFormClass::~TopLevelFormClass() = default;
@@ -171,7 +172,7 @@ void TopLevelFormClass::setSelectedTool(const std::string& displayName) {
 void TopLevelFormClass::set_conn(std::unique_ptr<client::VdConnection> connection) {
   if (!connection) return;
   connection_ = std::move(connection);
-  setHooks(*connection_);
+  setHooks(*connection_, [this] { UpdateDataSourceDisplay(); });
   if (deck_) deck_->changeServer();
   if (!receipt_directory.empty()) connection_->setFileReceiptDirectory(receipt_directory);
 }

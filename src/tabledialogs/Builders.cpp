@@ -117,7 +117,7 @@ Built buildSample(const BuildContext& ctx, const client::VdTable& start, const t
 Built buildApplyClassifier(const BuildContext& ctx, const client::VdTable& start,
                            const table_op* editing) {
   if (!ctx.classifier || !ctx.host) return {};
-  if (!(ctx.host->connection().stateBits & client::kConnected)) {
+  if (!vd::serverAtHand(*ctx.host)) {
     reportError("You must be connected to a server to apply classifiers.");
     return {};
   }

@@ -10,12 +10,18 @@ namespace {
 class BusyWait : public CancellableWait {
  public:
   explicit BusyWait(const std::string& text) {
+    // It stands in for the busy text of the step it waits in: one dialog, the one with Cancel.
+    if (getTheBusyDialog()->showing() > 0) {
+      getTheBusyDialog()->unpostAll();
+      hidBusy_ = true;
+    }
     box_ = postNonBlockingDialog(getTheBusyDialogWithCancel(), DT_BUSY_WITH_CANCEL, kBusyDialogName,
                                  0, text.c_str());
   }
   ~BusyWait() override {
     if (!cancelled_) getTheBusyDialogWithCancel()->unpost(box_);
     unpostDialog(DialogInfo(getTheBusyDialogWithCancel(), DT_BUSY_WITH_CANCEL, 0, kBusyDialogName));
+    if (hidBusy_) theApplication->showBusyText();
   }
   bool cancelled() override {
     theApplication->handlePendingEvents();
@@ -26,6 +32,7 @@ class BusyWait : public CancellableWait {
  private:
   Widget box_ = nullptr;
   bool cancelled_ = false;
+  bool hidBusy_ = false;
 };
 
 }  // namespace

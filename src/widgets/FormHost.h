@@ -66,6 +66,15 @@ class FormHost {
   [[nodiscard]] virtual Widget dialogParent() const = 0;
 };
 
+/// Before a server action: a connection whose server went away since its start (another program
+/// stopped it, or it ended) is started again, reporting why when it cannot. True when the form's
+/// connection is up.
+inline bool serverAtHand(FormHost& form) {
+  client::VdConnection& connection = form.connection();
+  if (connection.lost()) (void)connection.restartLost();
+  return (connection.stateBits & client::kConnected) != 0;
+}
+
 /// Runs `disableWhileBusy` now and `enableWhenNoLongerBusy` when it goes out of scope.
 class FormBusyScope {
  public:

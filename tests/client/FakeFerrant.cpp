@@ -1,7 +1,8 @@
 // A stand-in for the mining server in the tests: started as a child over socket pairs, it
 // greets, answers each request as the protocol has it and logs what it received (never a
 // password) to $FAKE_FERRANT_LOG. A job file's text picks the run's course: "ok", "warn",
-// "fail", "file", "sleep" (until interrupted on descriptor 2), or "classify NAMES FILES".
+// "fail", "file", "sleep" (until interrupted on descriptor 2), or "classify NAMES FILES";
+// $FAKE_FERRANT_STALL makes it stop reading for a while once it has started.
 
 #include <poll.h>
 #include <unistd.h>
@@ -75,6 +76,15 @@ int main(int argc, char** argv) {
              {std::pair{0, "pg"}, {64, "postgres"}, {128, "ifx"}, {192, "Informix"}})
           std::copy_n(text, std::strlen(text), records.begin() + at);
         conn.send_message(makeMessage(kDbmsList, {2}, records));
+        // $FAKE_FERRANT_STALL seconds of reading nothing after the start, as a server that is
+        // slow to take a file; an interrupt on descriptor 2 ends it.
+        if (const char* stall = std::getenv("FAKE_FERRANT_STALL")) {
+          pollfd p{2, POLLIN, 0};
+          if (::poll(&p, 1, std::atoi(stall) * 1000) > 0) {
+            log("interrupted while stalled");
+            return 0;
+          }
+        }
         break;
       }
       case kDbmsLogin: {
@@ -106,7 +116,8 @@ int main(int argc, char** argv) {
         std::string path = dir + "/" + name;
         std::string text = base::readFile(path).value();
         bool job = m->field(88) == 0;
-        log(std::string(job ? "job " : "data ") + name + " " + text);
+        log(std::string(job ? "job " : "data ") + name + " " +
+            (text.size() > 4096 ? text.substr(0, 64) + "..." : text));
         if (!job) {
           conn.send_message(makeMessage(kAck));
           break;

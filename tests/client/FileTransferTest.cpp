@@ -716,4 +716,33 @@ TEST(FileSending, AFileThatChangesWhileSentIsSentGrownOrFailsCutShort) {
   }
 }
 
+TEST(FileTransfer, APacerRunsWhileThePeerTakesNothingAndStopsTheTransferWhereItIs) {
+  testing_support::Scratch dir;
+  const std::string path = dir.write("big.data", std::string(4 << 20, 'x'));
+  // A peer that never reads: the file stays mostly unsent, and the pacer keeps running.
+  peer::Pair sending;
+  int calls = 0;
+  sending.conn->setPacer([&] { return ++calls < 4; });
+  EXPECT_EQ(sending.conn->send_file(path, FileTransmitType::data), kMsgCancelled);
+  EXPECT_EQ(calls, 4);
+  // Out of step now: nothing more is sent until a new start.
+  EXPECT_EQ(sending.conn->get_status(), kMsgCancelled);
+  EXPECT_EQ(sending.conn->send_message(makeMessage(kAck)), kMsgCancelled);
+
+  // A reply that stops halfway: the wait keeps the pacer running and leaves no file behind.
+  peer::Pair receiving;
+  receiving.conn->setReceiptDirectory(dir.path());
+  receiving.sendFrame(peer::chunk(nameAreaSize(4), kChunkFirst, peer::named("half", "abc")));
+  calls = 0;
+  receiving.conn->setPacer([&] { return ++calls < 3; });
+  std::optional<Message> got;
+  EXPECT_EQ(receiving.conn->receive_message_wait(got), kMsgCancelled);
+  EXPECT_FALSE(got);
+  EXPECT_EQ(calls, 3);
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    left.push_back(e.path().filename());
+  EXPECT_EQ(left, std::vector<std::string>{"big.data"});
+}
+
 }  // namespace

@@ -158,7 +158,8 @@ TEST(StatusText, CoversEveryCode) {
   EXPECT_STREQ(statusText(0), "Ok");
   EXPECT_STREQ(statusText(7), "No Socket");
   EXPECT_STREQ(statusText(13), "Veldrun version mismatch between client and server");
-  EXPECT_STREQ(statusText(14), "***Unknown status***");
+  EXPECT_STREQ(statusText(14), "Cancelled");
+  EXPECT_STREQ(statusText(15), "***Unknown status***");
   EXPECT_STREQ(statusText(-1), "***Unknown status***");
 }
 

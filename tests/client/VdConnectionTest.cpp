@@ -385,10 +385,15 @@ class CancellingFrontend : public ConsoleFrontend {
   int polls = 0;
   bool offerWait = true;
   std::unique_ptr<CancellableWait> beginWait(const std::string&) override {
+    // Each wait is cancelled at its second question, however many came before it.
     struct Wait : CancellableWait {
       int* polls;
+      int asked = 0;
       explicit Wait(int* p) : polls(p) {}
-      bool cancelled() override { return ++*polls >= 2; }
+      bool cancelled() override {
+        ++*polls;
+        return ++asked >= 2;
+      }
     };
     if (!offerWait) return nullptr;
     return std::make_unique<Wait>(&polls);
@@ -400,7 +405,8 @@ TEST_F(Session, RunConfigFileWaitsThroughTheFrontend) {
   CancellingFrontend front;
   Frontend* previous = setFrontend(&front);
   EXPECT_FALSE(conn.runConfigFile(job("sleep"), "Running"));
-  EXPECT_EQ(front.polls, 3);  // cancelled at the second poll; events once more while aborting
+  // Asked while the job went out, cancelled at the first poll; events once more while aborting.
+  EXPECT_EQ(front.polls, 3);
   auto lines = log();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "interrupted 1 2"), lines.end());
   EXPECT_TRUE(conn.runConfigFile(job("ok"), "Running"));

@@ -661,6 +661,105 @@ TEST_F(VeldrunWindow, SaveAsReopenAndTheSavedFileReplaysInTheBatchRunner) {
   EXPECT_EQ(replay(work.file("again.veldrun")), replay(work.file("totals.veldrun")));
 }
 
+TEST_F(VeldrunWindow, AfterItsServerWasStoppedTheNextRunStartsItAgain) {
+  mainwin::FormParts parts;
+  parts.deck = mainwin::destinationDeckPart();
+  open(work.file("totals.veldrun"), std::move(parts));
+  ASSERT_EQ(text("server_name_label"), "localhost");
+  // A batch run in the same server home, its input at its end, stops the window's server.
+  testing_support::Scratch beside;
+  for (const char* file : {"sales.schema", "sales.data", "totals.veldrun"})
+    fs::copy_file(work.file(file), beside.file(file));
+  testing_support::ProgramRun batch =
+      testing_support::runProgram({"/usr/bin/env", "-C", beside.path(),
+                                   testing_support::program("veldrun_batch"), "totals.veldrun"},
+                                  "");
+  ASSERT_EQ(batch.status, 0) << batch.err;
+
+  // The first run meets the loss and says so; the window then shows no server.
+  std::vector<std::string> errors;
+  auto answerErrors = [&] {
+    driver.when(
+        [&] { return driver.shown("errorDialog*OK"); },
+        [&] {
+          errors.push_back(qw::getLabel(
+              XmMessageBoxGetChild(getTheErrorDialog()->messageBox(), XmDIALOG_MESSAGE_LABEL),
+              XmNlabelString));
+          driver.click(driver.find("errorDialog*OK"));
+        });
+  };
+  answerErrors();
+  driver.click(widget("button3"));
+  driver.finish();
+  ASSERT_EQ(errors.size(), 1U);
+  EXPECT_TRUE(errors[0].starts_with("Connection to server lost.")) << errors[0];
+  EXPECT_TRUE(driver.waitFor([&] {
+    return text("server_name_label") == "<not connected to server>";
+  })) << text("server_name_label");
+  EXPECT_FALSE(fs::exists(work.file("totals.data")));
+
+  // The next run starts the server again and produces the table.
+  std::string created;
+  driver.when([&] { return driver.shown("infoDialog*OK"); },
+              [&] {
+                created = qw::getLabel(
+                    XmMessageBoxGetChild(getTheInfoDialog()->messageBox(), XmDIALOG_MESSAGE_LABEL),
+                    XmNlabelString);
+                driver.click(driver.find("infoDialog*OK"));
+              });
+  driver.click(widget("button3"));
+  driver.finish();
+  EXPECT_EQ(created, "Created files: totals.schema and totals.data");
+  EXPECT_TRUE(driver.waitFor([&] { return fs::exists(work.file("totals.data")); }));
+  EXPECT_TRUE(driver.waitFor([&] { return text("server_name_label") == "localhost"; }));
+  EXPECT_EQ(errors.size(), 1U);
+  EXPECT_EQ(testing_support::slurp(work.file("totals.data")).substr(0, 10), "north\t805\t");
+}
+
+TEST_F(VeldrunWindow, WhileTheDataFileIsSentTheWindowPaintsAndCancelStopsTheSending) {
+  // A server that takes nothing for a while after its start, as one slow to take a large file.
+  testing_support::Scratch bin, received;
+  fs::create_symlink(testing_support::helper("fake_ferrant"), bin.file("ferrant"));
+  ::setenv("FERRANT_PATH", bin.path().c_str(), 1);
+  ::setenv("FAKE_FERRANT_DIR", received.path().c_str(), 1);
+  ::setenv("FAKE_FERRANT_LOG", received.file("log").c_str(), 1);
+  ::setenv("FAKE_FERRANT_STALL", "20", 1);
+  mainwin::FormParts parts;
+  parts.deck = mainwin::destinationDeckPart();
+  mainwin::TopLevelFormClass& form = open(work.file("totals.veldrun"), std::move(parts));
+  ASSERT_EQ(text("server_name_label"), "localhost");
+
+  // The dialog with Cancel shows while the file goes out, and its window is painted and takes
+  // the click: the step runs from the window's own events.
+  QwDialogManager* busy = getTheBusyDialogWithCancel();
+  std::string shown;
+  driver.when(
+      [&] {
+        return busy->showing() > 0 && busy->messageBox() && qw::isViewable(busy->messageBox());
+      },
+      [&] {
+        shown = qw::getLabel(XmMessageBoxGetChild(busy->messageBox(), XmDIALOG_MESSAGE_LABEL),
+                             XmNlabelString);
+        EXPECT_TRUE(driver.screenshot(busy->messageBox(),
+                                      testing_support::helper("screenshots/veldrun-sending.png")));
+        driver.click(busy->cancelButton());
+      });
+  driver.click(widget("button3"));
+  driver.finish();
+  EXPECT_TRUE(
+      driver.waitFor([&] { return busy->showing() == 0 && XtIsSensitive(widget("button3")); }));
+  EXPECT_EQ(shown, "Sending client data file to server for processing...");
+  // Stopped while the server still took nothing, and started again in its place.
+  EXPECT_TRUE(form.connection().stateBits & client::kConnected);
+  EXPECT_EQ(text("server_name_label"), "localhost");
+  EXPECT_FALSE(fs::exists(work.file("totals.data")));
+  EXPECT_NE(testing_support::slurp(received.file("log")).find("interrupted while stalled"),
+            std::string::npos);
+  ::unsetenv("FAKE_FERRANT_STALL");
+  ::unsetenv("FAKE_FERRANT_DIR");
+  ::unsetenv("FAKE_FERRANT_LOG");
+}
+
 TEST_F(VeldrunWindow, TheToolsMenuStartsAViewerWithoutArgumentsOrSaysItIsMissing) {
   open(std::nullopt);
   const std::string path = ::getenv("PATH") ? ::getenv("PATH") : "";

@@ -154,6 +154,10 @@ void QwApp::notBusy() {
   if (busyTexts_.empty()) return;
   busyTexts_.pop_back();
   if (busyTexts_.empty()) setBusyCursor(false);
+  showBusyText();
+}
+
+void QwApp::showBusyText() {
   auto outer = std::find_if(busyTexts_.rbegin(), busyTexts_.rend(),
                             [](const std::string& text) { return !text.empty(); });
   if (outer != busyTexts_.rend())

@@ -60,6 +60,9 @@ class QwApp {
   /// or goes away when none has one. A surplus call is harmless.
   void notBusy();
   [[nodiscard]] int busyCount() const { return static_cast<int>(busyTexts_.size()); }
+  /// Shows the busy dialog again with the text of the innermost level that has one (nothing
+  /// when none has), after a dialog that stood in its place went.
+  void showBusyText();
 
   /// Dispatches every event already queued, without blocking.
   void handlePendingEvents();

@@ -27,6 +27,7 @@
 #include <functional>
 #include <future>
 #include <map>
+#include <memory>
 #include <set>
 #include <span>
 #include <thread>
@@ -136,6 +137,20 @@ class Examples : public ::testing::Test {
     EXPECT_TRUE(shot) << shot.message();
   }
   std::string status() const { return qw::getLabel(driver.find("*status")); }
+  /// The colour painted at each place of the picture of `w`, as it shows now.
+  std::function<std::array<int, 3>(int, int)> paintedColours(const ViewerWindow& w) {
+    auto image = driver.capture(w.picture());
+    EXPECT_TRUE(image) << image.message();
+    if (!image) return [](int, int) { return std::array<int, 3>{-1, -1, -1}; };
+    Position px = 0, py = 0, sx = 0, sy = 0;
+    XtTranslateCoords(w.picture(), 0, 0, &px, &py);
+    XtTranslateCoords(w.shell(), 0, 0, &sx, &sy);
+    return [shot = std::make_shared<qw::RgbImage>(std::move(*image)), dx = px - sx, dy = py - sy](
+               int x, int y) {
+      const std::uint8_t* p = shot->pixel(x + dx, y + dy);
+      return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+  }
 };
 
 TEST_F(Examples, EachToolDrawsTheFileItsRunMade) {
@@ -755,15 +770,7 @@ TEST_F(Examples, TheLiftCurveIsACurveAgainstRowsTakenAtRandom) {
       });
       driver.waitFor([] { return false; }, std::chrono::milliseconds(200));  // painted
     }
-    auto image = driver.capture(w->picture());
-    ASSERT_TRUE(image) << image.message();
-    Position px = 0, py = 0, sx = 0, sy = 0;
-    XtTranslateCoords(w->picture(), 0, 0, &px, &py);
-    XtTranslateCoords(w->shell(), 0, 0, &sx, &sy);
-    auto colour = [&](int x, int y) {
-      const std::uint8_t* p = image->pixel(x + px - sx, y + py - sy);
-      return std::array<int, 3>{p[0], p[1], p[2]};
-    };
+    const auto colour = paintedColours(*w);
     // Halfway between two points that stand well apart, the curve's line, in their colour.
     for (std::size_t i = 1; i < items.size(); ++i) {
       const auto [x0, y0] = w->itemCentre(i - 1);
@@ -826,15 +833,7 @@ TEST_F(Examples, EachColourOfTheLegendIsThatOfItsPoints) {
   // colour of that product's points (the fourth of five once fell on the next shade).
   auto w = open(Tool::pointfield, "points.pointfield");
   ASSERT_TRUE(w);
-  auto image = driver.capture(w->picture());
-  ASSERT_TRUE(image) << image.message();
-  Position px = 0, py = 0, sx = 0, sy = 0;
-  XtTranslateCoords(w->picture(), 0, 0, &px, &py);
-  XtTranslateCoords(w->shell(), 0, 0, &sx, &sy);
-  auto colour = [&](int x, int y) {
-    const std::uint8_t* p = image->pixel(x + px - sx, y + py - sy);
-    return std::array<int, 3>{p[0], p[1], p[2]};
-  };
+  const auto colour = paintedColours(*w);
   std::set<std::array<int, 3>> painted;
   for (std::size_t i = 0; i < w->scene().points.size(); ++i) {
     auto [x, y] = w->itemCentre(i);

@@ -37,9 +37,12 @@ const Case kCases[] = {
     {{"txbasket", "-ncopy", "-ifile", "IN", "-ofile", "out", "fmt", "names"}},
     {{"txbasket", "-ncopy", "-ifile", "flat", "-ofile", "out", "IN", "names"}},
     {{"itemtally", "-ncopy", "-tran", "IN", "-counts", "out", "-msg", "msg"}},
+    {{"itemtally", "-ncopy", "-tran", "flat", "-counts", "out", "-msg", "msg", "-map", "2", "4",
+      "IN"}},
     {{"rulemaker", "-counts", "IN", "-rule", "out"}},
     {{"glossify", "-rin", "IN", "-rout", "out"}},
     {{"glossify", "-rin", "rules", "-rout", "out", "-lvldesc", "0", "IN"}},
+    {{"glossify", "-rin", "rules", "-rout", "out", "-map", "2", "4", "IN"}},
     {{"veldrun2sas", "link", "work.x"}},  // link.schema leads to the input
     {{"veldrun2sas", "in", "work.x"}},    // in.schema names it as its data file
     {{"delvix", "IN", "cars.schema"}},

@@ -2,9 +2,12 @@
 
 #include "assoc/formats/HierarchyMap.h"
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "assoc/formats/Cli.h"
+#include "base/Files.h"
 
 namespace assoc {
 
@@ -41,9 +44,21 @@ base::Result<HierarchyMap> decodeHierarchyMap(std::span<const std::uint8_t> byte
 
 base::Result<HierarchyMap> readHierarchyMap(int fd, std::string_view name,
                                             std::span<const int> sizes) {
+  // The map is read whole and decoded into one array per level, so a file past the bound (a
+  // sparse file of gigabytes) is refused by its size before anything is read.
+  const std::size_t limit = base::kTextLimit;
+  auto tooLarge = [&] {
+    return base::fail(std::string(name), ": it holds more than ", std::to_string(limit),
+                      " bytes\n");
+  };
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+      static_cast<std::uintmax_t>(st.st_size) > limit)
+    return tooLarge();
   std::vector<std::uint8_t> bytes;
   constexpr std::size_t kChunk = 1 << 20;
   for (;;) {
+    if (bytes.size() > limit) return tooLarge();
     std::size_t at = bytes.size(), got = 0;
     bytes.resize(at + kChunk);
     if (auto s = readFull(fd, bytes.data() + at, kChunk, got, name); !s) return s.error();

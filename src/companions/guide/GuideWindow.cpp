@@ -286,6 +286,9 @@ GuideWindow::GuideWindow(const std::string& file) : QwSimpleWindow("veldrunGuide
       notes_.push_back("Only the first " + grouped(kGuideLimit >> 20) +
                        " MB of the guide are shown: its file holds " + grouped(size) + " bytes.");
     }
+    // A text is drawn up to its first NUL, which would hide the rest of its line, the note of
+    // a cut word among it.
+    std::replace(text.begin(), text.end(), '\0', ' ');
   }
   if (!read) {
     problem_ = "The user guide \"" + file + "\" cannot be read: " + reason + ".";

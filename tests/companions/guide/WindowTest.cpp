@@ -202,6 +202,8 @@ TEST_F(GuideWindowTest, InputsTheReaderDoesNotExpectAreCutOrRefusedAndSaid) {
   } cases[] = {
       {"a FIFO as the guide", scratch.file("fifo.md"), "cannot be read: it is not a file"},
       {"a guide of 3 GB", big, "Only the first 1 MB of the guide are shown"},
+      {"a NUL among the words",
+       scratch.write("nul.md", std::string("# N\n\nbefore\0after, hidden\n", 26)), "after, hidden"},
       {"a word of 300,000 characters",
        scratch.write("word.md", "# W\n\nA " + std::string(300000, 'w') + " word.\n"),
        "299,000 more characters left out"},
@@ -240,6 +242,7 @@ TEST_F(GuideWindowTest, InputsTheReaderDoesNotExpectAreCutOrRefusedAndSaid) {
     for (const auto& run : window.runs()) {
       EXPECT_LE(run.text.size(), 1100u);
       EXPECT_LT(run.x, 1000);
+      EXPECT_EQ(run.text.find('\0'), std::string::npos) << "a run that X draws cut short";
     }
     for (const auto& placed : window.pictures()) EXPECT_LE(placed.height, 4000);
     window.scrollTo(0);

@@ -1139,26 +1139,38 @@ TEST_F(Examples, SelectionsGoBackToTheCentralForm) {
   EXPECT_EQ(served, 3);
 }
 
-/// The viewer's window titled `title` on `d`, among the top-level windows; the application's
-/// own shell, which carries the program's name too, is told apart by its class.
-Window viewerWindowNow(Display* d, const std::string& title) {
-  Window root = 0, parent = 0, *children = nullptr, found = 0;
+/// The viewers' windows titled `title` on `d`, also those a window manager has framed; the
+/// application's own shell, which carries the program's name too, is told apart by its class.
+std::vector<Window> viewerWindowsNow(Display* d, const std::string& title, Window under = 0,
+                                     int depth = 0) {
+  std::vector<Window> found;
+  Window root = 0, parent = 0, *children = nullptr;
   unsigned int n = 0;
-  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) return 0;
-  for (unsigned int i = 0; i < n && !found; ++i) {
+  if (!XQueryTree(d, under ? under : DefaultRootWindow(d), &root, &parent, &children, &n))
+    return found;
+  for (unsigned int i = 0; i < n; ++i) {
     XClassHint hint{};
-    if (!XGetClassHint(d, children[i], &hint)) continue;
-    const bool viewer = hint.res_name && std::string(hint.res_name) == "viewerWindow";
-    XFree(hint.res_name);
-    XFree(hint.res_class);
-    char* name = nullptr;
-    if (viewer && XFetchName(d, children[i], &name) && name) {
-      if (title == name) found = children[i];
-      XFree(name);
+    if (XGetClassHint(d, children[i], &hint)) {
+      const bool viewer = hint.res_name && std::string(hint.res_name) == "viewerWindow";
+      XFree(hint.res_name);
+      XFree(hint.res_class);
+      char* name = nullptr;
+      if (viewer && XFetchName(d, children[i], &name) && name) {
+        if (title == name) found.push_back(children[i]);
+        XFree(name);
+      }
+    } else if (depth < 2) {  // a frame: the window it holds lies within
+      for (Window w : viewerWindowsNow(d, title, children[i], depth + 1)) found.push_back(w);
     }
   }
   if (children) XFree(children);
   return found;
+}
+
+/// The first of them, or None.
+Window viewerWindowNow(Display* d, const std::string& title) {
+  const std::vector<Window> all = viewerWindowsNow(d, title);
+  return all.empty() ? 0 : all.front();
 }
 
 /// Waits, on the root window's events and for at most `bound`, until `done` holds.
@@ -1273,12 +1285,20 @@ TEST(ViewerProgram, AFileItCannotReadIsSaidAndItEndsWithAFailingStatus) {
        "the column \"f0\" is a fixed string of 2147483647 characters"},
   };
   for (const Case& c : cases) {
+    const std::vector<Window> before = viewerWindowsNow(d, c.tool);
     // Bounded, so that a viewer which is never told to close cannot keep the test waiting.
     auto run = std::async(std::launch::async, [&] {
       return testing_support::runProgram({c.tool, c.file}, {}, {}, std::chrono::seconds(60));
     });
-    // The window tells the user; closing it, as a window manager does, ends the program.
-    const Window w = viewerWindowTitled(d, c.tool);
+    // The window tells the user; closing it, as a window manager does, ends the program. It
+    // is the one of its title that was not there before (the test's own viewers are titled
+    // alike).
+    Window w = 0;
+    untilOnRoot(d, [&] {
+      for (Window now : viewerWindowsNow(d, c.tool))
+        if (std::find(before.begin(), before.end(), now) == before.end()) w = now;
+      return w != 0;
+    });
     ASSERT_NE(w, 0U) << c.tool;
     XEvent e{};
     e.xclient.type = ClientMessage;
@@ -1295,7 +1315,10 @@ TEST(ViewerProgram, AFileItCannotReadIsSaidAndItEndsWithAFailingStatus) {
     EXPECT_NE(r.err.find(c.says), std::string::npos) << c.tool << ": " << r.err;
     // The server drops the window of a program that has ended a moment later; until then a
     // next viewer of the same name would be taken for it, and never be closed.
-    ASSERT_TRUE(untilOnRoot(d, [&] { return viewerWindowNow(d, c.tool) != w; })) << c.tool;
+    ASSERT_TRUE(untilOnRoot(d, [&] {
+      const std::vector<Window> now = viewerWindowsNow(d, c.tool);
+      return std::find(now.begin(), now.end(), w) == now.end();
+    })) << c.tool;
   }
   XCloseDisplay(d);
 }

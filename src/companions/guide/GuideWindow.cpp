@@ -284,7 +284,7 @@ GuideWindow::GuideWindow(const std::string& file) : QwSimpleWindow("veldrunGuide
       text.resize(kGuideLimit);
       if (std::size_t end = text.rfind('\n'); end != std::string::npos) text.resize(end + 1);
       notes_.push_back("Only the first " + grouped(kGuideLimit >> 20) +
-                       " MB of the guide are shown: its file holds " + grouped(size) + " bytes.");
+                       " MB of the guide is shown: its file holds " + grouped(size) + " bytes.");
     }
     // A text is drawn up to its first NUL, which would hide the rest of its line, the note of
     // a cut word among it.

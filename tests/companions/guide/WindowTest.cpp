@@ -201,7 +201,7 @@ TEST_F(GuideWindowTest, InputsTheReaderDoesNotExpectAreCutOrRefusedAndSaid) {
     std::string says;  // on the page, or in the problem
   } cases[] = {
       {"a FIFO as the guide", scratch.file("fifo.md"), "cannot be read: it is not a file"},
-      {"a guide of 3 GB", big, "Only the first 1 MB of the guide are shown"},
+      {"a guide of 3 GB", big, "Only the first 1 MB of the guide is shown"},
       {"a NUL among the words",
        scratch.write("nul.md", std::string("# N\n\nbefore\0after, hidden\n", 26)), "after, hidden"},
       {"a word of 300,000 characters",

@@ -73,9 +73,13 @@ Scale scaleOf(const ViewData& d, int c, const std::vector<std::string>& indexes,
 // The captions of an axis: its range, or its categories along the bottom.
 void describeAxis(Scene& scene, const Scale& s, bool across) {
   if (s.categories.empty()) {
-    scene.ranges.emplace_back(fmt::format("{:g}", s.low), fmt::format("{:g}", s.high));
-    scene.rangeAt.emplace_back(s.lowAt, s.highAt);
+    // A column with no value here has no range to caption: its ends would read 0.
     const bool any = std::any_of(s.at.begin(), s.at.end(), [](float v) { return !std::isnan(v); });
+    if (any)
+      scene.ranges.emplace_back(fmt::format("{:g}", s.low), fmt::format("{:g}", s.high));
+    else
+      scene.ranges.emplace_back();
+    scene.rangeAt.emplace_back(s.lowAt, s.highAt);
     scene.spans.push_back({any, s.low, s.high, s.lowAt, s.highAt});
     return;
   }

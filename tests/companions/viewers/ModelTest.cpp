@@ -406,6 +406,13 @@ TEST(PointField, AMissingValueIsNeverDrawnAsANumber) {
   ASSERT_EQ(s.points.size(), 2U);
   EXPECT_EQ(itemSaid(s, *readInputs(Tool::pointfield, dir.file("m.pointfield")), 0, {1}),
             "product plums, price 1.2, units 4");
+  // A number axis with no value at all is captioned by no number: no 0 at either end.
+  dir.write("m.data", "apples\t?\t?\t3\nplums\t?\t?\t4\n");
+  const Scene none = buildScene(*readInputs(Tool::pointfield, dir.file("m.pointfield")), {0});
+  EXPECT_TRUE(none.points.empty());
+  ASSERT_EQ(none.ranges.size(), 2U);
+  EXPECT_EQ(none.ranges[1], (std::pair<std::string, std::string>{}));
+  EXPECT_FALSE(none.spans[1].numbers);
 }
 
 // A classifier's lift curve as delvix writes it: a curve through its points in the file's

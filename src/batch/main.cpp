@@ -38,18 +38,6 @@ int usage(const char* name) {
   return 1;
 }
 
-/// The console as the mining utility's status area: its result lines (a classifier's error
-/// estimate among them) are printed on the standard output as they arrive, as the window shows
-/// them in its Status pane. The utility keeps the line width of the session's settings.
-class ConsoleStatus : public jobs::StatusArea {
- public:
-  void append(std::string_view text) override {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
-  }
-  [[nodiscard]] int columns() const override { return 0; }
-};
-
 /// Overwrites a text in place, so the bytes are gone from the process's memory and listings.
 void wipe(char* text) {
   if (text != nullptr) std::memset(text, 0, std::strlen(text));
@@ -119,9 +107,8 @@ int replay(const std::string& file, const std::optional<std::string>& serverPass
   if (!parser.destination) return fail("Specified .veldrun file had no specified destination.\n");
 
   std::optional<std::string> status, output;
-  ConsoleStatus console;
   if (!jobs::run_history(parser.history, *parser.destination, *parser.connection, status, output,
-                         outputName(file), parser.use_binary_files, parser.include_nulls, &console))
+                         outputName(file), parser.use_binary_files, parser.include_nulls, nullptr))
     return fail("\n\nHistory execution failed.\n");
   if (status) reportStatus(*status);
   return 0;

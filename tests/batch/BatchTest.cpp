@@ -600,13 +600,12 @@ TEST_F(Batch, TheExampleSessionsRunAndTheReportGivesTheRowsItsCommentShows) {
     EXPECT_EQ(run.status, 0) << session << "\n" << run.err;
     if (std::string(session) == "returns.veldrun") classifierConsole = run.out;
   }
-  // The classifier's result lines, its error estimate among them, are on the console as in the
-  // window's Status pane, the same as in its report.
+  // The classifier's result lines, its error estimate among them, which the window shows in its
+  // Status pane, are kept in the run's report; the console has the run's status lines only.
   std::string report = testing_support::slurp(work.file("returns-dt.out"));
   std::size_t estimate = report.find("Estimated error: ");
   ASSERT_NE(estimate, std::string::npos) << report;
-  std::string line = report.substr(estimate, report.find('\n', estimate) - estimate);
-  EXPECT_NE(classifierConsole.find(line + "\n"), std::string::npos) << classifierConsole;
+  EXPECT_EQ(classifierConsole.find("Estimated error: "), std::string::npos) << classifierConsole;
   std::string expected;
   std::ifstream comment(work.file("totals.veldrun"));
   for (std::string line; std::getline(comment, line);) {

@@ -208,6 +208,7 @@ TEST_F(Runs, EveryDataDestinationGetsItsFilesAndStatusInBothWaits) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.stem + (interactive ? " interactive" : " batch"));
       front.busyTexts.clear();
+      front.waits.clear();
       fs::remove_all(elsewhere.path());
       fs::create_directory(elsewhere.path());
       for (const std::string& f : filesIn(receipt.path())) fs::remove(receipt.file(f));
@@ -220,7 +221,11 @@ TEST_F(Runs, EveryDataDestinationGetsItsFilesAndStatusInBothWaits) {
       EXPECT_EQ(o.output, viewer ? std::optional(c.stem) : std::nullopt);
       EXPECT_EQ(conn.receiptDirectory, receipt.path());
       EXPECT_TRUE(front.busyWith(" Writing query and sending it to server "));
-      EXPECT_TRUE(front.busyWith("Sending client data file to server for processing..."));
+      // The window sends with Cancel at hand; the batch form only says that it sends.
+      const std::string sending = "Sending client data file to server for processing...";
+      EXPECT_EQ(front.busyWith(sending), !interactive);
+      EXPECT_EQ(std::find(front.waits.begin(), front.waits.end(), sending) != front.waits.end(),
+                interactive);
       EXPECT_EQ(front.busyWith(" Waiting while server processes query... "), !interactive);
 
       const std::string dir = c.kind == dest_kind::CLIENT_FILE_DEST ? elsewhere.path()
@@ -444,7 +449,9 @@ TEST_F(ClassifierRuns, AClassifierIsNamedApartFromTheOnesTheHistoryApplies) {
   EXPECT_EQ(o.output, "t-dt");
   EXPECT_EQ(options.name, "t-dt");
   EXPECT_EQ(options.line_width, 72);
-  EXPECT_EQ(front.waits, std::vector<std::string>{"Waiting while server processes query..."});
+  EXPECT_EQ(front.waits, (std::vector<std::string>{"Sending client data file to server for "
+                                                   "processing...",
+                                                   "Waiting while server processes query..."}));
   // The job and option files are gone; the dribble file holds what the area showed.
   EXPECT_EQ(filesIn(receipt.path()),
             (std::vector<std::string>{"t-dt.arborlook", "t-dt.arborlook.data", "t-dt.out",
@@ -594,7 +601,9 @@ TEST_F(AssocRuns, TheFourStagesLeaveRulesSchemaAndVisualiserFile) {
                 "Binary file \"basket\" created.\n\n",
                 "Rule file \"" + rules + "\" received from server.\n\n",
                 "Antecedo file \"" + receipt.file("rules.antecedo") + "\" created.\n\n"}));
-  EXPECT_EQ(front.waits, (std::vector<std::string>{"Waiting while server creates binary file...",
+  EXPECT_EQ(front.waits, (std::vector<std::string>{"Sending client data file to server for "
+                                                   "processing...",
+                                                   "Waiting while server creates binary file...",
                                                    "Waiting while server finds association "
                                                    "rules..."}));
   EXPECT_TRUE(fs::exists(home.file("basket.bin")));

@@ -390,18 +390,17 @@ TEST_F(OperationsWindow, AFilterASessionCannotReadBackIsRefusedInTheDialog) {
 }
 
 TEST_F(OperationsWindow, ANewNameWithAControlCharacterIsRefusedWithTheReason) {
-  // Ctrl+A in the name field puts a control character into the name.
+  // A control character that reaches the name field (pasted, say: Ctrl+A moves the cursor)
+  // is put in at the cursor, and the typing goes on after it.
   std::string refusal;
   selectRow("ChangeTypesDialog*columns_scrolledList1", 3);
   typeInto("ChangeTypesDialog*newNameText", "unit");
   driver.when([this] { return typed(); },
               [this] {
-                Display* d = XtDisplay(driver.find("ChangeTypesDialog*newNameText"));
-                const KeyCode control = XKeysymToKeycode(d, XK_Control_L);
-                XTestFakeKeyEvent(d, control, True, 0);
-                driver.key("a");
-                XTestFakeKeyEvent(d, control, False, 0);
-                XSync(d, False);
+                Widget field = driver.find("ChangeTypesDialog*newNameText");
+                XmTextFieldInsert(field, XmTextFieldGetLastPosition(field),
+                                  const_cast<char*>("\001"));
+                XmTextFieldSetInsertionPosition(field, XmTextFieldGetLastPosition(field));
                 driver.type("x");
               });
   driver.when([this] { return up("ChangeTypesDialog*apply"); },

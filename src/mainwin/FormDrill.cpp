@@ -6,12 +6,13 @@
 // was read is processed and then deleted, also a request that fails to parse past the start of
 // its drill-through part; any other path, and any text that does not parse as a request up to
 // that part (a session, a note that merely names the keyword), is reported and left alone.
-// Show-original-data never changes the form's session: it runs over the form's connection, or
-// one of its own when the request names another server or DBMS, into a directory of its own,
-// and starts the record viewer on it by argument list; the directory goes when the viewer has
-// ended, or at the latest with the form. A run without rows shows nothing. A selection that
-// stops at an aggregation picks groups: a first run learns them, and their rows are found by the
-// values of the columns the aggregation groups by.
+// Show-original-data leaves the form's session alone: it runs over the form's connection, or
+// one of its own when the request names another server; a request for another DBMS on the
+// form's server asks first, as it clears the form's data source. It runs into a directory of
+// its own and starts the record viewer on it by argument list; the directory goes when the
+// viewer has ended, or at the latest with the form. A run without rows shows nothing. A selection
+// that stops at an aggregation picks groups: a first run learns them, and their rows are found by
+// the values of the columns the aggregation groups by.
 
 // X first: base/Result.h then keeps its Status clear of Xlib's macro.
 // clang-format off
@@ -55,6 +56,10 @@ constexpr const char* kLoadQuestion =
     "Switchyard has received a drill-through request.\nDo you want to save the current "
     "history?\n\n(Warning: Processing drill-through will cancel any operation currently\nin "
     "progress and will replace the current history.)";
+constexpr const char* kOtherDbmsQuestion =
+    "Switchyard has received a drill-through request.  Processing this request\nwill erase the "
+    "current history.\n\nDo you want to save the current history?  Or cancel the "
+    "drill-through?\n\n";
 constexpr const char* kLoadFailed = "History loading failed.\n";
 constexpr const char* kRunFailed = "Background history execution failed.\n";
 constexpr const char* kEarlyAsPossible =
@@ -409,9 +414,19 @@ void TopLevelFormClass::showOriginalData(session::HistoryParse& parser) {
       return;
     own->receiptDirectory = form.receiptDirectory;
     parser.setConnection(own.get());
+  } else if (sameServer) {
+    // The request's DBMS is another than the one the form is logged in to: the run logs the
+    // form's connection in to it, so the form's data source goes, once the user has agreed.
+    drill_question_up_ = true;
+    const SaveAnswer answer =
+        screen_ ? screen_->askBeforeDrillThrough(kOtherDbmsQuestion) : SaveAnswer::dontSave;
+    drill_question_up_ = false;
+    if (answer == SaveAnswer::cancel || (answer == SaveAnswer::save && !save_dig())) return;
+    if (screen_) screen_->takeDownDialogs();
+    change_table(nullptr);
+    parser.setConnection(&form);
   }
-  // Otherwise (another server, login or DBMS) the run makes a connection of its own: a look at
-  // the original data never changes the form's session or what its connection is logged in to.
+  // Otherwise (another server or login) the run makes a connection of its own.
 
   // The rows go to a directory of this user's own, which the record viewer reads from.
   auto directory = base::TempDir::create("veldrun-original-");

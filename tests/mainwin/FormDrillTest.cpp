@@ -270,6 +270,38 @@ TEST_F(FormDrill, OriginalDataOfAFileAsksNothingWhateverDbmsTheFormIsLoggedInTo)
   EXPECT_EQ(slurp(*form->originalDataPath() + ".data"), "east\t3\t0.5\neast\t2\t1.5\n");
 }
 
+// A look at a table of another DBMS on the form's own server logs the form's connection in to
+// that DBMS, so it asks first: cancelled, nothing changes; agreed to, the form's data source goes.
+TEST_F(FormDrill, OriginalDataOfAnotherDbmsOnTheFormsServerAsksFirst) {
+  struct Case {
+    SaveAnswer answer;
+    bool cleared;
+  };
+  for (const Case& c : {Case{SaveAnswer::cancel, false}, Case{SaveAnswer::dontSave, true}}) {
+    loadShop();
+    ASSERT_EQ(form->connection().LogInToDBMS({"local", "sqlite"}, "", ""), 1) << recorder.all();
+    const history::manipulation_history before = form->history();
+    form->recordViewer = work.file("no-such-viewer");
+    FakeScreen asked;
+    asked.panels = screen.panels;
+    asked.saveAnswers.push_back(c.answer);
+    form->setScreen(&asked);
+    const std::string path = work.write(
+        "other.veldrun",
+        "history {\npreferences { dont_include_nulls, dont_use_binary_files }\n"
+        "database_table { server { \"localhost\" \"\" } dbms { \"sqlite\" \"local\" \"someone\" "
+        "\"\" } db { \"shop.db\" } table \"sales\" }\ntransformations {\n}\ndatafile client "
+        "\"out\"\n} drillThru dataOnly \"(`units`>1)\"\n");
+    EXPECT_TRUE(form->drillThruCB(path));
+    form->setScreen(&screen);
+    EXPECT_EQ(asked.saveQuestions, 1) << recorder.all();
+    EXPECT_EQ(static_cast<bool>(form->history().source), !c.cleared) << recorder.all();
+    if (!c.cleared) {
+      EXPECT_EQ(form->history(), before);
+    }
+  }
+}
+
 // A point of summed values: the run sums again, perhaps in another order, and the last digit of
 // the value the viewer was shown need not come back. The rows of that group are found all the
 // same, by the values it is grouped by, where the exact test of the sum found none; and a

@@ -626,7 +626,7 @@ TEST_F(Batch, TheExampleSessionsRunAndTheReportGivesTheRowsItsCommentShows) {
              "datafile {\n\tserver { \"localhost\" \"\" }\n\t\"sales.schema\"\n}\n"
              "transformations {\n}\nassoc\n"
              "\ttx_basket { \"three\" mappings { \"region\", \"product\", \"customer\" }\n"
-             "\t\t{ \"`region`\", \"`product`\", \"`customer`\" }\n\t\t{{1},{2},{3}} }\n"
+             "\t\t{ \"`region`\", \"`product`\", \"`customer`\" }\n\t\t{{0},{1},{2}} }\n"
              "\trun_assoc { options_list \"bin_file_name:three\", \"output_file_name:three\",\n"
              "\t\t\"prevelance:1\", \"predictability:20\" }\n"
              "\tantecedo options { options_list \"rule_file_prefix:three\" }\n"

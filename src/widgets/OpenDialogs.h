@@ -38,9 +38,11 @@ struct DialogInfo {
 
   DialogInfo() = default;
   DialogInfo(QwDialogManager* m, DialogType t, unsigned char f, const char* n)
-      : type(t), manager(m), flag(f), count(1) {
-    if (n) name = n;
-  }
+      : type(t),
+        manager(m),
+        flag(f),
+        name(n ? std::optional<std::string>(n) : std::nullopt),
+        count(1) {}
   /// Lowers the count, not below 0.
   DialogInfo& operator--() {
     if (count > 0) --count;

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <set>
 #include <string>
 
@@ -17,10 +16,14 @@ namespace {
 std::set<std::string> guideHeadings() {
   std::ifstream in(testing_support::sourceDir() + "/docs/user-guide.md");
   std::set<std::string> out;
-  const std::regex heading("^#+ +(.*[^ ]) *$");
-  std::smatch m;
-  for (std::string line; std::getline(in, line);)
-    if (std::regex_match(line, m, heading)) out.insert(m[1]);
+  for (std::string line; std::getline(in, line);) {
+    // "#" marks, at least one blank, then the heading without its trailing blanks.
+    const std::size_t marks = line.find_first_not_of('#');
+    if (marks == 0 || marks == std::string::npos || line[marks] != ' ') continue;
+    const std::size_t start = line.find_first_not_of(' ', marks);
+    if (start == std::string::npos) continue;
+    out.insert(line.substr(start, line.find_last_not_of(' ') + 1 - start));
+  }
   return out;
 }
 

@@ -160,10 +160,13 @@ TEST_F(Mining, AClassifierInEachModeStartsItsViewers) {
     if (c.inducer == 2) {
       // The evidence inducer asks about the number columns first: No runs nothing, Yes runs.
       QwDialogManager* question = getTheQuestionDialog();
-      auto answer = [&](bool yes) {
+      // The steps run after this block has ended: they keep the dialog by value.
+      auto answer = [this, question](bool yes) {
         driver.when(
-            [&] { return question->showing() > 0 && qw::isViewable(question->messageBox()); },
-            [&, yes] {
+            [question] {
+              return question->showing() > 0 && qw::isViewable(question->messageBox());
+            },
+            [this, question, yes] {
               const std::string text = qw::getLabel(question->messageBox(), XmNmessageString);
               if (yes) shoot("mining-evidence-question.png", question->messageBox());
               EXPECT_NE(text.find("unbinned number columns (units, price, sold)"),

@@ -207,11 +207,10 @@ void showListItems(Widget w, const std::vector<std::string>& items) {
     const std::string& text = items[static_cast<std::size_t>(i)];
     if (i < had && plain(shown[i]) == text) continue;
     XmText item(text);
-    XmString one = item;
-    if (i < had)
-      XmListReplaceItemsPosUnselected(w, &one, 1, i + 1);
-    else
-      XmListAddItemUnselected(w, item, 0);
+    // A row is replaced by deleting it and adding the new one in its place: Motif's own
+    // replacement keeps memory of the list's selection that it never frees.
+    if (i < had) XmListDeletePos(w, i + 1);
+    XmListAddItemUnselected(w, item, i < had ? i + 1 : 0);
     shown = get<XmStringTable>(w, XmNitems);  // the table may have moved
   }
   // A replaced row came back unselected: select again what was selected and is still there.

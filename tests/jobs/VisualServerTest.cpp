@@ -83,6 +83,22 @@ class Visual : public ::testing::Test {
     EXPECT_TRUE(rows.ok()) << rows.message();
     return rows.ok() ? *rows : std::vector<jobs::SummaryRow>{};
   }
+  /// Makes `slow` a history over a query of the test database whose rows go on for far longer
+  /// than a test waits.
+  void openSlowQuery(history::manipulation_history& slow) {
+    ASSERT_EQ(
+        testing_support::runProgram({"/usr/bin/sqlite3", home.file("x.db")}, "CREATE TABLE z(a);\n")
+            .status,
+        0);
+    ASSERT_EQ(conn.LogInToDBMS(conn.GetDBMSList()[0], "analyst", "pw"), 1) << rec.allErrors();
+    ASSERT_FALSE(conn.GetDBtableList(std::string("x.db")).empty());
+    client::VdTableInfo info = conn.GetTableForSQLQuery(
+        {std::string("x.db"), ""},
+        "WITH RECURSIVE c(units) AS (SELECT 1 UNION ALL SELECT units + 1 FROM c WHERE units < "
+        "1000000000) SELECT units FROM c");
+    ASSERT_TRUE(info.schema) << rec.allErrors();
+    (void)slow.set_data_source(&info, {}, false);
+  }
   const client::VdTable_column* column(const client::VdTable& t, const std::string& name) {
     for (const auto& c : t.columns)
       if (c.name == name) return &c;
@@ -142,20 +158,8 @@ TEST_F(Visual, SummaryRowsAndTheFilesASummaryLeaves) {
 }
 
 TEST_F(Visual, ACancelledSummaryKeepsItsJobFileAndTheConnection) {
-  ASSERT_EQ(
-      testing_support::runProgram({"/usr/bin/sqlite3", home.file("x.db")}, "CREATE TABLE z(a);\n")
-          .status,
-      0);
-  ASSERT_EQ(conn.LogInToDBMS(conn.GetDBMSList()[0], "analyst", "pw"), 1) << rec.allErrors();
-  ASSERT_FALSE(conn.GetDBtableList(std::string("x.db")).empty());
-  // Rows for far longer than the test waits.
-  client::VdTableInfo info = conn.GetTableForSQLQuery(
-      {std::string("x.db"), ""},
-      "WITH RECURSIVE c(units) AS (SELECT 1 UNION ALL SELECT units + 1 FROM c WHERE units < "
-      "1000000000) SELECT units FROM c");
-  ASSERT_TRUE(info.schema) << rec.allErrors();
   history::manipulation_history slow;
-  (void)slow.set_data_source(&info, {}, false);
+  ASSERT_NO_FATAL_FAILURE(openSlowQuery(slow));
   rec.offerWait = true;
   rec.cancelAt = 2;
   EXPECT_FALSE(jobs::get_summary_info(&conn, slow, 10, nullptr, false, 0, nullptr));
@@ -173,20 +177,8 @@ TEST_F(Visual, ACancelledSummaryKeepsItsJobFileAndTheConnection) {
 }
 
 TEST_F(Visual, ACancelledBinRunTakesTheSchemaOfItsDataAlong) {
-  ASSERT_EQ(
-      testing_support::runProgram({"/usr/bin/sqlite3", home.file("x.db")}, "CREATE TABLE z(a);\n")
-          .status,
-      0);
-  ASSERT_EQ(conn.LogInToDBMS(conn.GetDBMSList()[0], "analyst", "pw"), 1) << rec.allErrors();
-  ASSERT_FALSE(conn.GetDBtableList(std::string("x.db")).empty());
-  // Rows for far longer than the test waits.
-  client::VdTableInfo info = conn.GetTableForSQLQuery(
-      {std::string("x.db"), ""},
-      "WITH RECURSIVE c(units) AS (SELECT 1 UNION ALL SELECT units + 1 FROM c WHERE units < "
-      "1000000000) SELECT units FROM c");
-  ASSERT_TRUE(info.schema) << rec.allErrors();
   history::manipulation_history slow;
-  (void)slow.set_data_source(&info, {}, false);
+  ASSERT_NO_FATAL_FAILURE(openSlowQuery(slow));
   client::VdTable table = slow.current_table;
   std::vector<std::uint8_t> single;
   rec.offerWait = true;

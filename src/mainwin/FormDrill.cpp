@@ -111,6 +111,23 @@ void widenAfterAggregation(history::manipulation_history& h, int at) {
     (void)history::widenRealEqualities(*selection);
 }
 
+/// For one run: the files the server sends arrive in `directory`, and then the connection takes
+/// back its own receipt directory, the link that receives them included.
+class ReceiveIn {
+ public:
+  ReceiveIn(client::VdConnection& connection, const std::string& directory)
+      : connection_(connection), previous_(connection.receiptDirectory) {
+    connection_.setFileReceiptDirectory(directory);
+  }
+  ReceiveIn(const ReceiveIn&) = delete;
+  ReceiveIn& operator=(const ReceiveIn&) = delete;
+  ~ReceiveIn() { connection_.setFileReceiptDirectory(previous_); }
+
+ private:
+  client::VdConnection& connection_;
+  std::string previous_;
+};
+
 /// The table of a run's result described by `schema`; null after a reported error.
 DvPtr<DvTable> readResult(const std::string& schema) {
   config::SchemaParser parser;
@@ -171,11 +188,12 @@ std::optional<int> selectGroups(history::manipulation_history& history, int at,
   const std::string path = directory + "/groups";
   jobs::VdDataDest destination(jobs::dest_kind::CLIENT_FILE_DEST, nullptr, path);
   std::optional<std::string> status, output;
-  const std::string previous = run.receiptDirectory;
-  run.receiptDirectory = directory;
-  const int ran = jobs::run_history(groups, destination, run, status, output, "groups", false,
-                                    includeNulls, nullptr);
-  run.receiptDirectory = previous;
+  int ran = 0;
+  {
+    ReceiveIn into(run, directory);
+    ran = jobs::run_history(groups, destination, run, status, output, "groups", false, includeNulls,
+                            nullptr);
+  }
   struct Remove {
     std::string stem;
     ~Remove() {
@@ -486,12 +504,13 @@ void TopLevelFormClass::showOriginalData(session::HistoryParse& parser) {
     reportWarning(kOtherFilters);
 
   std::optional<std::string> status, output;
-  const std::string previous = run->receiptDirectory;
-  run->receiptDirectory = directory->path();
-  // As text, so that a run without rows shows as an empty file.
-  const int ran = jobs::run_history(parser.history, destination, *run, status, output, "original",
-                                    false, parser.include_nulls, nullptr);
-  run->receiptDirectory = previous;
+  int ran = 0;
+  {
+    ReceiveIn into(*run, directory->path());
+    // As text, so that a run without rows shows as an empty file.
+    ran = jobs::run_history(parser.history, destination, *run, status, output, "original", false,
+                            parser.include_nulls, nullptr);
+  }
   if (made) made.reset();
   if (!ran) {
     reportError(kRunFailed);

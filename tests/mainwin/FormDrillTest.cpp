@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "FormFixture.h"
+#include "jobs/Runs.h"
 
 namespace mainwin_test {
 namespace {
@@ -350,6 +351,40 @@ TEST_F(FormDrill, OriginalDataOfAnAggregatedPointFindsItsRowsOrSaysThereAreNone)
   EXPECT_NE(recorder.warnings[0].find("try \"Drill through\"\nfollowed by \"Edit History...\""),
             std::string::npos)
       << recorder.warnings[0];
+}
+
+// The rows of a look at the data arrive in a directory of its own, which goes with its viewer:
+// the form's own runs afterwards receive their files where they did before, where they went on
+// arriving in that directory and every run failed once it was gone.
+TEST_F(FormDrill, AfterOriginalDataTheFormsRunsReceiveTheirFilesWhereTheyDidBefore) {
+  const std::string aggregated =
+      "  aggregate { \"region\" key { none } none none none, \"units\" make_array { sum } none "
+      "none none, \"price\" remove { none } none none none };\n";
+  struct Case {
+    const char* what;
+    std::string ops, filter;
+  };
+  for (const Case& c : {Case{"a filter", kRemovePrice, "(`units`>1)"},
+                        Case{"a point of groups", aggregated, "(`sum_units`==5)"}}) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(form->LoadHistoryFromFile(work.write("now.veldrun", session(c.ops)), false))
+        << recorder.all();
+    form->recordViewer = work.file("no-such-viewer");
+    EXPECT_TRUE(form->drillThruCB(request("show.veldrun", c.ops, c.filter, true)));
+    ASSERT_TRUE(form->originalDataPath()) << recorder.all();
+    fs::remove_all(fs::path(*form->originalDataPath()).parent_path());  // as its viewer ends
+
+    fs::remove(work.file("after.data"));
+    jobs::VdDataDest dest(jobs::dest_kind::CLIENT_FILE_DEST, nullptr, "after");
+    std::optional<std::string> status, output;
+    recorder.errors.clear();
+    EXPECT_EQ(jobs::run_history(form->history(), dest, form->connection(), status, output,
+                                std::string("after"), false, false, nullptr),
+              1)
+        << recorder.all();
+    EXPECT_TRUE(recorder.errors.empty()) << recorder.all();
+    EXPECT_TRUE(fs::exists(work.file("after.data")));
+  }
 }
 
 TEST_F(FormDrill, OriginalDataOfARequestThatNamesNoServer) {

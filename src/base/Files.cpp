@@ -30,7 +30,25 @@ Error tooLarge(const std::string& path, std::size_t limit) {
   return fail("cannot read \"", path, "\": it holds more than ", std::to_string(limit), " bytes");
 }
 
-Result<std::string> readAll(int fd, const std::string& path, std::size_t limit) {
+Error lineTooLong(const std::string& path, std::size_t line, std::size_t longest) {
+  return fail("cannot read \"", path, "\": line ", std::to_string(line), " is longer than ",
+              std::to_string(longest), " bytes");
+}
+
+/// Room for `more` bytes beyond what `data` holds, never more than `limit` in all. The string's
+/// own growth doubles past the limit (2 GB held to read 1 GB), so the room is made here: doubled
+/// while that stays within the limit, else the limit itself.
+void makeRoom(std::string& data, std::size_t more, std::size_t limit) {
+  if (data.capacity() - data.size() >= more) return;
+  std::size_t want = std::min(std::max(data.capacity() * 2, data.size() + more), limit);
+  std::string bigger;
+  bigger.reserve(want);  // from empty, the string takes just what is asked
+  bigger.append(data);
+  data.swap(bigger);
+}
+
+Result<std::string> readAll(int fd, const std::string& path, std::size_t limit,
+                            std::size_t longestLine) {
   std::string data;
   struct stat st {};
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
@@ -38,8 +56,8 @@ Result<std::string> readAll(int fd, const std::string& path, std::size_t limit) 
     data.reserve(static_cast<std::size_t>(st.st_size));
   }
   char chunk[1 << 16];
+  std::size_t line = 1, lineLength = 0;  // the line being read and what it holds so far
   for (;;) {
-    if (data.size() > limit) return tooLarge(path, limit);
     // One byte past the limit is asked for, so that a file of just `limit` bytes still reads.
     std::size_t want = std::min(sizeof chunk - 1, limit - data.size()) + 1;
     ssize_t n = ::read(fd, chunk, want);
@@ -48,7 +66,24 @@ Result<std::string> readAll(int fd, const std::string& path, std::size_t limit) 
       if (errno == EINTR) continue;
       return fail("cannot read \"", path, "\": ", errnoText());
     }
-    data.append(chunk, static_cast<std::size_t>(n));
+    const std::string_view got(chunk, static_cast<std::size_t>(n));
+    if (got.size() > limit - data.size()) return tooLarge(path, limit);
+    if (longestLine > 0) {
+      for (std::size_t at = 0; at < got.size();) {
+        std::size_t end = got.find('\n', at);
+        std::size_t piece = (end == std::string_view::npos ? got.size() : end) - at;
+        if (lineLength + piece > longestLine) return lineTooLong(path, line, longestLine);
+        if (end == std::string_view::npos) {
+          lineLength += piece;
+          break;
+        }
+        ++line;
+        lineLength = 0;
+        at = end + 1;
+      }
+    }
+    makeRoom(data, got.size(), limit);
+    data.append(got);
   }
   return data;
 }
@@ -68,15 +103,16 @@ Result<UniqueFd> openRegularFile(const std::string& path) {
   return fd;
 }
 
-Result<std::string> readRegularFile(const std::string& path, std::size_t limit) {
+Result<std::string> readRegularFile(const std::string& path, std::size_t limit,
+                                    std::size_t longestLine) {
   Result<UniqueFd> fd = openRegularFile(path);
   if (!fd) return fd.error();
-  return readAll(fd->get(), path, limit);
+  return readAll(fd->get(), path, limit, longestLine);
 }
 
-Result<std::string> readFile(const std::string& path, std::size_t limit) {
-  if (path == "-") return readAll(STDIN_FILENO, path, limit);
-  return readRegularFile(path, limit);
+Result<std::string> readFile(const std::string& path, std::size_t limit, std::size_t longestLine) {
+  if (path == "-") return readAll(STDIN_FILENO, path, limit, longestLine);
+  return readRegularFile(path, limit, longestLine);
 }
 
 void StreamCloser::operator()(std::FILE* file) const {

@@ -32,11 +32,16 @@ inline constexpr std::size_t kTextLimit = std::size_t{1} << 30;
 /// Reads a whole regular file, opened as openRegularFile opens it. A file of more than `limit`
 /// bytes fails with "cannot read "PATH": it holds more than N bytes": at once when its size
 /// says so (a sparse file of gigabytes is never read), else once `limit` bytes have been read.
+/// What is read is held in at most `limit` + 1 bytes. A text of lines passes `longestLine`: a
+/// line of more bytes than that (its line feed left out) fails as soon as it has been read, with
+/// "cannot read "PATH": line N is longer than M bytes"; 0 lets a line be as long as the text.
 [[nodiscard]] Result<std::string> readRegularFile(const std::string& path,
-                                                  std::size_t limit = kTextLimit);
+                                                  std::size_t limit = kTextLimit,
+                                                  std::size_t longestLine = 0);
 /// Reads a whole input that a program names: `path` "-" is the standard input, whatever it is,
 /// read up to `limit` bytes as above; any other name is read by readRegularFile.
-[[nodiscard]] Result<std::string> readFile(const std::string& path, std::size_t limit = kTextLimit);
+[[nodiscard]] Result<std::string> readFile(const std::string& path, std::size_t limit = kTextLimit,
+                                           std::size_t longestLine = 0);
 
 /// A stdio stream to read, closed when the owner goes.
 struct StreamCloser {

@@ -2,8 +2,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <set>
+#include <thread>
 
 #include "base/Files.h"
 #include "support/TestSupport.h"
@@ -213,6 +215,56 @@ TEST(ReadRegularFile, ReadsUpToItsLimitAndNoFurther) {
   EXPECT_EQ(over.message(), "cannot read \"" + path + "\": it holds more than 9 bytes");
   // A file that grows past what it claimed is cut at the limit all the same.
   EXPECT_FALSE(base::readRegularFile("/proc/self/maps", 16).ok());
+}
+
+/// What base::readFile("-") makes of `input` arriving on the standard input through a pipe.
+base::Result<std::string> readPiped(const std::string& input, std::size_t limit,
+                                    std::size_t longestLine = 0) {
+  int pipeFds[2];
+  EXPECT_EQ(::pipe(pipeFds), 0);
+  base::UniqueFd reader(pipeFds[0]), writer(pipeFds[1]), saved(::dup(STDIN_FILENO));
+  std::thread feed([&] {
+    for (std::size_t at = 0; at < input.size();) {
+      ssize_t n = ::write(writer.get(), input.data() + at, input.size() - at);
+      if (n <= 0) break;  // the reader stopped early
+      at += static_cast<std::size_t>(n);
+    }
+    writer.reset();
+  });
+  ::dup2(reader.get(), STDIN_FILENO);
+  reader.reset();
+  auto text = base::readFile("-", limit, longestLine);
+  ::dup2(saved.get(), STDIN_FILENO);  // the pipe's last reader goes: a writer still busy stops
+  feed.join();
+  return text;
+}
+
+TEST(ReadFile, StandardInputIsHeldInNoMoreThanItsLimit) {
+  // 200,000 bytes come in reads of 64 KB; doubling the room would hold 262,144.
+  const std::string input(200000, 'x');
+  auto text = readPiped(input, input.size());
+  ASSERT_TRUE(text.ok()) << text.message();
+  EXPECT_EQ(*text, input);
+  EXPECT_LE(text->capacity(), input.size());
+  auto over = readPiped(input, input.size() - 1);
+  ASSERT_FALSE(over.ok());
+  EXPECT_EQ(over.message(), "cannot read \"-\": it holds more than 199999 bytes");
+}
+
+TEST(ReadFile, ALineOverTheLongestIsRefusedAsSoonAsItHasCome) {
+  // The line bound counts a line's bytes without its line feed, also across reads.
+  std::string lines = "ab\n" + std::string(100000, 'y') + "\n";
+  EXPECT_TRUE(readPiped(lines, 1 << 20, 100000).ok());
+  auto longer = readPiped(lines, 1 << 20, 99999);
+  ASSERT_FALSE(longer.ok());
+  EXPECT_EQ(longer.message(), "cannot read \"-\": line 2 is longer than 99999 bytes");
+  // A device that never ends is refused at the line bound, long before the size limit.
+  base::UniqueFd device(::open("/dev/zero", O_RDONLY)), saved(::dup(STDIN_FILENO));
+  ::dup2(device.get(), STDIN_FILENO);
+  auto endless = base::readFile("-", base::kTextLimit, 4096);
+  ::dup2(saved.get(), STDIN_FILENO);
+  ASSERT_FALSE(endless.ok());
+  EXPECT_EQ(endless.message(), "cannot read \"-\": line 1 is longer than 4096 bytes");
 }
 
 TEST(ReadFile, NamesTheMissingFile) {

@@ -3,6 +3,7 @@
 // sparse file of gigabytes: nothing waits, nothing grows without bound.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -86,6 +87,37 @@ TEST(SpecialInput, EveryProgramEndsWithAMessageNamingIt) {
         EXPECT_NE(::access(s.file(noFile).c_str(), F_OK), 0) << noFile;
     }
   }
+}
+
+// The standard input is taken as it comes, a pipe or a device too; what arrives is bounded: a
+// line no valid input holds ends the read there, so nothing is held near the size limit.
+TEST(SpecialInput, TheStandardInputIsReadWithinBounds) {
+  Scratch s;
+  ASSERT_EQ(::mkdir(s.file("folder").c_str(), 0700), 0);
+  ASSERT_EQ(::truncate(s.write("sparse", "").c_str(), off_t{3} << 30), 0);
+  s.write("fmt", "sd\n2 6 8\n0 1 0\n");
+  const std::vector<std::vector<std::string>> cases = {
+      {"rulemaker", "-rule", "out"},
+      {"glossify", "-rout", "out"},
+      {"txbasket", "-ncopy", "-ofile", "out", "fmt", "names"},
+      {"itemtally", "-ncopy", "-counts", "out", "-msg", "msg"},
+  };
+  for (const std::string& input : {std::string("/dev/zero"), s.file("folder"), s.file("sparse")}) {
+    for (const auto& c : cases) {
+      // The shell opens the input for the program, in the scratch folder.
+      const char* redirected = "cd \"$0\" && exec /usr/bin/timeout -s KILL 30 \"$@\" <\"$IN\"";
+      std::vector<std::string> argv = {"/bin/sh", "-c", redirected, s.path(), program(c[0])};
+      argv.insert(argv.end(), c.begin() + 1, c.end());
+      SCOPED_TRACE(c[0] + " on " + input);
+      auto run = runProgram(argv, {}, {"IN=" + input});
+      EXPECT_EQ(run.status, 1) << run.out << run.err;
+      EXPECT_NE(run.err.find("standard input"), std::string::npos) << run.err;
+      EXPECT_NE(::access(s.file("out").c_str(), F_OK), 0);
+    }
+  }
+  struct rusage children {};
+  ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &children), 0);
+  EXPECT_LT(children.ru_maxrss, 256 * 1024) << "kilobytes held by the largest run";
 }
 
 }  // namespace

@@ -69,9 +69,9 @@ base::Result<base::UniqueFd> openInput(const std::string& path) {
   return std::move(*fd);
 }
 
-base::Result<std::string> readInput(const std::string& path) {
+base::Result<std::string> readInput(const std::string& path, std::size_t longestLine) {
   const std::string named = path.empty() ? "-" : path;
-  auto text = base::readFile(named);
+  auto text = base::readFile(named, base::kTextLimit, longestLine);
   if (!text) return inputError(named, path.empty() ? "standard input" : path, text.error());
   return text;
 }

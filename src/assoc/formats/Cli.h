@@ -39,9 +39,15 @@ int failWith(std::string_view message);
 /// Opens an input file as base::openRegularFile does (never waiting, regular files only);
 /// fails with "PATH: " and why, the system's text or "it is not a regular file".
 [[nodiscard]] base::Result<base::UniqueFd> openInput(const std::string& path);
+/// The longest line of a counts or rules file: no valid one comes near it, so an input without
+/// line ends (a device of zeros on the standard input) is refused once this much has come.
+inline constexpr std::size_t kLongestLine = std::size_t{1} << 20;
+
 /// Reads a whole input as base::readFile does, an empty `path` being the standard input; fails
-/// as openInput does, or with "PATH: it holds more than N bytes".
-[[nodiscard]] base::Result<std::string> readInput(const std::string& path);
+/// as openInput does, or with "PATH: it holds more than N bytes", or with "PATH: line N is
+/// longer than M bytes" when `longestLine` is not 0.
+[[nodiscard]] base::Result<std::string> readInput(const std::string& path,
+                                                  std::size_t longestLine = 0);
 
 /// Reads until `size` bytes have arrived or the input ends; `got` says how many came. A read
 /// error is an error, never the end of the input.

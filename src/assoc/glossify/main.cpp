@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
   for (const std::string& description : s.descriptionFiles)
     if (auto distinct = base::outputIsNotAnInput(s.output, {description}); !distinct)
       return assoc::failWith(distinct.message());
-  auto rules = assoc::readInput(s.input);
+  auto rules = assoc::readInput(s.input, assoc::kLongestLine);
   if (!rules) return assoc::failWith(rules.message());
   auto out = assoc::OutputFile::open(s.output);
   if (!out) return assoc::failWith(out.message());

@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
   if (s.countsFile.empty())
     if (auto distinct = base::outputIsNotTheStandardInput(s.ruleFile); !distinct)
       return assoc::failWith(distinct.message());
-  auto text = assoc::readInput(s.countsFile);
+  auto text = assoc::readInput(s.countsFile, assoc::kLongestLine);
   if (!text) return assoc::failWith(text.message());
   auto out = assoc::OutputFile::open(s.ruleFile);
   if (!out) return assoc::failWith(out.message());

@@ -10,9 +10,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 
 #include "base/Files.h"
 #include "base/Messages.h"
+#include "datalib/io/DvTextInput.h"
 #include "jobs/ProducedSchema.h"
 #include "jobs/RunFiles.h"
 
@@ -33,6 +36,25 @@ bool touchable(const std::string& path) {
   if (fd < 0) return false;
   ::close(fd);
   return true;
+}
+
+/// The message of a data file whose first line runs past what a line may hold (a sparse file
+/// of gigabytes, a file of zeros), which the server would refuse only after all of it had been
+/// sent; none when the line ends in time, or when the file cannot be read here (the server says
+/// why). At most one line's bytes are read.
+std::optional<std::string> firstLineTooLong(const std::string& path) {
+  base::Result<base::UniqueFd> fd = base::openRegularFile(path);
+  if (!fd) return std::nullopt;
+  std::string block(kDvMaxLine, '\0');
+  std::size_t got = 0;
+  while (got < block.size()) {
+    ssize_t n = ::read(fd->get(), block.data() + got, block.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return std::nullopt;  // the file ends within the line, or cannot be read
+    if (std::memchr(block.data() + got, '\n', static_cast<std::size_t>(n))) return std::nullopt;
+    got += static_cast<std::size_t>(n);
+  }
+  return dvLineTooLong(path, 1);
 }
 
 std::string cutSuffix(std::string name, std::string_view suffix) {
@@ -129,6 +151,10 @@ std::optional<std::string> prepare_output(std::string& job, client::VdConnection
         refused(history.get_source_file_data_name(),
                 "The data source .data file could not be opened, or was not a regular file."))
       return std::nullopt;
+    if (auto tooLong = firstLineTooLong(*history.get_source_file_data_name())) {
+      reportError(*tooLong);
+      return std::nullopt;
+    }
     // The input section names the files by their base names, under which the server keeps
     // them; they are sent on every run, with Cancel at hand however large they are.
     if (connection.sendDataFiles(

@@ -86,6 +86,19 @@ TEST_F(Batch, ReplaysASessionIntoItsDestination) {
   EXPECT_EQ(testing_support::slurp(work.file("report.data")).substr(0, 8), "north\t3\n");
 }
 
+// A data file is sent whole before the server reads it: one whose first line never ends (a
+// sparse file of gigabytes) is refused on the client, before any of it goes to the server.
+TEST_F(Batch, ADataFileWhoseFirstLineNeverEndsIsNotSent) {
+  ASSERT_EQ(::truncate(work.write("sales.data", "").c_str(), off_t{3} << 30), 0);
+  work.write("totals.veldrun", session(kTotals, "datafile client \"" + work.file("out") + "\"\n"));
+  ProgramRun run = batch({"-s", "", "totals.veldrun"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("sales.data: line 1 Out of memory: the line is too long"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.out.find("Sending client data file"), std::string::npos) << run.out;
+}
+
 // An automatic binning that found no cut point was once saved without thresholds, and every
 // later run of the session failed on it: the column is now left unbinned, with a warning.
 TEST_F(Batch, AnAutomaticBinningWithoutCutPointsReplaysWithTheColumnUnbinned) {

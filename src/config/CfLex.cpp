@@ -40,6 +40,7 @@ void CfLex::closeAll() {
   inputs_.clear();
   halted_ = false;
   read_ = 0;
+  endedName_.clear();
 }
 
 void CfLex::popInput() {
@@ -185,10 +186,13 @@ void CfLex::pushOpened(std::FILE* file, bool close, const std::string& name) {
   hadInput_ = true;
 }
 
-void CfLex::pushString(std::string_view text) {
+void CfLex::pushString(std::string_view text, std::string_view name) {
   if (inputs_.empty()) closeAll();
   auto in = std::make_unique<Input>();
   in->isFile = false;
+  in->name = name;
+  // A named text counts its lines as a file does, from 1.
+  if (!name.empty()) in->lineNumber = 1;
   in->text.assign(text.substr(0, text.find('\0')));
   in->atLineStart = true;
   inputs_.push_back(std::move(in));
@@ -246,6 +250,13 @@ bool CfLex::readMore() {
     Input& in = current();
     if (in.isFile ? readLine(in) : in.nextStringLine()) break;
     if (halted_) return false;
+    if (inputs_.size() == 1 && !in.isFile && !in.name.empty()) {
+      endedName_ = in.name;
+      // After a last line end the text is on an empty line of its own: the end follows the
+      // line before it.
+      endedLine_ =
+          in.lineStart >= in.text.size() && in.lineNumber > 1 ? in.lineNumber - 1 : in.lineNumber;
+    }
     inputs_.pop_back();
     if (inputs_.empty()) return false;
   }
@@ -283,10 +294,12 @@ void CfLex::cancelCopy() {
 }
 
 std::string CfLex::expandError(std::string_view message) const {
+  if (inputs_.empty() && !endedName_.empty())
+    return fmt::format("{}: at its end, after line {}:\n\n{}", endedName_, endedLine_, message);
   if (inputs_.empty())
     return hadInput_ ? "End of input: " + std::string(message) : std::string(message);
   const Input& in = *inputs_.back();
-  std::string out = in.isFile
+  std::string out = in.isFile || !in.name.empty()
                         ? in.name + ": line " + std::to_string(in.lineNumber) + " (near ^):\n\n    "
                         : std::string("In string, (near ^):\n\n    ");
   std::string_view line(in.text);

@@ -92,8 +92,9 @@ class CfLex {
   /// is a FIFO that no program writes to"), which a caller asks for only for the text it was
   /// given to read, never for an include. The open never waits. True when the file was pushed.
   bool pushFile(const std::string& name, bool report, bool anyKind = false);
-  /// Makes a copy of `text` the current input.
-  void pushString(std::string_view text);
+  /// Makes a copy of `text` the current input. An error in it names its place as "NAME: line
+  /// N" when `name` (where the text came from) is given, else as a place in a string.
+  void pushString(std::string_view text, std::string_view name = {});
   /// Drops every input and clears a halt.
   void closeAll();
   void popInput();
@@ -152,6 +153,9 @@ class CfLex {
   std::vector<KeywordTable> keywords_;
   std::vector<std::unique_ptr<Input>> inputs_;  // innermost last
   bool hadInput_ = false;
+  /// A named text read to its end: its name and last line, for an error at its end.
+  std::string endedName_;
+  int endedLine_ = 0;
   bool tooLong_ = false;
   bool halted_ = false;
   ReadLimits limits_;

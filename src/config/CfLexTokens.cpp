@@ -191,6 +191,10 @@ int CfLex::_yylex() {
       if (!readMore()) return 0;
       continue;
     }
+    if (c == '\n' && !in.isFile && !in.name.empty()) {
+      if (!readMore()) return 0;  // the next line of a named text, counted
+      continue;
+    }
     if (std::isspace(static_cast<unsigned char>(c))) {
       ++in.cursor;
       continue;

@@ -21,9 +21,11 @@ void CfParser::defaultReportParserError(std::string_view message) {
 }
 
 bool CfParser::parseFile(const std::string& path) { return parseIt(path, true); }
-bool CfParser::parseString(std::string_view text) { return parseIt(text, false); }
+bool CfParser::parseString(std::string_view text, std::string_view name) {
+  return parseIt(text, false, name);
+}
 
-bool CfParser::parseIt(std::string_view source, bool isFile) {
+bool CfParser::parseIt(std::string_view source, bool isFile, std::string_view name) {
   if (!lexer_) return false;
   CfLex* previous = active_;
   active_ = lexer_.get();
@@ -38,7 +40,7 @@ bool CfParser::parseIt(std::string_view source, bool isFile) {
   if (isFile)
     lexer_->pushFile(std::string(source), true, anyKind_);
   else
-    lexer_->pushString(source);
+    lexer_->pushString(source, name);
   if (!lexer_->hasInput()) return false;
   // A halted lexer stopped short of the text's end: what the grammar made of it is not the text.
   return yyparse() == 0 && !lexer_->halted();

@@ -29,8 +29,9 @@ class CfParser {
   /// for a program whose input comes through a pipe on purpose. Files it includes stay regular
   /// files only.
   void readAnyKindOfFile() { anyKind_ = true; }
-  /// Parses a copy of `text`.
-  [[nodiscard]] bool parseString(std::string_view text);
+  /// Parses a copy of `text`; with `name`, the file it was read from, errors name that file and
+  /// the line in it.
+  [[nodiscard]] bool parseString(std::string_view text, std::string_view name = {});
 
   /// The lexer of the parse in progress, or null.
   [[nodiscard]] static CfLex* activeLexer() { return active_; }
@@ -52,7 +53,7 @@ class CfParser {
   [[nodiscard]] CfLex* lexer() { return lexer_.get(); }
 
  private:
-  bool parseIt(std::string_view source, bool isFile);
+  bool parseIt(std::string_view source, bool isFile, std::string_view name = {});
 
   std::unique_ptr<CfLex> lexer_;
   bool anyKind_ = false;

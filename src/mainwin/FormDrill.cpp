@@ -311,7 +311,7 @@ std::optional<RequestFile> readRequest(const std::string& path) {
 TopLevelFormClass::DrillRequest TopLevelFormClass::check_send_to_Switchyard(
     session::HistoryParse& parser, const std::string& text, const std::string& path) {
   hook(parser);
-  if (!parser.parseString(text)) return DrillRequest::refused;
+  if (!parser.parseRequest(text, path)) return DrillRequest::refused;
   if (!parser.drill_selection) {
     reportError("Error: \"" + path + "\" is a session file, not a drill-through request.");
     return DrillRequest::refused;

@@ -163,10 +163,29 @@ void HistoryParse::reportParserError(std::string_view message) {
     ReportParserError(message);
 }
 
+bool HistoryParse::parseRequest(std::string_view text, const std::string& path) {
+  request_path_ = path;
+  const bool parsed = parseString(text, path);
+  request_path_.reset();
+  return parsed;
+}
+
+std::string HistoryParse::errorHeading() const {
+  if (!request_path_) return "Error parsing .veldrun file:";
+  if (drill_part_reached)
+    return "Error: the drill-through request \"" + *request_path_ +
+           "\" cannot be read, so it is dropped:";
+  return "Error: \"" + *request_path_ +
+         "\" is not a drill-through request, so it is left as it is.\nA request is a history "
+         "{ ... } section followed by drillThru and the selection; the text departs from that "
+         "here:";
+}
+
 void HistoryParse::ReportParserError(std::string_view text,
-                                     std::initializer_list<std::optional<std::string>> secrets) {
+                                     std::initializer_list<std::optional<std::string>> secrets,
+                                     std::string_view heading) {
   config::CfLex* lex = activeLexer();
-  std::string message = "Error parsing .veldrun file:\n\n";
+  std::string message = std::string(heading) + "\n\n";
   message += lex != nullptr ? lex->expandError(text) : std::string(text);
   message += "\n";
   // A DBMS password that a session carries is on the line the location shows: the stars keep

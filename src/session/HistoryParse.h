@@ -91,11 +91,19 @@ class HistoryParse : public config::CfParser {
   /// source).
   [[nodiscard]] int executeHistory(const jobs::VdDataDest* dest);
 
-  /// Reports a parse or replay error: "Error parsing .veldrun file:", a blank line, the text
-  /// with its location while a parse runs, through `reportError`. A password among `secrets`
-  /// that the quoted line of the location shows is shown as stars.
+  /// Parses `text`, the drill-through request read from the file `path`. An error names the
+  /// file and the line, and says that the text is no request when it does not parse as one up
+  /// to its drill-through part (`drill_part_reached` stays false).
+  [[nodiscard]] bool parseRequest(std::string_view text, const std::string& path);
+
+  /// Reports a parse or replay error: `heading` ("Error parsing .veldrun file:"), a blank line,
+  /// the text with its location while a parse runs, through `reportError`. A password among
+  /// `secrets` that the quoted line of the location shows is shown as stars.
   static void ReportParserError(std::string_view text,
-                                std::initializer_list<std::optional<std::string>> secrets = {});
+                                std::initializer_list<std::optional<std::string>> secrets = {},
+                                std::string_view heading = "Error parsing .veldrun file:");
+  /// The heading of an error met in the parse in progress.
+  [[nodiscard]] std::string errorHeading() const;
 
  protected:
   [[nodiscard]] const config::LexStdTokens* getStandardTokens() const override;
@@ -112,7 +120,8 @@ class HistoryParse : public config::CfParser {
   void replayOperations(const tooloptions::ClassifyOptions* classifier);
   client::VdConnection& makeConnection();
 
-  SessionGrammar* grammar_ = nullptr;  // the parse in progress
+  SessionGrammar* grammar_ = nullptr;        // the parse in progress
+  std::optional<std::string> request_path_;  // while `parseRequest` runs
   std::unique_ptr<client::VdConnection> ownedConnection_;
   std::vector<std::unique_ptr<tooloptions::ToolOptions>> optionRecords_;
 };

@@ -49,7 +49,9 @@ void SessionGrammar::lexError(std::string_view message) {
 }
 
 bool SessionGrammar::fail(std::string_view message) {
-  if (!failed_) HistoryParse::ReportParserError(message, {p_.dbms_password, p_.server_password});
+  if (!failed_)
+    HistoryParse::ReportParserError(message, {p_.dbms_password, p_.server_password},
+                                    p_.errorHeading());
   failed_ = true;
   return false;
 }

@@ -61,20 +61,25 @@ TEST_F(FormDrill, FilesThatAreNoRequestOfTheUsersAreLeftAlone) {
     const char* what;
     std::string path;
     const char* error;
+    std::string where;  // what the message says of the place; the path by default
   };
+  const std::string notARequest = "is not a drill-through request, so it is left as it is";
   const Case cases[] = {
-      {"a plain session", work.write("plain.veldrun", session(kFilterUnits)), "session file"},
+      {"a plain session", work.write("plain.veldrun", session(kFilterUnits)), "session file", ""},
       {"a text that does not parse", work.write("bad.veldrun", "history { nonsense"),
-       "Error parsing"},
+       notARequest.c_str(), work.file("bad.veldrun") + ": line 1 (near ^):\n\n    history { ^"},
+      {"a text that ends early",
+       work.write("short.veldrun", "history {\npreferences { include_nulls }\n"),
+       notARequest.c_str(), work.file("short.veldrun") + ": at its end, after line 2:"},
       // Texts that merely name the keyword are no requests either.
       {"a note on requests", work.write("notes.md", "# Viewers\n\nA drillThru request...\n"),
-       "Error parsing"},
+       notARequest.c_str(), work.file("notes.md") + ": line 3 (near ^)"},
       {"a session that names the keyword in a comment",
        work.write("commented.veldrun", session(kFilterUnits) + "# not a drillThru request\n"),
-       "session file"},
-      {"a link to a request", work.file("link.veldrun"), "not a regular file of yours"},
-      {"a directory", work.file("dir.veldrun"), "not a regular file of yours"},
-      {"a missing file", work.file("gone.veldrun"), "not a regular file of yours"},
+       "session file", ""},
+      {"a link to a request", work.file("link.veldrun"), "not a regular file of yours", ""},
+      {"a directory", work.file("dir.veldrun"), "not a regular file of yours", ""},
+      {"a missing file", work.file("gone.veldrun"), "not a regular file of yours", ""},
   };
   for (const Case& c : cases) {
     for (bool atStart : {false, true}) {
@@ -84,8 +89,10 @@ TEST_F(FormDrill, FilesThatAreNoRequestOfTheUsersAreLeftAlone) {
       else
         EXPECT_FALSE(form->drillThruCB(c.path)) << c.what;
       ASSERT_FALSE(recorder.errors.empty()) << c.what;
-      EXPECT_NE(recorder.errors.back().find(c.error), std::string::npos)
-          << c.what << ": " << recorder.all();
+      const std::string& error = recorder.errors.back();
+      EXPECT_NE(error.find(c.error), std::string::npos) << c.what << ": " << recorder.all();
+      EXPECT_NE(error.find(c.where.empty() ? "\"" + c.path + "\"" : c.where), std::string::npos)
+          << c.what << ": " << error;
       EXPECT_EQ(fs::exists(fs::symlink_status(c.path)), std::string(c.what) != "a missing file")
           << c.what;
       EXPECT_EQ(form->history(), before) << c.what;
@@ -185,6 +192,11 @@ TEST_F(FormDrill, ARequestThatFailsToParseIsStillDeleted) {
   const std::string path = request("long.veldrun", "", filter, false);
   EXPECT_TRUE(form->drillThruCB(path));
   EXPECT_FALSE(fs::exists(path));
+  // Said as a request of the file named, which is gone.
+  EXPECT_NE(recorder.all().find("Error: the drill-through request \"" + path +
+                                "\" cannot be read, so it is dropped:\n\n" + path + ": line "),
+            std::string::npos)
+      << recorder.all();
   EXPECT_NE(recorder.all().find("string too long for parser"), std::string::npos) << recorder.all();
   EXPECT_EQ(screen.saveQuestions, 0);
   EXPECT_EQ(form->history(), before);

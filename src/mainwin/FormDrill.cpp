@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 
 #include "base/Files.h"
@@ -34,6 +35,7 @@
 #include "base/UniqueFd.h"
 #include "config/SchemaParser.h"
 #include "datalib/core/DvError.h"
+#include "datalib/io/DvBinaryFile.h"
 #include "history/PushBack.h"
 #include "jobs/Runs.h"
 #include "platform/host/PathSearch.h"
@@ -97,6 +99,15 @@ std::optional<history::DrillThroughTool> toolOf(const session::HistoryParse& par
 
 bool same(const std::optional<std::string>& a, const std::optional<std::string>& b) {
   return a == b;
+}
+
+/// True when the data file of a run holds no row: an empty text, or binary data of none.
+bool holdsNoRows(const std::string& data) {
+  std::error_code error;
+  if (std::filesystem::file_size(data, error) == 0 && !error) return true;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(data.c_str(), "rb"), std::fclose);
+  const std::optional<std::uint32_t> rows = file ? dvBinaryRowCount(file.get()) : std::nullopt;
+  return rows && *rows == 0;
 }
 
 /// After an aggregation the selection compares values that the run computes anew: its real
@@ -179,7 +190,7 @@ std::optional<std::string> groupFilter(DvTable& groups, const std::vector<std::s
 /// stands, or none after a reported failure or a choice of no group.
 std::optional<int> selectGroups(history::manipulation_history& history, int at,
                                 client::VdConnection& run, const std::string& directory,
-                                bool includeNulls) {
+                                bool binaryFiles, bool includeNulls) {
   auto& ops = history.ops;
   const std::size_t aggregation = static_cast<std::size_t>(at - 1);
   history::manipulation_history groups = history;
@@ -191,8 +202,8 @@ std::optional<int> selectGroups(history::manipulation_history& history, int at,
   int ran = 0;
   {
     ReceiveIn into(run, directory);
-    ran = jobs::run_history(groups, destination, run, status, output, "groups", false, includeNulls,
-                            nullptr);
+    ran = jobs::run_history(groups, destination, run, status, output, "groups", binaryFiles,
+                            includeNulls, nullptr);
   }
   struct Remove {
     std::string stem;
@@ -206,8 +217,7 @@ std::optional<int> selectGroups(history::manipulation_history& history, int at,
     reportError(kRunFailed);
     return std::nullopt;
   }
-  std::error_code error;
-  if (std::filesystem::file_size(path + ".data", error) == 0 && !error) {
+  if (holdsNoRows(path + ".data")) {
     reportError(kNoRows);
     return std::nullopt;
   }
@@ -477,8 +487,8 @@ void TopLevelFormClass::showOriginalData(session::HistoryParse& parser) {
   if (pushed > 0 &&
       ops[static_cast<std::size_t>(pushed - 1)].kind() == history::op_kind::AGGREGATE_OP) {
     // The chosen points are groups: their rows are found by the values they are grouped by.
-    const std::optional<int> moved =
-        selectGroups(parser.history, pushed, *run, directory->path(), parser.include_nulls);
+    const std::optional<int> moved = selectGroups(parser.history, pushed, *run, directory->path(),
+                                                  parser.use_binary_files, parser.include_nulls);
     if (!moved) return;
     pushed = *moved;
   }
@@ -507,17 +517,16 @@ void TopLevelFormClass::showOriginalData(session::HistoryParse& parser) {
   int ran = 0;
   {
     ReceiveIn into(*run, directory->path());
-    // As text, so that a run without rows shows as an empty file.
-    ran = jobs::run_history(parser.history, destination, *run, status, output, "original", false,
-                            parser.include_nulls, nullptr);
+    // In the form the request asks for: the record viewer reads both.
+    ran = jobs::run_history(parser.history, destination, *run, status, output, "original",
+                            parser.use_binary_files, parser.include_nulls, nullptr);
   }
   if (made) made.reset();
   if (!ran) {
     reportError(kRunFailed);
     return;
   }
-  std::error_code error;
-  if (std::filesystem::file_size(data + ".data", error) == 0 && !error) {
+  if (holdsNoRows(data + ".data")) {
     reportError(kNoRows);
     return;
   }

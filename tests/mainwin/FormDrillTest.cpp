@@ -7,12 +7,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <thread>
 #include <utility>
 
 #include "FormFixture.h"
+#include "datalib/io/DvBinaryFile.h"
 #include "jobs/Runs.h"
 
 namespace mainwin_test {
@@ -397,6 +399,38 @@ TEST_F(FormDrill, AfterOriginalDataTheFormsRunsReceiveTheirFilesWhereTheyDidBefo
     EXPECT_TRUE(recorder.errors.empty()) << recorder.all();
     EXPECT_TRUE(fs::exists(work.file("after.data")));
   }
+}
+
+// The original data come in the form the request's session asks for, as a load takes the
+// request's preference into the form; a binary run without rows still shows nothing.
+TEST_F(FormDrill, OriginalDataComeInTheFormOfTheRequestsSession) {
+  loadShop();
+  form->recordViewer = work.file("no-such-viewer");
+  auto binary = [&](const std::string& name, const std::string& filter, bool dataOnly) {
+    std::string text = slurp(request(name, kRemovePrice, filter, dataOnly));
+    const std::string off = "dont_use_binary_files";
+    text.replace(text.find(off), off.size(), "use_binary_files");
+    return work.write(name, text);
+  };
+  EXPECT_TRUE(form->drillThruCB(binary("show.veldrun", "(`region`==\\\"east\\\")", true)));
+  ASSERT_TRUE(form->originalDataPath()) << recorder.all();
+  const std::string data = *form->originalDataPath() + ".data";
+  EXPECT_TRUE(slurp(data).starts_with("$Veldrun Binary Data")) << slurp(data);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(data.c_str(), "rb"), std::fclose);
+  ASSERT_TRUE(file);
+  EXPECT_EQ(dvBinaryRowCount(file.get()), 2U);
+
+  recorder.errors.clear();
+  EXPECT_TRUE(form->drillThruCB(binary("none.veldrun", "(`units`>99)", true)));
+  EXPECT_NE(recorder.all().find("The chosen rows are not in the data that the session makes now"),
+            std::string::npos)
+      << recorder.all();
+  EXPECT_EQ(form->originalDataPath(), std::optional<std::string>(data.substr(0, data.size() - 5)));
+
+  ASSERT_FALSE(form->useBinaryFiles());
+  screen.saveAnswers.push_back(SaveAnswer::dontSave);
+  EXPECT_TRUE(form->drillThruCB(binary("load.veldrun", "(`units`>1)", false)));
+  EXPECT_TRUE(form->useBinaryFiles()) << recorder.all();
 }
 
 TEST_F(FormDrill, OriginalDataOfARequestThatNamesNoServer) {

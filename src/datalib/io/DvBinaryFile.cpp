@@ -85,6 +85,25 @@ bool dvIsBinaryHeader(std::span<const std::uint8_t> first64) {
          base::loadBig<std::uint32_t>(first64.data() + 24) == kMarker2;
 }
 
+std::optional<std::uint32_t> dvBinaryRowCount(std::FILE* stream) {
+  const long start = std::ftell(stream);
+  if (start < 0 || std::fseek(stream, 0, SEEK_END) != 0) return std::nullopt;
+  const long end = std::ftell(stream);
+  std::uint8_t header[64];
+  if (end - start < 64 || std::fseek(stream, start, SEEK_SET) != 0 ||
+      std::fread(header, 1, 64, stream) != 64 || !dvIsBinaryHeader(header))
+    return std::nullopt;
+  // The rows of the first block, the one block that the data holds.
+  const std::uint32_t blocks = base::loadBig<std::uint32_t>(header + 56);
+  const std::uint64_t entry = base::loadBig<std::uint32_t>(header + 60);
+  std::uint8_t count[4];
+  if (blocks == 0 || entry < 64 || entry + 20 > static_cast<std::uint64_t>(end - start) ||
+      std::fseek(stream, start + static_cast<long>(entry) + 16, SEEK_SET) != 0 ||
+      std::fread(count, 1, 4, stream) != 4)
+    return std::nullopt;
+  return base::loadBig<std::uint32_t>(count);
+}
+
 int dvBinaryFileLayout(const DvRowInfo& layout, std::vector<DvBinaryField>& fields,
                        std::uint32_t& rowSize) {
   fields.clear();

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -35,6 +36,11 @@ struct DvBinaryField {
   std::uint32_t width;         // Bytes only
   unsigned attribute;
 };
+
+/// The number of rows of the binary data at the stream's current position, read from its header
+/// and block table without reading the rows; none when it is no binary data or its tables lie
+/// outside the file.
+[[nodiscard]] std::optional<std::uint32_t> dvBinaryRowCount(std::FILE* stream);
 
 /// The file layout of a row layout; -5 when an attribute cannot be stored.
 [[nodiscard]] int dvBinaryFileLayout(const DvRowInfo& layout, std::vector<DvBinaryField>& fields,

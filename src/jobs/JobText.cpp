@@ -127,11 +127,12 @@ std::string jobComment(std::string_view text) {
 
 static_assert(kLongestToken == config::CfLex::kTokenLimit - 1);
 
-std::optional<std::string> sessionTextFault(std::string_view what, std::string_view text) {
-  if (text.size() <= kLongestToken) return std::nullopt;
+std::optional<std::string> sessionTextFault(std::string_view what, std::string_view text,
+                                            std::size_t room) {
+  if (text.size() <= room) return std::nullopt;
   return fmt::format(
       "The {} is {} characters long.\nA session can read back at most {} characters of it.", what,
-      text.size(), kLongestToken);
+      text.size(), room);
 }
 
 std::optional<std::string> binnedNameFault(std::string_view name) {

@@ -42,12 +42,14 @@ enum class prepare_output_type : std::int32_t {
 /// As `columnNameFault`, for the new column of a binning: a job also names it by a key of its
 /// own (the name and "_b"), which must fit a token too.
 [[nodiscard]] std::optional<std::string> binnedNameFault(std::string_view name);
-/// Why `text` (an expression, `what` naming it for the user) could not be read back from the
-/// one quoted string that a session file holds it in, or none.
-[[nodiscard]] std::optional<std::string> sessionTextFault(std::string_view what,
-                                                          std::string_view text);
 /// The longest text one token of the configuration language reads back.
 inline constexpr std::size_t kLongestToken = 40959;
+/// Why `text` (an expression, `what` naming it for the user) could not be read back from the
+/// one quoted string that a session file holds it in, or none. `room` is the most of that
+/// string that the text may fill, when the string holds more than the text.
+[[nodiscard]] std::optional<std::string> sessionTextFault(std::string_view what,
+                                                          std::string_view text,
+                                                          std::size_t room = kLongestToken);
 /// A DBMS name for a query: plain names and owner.table as they are, any other part between
 /// double quotes with inner double quotes doubled.
 [[nodiscard]] std::string sqlName(std::string_view name);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <set>
 
+#include "jobs/JobText.h"
 #include "platform/qwframe/App.h"
 #include "platform/qwframe/Menus.h"
 #include "widgets/OpenDialogs.h"
@@ -15,6 +16,21 @@
 #include "widgets/WindowUtils.h"
 
 namespace optiondialogs {
+
+std::optional<std::string> optionTextFault(const tooloptions::ToolOptions& record) {
+  constexpr char kSeparator = 27;  // as the session writes the options
+  std::optional<std::string> fault;
+  tooloptions::forEachOption(record.GetOptions(kSeparator), kSeparator,
+                             [&fault](std::string_view key, std::string_view value) {
+                               if (fault) return;
+                               // Named in words: "axis1_label" is the axis1 label option.
+                               std::string what = std::string(key) + " option";
+                               std::replace(what.begin(), what.end(), '_', ' ');
+                               fault = jobs::sessionTextFault(what, value,
+                                                              jobs::kLongestToken - key.size() - 1);
+                             });
+  return fault;
+}
 
 std::optional<std::string> decommafyTextField(Widget textField) {
   char* s = XmTextFieldGetString(textField);

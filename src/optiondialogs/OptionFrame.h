@@ -26,11 +26,13 @@
 #include <string_view>
 #include <vector>
 
+#include "base/Messages.h"
 #include "optiondialogs/FieldValues.h"
 #include "platform/qwframe/Component.h"
 #include "platform/qwframe/Dialogs.h"
 #include "platform/qwframe/Form.h"
 #include "platform/qwframe/Xt.h"
+#include "tooloptions/ToolOptions.h"
 #include "widgets/WindowUtils.h"
 
 class QwOptionMenu;
@@ -129,6 +131,12 @@ class OptionForm : public QwComponent {
 [[nodiscard]] std::string optionDialogTitle(std::string_view heading,
                                             const std::optional<std::string>& session);
 
+/// Why `record` could not be kept in a session as it stands: its first option whose text is
+/// longer than a session reads back, told by its length and the most it may hold; none when
+/// every option fits. A session holds each option as one quoted "key:value"; a tool's own file
+/// holds the value alone, so what a session reads back the tool reads too.
+[[nodiscard]] std::optional<std::string> optionTextFault(const tooloptions::ToolOptions& record);
+
 /// The largest minimum size that a dialog gives its form.
 inline constexpr Dimension kMaxFormWidth = 990, kMaxFormHeight = 640;
 
@@ -179,7 +187,19 @@ class OptionDialog : public QwGenericDialog {
     return box;
   }
   void ok() override {
+    // A text too long to be read back is refused here, where the user still has it, and the
+    // record stays as it was.
+    std::optional<Record> before;
+    if (options) before = *options;
     optionsForm_->ok();
+    if (optionsForm_->accepted && options) {
+      if (std::optional<std::string> fault = optionTextFault(*options)) {
+        *options = std::move(*before);
+        optionsForm_->accepted = false;
+        reportError(*fault);
+        return;
+      }
+    }
     if (closesAlways_ || optionsForm_->accepted) QwDialogManager::ok();
   }
   void cancel() override {

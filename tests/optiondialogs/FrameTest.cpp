@@ -278,4 +278,77 @@ TEST_F(OptionDialogs, HelpOnEveryOptionDialogExplainsIt) {
   scatterDialog.arrayedColumns = nullptr;
 }
 
+// A text that a session could not read back is refused by OK with its length and the most it
+// may hold, and the record keeps what it had; one at that limit is taken.
+TEST_F(OptionDialogs, ATextLongerThanASessionReadsBackIsRefused) {
+  open(200, 100);
+  EveryOptionDialog all;
+  struct Case {
+    const char* name;
+    QwDialogManager& dialog;
+    std::function<bool()> post;
+    tooloptions::ToolOptions& record;
+    const char* field;
+    std::string key;  // the option the field is kept under
+    std::function<std::string()> stored;
+  };
+  const Case cases[] = {
+      {"arbor look", all.treeDialog,
+       [&] { return optiondialogs::postOptionDialog(all.treeDialog, "arborlookOptionsHelp"); },
+       all.tree, "to_execute_textfield", "execute", [&] { return all.tree.execute; }},
+      {"geo shade", all.mapDialog,
+       [&] { return optiondialogs::postOptionDialog(all.mapDialog, "geoshadeOptionsHelp"); },
+       all.map, "geoshadeOptions_misc_title_textfield", "title", [&] { return all.map.title; }},
+      {"point field", all.scatterDialog,
+       [&] { return optiondialogs::postOptionDialog(all.scatterDialog, "pointfieldOptionsHelp"); },
+       all.scatter, "to_message_textfield4", "message", [&] { return all.scatter.message; }},
+      {"dense cloud", all.splatDialog,
+       [&] { return optiondialogs::postOptionDialog(all.splatDialog, "densecloudOptionsHelp"); },
+       all.splat, "to_entity_color_mapping_textfield2", "color_mapping",
+       [&] { return all.splat.color_mapping; }},
+      {"rule viewer", all.viewerDialog,
+       [&] { return optiondialogs::postOptionDialog(all.viewerDialog, "antecedoOptionsHelp"); },
+       all.viewer, "to_message_textfield1", "message", [&] { return all.viewer.message; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t limit = 40959 - c.key.size() - 1;  // the item is "key:value"
+    const std::string before = c.record.GetOptions('\t');
+    std::string refusal;
+    const std::string field = std::string("*") + c.field;
+    auto type = [&](std::size_t length) {
+      XmTextFieldSetString(driver.find(field), const_cast<char*>(std::string(length, 'x').c_str()));
+    };
+    driver.when([&] { return c.dialog.showing() > 0 && driver.shown(field); },
+                [&] {
+                  type(limit + 1);
+                  driver.click(c.dialog.okButton());
+                });
+    driver.when([&] { return getTheErrorDialog()->showing() > 0; },
+                [&] {
+                  refusal = qw::getLabel(XmMessageBoxGetChild(getTheErrorDialog()->lastPosted(),
+                                                              XmDIALOG_MESSAGE_LABEL));
+                  getTheErrorDialog()->unpost();
+                });
+    driver.when([&] { return getTheErrorDialog()->showing() == 0; },
+                [&] {
+                  // Still up, the record as it was: a text at the limit is taken.
+                  EXPECT_GT(c.dialog.showing(), 0);
+                  EXPECT_EQ(c.record.GetOptions('\t'), before);
+                  type(limit);
+                  driver.click(c.dialog.okButton());
+                });
+    EXPECT_TRUE(c.post());
+    driver.finish();
+    std::string words = c.key;
+    std::replace(words.begin(), words.end(), '_', ' ');
+    EXPECT_EQ(refusal, "The " + words + " option is " + std::to_string(limit + 1) +
+                           " characters long.\nA session can read back at most " +
+                           std::to_string(limit) + " characters of it.");
+    EXPECT_EQ(c.stored().size(), limit);
+  }
+  all.mapDialog.arrayedColumns = nullptr;
+  all.scatterDialog.arrayedColumns = nullptr;
+}
+
 }  // namespace

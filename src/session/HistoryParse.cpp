@@ -177,7 +177,7 @@ std::string HistoryParse::errorHeading() const {
            "\" cannot be read, so it is dropped:";
   return "Error: \"" + *request_path_ +
          "\" is not a drill-through request, so it is left as it is.\nA request is a history "
-         "{ ... } section followed by drillThru and the selection; the text departs from that "
+         "{ ... } section followed by drillThru and the selection.\nThe text departs from that "
          "here:";
 }
 

@@ -163,6 +163,34 @@ TEST_F(DrillWindow, AFifoSwappedInDuringTheQuestionDoesNotHoldTheWindow) {
   EXPECT_EQ(fs::symlink_status(path).type(), fs::file_type::fifo);
 }
 
+// A file that is no request, sent as a viewer would: the window says which file, where it
+// departs from a request and that it is kept, and the session stays.
+TEST_F(DrillWindow, AFileThatIsNoRequestIsNamedWithItsLineAndKept) {
+  const std::string note = work.write("note.txt", "Viewers send a\ndrillThru request here.\n");
+  std::string said;
+  sendWhen([] { return true; }, note);
+  driver.when([] { return getTheErrorDialog()->showing() > 0; },
+              [&] {
+                Widget box = getTheErrorDialog()->lastPosted();
+                said = qw::getLabel(XmMessageBoxGetChild(box, XmDIALOG_MESSAGE_LABEL));
+                driver.waitFor([] { return false; }, std::chrono::milliseconds(150));
+                fs::create_directories(testing_support::helper("screenshots"));
+                EXPECT_TRUE(driver.screenshot(
+                    XtParent(box), testing_support::helper("screenshots/drill-no-request.png")));
+                driver.click(XmMessageBoxGetChild(box, XmDIALOG_OK_BUTTON));
+              });
+  driver.finish();
+  EXPECT_NE(said.find("Error: \"" + note +
+                      "\" is not a drill-through request, so it is left as "
+                      "it is."),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find(note + ": line 1 (near ^):\n\n    ^Viewers send a"), std::string::npos)
+      << said;
+  EXPECT_TRUE(fs::exists(note));
+  EXPECT_EQ(form().history().ops.size(), 1U);
+}
+
 // The rows shown are the viewer's while it runs: their directory goes once it has ended.
 TEST_F(DrillWindow, TheOriginalDataGoesWhenItsViewerEnds) {
   form().recordViewer = "/bin/true";  // a viewer that ends at once

@@ -2,18 +2,13 @@
 
 #include <fmt/format.h>
 
+#include "destinations/UnbinnedNumbers.h"
 #include "jobs/VdDataDest.h"
 #include "widgets/DialogHelp.h"
 
 namespace destinations {
 
 namespace {
-
-bool numericColumn(client::ColumnType type) {
-  using client::ColumnType;
-  return type == ColumnType::intType || type == ColumnType::floatType ||
-         type == ColumnType::doubleType || type == ColumnType::date;
-}
 
 const std::string* slotText(const tooloptions::AntecedoOptions& record, std::size_t slot) {
   return slot < record.mappings.size() && record.mappings[slot] ? &*record.mappings[slot] : nullptr;
@@ -37,7 +32,7 @@ AssocItems assocItems(const client::VdTable& table, const IndexLists& indices) {
       if (i < 0 || static_cast<std::size_t>(i) >= n) continue;
       const client::VdTable_column& c = table.columns[static_cast<std::size_t>(i)];
       names.push_back(c.name.value_or(""));
-      if (numericColumn(c.type)) items.has_numeric_items = true;
+      if (isUnbinnedNumber(c.type)) items.has_numeric_items = true;
     }
     if (names.empty()) continue;
     items.item_names.push_back(fmt::format("{}", fmt::join(names, "_")));

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "destinations/UnbinnedNumbers.h"
+
 namespace destinations {
 
 namespace {
@@ -211,15 +213,12 @@ std::optional<std::string> ClassifierModel::staleOptionsWarning(
 
 std::optional<std::string> ClassifierModel::unbinnedNumbersQuestion(
     const client::VdTable& table) const {
-  using client::ColumnType;
   if (record_.algorithm != 2) return std::nullopt;
   std::vector<std::string> numbers;
   for (const client::VdTable_column& c : table.columns) {
     const std::string name = c.name.value_or("");
     if (name == record_.label || (record_.use_weight && name == record_.weight)) continue;
-    if (c.type == ColumnType::intType || c.type == ColumnType::floatType ||
-        c.type == ColumnType::doubleType || c.type == ColumnType::date)
-      numbers.push_back(name);
+    if (isUnbinnedNumber(c.type)) numbers.push_back(name);
   }
   if (numbers.empty()) return std::nullopt;
   // A wide table names a few and counts the rest.

@@ -409,6 +409,50 @@ TEST_F(Mining, CombinedItemsGoIntoTheJobAndTheImportantColumnsAreListed) {
   EXPECT_TRUE(messages.errors.empty()) << messages.allErrors();
 }
 
+// The question about numbers that are not binned asks only about the columns the items use.
+TEST_F(Mining, FindRulesAsksAboutNumbersOnlyWhenTheItemsUseThem) {
+  deck().selectTab(0, true);
+  destinations::AssocDestPanel& panel = deck().assocPanel();
+  auto mapItems = [&](std::vector<int> columns) {
+    driver.when(
+        [&] { return driver.shown("ItemMappingDialog*mapping_right_scrolledList"); },
+        [&, columns] {
+          Widget sources = driver.find("ItemMappingDialog*mapping_left_scrolledList");
+          Widget targets = driver.find("ItemMappingDialog*mapping_right_scrolledList");
+          XtCallCallbacks(driver.find("ItemMappingDialog*clear_all_mappings_button2"),
+                          XmNactivateCallback, nullptr);
+          for (std::size_t i = 0; i < columns.size(); ++i) {
+            XmListSelectPos(sources, columns[i], False);
+            XmListSelectPos(targets, static_cast<int>(i) + 1, True);
+          }
+          driver.click(XmMessageBoxGetChild(driver.find("ItemMappingDialog"), XmDIALOG_OK_BUTTON));
+        });
+    panel.assoc_convert_options_callback();
+    driver.finish();
+  };
+  QwDialogManager* question = getTheQuestionDialog();
+  std::vector<std::string> asked;
+  auto findRules = [&](bool asks) {
+    if (asks)
+      driver.when([&] { return question->showing() > 0 && qw::isViewable(question->messageBox()); },
+                  [&] {
+                    asked.push_back(qw::getLabel(question->messageBox(), XmNmessageString));
+                    driver.click(question->okButton());
+                  });
+    driver.click(panel.form()["mining_tool_options_button6"]);
+    EXPECT_EQ(started(1).size(), 1U) << messages.allErrors();
+    driver.finish();
+  };
+  mapItems({1, 2});  // region and product
+  EXPECT_EQ(panel.model.items().item_names, (std::vector<std::string>{"region", "product"}));
+  findRules(false);
+  EXPECT_TRUE(asked.empty());
+  mapItems({2, 4});  // product and units
+  findRules(true);
+  ASSERT_EQ(asked.size(), 1U);
+  EXPECT_NE(asked[0].find("unbinned"), std::string::npos) << asked[0];
+}
+
 TEST_F(Mining, TheDestinationDeckHoldsTheMiningPage) {
   QwSimpleWindow other("deckWindow");
   auto made = destinations::makeDestinationDeck(

@@ -328,6 +328,10 @@ TEST_F(OptionDialogs, ATextLongerThanASessionReadsBackIsRefused) {
                 [&] {
                   refusal = qw::getLabel(XmMessageBoxGetChild(getTheErrorDialog()->lastPosted(),
                                                               XmDIALOG_MESSAGE_LABEL));
+                  if (&c == &cases[2]) {
+                    driver.waitFor([] { return false; }, std::chrono::milliseconds(150));
+                    shoot(XtParent(getTheErrorDialog()->lastPosted()), "option-text-too-long.png");
+                  }
                   getTheErrorDialog()->unpost();
                 });
     driver.when([&] { return getTheErrorDialog()->showing() == 0; },

@@ -7,6 +7,8 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
+#include <unordered_set>
 
 #include "base/Files.h"
 #include "client/VdConnection.h"
@@ -165,8 +167,11 @@ VdTableInfo VdConnection::GetClientFileInfo(const std::string& path) {
 
 VdTable VdConnection::ConvertSchemaMsgToVdTable(const SchemaReply& reply) const {
   VdTable table;
+  table.columns.reserve(reply.columns.size());
+  // Looked up by hashing: a reply may describe hundreds of thousands of columns.
+  std::unordered_set<std::string_view> names;
   for (const SchemaColumn& column : reply.columns) {
-    if (table.get_column(column.name)) {
+    if (!names.insert(column.name).second) {
       postError("Error processing schema, column name \"" + column.name +
                 "\" is used more than once.");
       return VdTable();

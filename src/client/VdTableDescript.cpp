@@ -18,15 +18,34 @@ bool VdTable_column::operator==(const VdTable_column& other) const {
   return true;
 }
 
-VdTable_column* VdTable::get_column(std::string_view columnName) {
-  for (VdTable_column& c : columns)
+std::vector<VdTable_column>& ColumnList::edit() {
+  if (!list_)
+    list_ = std::make_shared<std::vector<VdTable_column>>();
+  else if (list_.use_count() > 1)
+    list_ = std::make_shared<std::vector<VdTable_column>>(*list_);
+  return *list_;
+}
+
+const std::vector<VdTable_column>& ColumnList::none() {
+  static const std::vector<VdTable_column> none;
+  return none;
+}
+
+const VdTable_column* VdTable::get_column(std::string_view columnName) const {
+  for (const VdTable_column& c : columns)
     if (c.name && *c.name == columnName) return &c;
+  return nullptr;
+}
+
+VdTable_column* VdTable::get_column_mut(std::string_view columnName) {
+  for (std::size_t i = 0; i < columns.size(); ++i)
+    if (columns[i].name && *columns[i].name == columnName) return &columns.at_mut(i);
   return nullptr;
 }
 
 void VdTable::replace_column(int index, const VdTable_column& column) {
   if (index >= 0 && static_cast<std::size_t>(index) < columns.size())
-    columns[static_cast<std::size_t>(index)] = column;
+    columns.at_mut(static_cast<std::size_t>(index)) = column;
 }
 
 config::ColumnScope VdTable::columnScope() const {

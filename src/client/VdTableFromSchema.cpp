@@ -24,6 +24,7 @@ std::vector<std::string> keyTexts(DvTable* table, std::uint32_t first) {
 
 VdTable::VdTable(const config::SchemaParser& parser) {
   if (!parser.table) return;
+  columns.reserve(parser.table->nColumns());
   for (unsigned i = 0; i < parser.table->nColumns(); ++i) {
     DvColumn* source = parser.table->column(i);
     DvDataType* type = source->type();

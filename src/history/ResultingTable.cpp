@@ -100,7 +100,7 @@ void retypeColumns(const ChangeTypesParams& p, const VdTable& start, VdTable& re
       column.description = fmt::format(", changed from name \"{}\"", oldName);
     else
       column.description = fmt::format(", changed from type {}", oldType);
-    result.columns[t] = std::move(column);
+    result.columns.at_mut(t) = std::move(column);
   }
 }
 

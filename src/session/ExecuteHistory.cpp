@@ -54,7 +54,7 @@ const tooloptions::ClassifyOptions* classifierOf(const jobs::VdDataDest* dest) {
 /// (label == 1). Any other filter is left as it is.
 void compareLabelAsInteger(history::SelectParams& select, history::VdTable start,
                            const std::string& label) {
-  history::VdTable_column* column = start.get_column(label);
+  history::VdTable_column* column = start.get_column_mut(label);
   if (column == nullptr || column->type != client::ColumnType::intType) return;
   const std::string where = select.where_expr.value_or("");
   config::ExpressionParser asInteger;

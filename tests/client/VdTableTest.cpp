@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 
 #include "client/VdTableDescript.h"
@@ -56,6 +57,40 @@ TEST(VdTable, LookupReplaceAndErase) {
   EXPECT_NE(VdTable({}, "t"), VdTable({}, std::nullopt));
   EXPECT_STREQ(columnTypeWord(ColumnType::fixedString), "fixedString");
   EXPECT_STREQ(columnTypeWord(static_cast<ColumnType>(9)), "unknown_type");
+}
+
+TEST(VdTable, ACopyIsIndependentOfItsSourceWhateverChangesEither) {
+  // Copies share their columns until one changes them: every way of changing must leave the
+  // other table as it was, whichever of the two is changed.
+  struct Case {
+    const char* what;
+    std::function<void(VdTable&)> change;
+  };
+  const Case cases[] = {
+      {"push_back", [](VdTable& t) { t.columns.push_back(column("z")); }},
+      {"emplace_back",
+       [](VdTable& t) { t.columns.emplace_back("z", ColumnType::date, DvTypeCompat{}); }},
+      {"erase", [](VdTable& t) { t.columns.erase(t.columns.begin()); }},
+      {"erase_column", [](VdTable& t) { t.erase_column(1); }},
+      {"replace_column", [](VdTable& t) { t.replace_column(0, column("z")); }},
+      {"at_mut", [](VdTable& t) { t.columns.at_mut(1).name = "z"; }},
+      {"edit", [](VdTable& t) { t.columns.edit().back().type = ColumnType::bin; }},
+      {"get_column_mut", [](VdTable& t) { t.get_column_mut("a")->description = "x"; }},
+      {"clear", [](VdTable& t) { t.erase_columns(); }},
+      {"assign", [](VdTable& t) { t.set_columns({column("z")}); }},
+  };
+  const VdTable original({column("a"), column("b")}, "t");
+  for (const Case& c : cases) {
+    for (bool changeCopy : {true, false}) {
+      VdTable source = original;
+      VdTable copy = source;
+      c.change(changeCopy ? copy : source);
+      const VdTable& untouched = changeCopy ? source : copy;
+      const VdTable& changed = changeCopy ? copy : source;
+      EXPECT_EQ(untouched, original) << c.what << (changeCopy ? " on the copy" : " on the source");
+      EXPECT_NE(changed, original) << c.what;
+    }
+  }
 }
 
 TEST(VdTable, FromAParsedSchema) {

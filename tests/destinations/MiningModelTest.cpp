@@ -194,7 +194,7 @@ TEST_F(Classifier, LabelsWeightsAndWhatAChoiceResets) {
   ASSERT_EQ(model.weights(), (std::vector<std::string>{"age", "income"}));
   EXPECT_EQ(record.weight, "age");
   // A history change that leaves age no number: weighting goes, with the column named.
-  t.columns[0].type = ColumnType::string;  // age becomes a label-only column
+  t.columns.at_mut(0).type = ColumnType::string;  // age becomes a label-only column
   EXPECT_EQ(model.update(t),
             "Weighting turned off:  \nChange in history made selected weight 'age' unavailable.");
   EXPECT_EQ(record.use_weight, 0);

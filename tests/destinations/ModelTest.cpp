@@ -136,7 +136,7 @@ TEST_F(Panels, EachToolKeepsItsMappingsCheckedAgainstTheTableWhenChosenAgain) {
   ASSERT_TRUE(viz.mapSelected(0));  // Entity - Bars
   // While Geoshade is chosen, price goes and grade becomes a text column of the same name.
   removeColumn("price");
-  for (client::VdTable_column& c : form.h.current_table.columns)
+  for (client::VdTable_column& c : form.h.current_table.columns.edit())
     if (c.name == "grade") c = text("grade");
   ASSERT_EQ(viz.updateParentTable(), 0);
   EXPECT_EQ(viz.rowTexts()[0], "Entity - Bars <-- region");
@@ -253,13 +253,13 @@ TEST_F(Panels, TableChangesKeepWhatStillFits) {
 TEST_F(Panels, ArrayedIndexNamesAreSharedOrNone) {
   client::VdTable table({number("a"), number("b"), number("c")}, std::string("t"));
   EXPECT_EQ(destinations::GetArrayedColumnNames(table), std::vector<std::string>{});
-  table.columns[0].dims = {2, 3};
-  table.columns[0].index_names = {"year", "month", "year"};
-  table.columns[2].dims = {2, 3};
-  table.columns[2].index_names = {"year", "month", "year"};
+  table.columns.at_mut(0).dims = {2, 3};
+  table.columns.at_mut(0).index_names = {"year", "month", "year"};
+  table.columns.at_mut(2).dims = {2, 3};
+  table.columns.at_mut(2).index_names = {"year", "month", "year"};
   EXPECT_EQ(destinations::GetArrayedColumnNames(table),
             (std::vector<std::string>{"year", "month"}));
-  table.columns[2].index_names = {"month", "year"};
+  table.columns.at_mut(2).index_names = {"month", "year"};
   EXPECT_EQ(destinations::GetArrayedColumnNames(table), std::nullopt);
 }
 

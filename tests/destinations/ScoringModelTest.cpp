@@ -257,8 +257,8 @@ TEST_F(Scoring, ABinLabelMustNameTheLabelValuesWhiteSpaceAside) {
   const Case cases[] = {{{" no", "yes "}, true}, {{"yes", "no"}, false}, {{"no"}, false}};
   for (const Case& c : cases) {
     VdTable t = sales;
-    t.columns[3].type = ColumnType::bin;
-    t.columns[3].set_bin_names({c.bins});
+    t.columns.at_mut(3).type = ColumnType::bin;
+    t.columns.at_mut(3).set_bin_names({c.bins});
     ScoringModel m(t, t);
     ScoringServer road = server.road();
     (void)m.open(true, road, {});

@@ -70,7 +70,7 @@ TEST(Reapply, ColumnListsFollowTheNewSchema) {
 
 TEST(Reapply, AggregationsLoseIndexesThatAreNoLongerBinned) {
   VdTable start = table({col("m"), col("k", ColumnType::bin)});
-  start.columns[1].set_bin_names({{"x", "y"}});
+  start.columns.at_mut(1).set_bin_names({{"x", "y"}});
   table_op op =
       table_op::aggregate(start, {{aggregation_ops::makeArray, 1, 1, -1, -1, ""}, {}}, false);
   VdTable result;

@@ -38,7 +38,7 @@ base::Status readLoss(Context& cx, const std::vector<std::string>& classes) {
   cx.loss.clear();
   auto lossFile = cx.options.raw("LOSS_FILE");
   if (!lossFile || lossFile->empty()) return {};
-  auto text = base::readFile(*lossFile);
+  auto text = base::readRegularFile(*lossFile);
   if (!text) return base::fail("Error: cannot read loss file ", *lossFile, ": ", text.message());
   auto loss = parseLossFile(*text, classes);
   if (!loss) return loss.error();
@@ -165,7 +165,7 @@ base::Status discretise(Context& cx) {
 base::Status testOrFit(Context& cx, bool fit) {
   const Options& o = cx.options;
   std::string in = o.text("TEST_CLASSIFIER_IN");
-  auto text = base::readFile(in);
+  auto text = base::readRegularFile(in);
   if (!text) return base::fail("Error: cannot read classifier ", in, ": ", text.message());
   auto read = readClassifier(*text);
   if (!read) return base::fail("Error: ", in, ": ", read.message());

@@ -63,7 +63,7 @@ base::Result<Inputs> readInputs(Tool tool, const std::string& file) {
     std::string rules = besideFile(schema, parser.inputSpec && parser.inputSpec->fileName
                                                ? *parser.inputSpec->fileName
                                                : parser.dataFileName.value_or(""));
-    auto text = base::readFile(rules);
+    auto text = base::readRegularFile(rules);
     if (!text) return base::fail("The rules file ", rules, " cannot be read: ", text.message());
     std::size_t line = 0;
     for (std::size_t at = 0; at < text->size();) {

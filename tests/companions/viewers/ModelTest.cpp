@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -808,6 +809,36 @@ TEST(Scenes, AMeasureThatIsNotANumberHasNoBarAndTheStatusLineSaysSo) {
   EXPECT_EQ(r.cells[0][3], "abc");
   ASSERT_EQ(r.notes.size(), 1U);
   EXPECT_EQ(r.notes[0], "3 measures are not numbers, shown without bars");
+}
+
+// A rules schema names its rules file; "-" there is a file of that name, never the viewer's
+// standard input, which a viewer started from a terminal would wait on for good.
+TEST(Scenes, ARulesFileNamedDashIsAFileAndNotTheStandardInput) {
+  testing_support::Scratch dir;
+  dir.write("r.antecedo-schema", "Veldrun 2.0\ninput {\n     file \"-\";\n}\n");
+  dir.write("r.antecedo", "Veldrun 2.0\ninclude \"r.antecedo-schema\"\nview {\n}\n");
+  int rules[2];
+  ASSERT_EQ(::pipe(rules), 0);
+  const std::string line = "1\t1\t8.0000\t 50.00\t 35.97\tproduct=figs\tcustomer=shop\n";
+  ASSERT_EQ(::write(rules[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
+  ::close(rules[1]);
+  const int saved = ::dup(STDIN_FILENO);
+  ::dup2(rules[0], STDIN_FILENO);
+  ::close(rules[0]);
+  const std::filesystem::path start = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());  // the names are then without a folder
+  auto read = readInputs(Tool::antecedo, "r.antecedo");
+  std::filesystem::current_path(start);
+  ::dup2(saved, STDIN_FILENO);
+  ::close(saved);
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.message(),
+            "The rules file - cannot be read: cannot open \"-\": No such file or directory");
+  dir.write("-", line);
+  std::filesystem::current_path(dir.path());
+  read = readInputs(Tool::antecedo, "r.antecedo");
+  std::filesystem::current_path(start);
+  EXPECT_TRUE(read) << read.message();
 }
 
 TEST(Scenes, RulesEvidenceAndFilesWithoutHistory) {

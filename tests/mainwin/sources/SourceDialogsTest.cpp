@@ -36,7 +36,9 @@ using testing_support::GuiDriver;
 const char* kShopSchema =
     "Veldrun 2.0\ninput { file \"shop.data\"; string region; int units; double price; };\n";
 
-/// One main window for the whole program, over scratch home, work and server directories.
+/// One main window for the whole program, over scratch home, work and server directories. The
+/// one Program goes at exit and removes the directories with it; its window is left to the end
+/// of the process, as the display is.
 struct Program {
   testing_support::Scratch home, work, server;
   std::unique_ptr<mainwin::VeldrunMainWindow> window;
@@ -62,9 +64,14 @@ struct Program {
     window = std::make_unique<mainwin::VeldrunMainWindow>("veldrun", std::move(parts));
     window->show();
   }
+  // The window stays reachable from here, for the leak check at the very end.
+  ~Program() { leftWindow = window.release(); }
+  static inline mainwin::VeldrunMainWindow* leftWindow = nullptr;
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
   static Program& get() {
-    static Program* program = new Program;  // lives as long as the display
-    return *program;
+    static Program program;
+    return program;
   }
 };
 
@@ -546,6 +553,19 @@ TEST_F(SourceDialogs, ConnectingAsksThroughTheLoginDialogWithThePreferencesDefau
   EXPECT_EQ(message, "Enter server username and password:");
   EXPECT_TRUE(form.connection().stateBits & client::kConnected);
   EXPECT_EQ(qw::getLabel(driver.find("topLevelFormClassUI*server_name_label")), "localhost");
+}
+
+// The window lives to the end of the process; its scratch folders go then all the same.
+TEST(SourceDialogsProgram, LeavesNoScratchFolderBehind) {
+  testing_support::Scratch dir;
+  const std::string tmp = dir.file("tmp");
+  ASSERT_TRUE(fs::create_directory(tmp));
+  auto run = testing_support::runProgram(
+      {fs::read_symlink("/proc/self/exe").string(),
+       "--gtest_filter=SourceDialogs.PreferencesDialogShowsAndStoresTheSettings"},
+      {}, {"TMPDIR=" + tmp});
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_TRUE(fs::is_empty(tmp));
 }
 
 }  // namespace

@@ -120,4 +120,16 @@ TEST(SpecialInput, TheStandardInputIsReadWithinBounds) {
   EXPECT_LT(children.ru_maxrss, 256 * 1024) << "kilobytes held by the largest run";
 }
 
+// The server's input is the client's channel: bytes that are no message end it with a word why.
+TEST(SpecialInput, TheServerSaysWhyItsChannelEnded) {
+  Scratch home;
+  const char* fromZeros = "exec /usr/bin/timeout -s KILL 30 \"$0\" -s -remoteuser x </dev/zero";
+  auto run = runProgram({"/bin/sh", "-c", fromZeros, program("ferrant")}, {},
+                        {"FERRANT_HOME=" + home.path()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE((run.out + run.err).find("ferrant: what came from the client is not a message"),
+            std::string::npos)
+      << run.out << run.err;
+}
+
 }  // namespace

@@ -57,7 +57,13 @@ int Server::run() {
       fatal(fmt::format("Error storing a file on the server: {}", statusText(status)));
       continue;
     }
-    if (status != kMsgOk || !request) return status == kMsgReadError ? 0 : 1;
+    if (status != kMsgOk || !request) {
+      // The end of the client's input ends the session; anything else is said on descriptor 2.
+      if (status == kMsgReadError) return 0;
+      std::cerr << "ferrant: what came from the client is not a message: " << statusText(status)
+                << "\n";
+      return 1;
+    }
     answer(*request);
     if (conn_.get_status() != kMsgOk) return 1;
   }

@@ -158,16 +158,16 @@ void SchemaParser::reportParserError(std::string_view message) {
     defaultReportParserError(message);
 }
 
-bool SchemaParser::parseFile(const std::string& path, ErrorCallback callback) {
+bool SchemaParser::parseFile(const std::string& path, ErrorCallback callback, Table made) {
   callback_ = std::move(callback);
-  bool ok = CfParser::parseFile(path) && buildTable();
+  bool ok = CfParser::parseFile(path) && (made == Table::leftOut || buildTable());
   callback_ = nullptr;
   return ok;
 }
 
-bool SchemaParser::parseString(std::string_view text, ErrorCallback callback) {
+bool SchemaParser::parseString(std::string_view text, ErrorCallback callback, Table made) {
   callback_ = std::move(callback);
-  bool ok = CfParser::parseString(text) && buildTable();
+  bool ok = CfParser::parseString(text) && (made == Table::leftOut || buildTable());
   callback_ = nullptr;
   return ok;
 }

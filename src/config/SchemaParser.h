@@ -6,8 +6,9 @@
 //
 // After a successful parse the members hold the input spec with its variables, the declared
 // keys, the data file name, the history text and an empty column table with one column per
-// variable. Every error reaches the error callback given to the parse (expanded with the input
-// name, line and caret), else the error stream. One parser serves one schema.
+// variable (unless the parse was asked to leave it out). Every error reaches the error callback
+// given to the parse (expanded with the input name, line and caret), else the error stream. One
+// parser serves one schema.
 
 #include <functional>
 #include <optional>
@@ -24,13 +25,20 @@ class SchemaParser : public CfParser {
  public:
   using ErrorCallback = std::function<void(std::string_view expanded)>;
 
+  /// Whether a parse makes the column table. A reader that needs only the variables' names
+  /// and types (the server, whose rows live in blocks of its own) leaves it out, which spares
+  /// each variable a column and a storage: a schema may have hundreds of thousands of them.
+  enum class Table { made, leftOut };
+
   SchemaParser() { Init(); }
 
-  [[nodiscard]] bool parseFile(const std::string& path, ErrorCallback callback = {});
-  [[nodiscard]] bool parseString(std::string_view text, ErrorCallback callback = {});
+  [[nodiscard]] bool parseFile(const std::string& path, ErrorCallback callback = {},
+                               Table made = Table::made);
+  [[nodiscard]] bool parseString(std::string_view text, ErrorCallback callback = {},
+                                 Table made = Table::made);
 
   std::optional<CfInputSpec> inputSpec;
-  DvPtr<DvTable> table;  // named " ", one empty column per variable
+  DvPtr<DvTable> table;  // named " ", one empty column per variable; null when left out
   std::optional<std::string> dataFileName;
   DvPtr<CfVarList> variables = dvMake<CfVarList>();
   DvPtr<CfVarList> keys = dvMake<CfVarList>();

@@ -38,13 +38,13 @@ class BinaryOutput : public OutputStage {
     if (!columns) return base::fail(columns.message());
     columns_ = std::move(*columns);
     RowSet ordered;
-    const DvTable& table = *schema_.table;
+    const config::CfVarList& variables = *schema_.inputSpec->variables;
     binCounts_.assign(columns_.size(), kNotBins);
     fixedTexts_.assign(columns_.size(), false);
     texts_.assign(columns_.size(), nullptr);
-    for (unsigned i = 0; i < table.nColumns(); ++i) {
+    for (std::size_t i = 0; i < variables.count(); ++i) {
       const RowColumn& column = header.columns[static_cast<std::size_t>(columns_[i])];
-      DvDataType* declared = table.column(i)->type();
+      DvDataType* declared = variables.at(i)->type();
       // A bin column is held as bin numbers, which are the indexes of the key it is declared
       // with: the file gets the numbers under the declared key type.
       if (declared && declared->is<DvKeyIndexType>() && column.type->typeCode() == dvIntTE) {

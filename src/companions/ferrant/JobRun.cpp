@@ -22,12 +22,14 @@ namespace ferrant {
 
 namespace {
 
-/// Parses a schema from its text, so that nothing it says can open another file.
+/// Parses a schema from its text, so that nothing it says can open another file. The job
+/// reads the variables only; its rows live in blocks of its own.
 base::Status parseSchemaFile(const std::string& path, config::SchemaParser& parser) {
   auto text = base::readRegularFile(path);
   if (!text) return base::fail(text.message());
   std::string errors;
-  if (!parser.parseString(*text, [&](std::string_view e) { errors += e; }))
+  if (!parser.parseString(
+          *text, [&](std::string_view e) { errors += e; }, config::SchemaParser::Table::leftOut))
     return base::fail(fmt::format("the schema \"{}\" is not valid:\n{}", path, errors));
   return {};
 }

@@ -120,16 +120,16 @@ namespace {
 base::Result<RowSet> schemaHeader(const config::SchemaParser& schema, const std::string& file,
                                   bool binary) {
   RowSet header;
-  const DvTable& table = *schema.table;
-  header.columns.reserve(table.nColumns());
-  for (unsigned i = 0; i < table.nColumns(); ++i) {
-    DvColumn* c = table.column(i);
-    DvDataType* type = c->type();
+  const config::CfVarList& variables = *schema.inputSpec->variables;
+  header.columns.reserve(variables.count());
+  for (std::size_t i = 0; i < variables.count(); ++i) {
+    const config::CfVar& c = *variables.at(i);
+    DvDataType* type = c.type();
     bool vector = type->is<DvVectorType>();
     if ((!binary && vector) || !type->supportsSetFromString())
       return base::fail(fmt::format("{}: {} column {}", file, dvErrorString(DV_INCOMPATIBLE_TYPE),
-                                    c->name().view()));
-    RowColumn column{c->name(), type, dvMake<DvDataColumnStorage>(type, 1), {}};
+                                    c.name().view()));
+    RowColumn column{c.name(), type, dvMake<DvDataColumnStorage>(type, 1), {}};
     if (auto* key = dvCast<DvKeyIndexType>(type); key && key->keyTable()->nColumns() > 0) {
       DvColumn* keys = key->keyTable()->column(0);
       for (std::uint32_t k = 0; k < keys->nItems(); ++k) {
@@ -179,8 +179,10 @@ class BlockSink : public DvDataSink {
 };
 
 base::Status streamBinary(std::FILE* stream, const std::string& file, const RowSet& header,
-                          const DvTable& table, Stage& out) {
-  auto layout = dvMake<DvRowInfo>(&table);
+                          Stage& out) {
+  auto layout = dvMake<DvRowInfo>();
+  for (const RowColumn& c : header.columns)
+    layout->addAttrib(dvMake<DvAttribDesc>(c.name, c.type.get()).get());
   auto sink = dvMake<BlockSink>(header, out);
   int status = dvReadBinaryData(stream, layout.get(), sink.get());
   if (!sink->failure) return sink->failure;
@@ -213,7 +215,7 @@ base::Status streamFileRows(const std::string& directory, const config::SchemaPa
   if (binary) {
     if (std::fseek(stream, 0, SEEK_SET) != 0)
       return base::fail(fmt::format("{}: {}", file, dvErrorString(DV_FILE_ERROR)));
-    return streamBinary(stream, file, *header, *schema.table, out);
+    return streamBinary(stream, file, *header, out);
   }
   char separator =
       schema.inputSpec && schema.inputSpec->separator ? schema.inputSpec->separator : '\t';

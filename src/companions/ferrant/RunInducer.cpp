@@ -109,7 +109,9 @@ base::Result<InducerResult> runInducer(const RunInducer& run, const std::string&
     return base::fail(fmt::format("run_inducer: the schema \"{}\" was not received.", *schema));
   config::SchemaParser parsed;
   std::string errors;
-  if (!parsed.parseString(*schemaText, [&](std::string_view e) { errors += e; }))
+  if (!parsed.parseString(
+          *schemaText, [&](std::string_view e) { errors += e; },
+          config::SchemaParser::Table::leftOut))
     return base::fail(
         fmt::format("run_inducer: the schema \"{}\" is not valid:\n{}", *schema, errors));
   if (parsed.dataFileName && !scratchName(*parsed.dataFileName))

@@ -205,7 +205,8 @@ void Server::serverFileSchema(std::string_view name) {
   // another file, say) never leaves the server.
   std::string errors;
   config::SchemaParser parser;
-  if (!parser.parseString(*text, [&](std::string_view e) { errors += e; }))
+  if (!parser.parseString(
+          *text, [&](std::string_view e) { errors += e; }, config::SchemaParser::Table::leftOut))
     return fatal(fmt::format("The schema of \"{}\" is not valid:\n{}", name, errors));
   StringBlob blob;
   blob.addString(*text);

@@ -20,14 +20,14 @@ base::Result<std::vector<int>> schemaColumns(const config::SchemaParser& schema,
   for (std::size_t c = 0; c < header.columns.size(); ++c)
     first.try_emplace(header.columns[c].name.text(), static_cast<int>(c));
   std::vector<int> columns;
-  const DvTable& table = *schema.table;
-  columns.reserve(table.nColumns());
-  for (unsigned i = 0; i < table.nColumns(); ++i) {
-    auto found = first.find(table.column(i)->name().text());
+  const config::CfVarList& variables = *schema.inputSpec->variables;
+  columns.reserve(variables.count());
+  for (std::size_t i = 0; i < variables.count(); ++i) {
+    DvName name = variables.at(i)->name();
+    auto found = first.find(name.text());
     int at = found == first.end() ? -1 : found->second;
     if (at < 0)
-      return base::fail(fmt::format("the result has no column \"{}\" of its schema",
-                                    table.column(i)->name().view()));
+      return base::fail(fmt::format("the result has no column \"{}\" of its schema", name.view()));
     columns.push_back(at);
   }
   return columns;

@@ -139,7 +139,7 @@ void VeldrunMainWindow::buildMenus() {
        [&f] { f.run_densecloud(); }},
       {"filePane3", "exitButton19", "Statistics (Tallyview)", 't', "", "",
        [&f] {
-         if (f.connection().stateBits & client::kConnected)
+         if (vd::serverAtHand(f))
            (void)TallyviewWin::create(f);
          else
            reportError("You must have a connection to the server to get statistical information.");

@@ -492,8 +492,13 @@ bool BinColumnDialog::applyChanges() {
   if (rows.empty()) return false;
   std::sort(rows.begin(), rows.end());
   const BinSettings s = settings();
+  // Automatic bins are found by the server: one that went away since it started is started
+  // again first.
   const bool connected =
-      host_ && (host_->connection().stateBits & client::kConnected) && host_->connection().netConn;
+      host_ &&
+      (s.method == 1 ? vd::serverAtHand(*host_)
+                     : (host_->connection().stateBits & client::kConnected) != 0) &&
+      host_->connection().netConn;
   ApplyOutcome out = logic_.apply(rows, s, connected);
   for (const FieldFix& x : out.rewritten) forms().setText(x.field, x.text);
   if (out.error) {

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "SalesWindow.h"
+#include "destinations/TallyviewWin.h"
 #include "mainwin/FormFrontend.h"
 #include "mainwin/VeldrunMainWindow.h"
 #include "platform/qwframe/App.h"
@@ -457,6 +458,92 @@ TEST_F(OperationsWindow, AutomaticBinningWithoutACutPointLeavesTheColumnUnbinned
             "Warning: No cut point was found for the column \"price\", so it is left "
             "unbinned.");
   EXPECT_TRUE(form().history().ops.empty());
+}
+
+// A batch run beside the window stops its server, and a request of the window meets the loss:
+// the next automatic binning and the statistics window start the server again, where they said
+// that one must log in first.
+TEST_F(OperationsWindow, AfterItsServerWasStoppedAutomaticBinsAndStatisticsStartItAgain) {
+  auto stopTheServer = [this] {
+    testing_support::Scratch beside;
+    for (const char* f : {"sales.schema", "sales.data"})
+      fs::copy_file(work.file(f), beside.file(f));
+    beside.write("stop.veldrun",
+                 "Veldrun 2.0\npreferences { dont_include_nulls, dont_use_binary_files }\n"
+                 "datafile {\n server { \"localhost\" \"\" }\n \"sales.schema\"\n}\n"
+                 "transformations {\n}\ndatafile client \"out\"\n");
+    testing_support::ProgramRun batch =
+        testing_support::runProgram({"/usr/bin/env", "-C", beside.path(),
+                                     testing_support::program("veldrun_batch"), "stop.veldrun"},
+                                    "");
+    ASSERT_EQ(batch.status, 0) << batch.err;
+    client::VdConnection& c = form().connection();
+    const MessageHook said = c.errorHook;
+    c.errorHook = [](std::string_view) {};
+    (void)c.GetServerFileList();
+    c.errorHook = said;
+    ASSERT_EQ(qw::getLabel(driver.find("server_name_label")), "<not connected to server>");
+  };
+  // Notes the text of the first message shown, of `dialogs`, and presses its OK.
+  auto noteMessage = [this](std::vector<QwDialogManager*> dialogs, std::string& text) {
+    auto showing = [dialogs]() -> QwDialogManager* {
+      for (QwDialogManager* d : dialogs)
+        if (d->showing() > 0 && qw::isViewable(d->okButton())) return d;
+      return nullptr;
+    };
+    driver.when([showing] { return showing() != nullptr; },
+                [showing, &text, this] {
+                  QwDialogManager* d = showing();
+                  text = qw::getLabel(XmMessageBoxGetChild(d->lastPosted(), XmDIALOG_MESSAGE_LABEL),
+                                      XmNlabelString);
+                  driver.click(d->okButton());
+                });
+  };
+
+  ASSERT_NO_FATAL_FAILURE(stopTheServer());
+  const std::string list = "BinColumnDialog*columns_scrolledList3";
+  std::string said;
+  driver.when([this, list] { return up(list); },
+              [this, list] {
+                selectRows(list, {1});  // price
+                XmTabStackSelectTab(driver.find("BinColumnDialog*automaticBin_form"), True);
+              });
+  clickWhen("BinColumnDialog*auto_bins_toggle");
+  clickWhen("BinColumnDialog*apply");
+  noteMessage({getTheWarningDialog(), getTheErrorDialog()}, said);
+  driver.when(
+      [this] {
+        return up("BinColumnDialog*Cancel") && !getTheWarningDialog()->showing() &&
+               !getTheErrorDialog()->showing() &&
+               XtIsSensitive(driver.find("BinColumnDialog*apply"));
+      },
+      [this] { driver.click(driver.find("BinColumnDialog*Cancel")); });
+  driver.click(panel("bin_column_button1"));
+  driver.finish();
+  EXPECT_EQ(said,
+            "Warning: No cut point was found for the column \"price\", so it is left "
+            "unbinned.");
+  EXPECT_EQ(qw::getLabel(driver.find("server_name_label")), "localhost");
+
+  ASSERT_NO_FATAL_FAILURE(stopTheServer());
+  said.clear();
+  bool opened = false;
+  driver.when(
+      [&] { return !TallyviewWin::openWindows().empty() || getTheErrorDialog()->showing() > 0; },
+      [&] {
+        opened = !TallyviewWin::openWindows().empty();
+        if (!opened)
+          said = qw::getLabel(
+              XmMessageBoxGetChild(getTheErrorDialog()->lastPosted(), XmDIALOG_MESSAGE_LABEL),
+              XmNlabelString);
+        if (!opened) driver.click(getTheErrorDialog()->okButton());
+      });
+  ASSERT_TRUE(driver.pressAndReleaseOn(window->menu("filePane3")->cascade(),
+                                       [this] { return driver.find("exitButton19"); }));
+  driver.finish();
+  EXPECT_TRUE(opened) << said;
+  EXPECT_EQ(qw::getLabel(driver.find("server_name_label")), "localhost");
+  for (TallyviewWin* w : TallyviewWin::openWindows()) w->close();
 }
 
 TEST_F(OperationsWindow, AutomaticBinningShowsThresholdsAndACancelUnbins) {

@@ -414,7 +414,10 @@ void TopLevelFormClass::doDrillThru(session::HistoryParse& parser) {
 }
 
 void TopLevelFormClass::showOriginalData(session::HistoryParse& parser) {
-  // The connection for the run: the form's when the request names its server and DBMS.
+  // The connection for the run: the form's when the request names its server and DBMS. A form
+  // whose server went away starts it again first, as for its own runs, so that the request of
+  // that server runs there.
+  (void)vd::serverAtHand(*this);
   client::VdConnection& form = *connection_;
   const client::VdDBMSinfo current = form.GetCurrentDBMS();
   const bool sameServer = parser.server_host && same(parser.server_host, form.host) &&

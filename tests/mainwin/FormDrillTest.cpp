@@ -433,6 +433,27 @@ TEST_F(FormDrill, OriginalDataComeInTheFormOfTheRequestsSession) {
   EXPECT_TRUE(form->useBinaryFiles()) << recorder.all();
 }
 
+// Another program in the same server folder stops the form's server, and the form meets the
+// loss: a look at the data of the form's server starts it again and runs there, where it ran on
+// a server of its own and the form stayed without one.
+TEST_F(FormDrill, OriginalDataAfterTheFormsServerWentAwayStartsItAgain) {
+  loadShop();
+  {
+    client::VdConnection other;
+    other.questionHook = [](std::string_view) { return true; };  // stop the form's server
+    ASSERT_EQ(other.ConnectToServer("localhost", "", ""), 1);
+  }
+  (void)form->connection().GetServerFileList();
+  ASSERT_FALSE(form->connection().stateBits & client::kConnected) << recorder.all();
+  form->recordViewer = work.file("no-such-viewer");
+  recorder.errors.clear();
+  EXPECT_TRUE(form->drillThruCB(request("show.veldrun", "", "(`units`>1)", true)));
+  ASSERT_TRUE(form->originalDataPath()) << recorder.all();
+  EXPECT_EQ(slurp(*form->originalDataPath() + ".data"), "east\t3\t0.5\neast\t2\t1.5\n");
+  EXPECT_TRUE(form->connection().stateBits & client::kConnected);
+  EXPECT_EQ(form->connection().host, "localhost");
+}
+
 TEST_F(FormDrill, OriginalDataOfARequestThatNamesNoServer) {
   auto unnamed = [&](const std::string& name) {
     std::string text = slurp(request(name, "", "(`units`>1)", true));

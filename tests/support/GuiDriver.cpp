@@ -18,6 +18,7 @@
 
 // clang-format off: X headers last, their macros (Status) would hide names above.
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 // clang-format on
@@ -211,6 +212,138 @@ Widget GuiDriver::waitForWidget(const std::string& path) {
   return find(path);
 }
 
+namespace {
+
+/// The window manager's atom for a request that it answers, when one runs on the display that
+/// has it: it sets the frame extents of any window that asks, managed or not.
+Atom managerRequest(Display* display) {
+  Atom request = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool offered = false;
+  if (XGetWindowProperty(display, DefaultRootWindow(display),
+                         XInternAtom(display, "_NET_SUPPORTED", False), 0, 4096, False, XA_ATOM,
+                         &type, &format, &count, &after, &data) == Success &&
+      data != nullptr && format == 32) {
+    const auto* atoms = reinterpret_cast<const Atom*>(data);
+    offered = std::find(atoms, atoms + count, request) != atoms + count;
+  }
+  if (data) XFree(data);
+  return offered ? request : 0;
+}
+
+}  // namespace
+
+bool GuiDriver::settle(std::chrono::milliseconds patience) {
+  Display* display = theApplication->display();
+  XtAppContext context = theApplication->context();
+  auto deadline = std::chrono::steady_clock::now() + patience;
+  // First a request through the window manager, which takes its events in turn: once it has
+  // answered, it has handled every event before it, and what it did about them (moves, sizes,
+  // stacking) has reached the server ahead of the answer.
+  if (Atom request = managerRequest(display)) {
+    static Window probe = 0;
+    if (!probe)
+      probe = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+    XDeleteProperty(display, probe, extents);
+    XEvent ask{};
+    ask.xclient.type = ClientMessage;
+    ask.xclient.window = probe;
+    ask.xclient.message_type = request;
+    ask.xclient.format = 32;
+    XSendEvent(display, DefaultRootWindow(display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &ask);
+    bool answered = waitFor(
+        [&] {
+          Atom type = 0;
+          int format = 0;
+          unsigned long count = 0, after = 0;
+          unsigned char* data = nullptr;
+          XGetWindowProperty(display, probe, extents, 0, 4, False, AnyPropertyType, &type, &format,
+                             &count, &after, &data);
+          if (data) XFree(data);
+          return type != 0;
+        },
+        patience);
+    if (!answered) return false;
+  }
+  return waitFor(
+      [&] {
+        XSync(display, False);
+        // Input sources (a child's pipe, a server connection) are not ours to drain.
+        return (XtAppPending(context) & (XtIMXEvent | XtIMTimer)) == 0;
+      },
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                            std::chrono::steady_clock::now()));
+}
+
+bool GuiDriver::resize(Widget w, int width, int height) {
+  Widget shell = qw::shellOf(w);
+  if (!settle()) return false;
+  if (qw::get<Dimension>(shell, XmNwidth) == width &&
+      qw::get<Dimension>(shell, XmNheight) == height)
+    return true;
+  // Whatever the server had sent is in: the next configure event is the window manager's answer.
+  int answers = 0;
+  XtEventHandler count = [](Widget, XtPointer counter, XEvent* e, Boolean*) {
+    if (e->type == ConfigureNotify) ++*static_cast<int*>(counter);
+  };
+  XtAddEventHandler(shell, StructureNotifyMask, False, count, &answers);
+  XResizeWindow(XtDisplay(shell), XtWindow(shell), static_cast<unsigned>(width),
+                static_cast<unsigned>(height));
+  bool answered = waitFor([&] { return answers > 0; }) && settle();
+  XtRemoveEventHandler(shell, StructureNotifyMask, False, count, &answers);
+  return answered;
+}
+
+bool GuiDriver::shrinkToMinimum(Widget w) {
+  Widget shell = qw::shellOf(w);
+  int width = 0, height = 0;
+  XtVaGetValues(shell, XmNminWidth, &width, XmNminHeight, &height, nullptr);
+  if (width <= 0 || height <= 0) return false;
+  return resize(shell, width, height);
+}
+
+void GuiDriver::pastDoubleClick() {
+  Display* display = theApplication->display();
+  XSync(display, False);
+  const auto gap = std::chrono::milliseconds(XtGetMultiClickTime(display) + 50);
+  waitFor([] { return false; }, gap);
+}
+
+bool GuiDriver::focus(Widget w) {
+  click(w);
+  Display* display = theApplication->display();
+  const Window root = DefaultRootWindow(display), shell = XtWindow(qw::shellOf(w));
+  // True when `outer` is `inner` or holds it.
+  auto within = [&](Window inner, Window outer) {
+    while (inner != 0 && inner != outer && inner != root) {
+      Window top = 0, parent = 0, *children = nullptr;
+      unsigned count = 0;
+      if (!XQueryTree(display, inner, &top, &parent, &children, &count)) return false;
+      if (children) XFree(children);
+      inner = parent;
+    }
+    return inner == outer;
+  };
+  auto keysGoThere = [&] {
+    Window at = 0;
+    int revert = 0;
+    XGetInputFocus(display, &at, &revert);
+    if (at != PointerRoot) return within(at, shell);
+    // Without a window manager the keys go to the window under the pointer.
+    Window top = 0, child = 0;
+    int rx = 0, ry = 0, x = 0, y = 0;
+    unsigned mask = 0;
+    XQueryPointer(display, root, &top, &child, &rx, &ry, &x, &y, &mask);
+    return child != 0 && within(shell, child);
+  };
+  return waitFor([&] { return keysGoThere() && XmGetFocusWidget(w) == w; });
+}
+
 void GuiDriver::clickAt(Widget w, int x, int y, int button) {
   Display* display = theApplication->display();
   Window child = 0;
@@ -294,7 +427,7 @@ bool GuiDriver::pressAndReleaseOn(Widget from, const std::function<Widget()>& ta
   if (shown) {
     moveTo(target());
     // The menu must see the pointer arrive before the release.
-    waitFor([] { return false; }, std::chrono::milliseconds(50));
+    settle();
   }
   XTestFakeButtonEvent(display, 1, False, 0);
   XSync(display, False);

@@ -70,6 +70,23 @@ class GuiDriver {
   /// Waits until `path` is viewable, then returns it (null after a timeout, which fails).
   Widget waitForWidget(const std::string& path);
 
+  /// Serves events until the window manager (when one runs) has handled what it was sent, the
+  /// server has taken every request sent so far and nothing is left to serve: what the program
+  /// asked of the server (maps, sizes, exposures, paints) has come back and been handled, and so
+  /// has every click and key sent before. False on timeout. Work procedures are not waited for,
+  /// nor what a child process does: those need a wait on their own sign.
+  bool settle(std::chrono::milliseconds patience = kPatience);
+  /// Asks the window manager to give the shell of `w` this size, as a user's resize does, waits
+  /// for its answer (which may be another size, as the window's limits have it) and settles.
+  /// False when no answer came.
+  bool resize(Widget w, int width, int height);
+  /// Resizes the shell of `w` to the smallest size the window manager lets a user give it, its
+  /// minimum width and height; false, changing nothing, when it has none.
+  bool shrinkToMinimum(Widget w);
+  /// Waits out the double-click time after the clicks sent so far, so that the next click counts
+  /// as one of its own. Only the gap is timed: the server stamps each click as it takes it.
+  void pastDoubleClick();
+
   /// A real button click at the centre of `w` (or at x, y inside it).
   void click(Widget w, int button = 1);
   void clickAt(Widget w, int x, int y, int button = 1);
@@ -81,6 +98,10 @@ class GuiDriver {
   /// Presses `button` at (x0, y0) inside `w`, moves to (x1, y1) in `steps` and releases there;
   /// returns once released. Safe with drag and drop, which serves events in a loop of its own.
   void drag(Widget w, int x0, int y0, int x1, int y1, int steps = 8, int button = 1);
+  /// Clicks `w` and waits until the keys typed next go to it: the server has put the keyboard
+  /// focus in the window of its shell (the window manager moves it there) and the shell has
+  /// given it to `w`. False on timeout.
+  bool focus(Widget w);
   /// Types UTF-8 text into whatever has the focus.
   void type(const std::string& text);
   /// Presses and releases one key by keysym name ("Return", "Escape", "Tab").

@@ -3,6 +3,8 @@
 #include <Xm/TabBox.h>
 #include <Xm/TabStack.h>
 
+#include <unordered_map>
+
 #include "platform/qwframe/Resources.h"
 #include "platform/qwframe/Xt.h"
 
@@ -12,14 +14,31 @@ namespace {
 // (a dialog taken down from over some of the tabs) clears all of it but draws the tabs' edges
 // only inside the exposed part: the edges outside it are lost. An expose that leaves out part
 // of the canvas therefore asks for the whole canvas to be painted again.
+//
+// The answer to that request is only the part of the canvas that shows: where its parent cuts
+// it or another window covers it, the answer is partial too. So the request's number is kept
+// for each canvas, and the exposures it brought are never asked about again.
+std::unordered_map<Widget, unsigned long>& repaintsAsked() {
+  static std::unordered_map<Widget, unsigned long> asked;
+  return asked;
+}
+
 void paintWholeCanvas(Widget canvas, XtPointer, XEvent* event, Boolean*) {
   if (event->type != Expose || event->xexpose.count != 0 || !XtIsRealized(canvas)) return;
   const XExposeEvent& e = event->xexpose;
+  if (auto asked = repaintsAsked().find(canvas);
+      asked != repaintsAsked().end() && e.serial >= asked->second) {
+    repaintsAsked().erase(asked);
+    return;
+  }
   if (e.x == 0 && e.y == 0 && e.width >= qw::get<Dimension>(canvas, XmNwidth) &&
       e.height >= qw::get<Dimension>(canvas, XmNheight))
     return;
+  repaintsAsked()[canvas] = NextRequest(XtDisplay(canvas));
   XClearArea(XtDisplay(canvas), XtWindow(canvas), 0, 0, 0, 0, True);
 }
+
+void forgetCanvas(Widget canvas, XtPointer, XtPointer) { repaintsAsked().erase(canvas); }
 
 }  // namespace
 
@@ -30,8 +49,10 @@ QwTabSet::QwTabSet(std::string name, Widget parent) : QwComponent(std::move(name
   XtVaGetValues(baseWidget(), XmNchildren, &children, XmNnumChildren, &count, nullptr);
   for (Cardinal i = 0; i < count; ++i)
     if (XmIsTabBox(children[i]))
-      if (Widget canvas = XtNameToWidget(children[i], "canvas"))
+      if (Widget canvas = XtNameToWidget(children[i], "canvas")) {
         XtAddEventHandler(canvas, ExposureMask, False, paintWholeCanvas, nullptr);
+        XtAddCallback(canvas, XmNdestroyCallback, forgetCanvas, nullptr);
+      }
   // The tab stack also reports the page that is already on top (when it is first shown): no
   // change, so not passed on. Until the callbacks have run, the reported page is the top one.
   qw::on(baseWidget(), XmNtabSelectedCallback, [this](XtPointer data) {

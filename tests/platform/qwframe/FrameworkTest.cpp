@@ -217,6 +217,50 @@ TEST(TabbedDeck, AUserChoiceCallsTheListenersThenTheHookAndTabsStandWhereAsked) 
   EXPECT_EQ(deck.heard, (std::vector<std::string>{"tab 0", "change_selected Association"}));
 }
 
+// A partial expose of the tabs has the whole canvas painted again, once: where another window
+// covers part of the canvas, the repaint comes back partial too, and asked again for that the
+// canvas was painted for good, taking the processor and never letting the window rest.
+TEST(TabbedDeck, APartlyCoveredCanvasIsPaintedAgainOnce) {
+  GuiDriver driver;
+  QwSimpleWindow window("coveredDeckWindow");
+  QwTabSet deck("coveredDeck", window.workArea());
+  for (const char* label : {"Association", "Classifier"})
+    deck.registerChild(qw::make(xmFormWidgetClass, "page", deck.baseWidget(), {}, false), label);
+  qw::set(deck.baseWidget(), {{XmNwidth, Dimension{420}}, {XmNheight, Dimension{200}}});
+  window.addView(deck.baseWidget());
+  window.show();
+  ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(deck.pages()[0]); }));
+  Widget canvas = XtNameToWidget(deck.baseWidget(), "*canvas");
+  ASSERT_NE(canvas, nullptr);
+  ASSERT_TRUE(driver.settle());
+
+  // A window of another program over the left half of the tabs.
+  Display* display = XtDisplay(canvas);
+  Position x = 0, y = 0;
+  XtTranslateCoords(canvas, 0, 0, &x, &y);
+  XSetWindowAttributes above{};
+  above.override_redirect = True;
+  Window cover =
+      XCreateWindow(display, DefaultRootWindow(display), x, y,
+                    qw::get<Dimension>(canvas, XmNwidth) / 2, qw::get<Dimension>(canvas, XmNheight),
+                    0, CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect, &above);
+  XMapRaised(display, cover);
+  ASSERT_TRUE(driver.settle());
+
+  int exposures = 0;
+  XtEventHandler count = [](Widget, XtPointer counter, XEvent* e, Boolean*) {
+    if (e->type == Expose && e->xexpose.count == 0) ++*static_cast<int*>(counter);
+  };
+  XtAddEventHandler(canvas, ExposureMask, False, count, &exposures);
+  // A dialog taken down from over the right end of the tabs.
+  const int width = qw::get<Dimension>(canvas, XmNwidth);
+  XClearArea(display, XtWindow(canvas), width - 20, 0, 20, 0, True);
+  EXPECT_TRUE(driver.settle(std::chrono::milliseconds(3000))) << exposures << " exposures";
+  EXPECT_EQ(exposures, 2);  // that one, and the whole canvas asked for
+  XtRemoveEventHandler(canvas, ExposureMask, False, count, &exposures);
+  XDestroyWindow(display, cover);
+}
+
 TEST(FileChooser, TheFirstPostingHasItsSizeAndShowsEntriesWhole) {
   GuiDriver driver;
   QwFileSelectionDialog chooser("firstChooser");

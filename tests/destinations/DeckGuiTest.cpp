@@ -163,8 +163,7 @@ TEST_F(Deck, EachToolIsMappedSetAndInvokedAsTheBatchProgramWritesIt) {
   EXPECT_EQ(viz().menu().getIndex(), 0);
   shoot(deck->baseWidget(), "deck-visual-tool.png");
   // Wider and taller: the list takes the room, the buttons stay in their row.
-  qw::set(window->shell(), {{XmNwidth, 900}, {XmNheight, 480}});
-  driver.waitFor([] { return false; }, std::chrono::milliseconds(150));
+  EXPECT_TRUE(driver.resize(window->shell(), 900, 480));
   shoot(deck->baseWidget(), "deck-visual-tool-resized.png");
   const ToolCase cases[] = {
       {"Pointfield",
@@ -279,7 +278,7 @@ TEST_F(Deck, MappingKeepsTheRolesListScrolledAndItsRowSelected) {
     SCOPED_TRACE(step.column);
     host.select(step.column);
     // Apart, so that the list takes no two clicks for a double click.
-    driver.waitFor([] { return false; }, std::chrono::milliseconds(400));
+    driver.pastDoubleClick();
     clickRow(step.row);
     ASSERT_TRUE(driver.waitFor([&] {
       return viz().model.currentOptions()->mappings.size() > std::size_t(step.row) &&

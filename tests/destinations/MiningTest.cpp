@@ -122,7 +122,7 @@ class Mining : public ::testing::Test {
     return lines;
   }
   void shoot(const std::string& name, Widget w = nullptr) {
-    driver.waitFor([] { return false; }, std::chrono::milliseconds(200));
+    driver.settle();
     fs::create_directories(testing_support::helper("screenshots"));
     ASSERT_TRUE(
         driver.screenshot(w ? w : window->shell(), testing_support::helper("screenshots/" + name)));

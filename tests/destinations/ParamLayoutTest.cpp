@@ -71,10 +71,6 @@ class ParamLayout : public WidgetWindow {
     ASSERT_TRUE(destinations_test::openSalesExample(form, local)) << messages.allErrors();
   }
 
-  void settle() {
-    driver.waitFor([] { return false; }, std::chrono::milliseconds(300));
-  }
-
   /// Posts the case's dialog, checks it at its default size and at its smallest, and closes it.
   void check(const Case& c) {
     SCOPED_TRACE(c.name);
@@ -83,7 +79,7 @@ class ParamLayout : public WidgetWindow {
         [&] { return dialog && dialog->showing() > 0 && qw::isViewable(dialog->messageBox()); },
         [&] {
           if (c.page) c.page(*dialog);
-          settle();
+          driver.settle();
           Widget box = dialog->messageBox();
           Widget shell = XtParent(box);
           EXPECT_STREQ(qw::get<char*>(shell, XmNtitle), c.title);
@@ -115,7 +111,7 @@ class ParamLayout : public WidgetWindow {
           for (const char* list : c.widening) before.push_back(widthOf(list));
           qw::set(shell, {{XmNwidth, static_cast<Dimension>(std::min(at.width + 120, 1000))},
                           {XmNheight, static_cast<Dimension>(std::min(at.height + 60, 700))}});
-          settle();
+          driver.settle();
           // Of the 120 pixels, each list gets a share: none is left as it was.
           for (std::size_t i = 0; i < c.widening.size(); ++i)
             EXPECT_GE(widthOf(c.widening[i]), before[i] + 30) << c.widening[i] << " larger";
@@ -131,7 +127,7 @@ class ParamLayout : public WidgetWindow {
           EXPECT_LE(minH, at.height);
           qw::set(shell, {{XmNwidth, static_cast<Dimension>(std::max(minW - 80, 1))},
                           {XmNheight, static_cast<Dimension>(std::max(minH - 80, 1))}});
-          settle();
+          driver.settle();
           EXPECT_EQ(screenBox(shell).width, minW);
           EXPECT_EQ(screenBox(shell).height, minH);
           for (const std::string& fault : layoutFaults(shell)) ADD_FAILURE() << "small: " << fault;
@@ -141,7 +137,7 @@ class ParamLayout : public WidgetWindow {
     c.post(dialog);
     driver.finish();
     // The dialog's widgets go in the event loop; the next posting of that name is found then.
-    settle();
+    driver.settle();
   }
 
   testing_support::Scratch local;
@@ -178,7 +174,7 @@ TEST_F(ParamLayout, EveryParameterDialogFitsTheScreenWholeAndCentred) {
   open(600, 400);
   // In the middle of the screen, so that a dialog centred over it needs no shifting.
   qw::set(window->shell(), {{XmNx, 212}, {XmNy, 184}});
-  settle();
+  driver.settle();
   using namespace tabledialogs;
   const client::VdTable table = withLongNames(form.currentTable());
   const std::size_t columns = table.columns.size();
@@ -282,7 +278,7 @@ TEST_F(ParamLayout, EveryParameterDialogFitsTheScreenWholeAndCentred) {
 TEST_F(ParamLayout, TheImportanceDialogPostedAgainOverAnotherTableOpensWholeAndCentred) {
   open(600, 400);
   qw::set(window->shell(), {{XmNx, 212}, {XmNy, 184}});
-  settle();
+  driver.settle();
   destinations::FeatureSelectDialog& d = destinations::getTheFeatureSelectDialog();
   auto over = [&](const client::VdTable& table) {
     return [&d, &table, this](QwDialogManager*& shown) {

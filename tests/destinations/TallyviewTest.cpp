@@ -291,7 +291,7 @@ class Tallyview : public dest_test::ServerFixture {
   void TearDown() override {
     driver.finish();
     for (TallyviewWin* w : TallyviewWin::openWindows()) w->close();
-    driver.waitFor([] { return false; }, std::chrono::milliseconds(50));
+    driver.settle();
     ::setenv("PATH", oldPath_.c_str(), 1);
     dest_test::ServerFixture::TearDown();
   }
@@ -315,9 +315,6 @@ class Tallyview : public dest_test::ServerFixture {
                   EXPECT_EQ(qw::getLabel(q->okButton()), "Overwrite");
                   driver.click(overwrite ? q->okButton() : q->cancelButton());
                 });
-  }
-  void settle() {
-    driver.waitFor([] { return false; }, std::chrono::milliseconds(300));
   }
   void shoot(TallyviewWin* w, const std::string& name) {
     fs::create_directories(testing_support::helper("screenshots"));
@@ -371,7 +368,7 @@ TEST_F(Tallyview, EveryColumnTypeSavedReopenedAndSavedAsImages) {
   ASSERT_TRUE(sales) << messages.all();
   EXPECT_EQ(viewTitles(sales), (std::vector<std::string>{"units", "price", "region", "product",
                                                          "customer", "sold", "returned"}));
-  settle();
+  driver.settle();
   shoot(sales, "tallyview-sales.png");
   host.h = {};
   openSource(kEveryType);
@@ -399,14 +396,14 @@ TEST_F(Tallyview, EveryColumnTypeSavedReopenedAndSavedAsImages) {
   EXPECT_NE(*sales->summaryFile(), *types->summaryFile());
   EXPECT_TRUE(sales->temporary());
   EXPECT_EQ(sales->getTitle(), "Tallyview : sales");
-  settle();
+  driver.settle();
   shoot(types, "tallyview-types.png");
   expectWholeRows(types, 2);
   // Its default size, title bar and border included, fits a 1024 by 768 screen.
   EXPECT_LE(qw::get<Dimension>(types->shell(), XmNwidth), 1000);
   EXPECT_LE(qw::get<Dimension>(types->shell(), XmNheight), 700);
   qw::set(types->shell(), {{XmNwidth, Dimension{1000}}, {XmNheight, Dimension{700}}});
-  settle();
+  driver.settle();
   shoot(types, "tallyview-types-resized.png");
   EXPECT_GT(qw::get<Dimension>(types->summaryArea(), XmNwidth), 900);
   // Resized, the cells share the width; the two rows that fit show whole and the third starts
@@ -416,7 +413,7 @@ TEST_F(Tallyview, EveryColumnTypeSavedReopenedAndSavedAsImages) {
   XmScrollBarSetValues(vertical,
                        qw::get<int>(vertical, XmNmaximum) - qw::get<int>(vertical, XmNsliderSize),
                        0, 0, 0, True);
-  settle();
+  driver.settle();
   shoot(types, "tallyview-types-resized-end.png");
 
   // Text buckets by count, then by name from the menu; the numbers keep their box.
@@ -493,7 +490,7 @@ TEST_F(Tallyview, EveryColumnTypeSavedReopenedAndSavedAsImages) {
   EXPECT_EQ(reopened->getTitle(), "Tallyview : my summary;$x");
   EXPECT_TRUE(XtIsSensitive(reopened->menuItem("saveasImageButton")->baseWidget()));
   EXPECT_TRUE(XtIsSensitive(reopened->menuItem("printButton")->baseWidget()));
-  settle();
+  driver.settle();
   shoot(reopened, "tallyview-reopened.png");
 
   // Images: ORV straight from the screen, PNG through the converter; both read by dossier.
@@ -545,11 +542,11 @@ TEST_F(Tallyview, EveryColumnTypeSavedReopenedAndSavedAsImages) {
 
   // Closing removes the server's file, never an opened one.
   sales->close();
-  settle();
+  driver.settle();
   EXPECT_FALSE(fs::exists(own));
   EXPECT_TRUE(fs::exists(saved));
   reopened->close();
-  settle();
+  driver.settle();
   EXPECT_TRUE(fs::exists(saved));
   EXPECT_EQ(TallyviewWin::openWindows().size(), 1u);
 }
@@ -576,13 +573,13 @@ TEST_F(Tallyview, AnEmptyWindowSaysHowToFillItAndAnOpenedSummaryKeepsTheTickedOr
     EXPECT_LE(x + qw::get<Dimension>(note, XmNwidth), cx + qw::get<Dimension>(clip, XmNwidth));
     EXPECT_LE(y + qw::get<Dimension>(note, XmNheight), cy + qw::get<Dimension>(clip, XmNheight));
   };
-  settle();
+  driver.settle();
   whole();
   shoot(blank, "tallyview-empty.png");
   qw::set(blank->shell(),
           {{XmNwidth, static_cast<Dimension>(qw::get<int>(blank->shell(), XmNminWidth))},
            {XmNheight, static_cast<Dimension>(qw::get<int>(blank->shell(), XmNminHeight))}});
-  settle();
+  driver.settle();
   whole();
   shoot(blank, "tallyview-empty-smallest.png");
 
@@ -618,14 +615,14 @@ TEST_F(Tallyview, AnImageHoldsTheWindowAndNoneOfTheDialogThatNamedIt) {
   openSource();
   TallyviewWin* window = TallyviewWin::showCurrent(host, host.session);
   ASSERT_TRUE(window) << messages.all();
-  settle();
+  driver.settle();
   const std::string orv = local.file("stats.orv");
   driver.when([&] { return window->saveAsDialog() && window->saveAsDialog()->showing() > 0; },
               [&] {
                 VdwVizSaveAsFileselection* dialog = window->saveAsDialog();
                 // Once it is centred over the window, where the click is aimed.
                 driver.waitFor([&] { return qw::isViewable(dialog->okButton()); });
-                settle();
+                driver.settle();
                 // Full window: the dialog stands over the views.
                 Widget text = XmFileSelectionBoxGetChild(dialog->messageBox(), XmDIALOG_TEXT);
                 XmTextFieldSetString(text, const_cast<char*>(orv.c_str()));
@@ -635,7 +632,7 @@ TEST_F(Tallyview, AnImageHoldsTheWindowAndNoneOfTheDialogThatNamedIt) {
   driver.finish();
   ASSERT_TRUE(messages.errors.empty()) << messages.all();
   // The window as it stands now, written the same way: the same bytes.
-  settle();
+  driver.settle();
   base::Result<qw::RgbImage> now = vdwCaptureWindow(window->workArea(), window);
   ASSERT_TRUE(now) << now.message();
   const std::string later = local.file("later.orv");
@@ -677,7 +674,7 @@ TEST_F(Tallyview, AFileWithoutRowsKeepsTheShownSummaryAndClosesAnEmptyWindow) {
   choose(getTheFileSelectionDialog(), empty);
   blank->openSummary();
   driver.finish();
-  settle();
+  driver.settle();
   EXPECT_EQ(TallyviewWin::openWindows(), (std::vector<TallyviewWin*>{window}));
 }
 
@@ -687,14 +684,14 @@ TEST_F(Tallyview, ClosingGivesBackTheViewsAndTheirContextAndTheNextWindowDrawsTh
   openSource();
   const int before = VdwStatSummary::liveViews();
   auto picture = [this](TallyviewWin* w) {
-    settle();
+    driver.settle();
     base::Result<qw::RgbImage> shot = vdwCaptureWindow(w->summaryArea(), w);
     EXPECT_TRUE(shot) << shot.message();
     return shot ? shot->rgb : std::vector<std::uint8_t>{};
   };
   auto closeAndSettle = [this](TallyviewWin* w) {
     w->close();
-    settle();
+    driver.settle();
   };
   TallyviewWin* first = TallyviewWin::showCurrent(host, host.session);
   ASSERT_TRUE(first) << messages.all();
@@ -758,7 +755,7 @@ TEST_F(Tallyview, ASummaryOfMoreColumnsThanTheWindowCanShowIsRefusedAtOnce) {
   choose(getTheFileSelectionDialog(), file);
   blank->openSummary();
   driver.finish();
-  settle();
+  driver.settle();
   EXPECT_EQ(messages.errors.size(), 2u);
   EXPECT_EQ(TallyviewWin::openWindows(), (std::vector<TallyviewWin*>{window}));
 }

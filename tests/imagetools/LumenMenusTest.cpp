@@ -217,7 +217,7 @@ TEST_F(LumenMenus, DisplayModesAndBackground) {
   // Without RGB mode each channel takes one of six levels.
   pick(driver, w, "optionPane", "rgbButton");
   ASSERT_TRUE(driver.waitFor([&] { return !w.rgbMode() && painted(w); }));
-  driver.waitFor([] { return false; }, std::chrono::milliseconds(100));
+  driver.settle();
   int levels = 0;
   for (int x = 2; x < kW; x += 7) {
     auto p = pixelOf(driver, area, (W - kW) / 2 + x, H / 2);
@@ -229,7 +229,7 @@ TEST_F(LumenMenus, DisplayModesAndBackground) {
   // Double buffering shows the same picture.
   pick(driver, w, "optionPane", "bufferButton");
   ASSERT_TRUE(driver.waitFor([&] { return w.doubleBuffer() && painted(w); }));
-  driver.waitFor([] { return false; }, std::chrono::milliseconds(100));
+  driver.settle();
   std::vector<std::array<int, 3>> after;
   for (int x = 2; x < kW; x += 7) after.push_back(pixelOf(driver, area, (W - kW) / 2 + x, H / 2));
   EXPECT_EQ(after, before);
@@ -244,7 +244,7 @@ TEST_F(LumenMenus, DisplayModesAndBackground) {
   pick(driver, w, "optionPane", "backgroundButton");
   driver.finish();
   ASSERT_TRUE(driver.waitFor([&] { return painted(w); }));
-  driver.waitFor([] { return false; }, std::chrono::milliseconds(100));
+  driver.settle();
   EXPECT_EQ(pixelOf(driver, area, 3, 3), (std::array<int, 3>{200, 0, 0}));
   shoot(driver, w.shell(), "lumen-background.png");
 }
@@ -276,7 +276,7 @@ TEST_F(LumenMenus, ToneChangesOnWideSamplesShowInTheirOwnRange) {
     EXPECT_NEAR(middle, 128, 12);
     w.view(0).panel().setParam(lumen::ParamContrast, 0.25f, 0);  // the curve t squared
     ASSERT_TRUE(driver.waitFor([&] { return painted(w) && w.view(0).panel().lutEnabled(); }));
-    driver.waitFor([] { return false; }, std::chrono::milliseconds(100));
+    driver.settle();
     EXPECT_NEAR(pixelOf(driver, area, W / 2, H / 2)[0], 64, 12) << int(c.type);
     LumenWindow::all().clear();
   }

@@ -99,7 +99,7 @@ TEST_F(LumenWindows, OpenProcessUndoStepFramesAndSave) {
   auto before = driver.capture(view.widget());
   driver.click(frames->form()["frameRightArrow"]);
   ASSERT_TRUE(driver.waitFor([&] { return view.frame() == 1 && painted(window); }));
-  driver.waitFor([] { return false; }, std::chrono::milliseconds(100));
+  driver.settle();
   auto after = driver.capture(view.widget());
   ASSERT_TRUE(before.ok() && after.ok());
   EXPECT_NE(before->rgb, after->rgb);
@@ -306,8 +306,7 @@ TEST_F(LumenWindows, CompareLaysTwoPicturesOutInOneWindow) {
   EXPECT_EQ(question, scratch.file("a.orv") + "\nis modified.  Really discard?");
   ASSERT_TRUE(driver.waitFor([&] { return window.images() == 1; }));
   EXPECT_EQ(window.view(0).path(), scratch.file("b.orv"));
-  driver.waitFor([] { return false; }, std::chrono::milliseconds(200));
-  EXPECT_TRUE(painted(window));
+  EXPECT_TRUE(driver.waitFor([&] { return painted(window); }));
 }
 
 TEST(DossierWindow, ShowsTheLongFormOfTheAttributes) {

@@ -86,21 +86,18 @@ class Layout : public ::testing::Test {
     window->show();
     ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(window->layout().baseWidget()); }));
     window->form().init_session_file(std::nullopt, std::nullopt);
-    settle();
+    driver.settle();
   }
   void TearDown() override {
     driver.finish();
     unpostAllDialogs();
     for (TallyviewWin* w : TallyviewWin::openWindows()) w->close();
-    settle();
+    driver.settle();
     window.reset();
     fs::current_path(startDir);
     for (const char* name : {"FERRANT_PATH", "FERRANT_HOME", "TMPDIR"}) ::unsetenv(name);
   }
 
-  void settle() {
-    driver.waitFor([] { return false; }, std::chrono::milliseconds(300));
-  }
   void shoot(Widget shell, const std::string& file) {
     fs::create_directories(testing_support::helper("screenshots"));
     EXPECT_TRUE(driver.screenshot(shell, testing_support::helper("screenshots/" + file)));
@@ -112,7 +109,7 @@ class Layout : public ::testing::Test {
     ASSERT_NE(menu, nullptr) << pane;
     bool picked = false;
     for (int tries = 0; tries < 3 && !picked; ++tries) {
-      settle();
+      driver.settle();
       picked = driver.pressAndReleaseOn(menu->cascade(), [&] { return driver.find(item); });
     }
     ASSERT_TRUE(picked) << item;
@@ -148,14 +145,14 @@ class Layout : public ::testing::Test {
     SCOPED_TRACE(c.name);
     driver.when([&] { return c.shell() != nullptr; },
                 [&] {
-                  settle();
+                  driver.settle();
                   Widget shell = c.shell();
                   inspect(c, shell);
                   c.close(shell);
                 });
     c.open();
     driver.finish();
-    settle();
+    driver.settle();
   }
 
   void inspect(const Case& c, Widget shell) {
@@ -186,13 +183,11 @@ class Layout : public ::testing::Test {
     const auto width = qw::get<Dimension>(shell, XmNwidth);
     const auto height = qw::get<Dimension>(shell, XmNheight);
     const testing_support::Placement placed = testing_support::placementOf(shell);
-    EXPECT_TRUE(testing_support::shrinkToMinimum(shell));
-    settle();
+    EXPECT_TRUE(driver.shrinkToMinimum(shell));
     for (const std::string& fault : layoutFaults(shell)) ADD_FAILURE() << "smallest: " << fault;
     if (c.atSmallest) c.atSmallest(shell);
     shoot(shell, "layout-" + c.name + "-smallest.png");
-    qw::set(shell, {{XmNwidth, width}, {XmNheight, height}});
-    settle();
+    EXPECT_TRUE(driver.resize(shell, width, height));
     // Given its size back, it looks as it did: the panes and dividers are where they were.
     for (const std::string& fault : testing_support::movedSince(placed))
       ADD_FAILURE() << "restored: " << fault;
@@ -309,7 +304,7 @@ TEST_F(Layout, ALongWorkingDirectoryShowsItsEndBehindDotsAndAllOfItWhenThereIsRo
   std::string path = "/home/analyst";
   for (int i = 0; i < 12; ++i) path += "/quarterly-reports-" + std::to_string(i);
   window->layout().showReceiptDirectory(path);
-  settle();
+  driver.settle();
   shoot(window->shell(), "layout-long-directory.png");
   auto shownWidth = [&] {
     XmString text = qw::get<XmString>(label, XmNlabelString);
@@ -334,17 +329,17 @@ TEST_F(Layout, AStatisticsWindowTheUserMovedStaysWhereItIsWhenItFills) {
   TallyviewWin* w = TallyviewWin::create(form());
   ASSERT_NE(w, nullptr);
   ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(w->summaryArea()); }));
-  settle();
+  driver.settle();
   // Somewhere the placing rule never puts it: off the main window's left edge.
   const QwFrame before = frameOf(w->shell());
   const int x = before.box.x + 100, y = before.box.y + 20;
   qw::set(w->shell(), {{XmNx, static_cast<Position>(x)}, {XmNy, static_cast<Position>(y)}});
-  settle();
+  driver.settle();
   const QwFrame moved = frameOf(w->shell());
   ASSERT_TRUE(w->showCurrentColumns("sales"));
   ASSERT_TRUE(driver.waitFor(
       [&] { return XtNameToWidget(w->summaryArea(), "*tallyviewSubWindow") != nullptr; }));
-  settle();
+  driver.settle();
   const QwFrame after = frameOf(w->shell());
   EXPECT_GT(after.box.width, moved.box.width);
   EXPECT_EQ(after.box.x, std::min(moved.box.x, testing_support::kScreenWidth - after.box.width));
@@ -393,7 +388,7 @@ TEST_F(Layout, TheStatisticsWindowOpensBesideOrOverTheMainWindowBelowItsMenus) {
         kind == std::string("summary") ? "fileSelectionDialog*Cancel" : "SaveAsDialog*Cancel";
     driver.when([&] { return (shell = shellShown(path)) != nullptr; },
                 [&] {
-                  settle();
+                  driver.settle();
                   const QwFrame at = frameOf(shell);
                   const QwFrame owner = frameOf(sales->shell());
                   Screen* screen = XtScreen(shell);
@@ -408,8 +403,7 @@ TEST_F(Layout, TheStatisticsWindowOpensBesideOrOverTheMainWindowBelowItsMenus) {
                   EXPECT_LE(at.box.height, kScreenHeight);
                   for (const std::string& fault : layoutFaults(shell)) ADD_FAILURE() << fault;
                   shoot(shell, std::string("layout-save-") + kind + ".png");
-                  EXPECT_TRUE(testing_support::shrinkToMinimum(shell));
-                  settle();
+                  EXPECT_TRUE(driver.shrinkToMinimum(shell));
                   for (const std::string& fault : layoutFaults(shell))
                     ADD_FAILURE() << "smallest: " << fault;
                   shoot(shell, std::string("layout-save-") + kind + "-smallest.png");

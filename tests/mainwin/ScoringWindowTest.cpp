@@ -131,7 +131,7 @@ TEST_F(ScoringWindow, AStoredClassifierIsAppliedEditedAndReplayedInBatch) {
               });
   driver.when([&] { return shownName() == "scored" && XtIsSensitive(find("ScoringDialog*OK")); },
               [&] {
-                driver.waitFor([] { return false; }, std::chrono::milliseconds(300));
+                driver.settle();
                 EXPECT_EQ(shownName(), "scored");
                 driver.click(find("ScoringDialog*OK"));
               });

@@ -148,16 +148,13 @@ class VeldrunWindow : public ::testing::Test {
     // Right after a dialog went down its grab may still hold the first press: try again.
     bool picked = false;
     for (int tries = 0; tries < 3 && !picked; ++tries) {
-      settle();
+      driver.settle();
       picked = driver.pressAndReleaseOn(menu->cascade(), [&] { return driver.find(item); });
     }
     ASSERT_TRUE(picked) << item;
   }
-  void settle() {
-    driver.waitFor([] { return false; }, std::chrono::milliseconds(300));
-  }
   void shoot(const std::string& file) {
-    settle();
+    driver.settle();
     fs::create_directories(testing_support::helper("screenshots"));
     EXPECT_TRUE(driver.screenshot(window->shell(), testing_support::helper("screenshots/" + file)));
   }
@@ -171,7 +168,7 @@ class VeldrunWindow : public ::testing::Test {
     driver.pressAndReleaseOn(pane->cascade(), [&]() -> Widget {
       if (!qw::isViewable(pane->pane())) return nullptr;
       if (!taken) {
-        settle();
+        driver.settle();
         taken =
             driver
                 .screenshot(pane->pane(), testing_support::helper(
@@ -324,12 +321,12 @@ TEST_F(VeldrunWindow, ActionsThatPartsBringMakeTheirWidgetsLive) {
   EXPECT_FALSE(XtIsSensitive(widget("foreward_history_arrow")));
   pick("filePane2", "exitButton16");
   EXPECT_TRUE(driver.waitFor([&] { return ran.size() == 1; }));
-  settle();
+  driver.settle();
   driver.click(widget("edit_history_button"));
   EXPECT_TRUE(driver.waitFor([&] { return ran.size() == 2; }));
   driver.click(widget("back_history_arrow"));
   EXPECT_TRUE(driver.waitFor([&] { return ran.size() == 3; }));
-  settle();
+  driver.settle();
   EXPECT_EQ(
       ran, (std::vector<std::string>{"exitButton16", "edit_history_button", "back_history_arrow"}));
   form.history_position = 1;
@@ -430,7 +427,7 @@ TEST_F(VeldrunWindow, StartsOnTheExampleSession) {
         sash = children[i];
     ASSERT_NE(sash, nullptr);
     driver.drag(sash, 2, 2, 2, 2 - by);
-    settle();
+    driver.settle();
   };
   dragDivider(150);
   EXPECT_EQ(clipped(), std::vector<std::string>{});
@@ -491,7 +488,7 @@ TEST_F(VeldrunWindow, TheClassifierSettingsShowTheLabelsValuesAndHoldTheWindowUn
                 liftShown = qw::getLabel(f.liftCurveMenu().baseWidget());
                 // The loss matrix of the same label, edited in the dialog posted over the settings.
                 driver.click(widget("ClassifyMiningDialog*useLossMatrix_cmd"));
-                settle();
+                driver.settle();
                 driver.when([&] { return driver.shown("LossMatrixDialog*xBaeLossMatrix"); },
                             [&] {
                               matrixShown = true;
@@ -511,7 +508,7 @@ TEST_F(VeldrunWindow, TheClassifierSettingsShowTheLabelsValuesAndHoldTheWindowUn
                   return left >= 800;
                 }));
                 driver.click(widget("back_history_arrow"));
-                settle();
+                driver.settle();
                 EXPECT_EQ(form.historyPosition(), historyBefore);
                 EXPECT_TRUE(f.fields().state("useLossMatrix_cmd"));
                 shoot("veldrun-classifier-settings.png");
@@ -808,6 +805,7 @@ TEST_F(VeldrunWindow, TheToolsMenuStartsAViewerWithoutArgumentsOrSaysItIsMissing
 struct FifoRelease {
   std::atomic<bool> stop{false};
   std::atomic<int> readersFound{0};
+  std::atomic<int> rounds{0};
   std::thread opener;
   explicit FifoRelease(std::vector<std::string> fifos)
       : opener([this, fifos] {
@@ -820,6 +818,7 @@ struct FifoRelease {
                 if (mode == O_WRONLY) ++readersFound;
                 ::close(fd);
               }
+            ++rounds;
           }
         }) {}
   ~FifoRelease() {
@@ -862,9 +861,9 @@ TEST_F(VeldrunWindow, FifosInPlaceOfTheHomeFilesNeitherHoldTheWindowNorAreWritte
   EXPECT_EQ(warnings[1], "The auto-saved session\n\n\"" + latest +
                              "\"\n\nis not a regular file: it was not restored, and this run "
                              "keeps no\nauto-saved session.");
-  // One more round of the opener, so that a reader left behind is seen.
-  const int found = release.readersFound;
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // One more whole round of the opener, so that a reader left behind is seen.
+  const int found = release.readersFound, round = release.rounds;
+  ASSERT_TRUE(driver.waitFor([&] { return release.rounds >= round + 2; }));
   EXPECT_EQ(release.readersFound, found);
   EXPECT_EQ(found, 0) << "the program opened a home FIFO to read it";
 
@@ -953,7 +952,7 @@ TEST_F(VeldrunWindow, TheDeckTabsAreWholeAgainAfterADialogOverThem) {
   ASSERT_NE(tabs, nullptr);
   // The tabs as the shell's picture shows them.
   auto tabPixels = [&] {
-    settle();
+    driver.settle();
     XmUpdateDisplay(tabs);
     int x = 0, y = 0;
     Window child = 0;
@@ -976,7 +975,7 @@ TEST_F(VeldrunWindow, TheDeckTabsAreWholeAgainAfterADialogOverThem) {
   driver.when(
       [&] { return driver.shown("ChangeTypesDialog*Cancel"); },
       [&] {
-        settle();
+        driver.settle();
         int dx = 0, dy = 0, tx = 0, ty = 0;
         Window child = 0;
         Display* d = XtDisplay(tabs);

@@ -130,15 +130,12 @@ class Settings : public ::testing::Test {
     ASSERT_TRUE(driver.waitFor([&] { return XmGetFocusWidget(field) == field; }));
     XmTextFieldSetString(field, const_cast<char*>(""));
     driver.type(text);
-    settle();
+    driver.settle();
   }
   /// Clicks and lets the click take effect.
   void press(Widget w) {
     driver.click(w);
-    settle();
-  }
-  void settle() {
-    driver.waitFor([] { return false; }, std::chrono::milliseconds(120));
+    driver.settle();
   }
   void choose(VdwCascadeMenu& menu, const std::string& item) {
     const auto& items = menu.items();
@@ -151,7 +148,7 @@ class Settings : public ::testing::Test {
     XtCallCallbacks(menu.item(index)->baseWidget(), XmNactivateCallback, nullptr);
   }
   void shoot(Widget w, const std::string& name) {
-    driver.waitFor([] { return false; }, std::chrono::milliseconds(250));
+    driver.settle();
     fs::create_directories(testing_support::helper("screenshots"));
     ASSERT_TRUE(driver.screenshot(w, testing_support::helper("screenshots/" + name)));
   }
@@ -390,11 +387,11 @@ TEST_F(Settings, ALossMatrixSetInItsGridReachesTheRun) {
               ASSERT_TRUE(XbaeMatrixRowColToXY(m, 1, 3, &x, &y));
               // The data cells lie in the matrix's clip window, below the fixed row.
               driver.clickAt(XtNameToWidget(m, "clip"), x + 6, y + 4);
-              settle();
+              driver.settle();
               driver.key("End");
               driver.key("BackSpace");
               driver.type("2.5x-");  // the letter and the late sign are refused
-              settle();
+              driver.settle();
               XbaeMatrixCommitEdit(m, False);
               EXPECT_EQ(std::string(XbaeMatrixGetCell(m, 1, 3)), "2.5");
               qw::set(XtParent(box), {{XmNwidth, Dimension{640}}, {XmNheight, Dimension{420}}});

@@ -106,8 +106,7 @@ TEST_F(OptionDialogs, ResetKeepsThePostAndOkStoresTheShownValues) {
                                      const_cast<char*>("9"));
                 shoot(dialog.messageBox(), "densecloud-options.png");
                 // Larger: the frames take the width, the fields stay whole.
-                qw::set(XtParent(dialog.messageBox()), {{XmNwidth, 760}, {XmNheight, 620}});
-                driver.waitFor([] { return false; }, std::chrono::milliseconds(150));
+                EXPECT_TRUE(driver.resize(dialog.messageBox(), 760, 620));
                 shoot(dialog.messageBox(), "densecloud-options-resized.png");
                 driver.click(dialog.applyButton());
               });
@@ -251,7 +250,7 @@ TEST_F(OptionDialogs, HelpOnEveryOptionDialogExplainsIt) {
     driver.when([&] { return c.dialog.showing() > 0 && qw::isViewable(help()); },
                 [&] {
                   // A new dialog settles its layout after it maps: click where Help ends up.
-                  driver.waitFor([] { return false; }, std::chrono::milliseconds(150));
+                  driver.settle();
                   driver.click(help());
                 });
     driver.when([&] { return getTheInfoDialog()->showing() > 0; },

@@ -56,7 +56,7 @@ class OptionLayout : public WidgetWindow {
     SCOPED_TRACE(c.name);
     driver.when([&] { return c.dialog.showing() > 0 && qw::isViewable(c.dialog.messageBox()); },
                 [&] {
-                  driver.waitFor([] { return false; }, std::chrono::milliseconds(300));  // settle
+                  driver.settle();  // settle
                   Widget box = c.dialog.messageBox();
                   Widget shell = XtParent(box);
                   const testing_support::ScreenBox at = screenBox(shell);
@@ -85,8 +85,7 @@ class OptionLayout : public WidgetWindow {
                   shoot(box, std::string(c.name) + ".png");
 
                   // The smallest size the window manager lets the user give it.
-                  EXPECT_TRUE(testing_support::shrinkToMinimum(shell));
-                  driver.waitFor([] { return false; }, std::chrono::milliseconds(300));
+                  EXPECT_TRUE(driver.shrinkToMinimum(shell));
                   for (const std::string& fault : layoutFaults(shell))
                     ADD_FAILURE() << "small: " << fault;
                   shoot(box, std::string(c.name) + "-smallest.png");
@@ -103,7 +102,7 @@ TEST_F(OptionLayout, EveryOptionDialogFitsTheScreenWholeAndCentred) {
   open(600, 400);
   // In the middle of the screen, so that a dialog centred over it needs no shifting.
   qw::set(window->shell(), {{XmNx, 340}, {XmNy, 300}});
-  driver.waitFor([] { return false; }, std::chrono::milliseconds(200));
+  driver.settle();
   EveryOptionDialog all;
   auto& [tree, map, scatter, splat, rules, viewer, classify, noIndexNames, treeDialog, mapDialog,
          scatterDialog, splatDialog, rulesDialog, viewerDialog] = all;

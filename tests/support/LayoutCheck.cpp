@@ -227,13 +227,4 @@ ScreenBox frameBox(Widget shell) {
   return {a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width};
 }
 
-bool shrinkToMinimum(Widget shell) {
-  int width = 0, height = 0;
-  XtVaGetValues(shell, XmNminWidth, &width, XmNminHeight, &height, nullptr);
-  if (width <= 0 || height <= 0) return false;
-  XtVaSetValues(shell, XmNwidth, static_cast<Dimension>(width), XmNheight,
-                static_cast<Dimension>(height), nullptr);
-  return true;
-}
-
 }  // namespace testing_support

@@ -44,8 +44,4 @@ struct ScreenBox {
 /// box when no window manager frames it): what a window takes of the screen.
 [[nodiscard]] ScreenBox frameBox(Widget shell);
 
-/// Gives `shell` the smallest size the window manager lets a user give it, its minimum width
-/// and height; false, changing nothing, when it has none.
-[[nodiscard]] bool shrinkToMinimum(Widget shell);
-
 }  // namespace testing_support

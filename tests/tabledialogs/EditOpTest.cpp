@@ -70,7 +70,7 @@ class EditOp : public ::testing::Test {
     EditOutcome out = edit_op(ctx, op, history);
     driver.finish();
     // The dialog's widgets go in the event loop; the next posting of that name is found then.
-    driver.waitFor([] { return false; }, std::chrono::milliseconds(150));
+    driver.settle();
     return out;
   }
   testing_support::GuiDriver driver;
@@ -240,7 +240,7 @@ TEST_F(EditOp, TheAggregateListsHoldTheirPlaces) {
   driver.when(
       [&] { return driver.shown("AggregateDialog*left_scrolledList"); },
       [&] {
-        driver.waitFor([] { return false; }, std::chrono::milliseconds(200));
+        driver.settle();
         Widget row = driver.find("AggregateDialog*lists");
         const int width = qw::get<Dimension>(row, XmNwidth);
         struct Place {

@@ -71,9 +71,7 @@ TEST_F(FilterDialogTest, ThePanelFiltersAndTheButtonsEndThePostingWithNothingCom
                 driver.screenshot(XtParent(dialog.messageBox()),
                                   testing_support::helper("screenshots/filter-dialog.png")));
             Widget shell = XtParent(dialog.messageBox());
-            qw::set(shell, {{XmNwidth, qw::get<int>(shell, XmNminWidth)},
-                            {XmNheight, qw::get<int>(shell, XmNminHeight)}});
-            driver.waitFor([] { return false; }, std::chrono::milliseconds(300));
+            EXPECT_TRUE(driver.shrinkToMinimum(shell));
             EXPECT_TRUE(driver.screenshot(
                 shell, testing_support::helper("screenshots/filter-dialog-smallest.png")));
           }
@@ -96,7 +94,7 @@ TEST_F(FilterDialogTest, ThePanelFiltersAndTheButtonsEndThePostingWithNothingCom
     EXPECT_EQ(counted, c.counts) << c.button;
     EXPECT_NE(err.find(c.notice), std::string::npos) << c.button << ": " << err;
     driver.finish();
-    driver.waitFor([] { return false; }, std::chrono::milliseconds(150));
+    driver.settle();
   }
 }
 

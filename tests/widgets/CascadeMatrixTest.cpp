@@ -98,7 +98,7 @@ TEST_F(Cascade, AnEmptyListShowsTheDefaultLabelAndNoPopup) {
   EXPECT_EQ(qw::getLabel(menu.baseWidget()), "No Discrete Values");
   open(300, 120);
   driver.click(menu.baseWidget());
-  driver.waitFor([] { return false; }, std::chrono::milliseconds(200));
+  driver.settle();
   EXPECT_FALSE(qw::isViewable(menu.popup().pane()));
   menu.setItems({"x", "y"});
   menu.selectItem(2);  // one past the end: nothing visible

@@ -348,7 +348,7 @@ TEST_F(FilterPanel, TypedConditionsAndPickedValuesSelectTheRightRows) {
     y = top + height / 2;
     driver.clickAt(list, x, y);
     // Apart by more than the double-click time, or the second click is a double click.
-    driver.waitFor([] { return false; }, std::chrono::milliseconds(400));
+    driver.pastDoubleClick();
   }
   driver.click(driver.find("filterPanel*vdwFilterButton"));
   ASSERT_TRUE(driver.waitFor([&] { return seen.has_value(); }));
@@ -416,7 +416,7 @@ TEST_F(FilterPanel, AndOrChainsARowBelowWithOneConnective) {
   ASSERT_TRUE(panel.valueField("age", 2));
   XmTextFieldSetString(panel.valueField("age", 2), const_cast<char*>("31"));  // = 31
   EXPECT_EQ(selectedRows(panel.currentExp()), (std::vector<int>{0, 2, 4}));
-  driver.waitFor([] { return false; }, std::chrono::milliseconds(200));
+  driver.settle();
   shoot(panel.baseWidget(), "filter-chain.png");
 
   // Switching the top row to "And" drops the chained row's "Or" and its row below.
@@ -520,7 +520,7 @@ TEST_F(FilterPanel, ALongColumnNameWidensEveryLabelSoTheRowsLineUp) {
   EXPECT_EQ(x(panel.valueField(longName, 1)), x(panel.valueField(longName)));
   // No text column, no value lists: their pane stays out of the way.
   EXPECT_FALSE(XtIsManaged(XtNameToWidget(panel.baseWidget(), "*vdwItemListScrolledWindow")));
-  driver.waitFor([] { return false; }, std::chrono::milliseconds(200));
+  driver.settle();
   shoot(panel.baseWidget(), "filter-long-name.png");
 }
 

@@ -139,7 +139,7 @@ TEST_F(MessageDialogs, ClosingTheOuterOfTwoNestedQuestionsAnswersOnlyThatOne) {
                           static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
                       event.xclient.data.l[1] = CurrentTime;
                       XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
-                      driver.waitFor([] { return false; }, std::chrono::milliseconds(200));
+                      driver.settle();
                       Widget box = getTheQuestionDialog()->lastPosted();
                       driver.click(XmMessageBoxGetChild(box, XmDIALOG_OK_BUTTON));
                     });
@@ -278,7 +278,7 @@ TEST_F(MessageDialogs, TheFileDialogFiltersWithoutEndingAndReturnAccepts) {
       [&] { return dialog->messageBox() && qw::isViewable(dialog->messageBox()); },
       [&] {
         driver.click(XmFileSelectionBoxGetChild(dialog->messageBox(), XmDIALOG_APPLY_BUTTON));
-        driver.waitFor([] { return false; }, std::chrono::milliseconds(200));
+        driver.settle();
         upAfterFilter = qw::isViewable(dialog->messageBox());
         Widget text = XmFileSelectionBoxGetChild(dialog->messageBox(), XmDIALOG_TEXT);
         XmTextFieldSetString(text, const_cast<char*>("/tmp/picture one.orv"));
@@ -354,7 +354,7 @@ TEST_F(MessageDialogs, AModalBoxIsTransientForItsWindowAndStaysAboveIt) {
                 [&] {
                   Widget box = c.dialog->messageBox();
                   driver.click(press);
-                  driver.waitFor([] { return false; }, std::chrono::milliseconds(300));
+                  driver.settle();
                   owner = transientFor(box);
                   boxPlace = stackingPlace(display, XtWindow(XtParent(box)));
                   mainPlace = stackingPlace(display, XtWindow(main.shell()));
@@ -393,7 +393,7 @@ TEST_F(MessageDialogs, ABoxPostedFromAModalDialogStaysAboveThatDialog) {
                     [&] {
                       Widget box = getTheWarningDialog()->messageBox();
                       driver.click(XmMessageBoxGetChild(outerBox, XmDIALOG_MESSAGE_LABEL));
-                      driver.waitFor([] { return false; }, std::chrono::milliseconds(300));
+                      driver.settle();
                       owner = transientFor(box);
                       boxPlace = stackingPlace(display, XtWindow(XtParent(box)));
                       outerPlace = stackingPlace(display, XtWindow(outerShell));
@@ -401,7 +401,7 @@ TEST_F(MessageDialogs, ABoxPostedFromAModalDialogStaysAboveThatDialog) {
                     });
                 (void)getTheWarningDialog()->postAndWait("Inner", -1, -1, -1, nullptr, nullptr,
                                                          nullptr);
-                driver.waitFor([] { return false; }, std::chrono::milliseconds(300));
+                driver.settle();
                 driver.click(XmMessageBoxGetChild(outerBox, XmDIALOG_OK_BUTTON));
               });
   EXPECT_EQ(outer.postAndWait("Outer", 1, 1, -1, nullptr, nullptr, nullptr), 1);
@@ -436,18 +436,15 @@ TEST_F(MessageDialogs, AWarningBlocksTheModalDialogBeneathItUntilAnswered) {
           driver.when(
               [&] { return warning->messageBox() && qw::isViewable(warning->messageBox()); },
               [&, outerBox] {
-                auto settle = [&] {
-                  driver.waitFor([] { return false; }, std::chrono::milliseconds(300));
-                };
                 driver.click(XmMessageBoxGetChild(outerBox, XmDIALOG_OK_BUTTON));
-                settle();
+                driver.settle();
                 upAfterClick = qw::isViewable(outerBox);
                 // Return typed into the dialog: its window has the keyboard.
                 Display* display = XtDisplay(outerBox);
                 XSetInputFocus(display, XtWindow(XtParent(outerBox)), RevertToParent, CurrentTime);
                 XSync(display, False);
                 driver.key("Return");
-                settle();
+                driver.settle();
                 upAfterReturn = qw::isViewable(outerBox);
                 warningUp = qw::isViewable(warning->messageBox());
                 driver.click(XmMessageBoxGetChild(warning->messageBox(), XmDIALOG_OK_BUTTON));

@@ -191,7 +191,11 @@ TEST_F(ParamDialogTest, TheWindowKeepsTheFormsMinimumAboveItsButtons) {
         // no further.
         qw::set(shell, {{XmNwidth, static_cast<Dimension>(width + 90)},
                         {XmNheight, static_cast<Dimension>(height + 70)}});
-        driver.waitFor([] { return false; }, std::chrono::milliseconds(300));
+        EXPECT_TRUE(driver.waitFor([&] {
+          return qw::get<Dimension>(shell, XmNwidth) == width + 90 &&
+                 qw::get<Dimension>(shell, XmNheight) == height + 70;
+        }));
+        driver.settle();
         EXPECT_EQ(qw::get<int>(shell, XmNminWidth), width);
         EXPECT_EQ(qw::get<int>(shell, XmNminHeight), height);
         driver.click(probe.cancelButton());

@@ -240,7 +240,7 @@ TEST_F(StatView, NumericAndTextColumns) {
   number.show();
   text.show();
   open(540, 320);
-  driver.waitFor([] { return false; }, std::chrono::milliseconds(300));
+  driver.settle();
   base::Result<qw::RgbImage> left = vdwCaptureWindow(number.baseWidget(), nullptr);
   base::Result<qw::RgbImage> right = vdwCaptureWindow(text.baseWidget(), nullptr);
   ASSERT_TRUE(left && right);
@@ -281,7 +281,7 @@ TEST_F(StatView, ManyCategoriesMakeTheViewTallEnoughForEveryRow) {
   EXPECT_EQ(qw::get<Dimension>(view.baseWidget(), XmNheight), 40 + 30 + 30 * 14 + 1);
   view.show();
   open(300, 520);
-  driver.waitFor([] { return false; }, std::chrono::milliseconds(200));
+  driver.settle();
   shoot(form, "statistics-categories.png");
   // Drawn once, the view keeps its size; a reset hides it until it is filled and shown again.
   view.resetCategoricalBuckets();
@@ -298,7 +298,7 @@ TEST_F(StatView, ACutNameShowsWholeUnderThePointer) {
   view.addCategoricalBucket(name, 7);
   view.show();
   open(260, 300);
-  driver.waitFor([] { return false; }, std::chrono::milliseconds(200));
+  driver.settle();
   ASSERT_EQ(view.leftTexts().size(), 2u);
   EXPECT_EQ(view.leftTexts()[0].text, "plums");
   const std::string shown = view.leftTexts()[1].text;
@@ -332,7 +332,7 @@ TEST_F(StatView, WithoutValuesItSaysSo) {
   view.setTitle("nothing");
   view.show();
   open(260, 300);
-  driver.waitFor([] { return false; }, std::chrono::milliseconds(200));
+  driver.settle();
   base::Result<qw::RgbImage> image = vdwCaptureWindow(view.baseWidget(), nullptr);
   ASSERT_TRUE(image);
   EXPECT_GT(count(*image, 2), 20);  // the blue notice
@@ -347,7 +347,7 @@ TEST_F(StatView, AccentedNamesAreDrawnWithTheirAccents) {
     view.addCategoricalBucket(name, 7);
     view.show();
     open(260, 300);
-    driver.waitFor([] { return false; }, std::chrono::milliseconds(200));
+    driver.settle();
     base::Result<qw::RgbImage> image = vdwCaptureWindow(view.baseWidget(), nullptr);
     shoot(form, "statistics-name-" + std::to_string(name.size()) + ".png");
     int dark = 0;
@@ -370,7 +370,7 @@ TEST_F(StatView, ANameTheFontsLackIsNoNullCategory) {
   view.addCategoricalBucket("\xe2\x82\xac", 7);
   view.show();
   open(260, 300);
-  driver.waitFor([] { return false; }, std::chrono::milliseconds(200));
+  driver.settle();
   base::Result<qw::RgbImage> image = vdwCaptureWindow(view.baseWidget(), nullptr);
   ASSERT_TRUE(image);
   EXPECT_GT(count(*image, 2), 150);  // its bar

@@ -39,7 +39,7 @@ class WidgetWindow : public ::testing::Test {
     window->addView(form);
     window->show();
     ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(form); }));
-    driver.waitFor([] { return false; }, std::chrono::milliseconds(100));  // let it paint
+    driver.settle();  // let it paint
   }
   void shoot(Widget w, const std::string& file) {
     std::filesystem::create_directories(testing_support::helper("screenshots"));

@@ -49,10 +49,12 @@ TEST_F(WindowUtils, TheWholeWindowIsSavedAsAnOrvImage) {
 
 TEST_F(WindowUtils, TheUserGuideEntryIsAddedOnceAndStartsTheReaderOnlyWhenBothAreThere) {
   testing_support::Scratch scratch;
-  // A stand-in reader that writes down the arguments it was started with.
+  // A stand-in reader that writes down the arguments it was started with, aside and then
+  // renamed, so that the record appears whole.
   const std::string started = scratch.file("started");
-  const std::string reader = scratch.write(
-      "reader", "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" + started + "'\n");
+  const std::string reader =
+      scratch.write("reader", "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" + started +
+                                  ".part' && mv '" + started + ".part' '" + started + "'\n");
   ASSERT_EQ(chmod(reader.c_str(), 0755), 0);
   const std::string guide = scratch.write("a guide; with $(blanks).md", "# Guide\n");
   const std::string noFile = scratch.file("missing");
@@ -76,7 +78,7 @@ TEST_F(WindowUtils, TheUserGuideEntryIsAddedOnceAndStartsTheReaderOnlyWhenBothAr
     ASSERT_TRUE(driver.waitFor([&] { return main.menu("help") != nullptr; }));
     main.hide();
     main.show();
-    driver.waitFor([] { return false; }, std::chrono::milliseconds(200));
+    driver.settle();
     QwMenu* help = main.menu("help");
     EXPECT_EQ(help->numItems(), 1);
     ASSERT_TRUE(help->findNamedItem("vdwManualButton"));
@@ -85,7 +87,6 @@ TEST_F(WindowUtils, TheUserGuideEntryIsAddedOnceAndStartsTheReaderOnlyWhenBothAr
     if (c.starts) {
       EXPECT_TRUE(open_dialogs.empty());
       ASSERT_TRUE(driver.waitFor([&] { return access(started.c_str(), F_OK) == 0; }));
-      driver.waitFor([] { return false; }, std::chrono::milliseconds(100));
       EXPECT_EQ(testing_support::slurp(started), guide + "\n");  // one argument, as it stands
     } else {
       ASSERT_EQ(open_dialogs.size(), 1u) << c.place.reader << " " << c.place.guide;
@@ -112,7 +113,7 @@ TEST_F(WindowUtils, ACommandRunsOnlyOnceItsSourceIsTrusted) {
               });
   EXPECT_EQ(vdwExecuteCommand(command.c_str(), 7), 0);
   EXPECT_NE(question.find(command), std::string::npos);
-  driver.waitFor([] { return false; }, std::chrono::milliseconds(200));
+  driver.settle();
   EXPECT_NE(access(mark.c_str(), F_OK), 0);  // refused: nothing ran
 
   driver.clickWhenShown("warningDialog*OK");
@@ -149,6 +150,7 @@ TEST_F(Quiet, TheCallbackComesAfterAQuietSpellAndNotOnceRemoved) {
 
   unsigned long second = vdwAddNoEventTimeOut(theApplication->context(), 200, note, &seen);
   vdwRemoveNoEventTimeOut(second);
+  // Served past the time it was due: a removed timer never comes, however long the wait.
   driver.waitFor([] { return false; }, std::chrono::milliseconds(500));
   EXPECT_EQ(seen.calls, 1);
 }

@@ -77,7 +77,7 @@ TEST_F(GuideWindowTest, ShowsTheHeadingsAndThePictureAndScrollsToAHeading) {
   EXPECT_FALSE(window.problem());
   window.show();
   ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(window.page()); }));
-  driver.waitFor([] { return false; }, std::chrono::milliseconds(200));
+  driver.settle();
 
   EXPECT_EQ(window.getTitle(), "Small Guide");
   EXPECT_EQ(items(window.contents()),
@@ -115,7 +115,7 @@ TEST_F(GuideWindowTest, ShowsTheHeadingsAndThePictureAndScrollsToAHeading) {
             std::min(window.headingTops()[2],
                      window.pageHeight() - int(qw::get<Dimension>(window.page(), XmNheight))));
   driver.click(window.page(), 5);  // the wheel down at the end goes no further
-  driver.waitFor([] { return false; }, std::chrono::milliseconds(100));
+  driver.settle();
   EXPECT_LE(window.top() + int(qw::get<Dimension>(window.page(), XmNheight)), window.pageHeight());
   window.showHeading(0);
   EXPECT_EQ(window.top(), 0);

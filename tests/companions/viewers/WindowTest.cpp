@@ -126,7 +126,7 @@ class Examples : public ::testing::Test {
     auto w = std::make_unique<ViewerWindow>(tool, std::move(*in), program("viewers"), std::nullopt);
     w->show();
     EXPECT_TRUE(driver.waitFor([&] { return XtIsRealized(w->picture()); }));
-    driver.waitFor([] { return false; }, std::chrono::milliseconds(300));  // painted
+    driver.settle();  // painted
     return w;
   }
   void screenshot(ViewerWindow& w, const std::string& name) {
@@ -363,7 +363,7 @@ TEST_F(Examples, NoTextCoversAnotherAndTheButtonsShowAtEachSize) {
                w->drawn().width == qw::get<Dimension>(w->picture(), XmNwidth) &&
                w->drawn().height == qw::get<Dimension>(w->picture(), XmNheight);
       });
-      driver.waitFor([] { return false; }, std::chrono::milliseconds(100));
+      driver.settle();
       const std::string size = fmt::format("{}x{}", width, height);
       EXPECT_EQ(overlaps(*w), "") << c.file << " at " << size;
       EXPECT_EQ(strayLabels(*w), "") << c.file << " at " << size;
@@ -386,7 +386,7 @@ void resize(GuiDriver& driver, ViewerWindow& w, int width, int height) {
            w.drawn().width == qw::get<Dimension>(w.picture(), XmNwidth) &&
            w.drawn().height == qw::get<Dimension>(w.picture(), XmNheight);
   });
-  driver.waitFor([] { return false; }, std::chrono::milliseconds(300));
+  driver.settle();
 }
 
 /// The part of the picture of `w` that shows, in the picture's pixels: where the scrolled
@@ -468,7 +468,7 @@ TEST_F(Examples, ADeepTreeScrollsBothWaysAndEachCaptionReadsWhole) {
                        qw::get<int>(across, XmNsliderSize), 1, 1, True);
   XmScrollBarSetValues(down, qw::get<int>(down, XmNmaximum) - qw::get<int>(down, XmNsliderSize),
                        qw::get<int>(down, XmNsliderSize), 1, 1, True);
-  driver.waitFor([] { return false; }, std::chrono::milliseconds(300));
+  driver.settle();
   screenshot(*w, "deep-scrolled");
   const Box shown = shownPart(*w);
   const std::size_t last = w->scene().items.size() - 1;
@@ -564,7 +564,7 @@ TEST_F(Examples, ACutTextSaysAllOfItselfUnderThePointer) {
   ASSERT_TRUE(w);
   qw::set(w->shell(), {{XmNwidth, Dimension(620)}, {XmNheight, Dimension(420)}});
   driver.waitFor([&] { return w->drawn().width < 620; });
-  driver.waitFor([] { return false; }, std::chrono::milliseconds(300));  // painted
+  driver.settle();  // painted
   std::optional<DrawnLabel> cut;
   for (const DrawnLabel& l : w->drawn().labels)
     if (!l.full.empty()) cut = l;
@@ -584,7 +584,7 @@ TEST_F(Examples, ACutTextSaysAllOfItselfUnderThePointer) {
   ASSERT_TRUE(slide);
   qw::set(slide->shell(), {{XmNwidth, Dimension(620)}, {XmNheight, Dimension(420)}});
   driver.waitFor([&] { return slide->drawn().width < 620; });
-  driver.waitFor([] { return false; }, std::chrono::milliseconds(300));  // painted
+  driver.settle();  // painted
   std::set<std::size_t> labelled;
   for (const PointLabel& l : slide->drawn().pointLabels) labelled.insert(l.item);
   const Points& items = slide->scene().points;
@@ -629,7 +629,7 @@ TEST_F(Examples, TheValuesDrawnAreThoseOfTheDataFile) {
   const std::string data = slurp(work->file("odds-evi.oddsboard.data"));
   for (std::size_t k = 0; k < odds->scene().sliders[0].labels.size(); ++k) {
     odds->setSlider(0, static_cast<int>(k));
-    driver.waitFor([] { return false; }, std::chrono::milliseconds(200));  // painted
+    driver.settle();  // painted
     const std::string cls = odds->scene().sliders[0].labels[k];
     std::multiset<std::string> want;
     for (std::size_t at = 0; at < data.size();) {
@@ -709,7 +709,7 @@ TEST_F(Examples, EachStepOfTheSliderDrawsTheValuesItHasAndNoneThatIsMissing) {
       ASSERT_TRUE(driver.waitFor([&] {
         return qw::getLabel(driver.find("*sliderValue0")) == sizes.labels[k];
       })) << qw::getLabel(driver.find("*sliderValue0"));
-      driver.waitFor([] { return false; }, std::chrono::milliseconds(150));  // painted
+      driver.settle();  // painted
     }
     EXPECT_EQ(place(), first);
     double lo = INFINITY, hi = -INFINITY;
@@ -768,7 +768,7 @@ TEST_F(Examples, TheLiftCurveIsACurveAgainstRowsTakenAtRandom) {
         return w->drawn().width == qw::get<Dimension>(w->picture(), XmNwidth) &&
                qw::get<Dimension>(w->shell(), XmNwidth) == width;
       });
-      driver.waitFor([] { return false; }, std::chrono::milliseconds(200));  // painted
+      driver.settle();  // painted
     }
     const auto colour = paintedColours(*w);
     // Halfway between two points that stand well apart, the curve's line, in their colour.
@@ -855,7 +855,7 @@ TEST_F(Examples, TheRulesSidesReadInTheGreyTheirFileGivesThem) {
   ASSERT_TRUE(w);
   ASSERT_EQ(w->scene().style.itemColours, (std::vector<std::string>{"gray", "gray"}));
   w->choose({0});
-  driver.waitFor([] { return false; }, std::chrono::milliseconds(300));  // painted
+  driver.settle();  // painted
   auto image = driver.capture(w->picture());
   ASSERT_TRUE(image) << image.message();
   Position px = 0, py = 0, sx = 0, sy = 0;
@@ -958,21 +958,21 @@ TEST_F(Examples, StartedWithoutAFileEachOpensOneOfItsOwn) {
         std::make_unique<ViewerWindow>(Tool::pointfield, std::nullopt, program("viewers"), why);
     w->show();
     ASSERT_TRUE(driver.waitFor([&] { return XtIsRealized(w->picture()); }));
-    driver.waitFor([] { return false; }, std::chrono::milliseconds(100));
+    driver.settle();
     EXPECT_EQ(shownWhole(line), expected);
     EXPECT_LE(qw::get<Dimension>(w->shell(), XmNwidth), 1000);
     driver.click(w->picture());
-    driver.waitFor([] { return false; }, std::chrono::milliseconds(100));
+    driver.settle();
     EXPECT_EQ(shownWhole(line), expected);
     EXPECT_LE(qw::get<Dimension>(w->shell(), XmNwidth), 1000);
     // Made smaller as a user does, through the window manager; the window stays that size.
     XResizeWindow(XtDisplay(w->shell()), XtWindow(w->shell()), 620, 420);
     driver.waitFor([&] { return qw::get<Dimension>(w->shell(), XmNwidth) == 620; });
-    driver.waitFor([] { return false; }, std::chrono::milliseconds(300));
+    driver.settle();
     EXPECT_EQ(qw::get<Dimension>(w->shell(), XmNwidth), 620);
     EXPECT_EQ(shownWhole(line), expected) << "at 620 by 420";
     driver.click(w->picture());
-    driver.waitFor([] { return false; }, std::chrono::milliseconds(100));
+    driver.settle();
     EXPECT_EQ(shownWhole(line), expected) << "at 620 by 420";
     EXPECT_EQ(qw::get<Dimension>(w->shell(), XmNwidth), 620);
   }
@@ -985,7 +985,7 @@ TEST_F(Examples, StartedWithoutAFileEachOpensOneOfItsOwn) {
       EXPECT_FALSE(XtIsSensitive(driver.find(action))) << c.file << " " << action;
     // A click on the empty picture says the same.
     driver.click(w->picture());
-    driver.waitFor([] { return false; }, std::chrono::milliseconds(100));
+    driver.settle();
     EXPECT_EQ(status(), kNothingOpen) << c.file;
     // A file that is not the tool's is refused and the window stays empty.
     driver.clickWhenShown("*errorDialog*OK");
@@ -996,7 +996,7 @@ TEST_F(Examples, StartedWithoutAFileEachOpensOneOfItsOwn) {
     const std::string why = readInputs(c.tool, work->file("sales.data")).message();
     const std::string line = why.substr(0, std::min<std::size_t>(why.find('\n'), 60));
     driver.click(w->picture());
-    driver.waitFor([] { return false; }, std::chrono::milliseconds(100));
+    driver.settle();
     EXPECT_EQ(status().substr(0, line.size()), line) << c.file;
     // File > Open, the chooser offering the tool's own files.
     driver.when([&] { return driver.shown("fileSelectionDialog*OK"); },
@@ -1018,7 +1018,7 @@ TEST_F(Examples, StartedWithoutAFileEachOpensOneOfItsOwn) {
     driver.click(driver.waitForWidget("*open"));
     driver.finish();
     ASSERT_TRUE(driver.waitFor([&] { return w->scene().count() > 0; })) << c.file;
-    driver.waitFor([] { return false; }, std::chrono::milliseconds(300));  // painted
+    driver.settle();  // painted
     EXPECT_NE(w->getTitle().find(c.file), std::string::npos) << w->getTitle();
     EXPECT_TRUE(XtIsSensitive(driver.find("*drill"))) << c.file;
     EXPECT_FALSE(w->drawn().labels.empty()) << c.file;
@@ -1135,7 +1135,7 @@ TEST_F(Examples, SelectionsGoBackToTheCentralForm) {
   driver.click(driver.find("*drill"));
   driver.finish();
   EXPECT_NE(status().find("no history"), std::string::npos) << status();
-  driver.waitFor([] { return false; }, std::chrono::milliseconds(300));
+  driver.settle();
   EXPECT_EQ(served, 3);
 }
 
@@ -1217,8 +1217,8 @@ TEST(ViewerWindowPlace, OpensWhereVeldrunSaysAndIgnoresAMalformedPlace) {
     EXPECT_EQ(qw::get<Position>(w->shell(), XmNx), c.honoured ? 310 : 0) << c.value;
     EXPECT_EQ(qw::get<Position>(w->shell(), XmNy), c.honoured ? 170 : 0) << c.value;
     w->show();
-    ASSERT_TRUE(driver.waitFor([&] { return XtIsRealized(w->picture()); }));
-    driver.waitFor([] { return false; }, std::chrono::milliseconds(300));  // placed
+    ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(w->picture()); }));
+    driver.settle();  // placed
     if (!c.honoured) continue;
     // veldrun places the viewer by the size it opens at: were it larger, the window manager
     // would push it back over the main window.

@@ -96,9 +96,7 @@ class SourceDialogs : public ::testing::Test {
   /// Resizes the dialog's window, lets it lay out and takes its picture.
   void shootResized(const std::string& path, const std::string& file, int width, int height) {
     Widget shell = qw::shellOf(driver.find(path));
-    qw::set(shell, {{XmNwidth, static_cast<Dimension>(width)},
-                    {XmNheight, static_cast<Dimension>(height)}});
-    driver.waitFor([] { return false; }, std::chrono::milliseconds(150));
+    EXPECT_TRUE(driver.resize(shell, width, height));
     shoot(path, file);
   }
   /// The items of a list.

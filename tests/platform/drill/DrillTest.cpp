@@ -97,10 +97,6 @@ class Server : public ::testing::Test {
     if (data) XFree(data);
     return type != 0;
   }
-  /// Serves events for a moment, so that a notification that would come has come.
-  void settle() {
-    driver.waitFor([] { return false; }, std::chrono::milliseconds(300));
-  }
 };
 
 TEST_F(Server, AdvertisesItsWindow) {
@@ -155,7 +151,7 @@ TEST_F(Server, OnlyAWholePathReachesTheCallback) {
   for (const Case& c : cases) {
     requests.clear();
     put(request, c.type, c.format, c.bytes);
-    settle();
+    driver.settle();
     EXPECT_EQ(requests.size(), c.delivered ? 1U : 0U) << c.what;
     if (c.delivered && !requests.empty()) {
       EXPECT_EQ(requests[0], c.bytes) << c.what;
@@ -163,7 +159,7 @@ TEST_F(Server, OnlyAWholePathReachesTheCallback) {
     EXPECT_EQ(present(request), c.stays) << c.what;
     XDeleteProperty(viewer, own(), request);
     XSync(viewer, False);
-    settle();
+    driver.settle();
   }
   // A change of another property of the window calls nothing.
   requests.clear();
@@ -171,7 +167,7 @@ TEST_F(Server, OnlyAWholePathReachesTheCallback) {
   XChangeProperty(viewer, own(), drill::cfDrillThruServeAtom(viewer), XA_WINDOW, 32,
                   PropModeReplace, reinterpret_cast<unsigned char*>(&id), 1);
   XSync(viewer, False);
-  settle();
+  driver.settle();
   EXPECT_TRUE(requests.empty());
 }
 

@@ -71,7 +71,7 @@ TEST(DropPocket, DrawsARaisedOutlineBesideTheFieldAndTheFinderNone) {
   window.show();
   Widget pocket = KzFinderGetChild(finder, 2);
   ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(pocket); }));
-  driver.waitFor([] { return false; }, std::chrono::milliseconds(200));
+  driver.settle();
   // The form's own shadow would show only as stubs in the gap between field and pocket.
   EXPECT_EQ(qw::get<Dimension>(finder, XmNshadowThickness), 0);
   const int edge = qw::get<Dimension>(pocket, XmNhighlightThickness);

@@ -122,7 +122,7 @@ TEST(HighlightingPixmap, TheButtonShowsThePictureOnItsOwnBackground) {
   window.addView(form);
   window.show();
   ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(button); }));
-  driver.waitFor([] { return false; }, std::chrono::milliseconds(100));
+  driver.settle();
   auto picture = driver.capture(button);
   ASSERT_TRUE(picture) << picture.message();
 
@@ -273,7 +273,7 @@ TEST(FileChooser, TheFirstPostingHasItsSizeAndShowsEntriesWhole) {
   };
   Widget box = chooser.post("");
   ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(box); }));
-  driver.waitFor([] { return false; }, std::chrono::milliseconds(200));
+  driver.settle();
   const auto first = size();
   EXPECT_GE(first.first, 400);
   EXPECT_GE(first.second, 400);
@@ -296,7 +296,7 @@ TEST(FileChooser, TheFirstPostingHasItsSizeAndShowsEntriesWhole) {
   chooser.setFilterPattern("*.none-such");
   box = chooser.post("");
   ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(box); }));
-  driver.waitFor([] { return false; }, std::chrono::milliseconds(200));
+  driver.settle();
   Widget files = XtParent(XmFileSelectionBoxGetChild(box, XmDIALOG_LIST));
   const int filesWidth = qw::get<Dimension>(files, XmNwidth);
   EXPECT_GE(4 * filesWidth, filesWidth + qw::get<Dimension>(XtParent(folders), XmNwidth));
@@ -305,7 +305,7 @@ TEST(FileChooser, TheFirstPostingHasItsSizeAndShowsEntriesWhole) {
   chooser.setFilterPattern("*");
   box = chooser.post("");
   ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(box); }));
-  driver.waitFor([] { return false; }, std::chrono::milliseconds(200));
+  driver.settle();
   EXPECT_EQ(size(), first);
   chooser.unpost();
 }
@@ -391,7 +391,7 @@ TEST(Component, TheAfterRealizeHookRunsOnceAtTheFirstMapping) {
   label.show();
   window.hide();
   window.show();
-  driver.waitFor([] { return false; }, std::chrono::milliseconds(200));
+  driver.settle();
   EXPECT_EQ(label.calls, 1);
 }
 

@@ -73,7 +73,7 @@ TEST(GraphArcs, ArcsAreDrawnAndTheUserJoinsSelectsAndDeletesThem) {
   EXPECT_EQ(topCentre(loose->baseWidget()).y, topCentre(a->baseWidget()).y);
 
   // The arc from the table to the first operation is drawn in the foreground colour.
-  driver.waitFor([] { return false; }, std::chrono::milliseconds(100));
+  driver.settle();
   auto picture = driver.capture(graph.area());
   ASSERT_TRUE(picture) << picture.message();
   Position ax = 0, ay = 0, sx = 0, sy = 0;
@@ -121,7 +121,7 @@ TEST(GraphArcs, ArcsAreDrawnAndTheUserJoinsSelectsAndDeletesThem) {
                  (bottomCentre(c->baseWidget()).y + topCentre(d->baseWidget()).y) / 2);
   ASSERT_TRUE(driver.waitFor([&] { return heard.size() == 4; }));
   driver.key("Delete");
-  driver.waitFor([] { return false; }, std::chrono::milliseconds(100));
+  driver.settle();
   EXPECT_EQ(heard.size(), 4u);
   EXPECT_EQ(graph.arcs().size(), 4u);
 }
@@ -151,7 +151,7 @@ TEST(GraphOverview, ShowsTheWholeGraphAndScrollsTheViewWhereItIsPressed) {
     return v;
   };
   EXPECT_EQ(value(), 0);
-  driver.waitFor([] { return false; }, std::chrono::milliseconds(100));
+  driver.settle();
   ASSERT_TRUE(
       driver.screenshot(overviewArea, testing_support::helper("screenshots/graph-overview.png")));
 

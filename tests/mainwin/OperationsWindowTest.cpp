@@ -40,10 +40,33 @@ class OperationsWindow : public SalesWindow {
  protected:
   void SetUp() override {
     enterSalesWork(true);
+    ASSERT_NO_FATAL_FAILURE(serveWithHeldRuns());
     ASSERT_NO_FATAL_FAILURE(showWindow(realOperations()));
     ASSERT_EQ(form().connection().ConnectToServer("localhost", "", "unused"), 1);
     openSales();
   }
+  /// The build's server, started from a directory of the test's own, whose delvix is the
+  /// build's until `hold` exists. From then on a run of delvix notes in `held` that it began and
+  /// holds until the server's abort ends it, so a run can be cancelled while it is still going.
+  void serveWithHeldRuns() {
+    const fs::path built = fs::path(testing_support::program("ferrant")).parent_path();
+    for (const auto& e : fs::directory_iterator(built))
+      if (e.path().filename() != "ferrant" && e.path().filename() != "delvix")
+        fs::create_symlink(e.path(), bin.file(e.path().filename()));
+    // The server finds delvix beside its own file, which a symbolic link would not move.
+    std::error_code linked;
+    fs::create_hard_link(built / "ferrant", bin.file("ferrant"), linked);
+    if (linked) fs::copy_file(built / "ferrant", bin.file("ferrant"));
+    hold = bin.file("hold");
+    held = bin.file("held");
+    bin.write("delvix", "#!/bin/sh\nif [ -e '" + hold + "' ]; then : > '" + held +
+                            "'; exec sleep 600; fi\nexec '" + (built / "delvix").string() +
+                            "' \"$@\"\n");
+    fs::permissions(bin.file("delvix"), fs::perms::owner_all);
+    ::setenv("FERRANT_PATH", bin.path().c_str(), 1);
+  }
+  testing_support::Scratch bin;
+  std::string hold, held;
   /// Queues: when `dialog` shows a message, note it and press its OK.
   void answer(QwDialogManager* dialog, std::string* text = nullptr) {
     driver.when([dialog] { return dialog->showing() > 0 && qw::isViewable(dialog->okButton()); },
@@ -64,7 +87,7 @@ class OperationsWindow : public SalesWindow {
                   typing_.push_back({path, text});
                   Widget w = driver.find(path);
                   qw::set(w, {{XmNvalue, ""}});
-                  driver.click(w);
+                  EXPECT_TRUE(driver.focus(w)) << path;
                   driver.type(text);
                 });
   }
@@ -307,7 +330,7 @@ TEST_F(OperationsWindow, AskingBeforeLaterOperationsAreErased) {
       });
   driver.click(panel("filter_button"));
   driver.finish();
-  driver.waitFor([] { return false; }, std::chrono::milliseconds(300));
+  driver.settle();
   EXPECT_FALSE(up("FilterDialog"));
   EXPECT_EQ(noLabel, "No");
   EXPECT_EQ(text,
@@ -334,6 +357,7 @@ TEST_F(OperationsWindow, AddingAColumnExplainsEachRefusal) {
   typeInto("AddColDialog*expression_scrolledText", "`region` + \"-\" + `product`");
   clickWhen("AddColDialog*OK");
   answer(getTheErrorDialog(), &clash);
+  driver.when([] { return !getTheErrorDialog()->showing(); }, [] {});
   typeInto("AddColDialog*new_col_name_textfield", "label");
   clickWhen("AddColDialog*OK");
   answer(getTheWarningDialog(), &typeWarning);
@@ -547,11 +571,11 @@ TEST_F(OperationsWindow, AfterItsServerWasStoppedAutomaticBinsAndStatisticsStart
 }
 
 TEST_F(OperationsWindow, AutomaticBinningShowsThresholdsAndACancelUnbins) {
-  // Enough rows that the second run is still going when Cancel is pressed.
+  // Enough rows that the utility finds cut points in both columns.
   {
     std::string rows = testing_support::slurp(work.file("sales.data"));
     std::ofstream big(work.file("sales.data"), std::ios::app);
-    for (int i = 0; i < 800; ++i) big << rows;
+    for (int i = 0; i < 20; ++i) big << rows;
   }
   const std::string list = "BinColumnDialog*columns_scrolledList3";
   std::string shown;
@@ -580,9 +604,11 @@ TEST_F(OperationsWindow, AutomaticBinningShowsThresholdsAndACancelUnbins) {
         XtFree(progress);
         shoot("BinColumnDialog", "bin-automatic.png");
         selectRows(list, {0, 1});
+        // The second run holds until it is cancelled.
+        bin.write("hold", "");
       });
   clickWhen("BinColumnDialog*apply");  // the reselection counts as a change
-  driver.when([] { return getTheBusyDialogWithCancel()->showing() > 0; },
+  driver.when([this] { return getTheBusyDialogWithCancel()->showing() > 0 && fs::exists(held); },
               [this] {
                 // The settings are off during the run, its progress stays readable.
                 EXPECT_FALSE(XtIsSensitive(driver.find("BinColumnDialog*automaticColumn")));

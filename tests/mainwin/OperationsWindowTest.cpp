@@ -607,7 +607,16 @@ TEST_F(OperationsWindow, AutomaticBinningShowsThresholdsAndACancelUnbins) {
         // The second run holds until it is cancelled.
         bin.write("hold", "");
       });
-  clickWhen("BinColumnDialog*apply");  // the reselection counts as a change
+  // The reselection counts as a change; the busy dialog of the first run is gone.
+  driver.when(
+      [this] {
+        return up("BinColumnDialog*apply") && getTheBusyDialogWithCancel()->showing() == 0 &&
+               !up("BusyDialogWithCancel");
+      },
+      [this] {
+        driver.settle();
+        driver.click(driver.find("BinColumnDialog*apply"));
+      });
   driver.when([this] { return getTheBusyDialogWithCancel()->showing() > 0 && fs::exists(held); },
               [this] {
                 // The settings are off during the run, its progress stays readable.

@@ -237,6 +237,7 @@ Atom managerRequest(Display* display) {
 }  // namespace
 
 bool GuiDriver::settle(std::chrono::milliseconds patience) {
+  Hold hold(*this);
   Display* display = theApplication->display();
   XtAppContext context = theApplication->context();
   auto deadline = std::chrono::steady_clock::now() + patience;
@@ -308,6 +309,7 @@ bool GuiDriver::shrinkToMinimum(Widget w) {
 }
 
 void GuiDriver::pastDoubleClick() {
+  Hold hold(*this);
   Display* display = theApplication->display();
   XSync(display, False);
   const auto gap = std::chrono::milliseconds(XtGetMultiClickTime(display) + 50);
@@ -315,7 +317,7 @@ void GuiDriver::pastDoubleClick() {
 }
 
 bool GuiDriver::focus(Widget w) {
-  click(w);
+  Hold hold(*this);
   Display* display = theApplication->display();
   const Window root = DefaultRootWindow(display), shell = XtWindow(qw::shellOf(w));
   // True when `outer` is `inner` or holds it.
@@ -341,7 +343,17 @@ bool GuiDriver::focus(Widget w) {
     XQueryPointer(display, root, &top, &child, &rx, &ry, &x, &y, &mask);
     return child != 0 && within(shell, child);
   };
-  return waitFor([&] { return keysGoThere() && XmGetFocusWidget(w) == w; });
+  // A window just shown may still take its place or give its first field the focus after the
+  // click; then the click, served, has not given it to `w`, and is made again where `w` is now.
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  do {
+    settle();
+    click(w);
+    settle();
+    if (keysGoThere() && XmGetFocusWidget(w) == w) return true;
+    pastDoubleClick();
+  } while (std::chrono::steady_clock::now() < deadline);
+  return false;
 }
 
 void GuiDriver::clickAt(Widget w, int x, int y, int button) {
@@ -457,6 +469,7 @@ void GuiDriver::keysym(unsigned long sym) {
 }
 
 void GuiDriver::type(const std::string& text) {
+  Hold hold(*this);
   for (std::size_t i = 0; i < text.size();) {
     unsigned char c = static_cast<unsigned char>(text[i]);
     unsigned long cp = c;
@@ -503,6 +516,10 @@ void GuiDriver::tick(XtPointer self, XtIntervalId*) {
   auto* me = static_cast<GuiDriver*>(self);
   me->timer_ = 0;
   if (me->steps_.empty()) return;
+  if (me->holding_ > 0) {
+    me->arm();
+    return;
+  }
   Step& step = me->steps_.front();
   if (step.condition()) {
     Action action = std::move(step.action);
@@ -516,7 +533,9 @@ void GuiDriver::tick(XtPointer self, XtIntervalId*) {
       if (me->guard_) XtRemoveTimeOut(me->guard_);
       me->guard_ = XtAppAddTimeOut(theApplication->context(), 2 * kPatience.count(), guard, me);
     }
+    ++me->acting_;
     action();
+    --me->acting_;
     return;
   }
   if (std::chrono::steady_clock::now() > step.deadline) {
@@ -544,6 +563,7 @@ void GuiDriver::finish() {
 }
 
 base::Result<qw::RgbImage> GuiDriver::capture(Widget w) const {
+  Hold hold(const_cast<GuiDriver&>(*this));
   Widget shell = qw::shellOf(w);
   XSync(theApplication->display(), False);
   theApplication->handlePendingEvents();

@@ -137,10 +137,21 @@ class GuiDriver {
   void keysym(unsigned long sym);
   void moveTo(Widget w);
 
+  /// While a step's action serves events to settle, focus, type, wait out a double click or
+  /// take a picture, no other step runs: the next may only come true once the action is done.
+  struct Hold {
+    explicit Hold(GuiDriver& d) : driver(d), held(d.acting_ > 0) { driver.holding_ += held; }
+    ~Hold() { driver.holding_ -= held; }
+    GuiDriver& driver;
+    int held;
+  };
+
   std::deque<Step> steps_;
   XtIntervalId timer_ = 0;
   XtIntervalId guard_ = 0;
   int finished_ = 0;
+  int acting_ = 0;   // actions under way
+  int holding_ = 0;  // settles and pictures inside them
 };
 
 /// Writes an image as an 8-bit RGB PNG file.

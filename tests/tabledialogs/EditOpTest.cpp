@@ -212,7 +212,7 @@ TEST_F(EditOp, APostingTakenDownIsNeverAccepted) {
   const std::string list = "ChangeTypesDialog*columns_scrolledList1";
   driver.when([&] { return driver.shown("ChangeTypesDialog*newNameText"); },
               [&] {
-                driver.click(driver.find("ChangeTypesDialog*newNameText"));
+                EXPECT_TRUE(driver.focus(driver.find("ChangeTypesDialog*newNameText")));
                 driver.type("bb");
                 driver.click(driver.find("ChangeTypesDialog*apply"));
               });

@@ -55,7 +55,7 @@ TEST_F(FilterDialogTest, ThePanelFiltersAndTheButtonsEndThePostingWithNothingCom
                   panel.setTable({{"age", FilterKind::Number, {}, false}}, {});
                   panel.addCallback(VdwFilterPanel::filterCallback,
                                     [&](void* data) { seen = *static_cast<FilterResult*>(data); });
-                  driver.click(panel.valueField("age"));
+                  EXPECT_TRUE(driver.focus(panel.valueField("age")));
                   driver.type("25");
                   driver.click(XtNameToWidget(panel.baseWidget(), "*vdwFilterButton"));
                 });

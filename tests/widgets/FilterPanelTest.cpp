@@ -335,7 +335,7 @@ TEST_F(FilterPanel, TypedConditionsAndPickedValuesSelectTheRightRows) {
 
   // age > 25: the comparison entry is chosen as the menu would, the value typed for real.
   XtCallCallbacks(panel.compareMenu("age")->item(2)->baseWidget(), XmNactivateCallback, nullptr);
-  driver.click(panel.valueField("age"));
+  EXPECT_TRUE(driver.focus(panel.valueField("age")));
   driver.type("25");
   // Pick "Red" and "blue" in the colour list with real clicks.
   Widget list = panel.keyList("colour");
@@ -359,7 +359,7 @@ TEST_F(FilterPanel, TypedConditionsAndPickedValuesSelectTheRightRows) {
 
   // Return in a value field applies, as the panel's default button does.
   seen.reset();
-  driver.click(panel.valueField("name"));
+  EXPECT_TRUE(driver.focus(panel.valueField("name")));
   driver.type("ek");
   driver.key("Return");
   ASSERT_TRUE(driver.waitFor([&] { return seen.has_value(); }));
@@ -396,7 +396,7 @@ TEST_F(FilterPanel, AndOrChainsARowBelowWithOneConnective) {
 
   // age > 50 Or age < 25, both typed for real into the two rows.
   choose(panel.compareMenu("age"), 2);
-  driver.click(panel.valueField("age"));
+  EXPECT_TRUE(driver.focus(panel.valueField("age")));
   driver.type("50");
   EXPECT_FALSE(panel.valueField("age", 1));
   choose(panel.andOrMenu("age"), kOr);
@@ -404,7 +404,7 @@ TEST_F(FilterPanel, AndOrChainsARowBelowWithOneConnective) {
   ASSERT_TRUE(below);
   ASSERT_TRUE(driver.waitFor([&] { return XtIsRealized(below) && XtIsManaged(below); }));
   choose(panel.compareMenu("age", 1), 3);
-  driver.click(below);
+  EXPECT_TRUE(driver.focus(below));
   driver.type("25");
   EXPECT_EQ(selectedRows(panel.currentExp()), (std::vector<int>{2, 4}));
 
@@ -480,7 +480,7 @@ TEST_F(FilterPanel, ValueListButtonsAWarningFromItsResourceAndClose) {
 
   // A number with a tail warns in the words of the resource, and the number still counts.
   choose(panel.compareMenu("age"), 2);
-  driver.click(panel.valueField("age"));
+  EXPECT_TRUE(driver.focus(panel.valueField("age")));
   driver.type("40 years");
   EXPECT_EQ(selectedRows(panel.currentExp()), (std::vector<int>{1, 4}));
   ASSERT_TRUE(getTheWarningDialog()->lastPosted());

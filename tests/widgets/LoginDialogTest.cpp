@@ -99,7 +99,7 @@ TEST_F(Login, TypingEditingAndPastingThePasswordShowOnlyStars) {
                 std::string hint = qw::getLabel(driver.find("ServerLoginDialog*localHint"));
                 EXPECT_NE(hint.find("localhost"), std::string::npos) << hint;
                 EXPECT_NE(hint.find("login name"), std::string::npos) << hint;
-                driver.click(driver.find(field));
+                EXPECT_TRUE(driver.focus(driver.find(field)));
                 driver.type("abc");
               });
   driver.when([&] { return dialog.hiddenPassword() == "abc"; },
@@ -131,7 +131,7 @@ TEST_F(Login, TypingEditingAndPastingThePasswordShowOnlyStars) {
   // Cancel: not accepted, whatever was typed.
   driver.when([&] { return driver.shown("ServerLoginDialog*password_textfield"); },
               [&] {
-                driver.click(driver.find("ServerLoginDialog*password_textfield"));
+                EXPECT_TRUE(driver.focus(driver.find("ServerLoginDialog*password_textfield")));
                 driver.type("zz");
                 driver.click(driver.find("ServerLoginDialog*Cancel"));
               });
@@ -197,7 +197,7 @@ TEST_F(Login, TheMessageLayerAsksThroughTheDialogInBothForms) {
                 chosenLabel = qw::getLabel(qw::get<Widget>(
                     driver.find("DatabaseLoginDialog*dBMS_optionMenu1"), XmNmenuHistory));
                 shoot(driver.find("DatabaseLoginDialog"), "login-dbms.png");
-                driver.click(driver.find("DatabaseLoginDialog*password_textfield"));
+                EXPECT_TRUE(driver.focus(driver.find("DatabaseLoginDialog*password_textfield")));
                 driver.type("secret");
                 driver.click(driver.find("DatabaseLoginDialog*OK"));
               });

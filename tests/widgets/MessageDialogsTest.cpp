@@ -295,6 +295,8 @@ TEST_F(MessageDialogs, AWindowThatNobodyTitledShowsTheProgramsName) {
   Widget box = untitled.post("Settings");
   EXPECT_EQ(qw::get<char*>(XtParent(box), XmNtitle), theApplication->appClass());
   untitled.unpostAll();
+  // Its window goes with it, so that no later dialog of that name is found in its place.
+  XtDestroyWidget(XtParent(box));
   // The shared dialogs keep the titles of the compiled-in resources.
   Widget error = getTheErrorDialog()->post("x");
   EXPECT_EQ(qw::get<char*>(XtParent(error), XmNtitle), std::string("Error"));
@@ -441,7 +443,8 @@ TEST_F(MessageDialogs, AWarningBlocksTheModalDialogBeneathItUntilAnswered) {
                 upAfterClick = qw::isViewable(outerBox);
                 // Return typed into the dialog: its window has the keyboard.
                 Display* display = XtDisplay(outerBox);
-                XSetInputFocus(display, XtWindow(XtParent(outerBox)), RevertToParent, CurrentTime);
+                XSetInputFocus(display, XtWindow(XtParent(outerBox)), RevertToPointerRoot,
+                               CurrentTime);
                 XSync(display, False);
                 driver.key("Return");
                 driver.settle();
@@ -512,7 +515,7 @@ TEST_F(MessageDialogs, LoginDialogReturnsTheTypedTexts) {
   request.login = "anna";
   driver.when([&] { return driver.shown("password_textfield"); },
               [&] {
-                driver.click(driver.find("password_textfield"));
+                EXPECT_TRUE(driver.focus(driver.find("password_textfield")));
                 driver.type("s3cr*t\n");  // Return accepts
               });
   ASSERT_TRUE(getLoginAndPassword(request));

@@ -163,7 +163,7 @@ TEST_F(ParamDialogTest, RefusedOkStaysUpThenAccepts) {
               [&] {
                 EXPECT_TRUE(driver.shown("probeDialog*nameText"));
                 shoot(probe.messageBox(), "param-dialog.png");
-                driver.click(driver.find("probeDialog*nameText"));
+                EXPECT_TRUE(driver.focus(driver.find("probeDialog*nameText")));
                 driver.type("word");
                 driver.click(probe.okButton());
               });
@@ -214,7 +214,7 @@ TEST_F(ParamDialogTest, ApplyAndCloseCountsOnlyAfterAnApplyThatTookEffect) {
     driver.when([&] { return probe.built() && qw::isViewable(probe.form()["nameText"]); },
                 [&] {
                   EXPECT_FALSE(qw::isViewable(probe.okButton()));
-                  driver.click(probe.form()["nameText"]);
+                  EXPECT_TRUE(driver.focus(probe.form()["nameText"]));
                   driver.type(c.typed);
                   driver.click(probe.applyButton());
                 });

@@ -146,7 +146,7 @@ TEST_F(SourceDialogs, AClientFileTypedIntoTheFinderOpensWithReturn) {
               [&] {
                 Widget field = KzFinderGetChild(driver.find("OpenDataFileDialog*finder"), 0);
                 XmTextFieldSetString(field, const_cast<char*>(""));
-                driver.click(field);
+                EXPECT_TRUE(driver.focus(field));
                 driver.type(path);
               });
   // Typing previews; Return opens.
@@ -441,9 +441,9 @@ TEST_F(SourceDialogs, AWrongDbmsPasswordGivesTheMessageAndLeavesTheFormAsItWas) 
                 // The second DBMS (the option menu's own pointer grab is not what is tested).
                 qw::set(driver.find("DatabaseLoginDialog*dBMS_optionMenu1"),
                         {{XmNmenuHistory, driver.find("dBMS_optionMenu1Pane*dbms1")}});
-                driver.click(driver.find("DatabaseLoginDialog*username_textfield"));
+                EXPECT_TRUE(driver.focus(driver.find("DatabaseLoginDialog*username_textfield")));
                 driver.type("veld");
-                driver.click(driver.find("DatabaseLoginDialog*password_textfield"));
+                EXPECT_TRUE(driver.focus(driver.find("DatabaseLoginDialog*password_textfield")));
                 driver.type("wrong");
               });
   driver.when(
@@ -483,7 +483,7 @@ TEST_F(SourceDialogs, TheStandAloneServerDialogConnectsToTheHostTheLoginDialogSh
   mainwin::OpenServerDialog dialog(form);
   driver.when([&] { return driver.shown("OpenServerDialog*server_name_textfield2"); },
               [&] {
-                driver.click(driver.find("OpenServerDialog*server_name_textfield2"));
+                EXPECT_TRUE(driver.focus(driver.find("OpenServerDialog*server_name_textfield2")));
                 driver.type("nohost.invalid");
               });
   driver.when(

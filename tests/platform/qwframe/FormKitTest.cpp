@@ -62,7 +62,7 @@ TEST(FormKit, DeclaredWidgetsAreNamedBoundAndGrowWithTheWindow) {
   window.show();
   ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(panel.form["apply"]); }));
 
-  driver.click(panel.form["name"]);
+  EXPECT_TRUE(driver.focus(panel.form["name"]));
   driver.type("Größe λ\n");
   driver.click(panel.form["grid"]);
   driver.click(panel.form["apply"]);
@@ -129,7 +129,7 @@ TEST(Finder, ReturnActivatesAndEveryChangeIsReported) {
   window.show();
   Widget text = KzFinderGetChild(finder, 0);
   ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(text); }));
-  driver.click(text);
+  EXPECT_TRUE(driver.focus(text));
   driver.type("/tmp/a b\n");
   ASSERT_TRUE(driver.waitFor([&] { return activated == 1; }));
   EXPECT_EQ(KzFinderGetTextString(finder), "/tmp/a b");

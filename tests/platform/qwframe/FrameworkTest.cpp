@@ -328,7 +328,7 @@ TEST(TextKeys, CtrlAHomeAndEndMoveWithinTheTextAndInsertNothing) {
   ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(box); }));
   Widget selection = XmFileSelectionBoxGetChild(box, XmDIALOG_TEXT);
   XmTextFieldSetString(selection, const_cast<char*>(""));
-  driver.click(selection);
+  EXPECT_TRUE(driver.focus(selection));
   driver.type("/tmp/mine");
   // Each key, then a letter typed where it put the cursor.
   const std::pair<std::function<void()>, std::string> steps[] = {
@@ -353,7 +353,7 @@ TEST(TextKeys, CtrlAHomeAndEndMoveWithinTheTextAndInsertNothing) {
   window.addView(text);
   window.show();
   ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(text); }));
-  driver.click(text);
+  EXPECT_TRUE(driver.focus(text));
   driver.type("one\ntwo");
   driver.keyWith("Control_L", "a");
   driver.type("<");

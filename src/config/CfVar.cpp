@@ -1,6 +1,8 @@
 #include "config/CfVar.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 #include "datalib/core/DvError.h"
 #include "datalib/io/DvTableReader.h"
@@ -29,9 +31,40 @@ DvTable* CfKeyVar::getNullTable() {
   return nullTable_.get();
 }
 
+namespace {
+
+/// The slot where the search for a name's interned text starts, in a table of 2^bits slots.
+std::size_t slotOf(const char* text, std::size_t slots) {
+  auto h =
+      static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(text)) * 0x9E3779B97F4A7C15ull;
+  return static_cast<std::size_t>(h >> 32) & (slots - 1);
+}
+
+}  // namespace
+
+void CfVarList::index(CfVar* var) const {
+  if ((indexedCount_ + 1) * 2 > first_.size()) {
+    std::vector<CfVar*> old = std::move(first_);
+    first_.assign(std::max<std::size_t>(16, old.size() * 2), nullptr);
+    indexedCount_ = 0;
+    for (CfVar* v : old)
+      if (v) index(v);
+  }
+  const char* text = var->name().text();
+  std::size_t mask = first_.size() - 1;
+  for (std::size_t i = slotOf(text, first_.size());; i = (i + 1) & mask) {
+    if (!first_[i]) {
+      first_[i] = var;
+      ++indexedCount_;
+      return;
+    }
+    if (first_[i]->name().text() == text) return;
+  }
+}
+
 void CfVarList::addVar(CfVar* var) {
   items_.emplace_back(var);
-  if (indexed_) first_.try_emplace(var->name().text(), var);
+  if (indexed_) index(var);
 }
 
 bool CfVarList::addVarNoDups(CfVar* var) {
@@ -57,6 +90,7 @@ void CfVarList::deleteVar(CfVar* var) {
   items_.erase(it);
   indexed_ = false;  // a later item of the name may now come first
   first_.clear();
+  indexedCount_ = 0;
 }
 
 void CfVarList::replaceVar(CfVar* old, CfVar* replacement) {
@@ -65,16 +99,20 @@ void CfVarList::replaceVar(CfVar* old, CfVar* replacement) {
   *it = DvPtr<CfVar>(replacement);
   indexed_ = false;
   first_.clear();
+  indexedCount_ = 0;
 }
 
 CfVar* CfVarList::findVar(DvName name) const {
   if (!indexed_) {
-    first_.reserve(items_.size());
-    for (const auto& item : items_) first_.try_emplace(item->name().text(), item.get());
+    first_.assign(std::bit_ceil(std::max<std::size_t>(16, items_.size() * 2)), nullptr);
+    for (const auto& item : items_) index(item.get());
     indexed_ = true;
   }
-  auto found = first_.find(name.text());
-  return found == first_.end() ? nullptr : found->second;
+  const char* text = name.text();
+  std::size_t mask = first_.size() - 1;
+  for (std::size_t i = slotOf(text, first_.size()); first_[i]; i = (i + 1) & mask)
+    if (first_[i]->name().text() == text) return first_[i];
+  return nullptr;
 }
 
 std::vector<std::uint32_t> CfVarList::makeIndexList(const DvTable& table, const CfVarList& vars,

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "datalib/core/DvName.h"
@@ -64,7 +63,8 @@ class CfKeyVar : public CfVar {
 /// An ordered list of held variables. Finding one by name is hashed: the index of names is made
 /// by the first `findVar` and kept up to date from then on, so a list that is never searched
 /// costs nothing more, and one that is searched after each addition (the duplicate check of a
-/// schema) stays linear in its length.
+/// schema) stays linear in its length. The index is an open table of the variables themselves,
+/// at most half full: some sixteen bytes a variable, which a schema of a million columns feels.
 class CfVarList : public DvBase {
   DV_CLASS(CfVarList, DvBase, "CfVarList")
  public:
@@ -85,9 +85,14 @@ class CfVarList : public DvBase {
                                                                 const CfVarList& vars, bool unique);
 
  private:
+  /// Enters `var` in the index unless an item of its name is there already.
+  void index(CfVar* var) const;
+
   std::vector<DvPtr<CfVar>> items_;
-  // The first item of each name, by its interned text; valid while `indexed_`.
-  mutable std::unordered_map<const char*, CfVar*> first_;
+  // The first item of each name, found by its interned text from the slot that the text's
+  // address hashes to onwards; null slots are free. Valid while `indexed_`.
+  mutable std::vector<CfVar*> first_;
+  mutable std::size_t indexedCount_ = 0;
   mutable bool indexed_ = false;
 };
 

@@ -50,18 +50,14 @@ class BinaryOutput : public OutputStage {
       if (declared && declared->is<DvKeyIndexType>() && column.type->typeCode() == dvIntTE) {
         const DvTable* keys = static_cast<const DvKeyIndexType&>(*declared).keyTable();
         binCounts_[i] = keys ? static_cast<std::int64_t>(keys->nRows()) : 0;
-        auto none = dvMake<DvDataColumnStorage>(declared, 1);
-        none->setCount(0);
-        ordered.columns.push_back(RowColumn{column.name, DvPtr<DvDataType>(declared), none, {}});
+        ordered.columns.push_back(RowColumn{column.name, DvPtr<DvDataType>(declared), nullptr, {}});
         continue;
       }
       // A fixed string is declared a dataString (a fixed width has no place in a schema that
       // is read back): its values go out as texts.
       if (declared && declared->isExactly<DvStringType>() && column.type->is<DvFixedStringType>()) {
         fixedTexts_[i] = true;
-        auto none = dvMake<DvDataColumnStorage>(declared, 1);
-        none->setCount(0);
-        ordered.columns.push_back(RowColumn{column.name, DvPtr<DvDataType>(declared), none, {}});
+        ordered.columns.push_back(RowColumn{column.name, DvPtr<DvDataType>(declared), nullptr, {}});
         continue;
       }
       if (!sameType(declared, *column.type))
@@ -70,8 +66,7 @@ class BinaryOutput : public OutputStage {
             column.name.view()));
       ordered.columns.push_back(column);
     }
-    DvPtr<DvTable> view = asTable(ordered);
-    auto layout = dvMake<DvRowInfo>(view.get());
+    auto layout = rowLayout(ordered);
     sink_ = dvMake<DvBinaryFileSink>(path_.substr(0, path_.rfind('/') + 1));
     if (int status = sink_->init_specialized(part(), layout.get()); status != 0)
       return failed(status);

@@ -133,13 +133,14 @@ base::Status ParallelStages::start(RowSet& header) {
     const std::size_t fit = kWorkersBytes / (columns * kWorkerColumnBytes);
     if (fit < workers_.size()) workers_.resize(fit >= 2 ? fit : 0);
   }
+  // The workers' copies start with the header as given, before the stages here change it.
+  if (workers_.empty()) return front_->start(header);
   RowSet given = header;
   if (auto s = front_->start(header); !s) return s;
   for (auto& w : workers_) {
     RowSet copy = given;
     if (auto s = w->chain->start(copy); !s) return s;
   }
-  if (workers_.empty()) return {};
   try {
     for (auto& w : workers_) w->thread = std::thread([this, worker = w.get()] { work(*worker); });
     ordered_ = std::thread([this] { passOn(); });

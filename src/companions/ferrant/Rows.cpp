@@ -75,6 +75,13 @@ DvPtr<DvTable> asTable(const RowSet& rows) {
   return table;
 }
 
+DvPtr<DvRowInfo> rowLayout(const RowSet& rows) {
+  auto layout = dvMake<DvRowInfo>();
+  for (const RowColumn& c : rows.columns)
+    layout->addAttrib(dvMake<DvAttribDesc>(c.name, c.type.get()).get());
+  return layout;
+}
+
 base::Result<DvPtr<DvExp>> parseExpression(const RowSet& rows, const std::string& text) {
   config::ColumnScope scope;
   scope.reserve(rows.columns.size());
@@ -97,6 +104,7 @@ base::Status evaluateRows(
     const RowSet& rows, DvExp& tree,
     const std::function<base::Status(std::uint32_t, const DvBlock&, unsigned)>& use) {
   constexpr unsigned kPiece = 1024;
+  if (rows.rows == 0) return {};  // a header, whose columns may have no storage
   DvPtr<DvTable> table = asTable(rows);
   std::string error;
   DvErrorHandlerScope handler([&](const char* text) {
@@ -129,7 +137,7 @@ base::Result<RowSet> schemaHeader(const config::SchemaParser& schema, const std:
     if ((!binary && vector) || !type->supportsSetFromString())
       return base::fail(fmt::format("{}: {} column {}", file, dvErrorString(DV_INCOMPATIBLE_TYPE),
                                     c.name().view()));
-    RowColumn column{c.name(), type, dvMake<DvDataColumnStorage>(type, 1), {}};
+    RowColumn column{c.name(), type, nullptr, {}};
     if (auto* key = dvCast<DvKeyIndexType>(type); key && key->keyTable()->nColumns() > 0) {
       DvColumn* keys = key->keyTable()->column(0);
       for (std::uint32_t k = 0; k < keys->nItems(); ++k) {
@@ -180,9 +188,7 @@ class BlockSink : public DvDataSink {
 
 base::Status streamBinary(std::FILE* stream, const std::string& file, const RowSet& header,
                           Stage& out) {
-  auto layout = dvMake<DvRowInfo>();
-  for (const RowColumn& c : header.columns)
-    layout->addAttrib(dvMake<DvAttribDesc>(c.name, c.type.get()).get());
+  auto layout = rowLayout(header);
   auto sink = dvMake<BlockSink>(header, out);
   int status = dvReadBinaryData(stream, layout.get(), sink.get());
   if (!sink->failure) return sink->failure;
@@ -210,8 +216,11 @@ base::Status streamFileRows(const std::string& directory, const config::SchemaPa
   bool binary = input.atBinaryHeader();
   auto header = schemaHeader(schema, file, binary);
   if (!header) return base::fail(header.message());
-  RowSet described = *header;
-  if (auto s = out.start(described); !s) return s;
+  {
+    // The stages rewrite the header they are given; the blocks are made from the schema's.
+    RowSet described = *header;
+    if (auto s = out.start(described); !s) return s;
+  }
   if (binary) {
     if (std::fseek(stream, 0, SEEK_SET) != 0)
       return base::fail(fmt::format("{}: {}", file, dvErrorString(DV_FILE_ERROR)));

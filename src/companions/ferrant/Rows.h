@@ -10,7 +10,9 @@
 // a value past its push copies it.
 //
 // A RowSet without rows is the header of a stream: the columns that its blocks will have. Bin
-// and enumeration columns carry their labels there, which distributed aggregates need.
+// and enumeration columns carry their labels there, which distributed aggregates need. A
+// header's columns need no storage: one read from a schema has none, so that a table of very
+// many columns is not described by as many empty storages.
 
 #include <cstdint>
 #include <functional>
@@ -23,6 +25,7 @@
 #include "datalib/core/DvName.h"
 #include "datalib/expr/DvExp.h"
 #include "datalib/tables/DvColumn.h"
+#include "datalib/tables/DvRowInfo.h"
 
 class DvTextInput;
 
@@ -37,8 +40,8 @@ inline constexpr std::uint32_t kBlockRows = 4096;
 struct RowColumn {
   DvName name;
   DvPtr<DvDataType> type;
-  DvPtr<DvDataColumnStorage> values;
-  std::vector<std::string> labels;  // a bin or enumeration column: the name of each number
+  DvPtr<DvDataColumnStorage> values;  // may be null in a header
+  std::vector<std::string> labels;    // a bin or enumeration column: the name of each number
   [[nodiscard]] void* at(std::uint32_t row) const { return values->datap(row); }
 };
 
@@ -90,6 +93,9 @@ void copyKept(const DvDataType& from, const void* in, const DvDataType& to, void
 
 /// A data-library table over the set's own column storages (no copy), for expressions.
 [[nodiscard]] DvPtr<DvTable> asTable(const RowSet& rows);
+
+/// The row layout of the set's columns, in order, with their names and types.
+[[nodiscard]] DvPtr<DvRowInfo> rowLayout(const RowSet& rows);
 
 /// Parses `text` as a column expression over the set's columns; fails with the grammar's text.
 [[nodiscard]] base::Result<DvPtr<DvExp>> parseExpression(const RowSet& rows,

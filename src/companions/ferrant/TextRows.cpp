@@ -187,12 +187,14 @@ class Chunk : public BlockTask {
     findLineFeeds(bytes, feeds);
     if (bytes.empty() || bytes.back() != '\n')
       feeds.push_back(static_cast<std::uint32_t>(bytes.size()));  // the last line's end
-    RowSet block = emptyBlock(text_.header, 1, &texts);
+    RowSet block = emptyBlock(text_.header, static_cast<std::uint32_t>(feeds.size()), &texts);
     std::vector<DvDataType*> types;
     std::vector<char*> bases;
     std::vector<std::size_t> sizes;
+    types.reserve(block.columns.size());
+    bases.reserve(block.columns.size());
+    sizes.reserve(block.columns.size());
     for (RowColumn& c : block.columns) {
-      c.values->reserve(static_cast<std::uint32_t>(feeds.size()));
       types.push_back(c.type.get());
       bases.push_back(static_cast<char*>(c.values->base()));
       sizes.push_back(c.type->size());

@@ -101,13 +101,14 @@ bool same(const std::optional<std::string>& a, const std::optional<std::string>&
   return a == b;
 }
 
-/// True when the data file of a run holds no row: an empty text, or binary data of none.
+/// True when the data file of a run holds no row: an empty text, or binary data of none. Binary
+/// data that cannot be read is left to its reader, which says why.
 bool holdsNoRows(const std::string& data) {
   std::error_code error;
   if (std::filesystem::file_size(data, error) == 0 && !error) return true;
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(data.c_str(), "rb"), std::fclose);
-  const std::optional<std::uint32_t> rows = file ? dvBinaryRowCount(file.get()) : std::nullopt;
-  return rows && *rows == 0;
+  std::uint32_t rows = 0;
+  return file && dvBinaryRowCount(file.get(), rows) == DV_OK && rows == 0;
 }
 
 /// After an aggregation the selection compares values that the run computes anew: its real

@@ -363,6 +363,69 @@ TEST(DataFiles, CutOrCorruptedBinaryFilesFailCleanly) {
   EXPECT_FALSE(readFile(dir.file("g.bin"), split));
 }
 
+// The row count is read only from binary data that the reader would read: a cut or corrupted
+// file gives the reader's error, never a count of rows that are not there.
+TEST(DataFiles, TheRowCountOfABinaryFileIsTheReadersOrItsError) {
+  Scratch dir;
+  AllTypes all;
+  DvPtr<DvTable> source = readFile(dir.write("a.txt", AllTypes::kText), all.columns);
+  ASSERT_TRUE(source);
+  int status;
+  const std::string good =
+      writeWith(dvMake<DvBinaryFileSink>(dir.path()), source.get(), dir.file("g.bin"), &status);
+  ASSERT_EQ(status, 0);
+  auto patched = [&](std::size_t at, std::uint32_t v) {
+    std::string bad = good;
+    base::storeBig(reinterpret_cast<std::uint8_t*>(bad.data()) + at, v);
+    return bad;
+  };
+  const std::size_t block = 64 + 8 * 10 + 12 * 2;  // ten columns, two sections
+  const std::size_t firstRow = block + 20;
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int status;
+    std::uint32_t rows;
+  };
+  const Case cases[] = {
+      {"the file as written", good, DV_OK, 3},
+      {"after other bytes in the stream", "lead-in" + good, DV_OK, 3},
+      {"a block of no rows", patched(block + 16, 0), DV_OK, 0},
+      {"an empty file", "", DV_FILE_ERROR, 0},
+      {"a header alone", good.substr(0, 64), DV_CORRUPT_BINARY, 0},
+      {"a header claiming more blocks than the file holds", patched(56, 1000), DV_CORRUPT_BINARY,
+       0},
+      {"a block table past the tables", patched(60, 0xFFFFFFF0u), DV_CORRUPT_BINARY, 0},
+      {"a block claiming more rows than the file holds", patched(block + 16, 1000), DV_FILE_ERROR,
+       0},
+      {"a file cut inside its rows", good.substr(0, firstRow + 30), DV_FILE_ERROR, 0},
+      {"the other byte order", patched(28, 0x04030201u), DV_LITTLE_ENDIAN, 0},
+      {"a newer version", patched(32, 1), DV_NEWER_VERSION, 0},
+      {"a text data file", "1\t1.5\n", DV_FILE_ERROR, 0},
+      {"a long text data file", std::string(AllTypes::kText) + AllTypes::kText, DV_BAD_FORMAT, 0},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
+        std::fopen(dir.write("c.bin", c.bytes).c_str(), "rb"), std::fclose);
+    ASSERT_TRUE(file);
+    if (std::string_view(c.what).starts_with("after")) std::fseek(file.get(), 7, SEEK_SET);
+    std::uint32_t rows = 0;
+    EXPECT_EQ(dvBinaryRowCount(file.get(), rows), c.status) << c.what;
+    EXPECT_EQ(rows, c.rows) << c.what;
+  }
+  // Flipping any byte never counts more rows than the file holds.
+  for (std::size_t at = 0; at < good.size(); ++at) {
+    std::string bad = good;
+    bad[at] = static_cast<char>(bad[at] ^ 0x5A);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
+        std::fopen(dir.write("c.bin", bad).c_str(), "rb"), std::fclose);
+    std::uint32_t rows = 0;
+    if (dvBinaryRowCount(file.get(), rows) == DV_OK) {
+      ASSERT_LE(rows, 3u) << at;
+    }
+  }
+}
+
 TEST(DataFiles, AddressesAreNeverWritten) {
   Scratch dir;
   auto text = dvMake<DvStringType>();

@@ -418,7 +418,9 @@ TEST_F(FormDrill, OriginalDataComeInTheFormOfTheRequestsSession) {
   EXPECT_TRUE(slurp(data).starts_with("$Veldrun Binary Data")) << slurp(data);
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(data.c_str(), "rb"), std::fclose);
   ASSERT_TRUE(file);
-  EXPECT_EQ(dvBinaryRowCount(file.get()), 2U);
+  std::uint32_t rows = 0;
+  EXPECT_EQ(dvBinaryRowCount(file.get(), rows), 0);
+  EXPECT_EQ(rows, 2U);
 
   recorder.errors.clear();
   EXPECT_TRUE(form->drillThruCB(binary("none.veldrun", "(`units`>99)", true)));

@@ -85,25 +85,6 @@ bool dvIsBinaryHeader(std::span<const std::uint8_t> first64) {
          base::loadBig<std::uint32_t>(first64.data() + 24) == kMarker2;
 }
 
-std::optional<std::uint32_t> dvBinaryRowCount(std::FILE* stream) {
-  const long start = std::ftell(stream);
-  if (start < 0 || std::fseek(stream, 0, SEEK_END) != 0) return std::nullopt;
-  const long end = std::ftell(stream);
-  std::uint8_t header[64];
-  if (end - start < 64 || std::fseek(stream, start, SEEK_SET) != 0 ||
-      std::fread(header, 1, 64, stream) != 64 || !dvIsBinaryHeader(header))
-    return std::nullopt;
-  // The rows of the first block, the one block that the data holds.
-  const std::uint32_t blocks = base::loadBig<std::uint32_t>(header + 56);
-  const std::uint64_t entry = base::loadBig<std::uint32_t>(header + 60);
-  std::uint8_t count[4];
-  if (blocks == 0 || entry < 64 || entry + 20 > static_cast<std::uint64_t>(end - start) ||
-      std::fseek(stream, start + static_cast<long>(entry) + 16, SEEK_SET) != 0 ||
-      std::fread(count, 1, 4, stream) != 4)
-    return std::nullopt;
-  return base::loadBig<std::uint32_t>(count);
-}
-
 int dvBinaryFileLayout(const DvRowInfo& layout, std::vector<DvBinaryField>& fields,
                        std::uint32_t& rowSize) {
   fields.clear();
@@ -131,6 +112,64 @@ namespace {
 struct Section {
   std::uint32_t kind, offset, length;
 };
+
+/// The header and tables of the binary data at a stream's position, and its first row block.
+struct BinaryFrame {
+  long start = 0;               // where the data starts in the stream
+  std::uint64_t available = 0;  // bytes from there to the stream's end
+  std::uint32_t columns = 0, columnOffset = 0, sectionCount = 0, sectionOffset = 0;
+  std::vector<std::uint8_t> tables;  // the column, section and block tables after the header
+  std::uint32_t firstRow = 0, firstColumn = 0, blockColumns = 0, rowSize = 0, rowCount = 0;
+};
+
+/// Reads and checks the frame of the binary data at the stream's position: its header, and
+/// tables that lie inside the file. The rows and sections are not looked at.
+int readFrame(std::FILE* f, BinaryFrame& frame) {
+  frame.start = std::ftell(f);
+  if (frame.start < 0 || std::fseek(f, 0, SEEK_END) != 0) return DV_FILE_ERROR;
+  const long end = std::ftell(f);
+  if (end < frame.start) return DV_FILE_ERROR;
+  frame.available = static_cast<std::uint64_t>(end - frame.start);
+  auto readAt = [&](std::uint64_t offset, void* out, std::size_t n) {
+    return offset <= frame.available && n <= frame.available - offset &&
+           std::fseek(f, static_cast<long>(frame.start + offset), SEEK_SET) == 0 &&
+           std::fread(out, 1, n, f) == n;
+  };
+
+  std::uint8_t header[64];
+  if (!readAt(0, header, 64)) return DV_FILE_ERROR;
+  if (!dvIsBinaryHeader(header)) return DV_BAD_FORMAT;
+  if (base::loadBig<std::uint32_t>(header + 28) != kByteOrder) return DV_LITTLE_ENDIAN;
+  if (base::loadBig<std::uint32_t>(header + 32) != 0) return DV_NEWER_VERSION;
+  base::BeReader h(std::span<const std::uint8_t>(header, 64));
+  h.skip(40);  // text, markers, byte order, version, total length
+  frame.columns = h.u32();
+  frame.columnOffset = h.u32();
+  frame.sectionCount = h.u32();
+  frame.sectionOffset = h.u32();
+  const std::uint32_t blocks = h.u32(), blockOffset = h.u32();
+
+  // The tables follow the header in one piece; their sizes come from outside.
+  const std::uint64_t tableBytes =
+      8ull * frame.columns + 12ull * frame.sectionCount + 20ull * blocks;
+  if (blocks == 0 || tableBytes > frame.available - 64) return DV_CORRUPT_BINARY;
+  frame.tables.resize(static_cast<std::size_t>(tableBytes));
+  if (!readAt(64, frame.tables.data(), frame.tables.size())) return DV_FILE_ERROR;
+  auto inTables = [&](std::uint64_t offset, std::uint64_t bytes) {
+    return offset >= 64 && offset - 64 <= tableBytes && bytes <= tableBytes - (offset - 64);
+  };
+  if (!inTables(frame.columnOffset, 8ull * frame.columns) ||
+      !inTables(frame.sectionOffset, 12ull * frame.sectionCount) || !inTables(blockOffset, 20))
+    return DV_CORRUPT_BINARY;
+  base::BeReader b{std::span<const std::uint8_t>(frame.tables)};
+  b.skip(blockOffset - 64);
+  frame.firstRow = b.u32();
+  frame.firstColumn = b.u32();
+  frame.blockColumns = b.u32();
+  frame.rowSize = b.u32();
+  frame.rowCount = b.u32();
+  return b.ok() ? DV_OK : DV_CORRUPT_BINARY;
+}
 
 class BinaryReader {
  public:
@@ -168,61 +207,33 @@ class BinaryReader {
 };
 
 int BinaryReader::run() {
-  start_ = std::ftell(f_);
-  if (start_ < 0 || std::fseek(f_, 0, SEEK_END) != 0) return DV_FILE_ERROR;
-  long end = std::ftell(f_);
-  if (end < start_) return DV_FILE_ERROR;
-  available_ = static_cast<std::uint64_t>(end - start_);
+  BinaryFrame frame;
+  if (int status = readFrame(f_, frame); status != DV_OK) return status;
+  start_ = frame.start;
+  available_ = frame.available;
+  base::BeReader t{std::span<const std::uint8_t>(frame.tables)};
 
-  std::uint8_t header[64];
-  if (!readAt(0, header, 64)) return DV_FILE_ERROR;
-  if (!dvIsBinaryHeader(header)) return DV_BAD_FORMAT;
-  base::BeReader h(std::span<const std::uint8_t>(header, 64));
-  h.skip(28);
-  if (base::loadBig<std::uint32_t>(header + 28) != kByteOrder) return DV_LITTLE_ENDIAN;
-  std::uint32_t version = base::loadBig<std::uint32_t>(header + 32);
-  if (version != 0) return DV_NEWER_VERSION;
-  h.skip(12);  // byte order, version, total length
-  std::uint32_t columns = h.u32(), columnOffset = h.u32();
-  std::uint32_t sectionCount = h.u32(), sectionOffset = h.u32();
-  std::uint32_t blocks = h.u32(), blockOffset = h.u32();
-
-  // The tables follow the header in one piece; their sizes come from outside.
-  std::uint64_t tableBytes = 8ull * columns + 12ull * sectionCount + 20ull * blocks;
-  if (blocks == 0 || tableBytes > available_ - 64) return DV_CORRUPT_BINARY;
-  std::vector<std::uint8_t> tables(static_cast<std::size_t>(tableBytes));
-  if (!readAt(64, tables.data(), tables.size())) return DV_FILE_ERROR;
-  auto inTables = [&](std::uint64_t offset, std::uint64_t bytes) {
-    return offset >= 64 && offset - 64 <= tableBytes && bytes <= tableBytes - (offset - 64);
-  };
-  if (!inTables(columnOffset, 8ull * columns) || !inTables(sectionOffset, 12ull * sectionCount) ||
-      !inTables(blockOffset, 20))
-    return DV_CORRUPT_BINARY;
-  base::BeReader t{std::span<const std::uint8_t>(tables)};
-
-  std::vector<Section> sections(sectionCount);
+  std::vector<Section> sections(frame.sectionCount);
   base::BeReader s = t;
-  s.skip(sectionOffset - 64);
+  s.skip(frame.sectionOffset - 64);
   for (Section& sec : sections) {
     sec.kind = s.u32();
     sec.offset = s.u32();
     sec.length = s.u32();
     if (sec.offset > available_ || sec.length > available_ - sec.offset) return DV_CORRUPT_BINARY;
   }
-  base::BeReader b = t;
-  b.skip(blockOffset - 64);
-  std::uint32_t firstRow = b.u32(), firstColumn = b.u32(), blockColumns = b.u32();
-  std::uint32_t rowSize = b.u32(), rowCount = b.u32();
-  if (!s.ok() || !b.ok()) return DV_CORRUPT_BINARY;
+  if (!s.ok()) return DV_CORRUPT_BINARY;
 
   std::uint32_t expectedSize = 0;
   int status = dvBinaryFileLayout(*layout_, fields_, expectedSize);
   if (status != DV_OK) return status;
-  if (blockColumns != layout_->count() || rowSize != expectedSize) return DV_SCHEMA_MISMATCH;
-  if (std::uint64_t{firstColumn} + blockColumns > columns) return DV_CORRUPT_BINARY;
-  status = loadColumns(t, columnOffset, firstColumn, blockColumns, sections);
+  if (frame.blockColumns != layout_->count() || frame.rowSize != expectedSize)
+    return DV_SCHEMA_MISMATCH;
+  if (std::uint64_t{frame.firstColumn} + frame.blockColumns > frame.columns)
+    return DV_CORRUPT_BINARY;
+  status = loadColumns(t, frame.columnOffset, frame.firstColumn, frame.blockColumns, sections);
   if (status != DV_OK) return status;
-  return rows(firstRow, rowSize, rowCount);
+  return rows(frame.firstRow, frame.rowSize, frame.rowCount);
 }
 
 int BinaryReader::loadColumns(base::BeReader& tables, std::uint32_t columnOffset,
@@ -361,6 +372,17 @@ int BinaryReader::rows(std::uint32_t firstRow, std::uint32_t rowSize, std::uint3
 }
 
 }  // namespace
+
+int dvBinaryRowCount(std::FILE* stream, std::uint32_t& rows) {
+  BinaryFrame frame;
+  if (int status = readFrame(stream, frame); status != DV_OK) return status;
+  // The rows that the block claims must all be there, as the reader reads them.
+  if (frame.firstRow > frame.available ||
+      std::uint64_t{frame.rowSize} * frame.rowCount > frame.available - frame.firstRow)
+    return DV_FILE_ERROR;
+  rows = frame.rowCount;
+  return DV_OK;
+}
 
 int dvReadBinaryData(std::FILE* stream, DvRowInfo* layout, DvDataSink* sink) {
   BinaryReader reader(stream, layout, sink);

@@ -15,7 +15,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -38,9 +37,11 @@ struct DvBinaryField {
 };
 
 /// The number of rows of the binary data at the stream's current position, read from its header
-/// and block table without reading the rows; none when it is no binary data or its tables lie
-/// outside the file.
-[[nodiscard]] std::optional<std::uint32_t> dvBinaryRowCount(std::FILE* stream);
+/// and block table without reading the rows, into `rows`. Returns 0, or the error the reader
+/// would meet first: -6 for a stream of fewer than 64 bytes there or rows that run past its end,
+/// -2 for another header, -38 and -37 for another byte order or a newer version, -35 for tables
+/// that lie outside the file.
+[[nodiscard]] int dvBinaryRowCount(std::FILE* stream, std::uint32_t& rows);
 
 /// The file layout of a row layout; -5 when an attribute cannot be stored.
 [[nodiscard]] int dvBinaryFileLayout(const DvRowInfo& layout, std::vector<DvBinaryField>& fields,

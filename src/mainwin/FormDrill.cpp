@@ -324,7 +324,8 @@ TopLevelFormClass::DrillRequest TopLevelFormClass::check_send_to_Switchyard(
   hook(parser);
   if (!parser.parseRequest(text, path)) return DrillRequest::refused;
   if (!parser.drill_selection) {
-    reportError("Error: \"" + path + "\" is a session file, not a drill-through request.");
+    reportError("Error: \"" + path +
+                "\" is a session file,\nnot a drill-through request, so it is left as it is.");
     return DrillRequest::refused;
   }
   return parser.data_only ? DrillRequest::showOriginal : DrillRequest::load;

@@ -66,8 +66,10 @@ TEST_F(FormDrill, FilesThatAreNoRequestOfTheUsersAreLeftAlone) {
     std::string where;  // what the message says of the place; the path by default
   };
   const std::string notARequest = "is not a drill-through request, so it is left as it is";
+  // A session is kept, and the message says so.
+  const char* aSession = "is a session file,\nnot a drill-through request, so it is left as it is.";
   const Case cases[] = {
-      {"a plain session", work.write("plain.veldrun", session(kFilterUnits)), "session file", ""},
+      {"a plain session", work.write("plain.veldrun", session(kFilterUnits)), aSession, ""},
       {"a text that does not parse", work.write("bad.veldrun", "history { nonsense"),
        notARequest.c_str(), work.file("bad.veldrun") + ": line 1 (near ^):\n\n    history { ^"},
       {"a text that ends early",
@@ -78,7 +80,7 @@ TEST_F(FormDrill, FilesThatAreNoRequestOfTheUsersAreLeftAlone) {
        notARequest.c_str(), work.file("notes.md") + ": line 3 (near ^)"},
       {"a session that names the keyword in a comment",
        work.write("commented.veldrun", session(kFilterUnits) + "# not a drillThru request\n"),
-       "session file", ""},
+       aSession, ""},
       {"a link to a request", work.file("link.veldrun"), "not a regular file of yours", ""},
       {"a directory", work.file("dir.veldrun"), "not a regular file of yours", ""},
       {"a missing file", work.file("gone.veldrun"), "not a regular file of yours", ""},

@@ -217,8 +217,12 @@ class VeldrunWindow : public ::testing::Test {
     e.xclient.data.l[3] = 1;
     XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask,
                &e);
-    EXPECT_TRUE(
-        driver.waitFor([&] { return qw::get<Dimension>(window->shell(), XmNwidth) > 1200; }));
+    // The window manager may give the width and the height in answers of their own.
+    EXPECT_TRUE(driver.waitFor([&] {
+      return qw::get<Dimension>(window->shell(), XmNwidth) > 1200 &&
+             qw::get<Dimension>(window->shell(), XmNheight) > 900;
+    }));
+    EXPECT_TRUE(driver.settle());
   }
   /// Sends the window the message by which a window manager closes it, and waits for the
   /// question that it asks.

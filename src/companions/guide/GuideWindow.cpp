@@ -12,6 +12,9 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "base/Files.h"
@@ -42,6 +45,7 @@ constexpr int kContentsWidth = 240;
 constexpr std::size_t kGuideLimit = std::size_t{1} << 20;     // bytes of the guide read
 constexpr std::size_t kPictureLimit = std::size_t{32} << 20;  // bytes of a picture file
 constexpr long long kMostPixels = 4096LL * 4096;              // pixels of a picture
+constexpr long long kAllPixels = 2 * kMostPixels;             // pixels of all pictures held
 constexpr std::size_t kLongestWord = 1000;                    // bytes of one word or code line
 constexpr int kDeepest = 10;                                  // depth of a list item shown
 constexpr int kTallest = 4000;                                // pixels of a picture shown
@@ -229,10 +233,10 @@ std::pair<int, int> shownSize(const qw::RgbImage& image, int width) {
   return {std::max(1, int(image.width * scale)), std::max(1, int(image.height * scale))};
 }
 
-/// The picture `name` of the guide in `folder`. Only a regular file inside that folder is
-/// read, of at most kPictureLimit bytes and kMostPixels pixels.
-base::Result<qw::RgbImage> readPicture(const std::filesystem::path& folder,
-                                       const std::string& name) {
+/// The file of the picture `name` of the guide in `folder`, its links followed; only a file
+/// inside that folder is a picture of the guide.
+base::Result<std::filesystem::path> picturePath(const std::filesystem::path& folder,
+                                                const std::string& name) {
   namespace fs = std::filesystem;
   std::error_code error;
   const fs::path base = fs::weakly_canonical(folder.empty() ? fs::path(".") : folder, error);
@@ -240,6 +244,12 @@ base::Result<qw::RgbImage> readPicture(const std::filesystem::path& folder,
   const auto [inBase, inPath] = std::mismatch(base.begin(), base.end(), path.begin(), path.end());
   if (error || name.empty() || inBase != base.end() || inPath == path.end())
     return base::fail("it is not a file beside the guide");
+  return path;
+}
+
+/// The picture in `path`: a regular file of at most kPictureLimit bytes and kMostPixels pixels,
+/// and of no more than the `left` pixels that the pictures read before leave, which it takes.
+base::Result<qw::RgbImage> readPicture(const std::filesystem::path& path, long long& left) {
   base::Result<base::UniqueFd> fd = base::openRegularFile(path.string());
   if (!fd) return base::fail(reasonOf(fd.error()));
   base::Result<std::string> bytes = readSome(fd->get(), kPictureLimit);
@@ -249,12 +259,18 @@ base::Result<qw::RgbImage> readPicture(const std::filesystem::path& folder,
   auto opened = pictora::ImageFile::fromBytes(std::move(*bytes));
   if (!opened) return opened.error();
   const pictora::Dims& size = opened->info().size;
-  if ((long long)size.x * size.y * std::max(1, size.z) > kMostPixels)
+  const long long pixels = (long long)size.x * size.y * std::max(1, size.z);
+  if (pixels > kMostPixels)
     return base::fail("at ", grouped(unsigned(size.x)), " x ", grouped(unsigned(size.y)),
                       " pixels it is larger than the reader shows (",
                       grouped(static_cast<unsigned long long>(kMostPixels)), " pixels)");
+  if (pixels > left)
+    return base::fail("the guide's pictures before it take the ",
+                      grouped(static_cast<unsigned long long>(kAllPixels)),
+                      " pixels that the reader holds");
   auto image = opened->read();
   if (!image) return image.error();
+  left -= pixels;
   return toRgb(*image);
 }
 
@@ -315,15 +331,26 @@ GuideWindow::GuideWindow(const std::string& file) : QwSimpleWindow("veldrunGuide
     blocks_.insert(blocks_.begin() + std::ptrdiff_t(noteAt + n),
                    Block{BlockKind::paragraph, 0, {}, {{notes_[n], Style::bold}}, {}, {}});
 
+  // Each file is read once, however often the guide shows it, and all the pictures together
+  // hold at most kAllPixels: a guide of a megabyte can name a picture some fifty thousand times.
   const std::filesystem::path folder = std::filesystem::path(file).parent_path();
+  std::map<std::filesystem::path, std::shared_ptr<Picture>> byFile;
+  long long pixelsLeft = kAllPixels;
   for (std::size_t i = 0; i < blocks_.size(); ++i) {
     if (blocks_[i].kind != BlockKind::picture) continue;
-    Picture& p = pictures_[i];
-    base::Result<qw::RgbImage> rgb = readPicture(folder, blocks_[i].file);
-    if (rgb)
-      p.image = std::move(*rgb);
-    else
-      p.problem = "The picture \"" + blocks_[i].file + "\" cannot be shown: " + rgb.message() + ".";
+    const std::string& name = blocks_[i].file;
+    base::Result<std::filesystem::path> path = picturePath(folder, name);
+    std::shared_ptr<Picture>& p = path ? byFile[*path] : pictures_[i];
+    if (!p) {
+      p = std::make_shared<Picture>();
+      base::Result<qw::RgbImage> rgb =
+          path ? readPicture(*path, pixelsLeft) : base::Result<qw::RgbImage>(path.error());
+      if (rgb)
+        p->image = std::move(*rgb);
+      else
+        p->problem = rgb.message();
+    }
+    pictures_[i] = p;
   }
 
   form_ = qw::make(xmFormWidgetClass, "guideForm", workArea(), {}, false);
@@ -417,7 +444,7 @@ GuideWindow::~GuideWindow() {
   if (page_) {
     Display* d = XtDisplay(page_);
     for (auto& [index, p] : pictures_)
-      if (p.pixmap) XFreePixmap(d, p.pixmap);
+      if (p->pixmap) XFreePixmap(d, std::exchange(p->pixmap, 0));
     if (gc_) XFreeGC(d, gc_);
   }
 }
@@ -579,15 +606,30 @@ void GuideWindow::layout(int width) {
         break;
       }
       case BlockKind::picture: {
-        Picture& p = pictures_[i];
+        const Picture& p = *pictures_[i];
         if (p.problem) {
-          wrap({{*p.problem, Style::plain}}, 0, left, right, y);
+          wrap({{"The picture \"" + b.file + "\" cannot be shown: " + *p.problem + ".",
+                 Style::plain}},
+               0, left, right, y);
           y += body / 2;
           break;
         }
         const auto [w, h] = shownSize(p.image, right - left - 2);
+        // Shrunk to the page's width a picture shows what it holds; shrunk further to the
+        // height the reader draws, it may not, which is said above it.
+        if (double(p.image.height) * std::min(1.0, double(right - left - 2) / p.image.width) >
+            kTallest) {
+          wrap({{"The picture \"" + b.file + "\" is shown shrunk to " + grouped(unsigned(w)) +
+                     " x " + grouped(unsigned(h)) + " pixels: at " +
+                     grouped(unsigned(p.image.width)) + " x " + grouped(unsigned(p.image.height)) +
+                     " it is taller than the reader shows (" + grouped(kTallest) + " pixels).",
+                 Style::plain}},
+               0, left, right, y);
+          y += 4;
+        }
         placed_.push_back({i, left + 1, y + 1, w, h});
-        y += h + 2 + body;
+        y += h + 2;
+        y += body;
         break;
       }
     }
@@ -656,7 +698,7 @@ void GuideWindow::paint() {
   }
   for (const Placed& p : placed_) {
     if (p.y + p.height < top_ || p.y > top_ + h) continue;
-    Pixmap picture = pixmapOf(pictures_[p.block], p.width, p.height);
+    Pixmap picture = pixmapOf(*pictures_[p.block], p.width, p.height);
     XCopyArea(d, picture, back, gc_, 0, 0, unsigned(p.width), unsigned(p.height), p.x, p.y - top_);
     XSetForeground(d, gc_, rule_);
     XDrawRectangle(d, back, gc_, p.x - 1, p.y - 1 - top_, unsigned(p.width + 1),

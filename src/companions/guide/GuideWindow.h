@@ -1,8 +1,9 @@
 #pragma once
 // The reader's window: the contents (every heading) on the left, the guide on the right,
 // laid out to the page's width and scrolled by its bar, the wheel or the keys. Pictures are
-// read when the guide opens, only from beside the guide, and shrunk to fit the page; one that
-// cannot be read says so in its place. What X cannot draw is cut or shrunk, and said. The layout is
+// read when the guide opens, only from beside the guide, each file once, and shrunk to fit the
+// page; one that cannot be read, or that would pass what the pictures together may hold, says
+// so in its place. What X cannot draw is cut or shrunk, and said. The layout is
 // kept as plain runs of text, boxes and pictures, so a test can ask where a heading or a picture
 // went.
 
@@ -84,7 +85,8 @@ class GuideWindow : public QwSimpleWindow {
   std::optional<std::string> problem_;
   std::vector<std::string> notes_;
   std::vector<Block> blocks_;
-  std::map<std::size_t, Picture> pictures_;
+  /// By block; blocks that show one file share its picture, and so its pixmap.
+  std::map<std::size_t, std::shared_ptr<Picture>> pictures_;
   Widget form_ = nullptr, contents_ = nullptr, page_ = nullptr, bar_ = nullptr;
   XmRenderTable fonts_ = nullptr;
   GC gc_ = nullptr;

@@ -211,7 +211,8 @@ TEST_F(GuideWindowTest, InputsTheReaderDoesNotExpectAreCutOrRefusedAndSaid) {
        scratch.write("line.md", "# L\n\n```\n" + std::string(300000, 'c') + "\n```\n"),
        "Code lines longer than 1,000 characters are cut there."},
       {"a picture of 2 x 70,000 pixels", scratch.write("tall.md", "# T\n\n![tall](tall.png)\n"),
-       ""},
+       "\"tall.png\" is shown shrunk to 1 x 4,000 pixels: at 2 x 70,000 it is taller than the "
+       "reader shows (4,000 pixels)."},
       {"a PNG of 40,000 x 40,000 pixels", scratch.write("huge.md", "# H\n\n![huge](huge.png)\n"),
        "at 40,000 x 40,000 pixels it is larger than the reader shows"},
       {"a list 2,000 levels deep", scratch.write("deep.md", deep),
@@ -255,6 +256,28 @@ TEST_F(GuideWindowTest, InputsTheReaderDoesNotExpectAreCutOrRefusedAndSaid) {
                 std::string::npos);
     }
   }
+}
+
+TEST_F(GuideWindowTest, EachPictureFileIsReadOnceAndThePicturesTogetherHoldABoundedSize) {
+  // A guide of a megabyte can name a large picture fifty thousand times, each read in whole
+  // and each given a pixmap of its own on the server, or as many large pictures as it likes.
+  writePng(scratch.file("a.png"), 4096, 4096, {0, 0, 255});
+  for (const char* other : {"b.png", "c.png"})
+    std::filesystem::copy_file(scratch.file("a.png"), scratch.file(other));
+  std::string text = "# Pictures\n\n";
+  for (int i = 0; i < 5; ++i) text += "![a](a.png)\n\n";
+  text += "![b](b.png)\n\n![c](c.png)\n";
+  guide::GuideWindow window(scratch.write("pictures.md", text));
+  window.show();
+  ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(window.page()); }));
+  // The five of a.png and b.png are shown; c.png would pass what the pictures may hold.
+  ASSERT_EQ(window.pictures().size(), 6u);
+  EXPECT_NE(pageText(window).find("\"c.png\" cannot be shown: the guide's pictures before it "
+                                  "take the 33,554,432 pixels that the reader holds."),
+            std::string::npos)
+      << pageText(window);
+  for (int top : {0, window.pageHeight() / 2, window.pageHeight()}) window.scrollTo(top);
+  XSync(XtDisplay(window.page()), False);
 }
 
 TEST_F(GuideWindowTest, ACodeBlockTallerThanXReachesIsShadedWhereverItIsScrolledTo) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "config/SchemaParser.h"
 #include "datalib/core/DvError.h"
 #include "datalib/expr/DvArithExp.h"
 #include "datalib/expr/DvCompareExp.h"
@@ -290,10 +291,17 @@ bool ExpressionParser::castType(DvPtr<DvDataType>& out) {
       out = dvMake<DvDateTimeType>("%V1");
       break;
     case kFixedString: {
-      int width = 0;
+      long long width = 0;
       if (advance() == '(') {
-        if (advance() != kInt || value_.integer < 0) return fail("syntax error"), false;
-        width = value_.integer;
+        if (advance() != kInt || value_.wide < 0) return fail("syntax error"), false;
+        width = value_.wide;
+        // Every value of the cast takes its width, so a width no text can fill is refused
+        // before any room is made for it, as a schema refuses such a column.
+        if (width > SchemaParser::kMaxFixedWidth)
+          return fail(fmt::format(
+                     "a cast to a fixed string of {} characters; at most {} are allowed", width,
+                     SchemaParser::kMaxFixedWidth)),
+                 false;
         advance();
         if (!expect(')')) return false;
       }

@@ -93,6 +93,25 @@ TEST(ExpressionParser, NamesAndTheirErrors) {
   EXPECT_TRUE(p.errorText->ends_with("Type for column \"a\" not found.\n")) << *p.errorText;
 }
 
+// A fixed-string type holds a value of its width, so a cast to a width no text can fill is refused
+// before the type is made, as a schema refuses such a column: 2 GB went to a cast of
+// fixedString(2147483647) before its operand was found not to convert.
+TEST(ExpressionParser, ACastToAFixedStringWiderThanAnyTextIsRefused) {
+  ExpressionParser p;
+  p.setCurrentTable(scope());
+  const std::string refused = " characters; at most 40959 are allowed\n";
+  EXPECT_FALSE(p.parseString("(fixedString(40959)) s"));  // the width holds; the operand does not
+  ASSERT_TRUE(p.errorText);
+  EXPECT_TRUE(p.errorText->ends_with("Incompatible type\n")) << *p.errorText;
+  for (const std::string width : {"40960", "2147483647", "3333333333334"}) {
+    SCOPED_TRACE(width);
+    EXPECT_FALSE(p.parseString("(fixedString(" + width + ")) s"));
+    ASSERT_TRUE(p.errorText);
+    EXPECT_TRUE(p.errorText->ends_with("a cast to a fixed string of " + width + refused))
+        << *p.errorText;
+  }
+}
+
 TEST(ExpressionParser, ADateIsATextCastToADateAndReadsBackAsPrinted) {
   ExpressionParser p;
   p.setCurrentTable({{"sold", 6, 6, {}}, {"s", 3, 3, {}}});

@@ -145,6 +145,12 @@ TEST(Rulemaker, BadCountsFilesAndOptions) {
        {},
        1,
        "line 3: item id outside 0 to 2147483647"},
+      // Nor may two indexes stand for one item: the set {0 1} would hold item 5 twice.
+      {"# transactions=4 prevalence=1.0000\n# map_card=2\n0 5\n1 5\n# size=1 card=2\n0 0 3\n"
+       "0 1 3\n# size=2 card=1\n0 0 0 1 2\n",
+       {},
+       1,
+       "line 4: the item map gives an item id twice"},
       {good, {"-rule", "/dev/full"}, 1, "No space left"},
   };
   for (const auto& c : cases) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace assoc {
@@ -90,12 +91,15 @@ base::Result<CountsFile> parseCountsFile(std::string_view text, int maxSize) {
     if (!haveMap && lastSize == 0 && literal(s, "# map_card=")) {
       std::int64_t card = 0;
       if (!integer(s, card) || card < 0 || !restBlank(s)) return bad(lines, "bad map header");
+      std::unordered_set<std::int64_t> mapped;
       for (std::int64_t i = 0; i < card; ++i) {
         if (!lines.next(line)) return base::fail("Counts file ends inside the item map\n");
         s = line;
         if (!integer(s, b) || !integer(s, a) || !restBlank(s) || b != i)
           return bad(lines, "bad item map line");
         if (a < 0 || a > INT32_MAX) return bad(lines, "item id outside 0 to 2147483647");
+        // Two indexes of one item would let a set hold it twice under two numbers.
+        if (!mapped.insert(a).second) return bad(lines, "the item map gives an item id twice");
         file.indexToItem.push_back(static_cast<std::int32_t>(a));
       }
       haveMap = true;

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Makes sales.db, the SQLite database that dbms.veldrun reads through sales.dsn: the rows of
-# sales.data as the table "sales", "?" as NULL and each date as a time stamp at midnight.
+# sales.data as the table "orders", "?" as NULL and each date as a time stamp at midnight.
+# The table is not named "sales": a session opened on a table takes the table's name, and its
+# results would then be written over sales.schema and sales.data.
 # Run it again after a change to sales.data; do the same with a data file of your own.
 #
 #   cd examples/sales && ./make-sales-db.sh
@@ -16,12 +18,12 @@ awk -F'\t' '
     return "\047" d[3] "-" d[1] "-" d[2] " 00:00:00\047"
   }
   BEGIN {
-    print "CREATE TABLE sales(region TEXT, product TEXT, customer TEXT, units INTEGER,"
-    print "                   price REAL, sold TIMESTAMP, returned TEXT);"
+    print "CREATE TABLE orders(region TEXT, product TEXT, customer TEXT, units INTEGER,"
+    print "                    price REAL, sold TIMESTAMP, returned TEXT);"
     print "BEGIN;"
   }
   {
-    printf "INSERT INTO sales VALUES (%s, %s, %s, %s, %s, %s, %s);\n", text($1), text($2),
+    printf "INSERT INTO orders VALUES (%s, %s, %s, %s, %s, %s, %s);\n", text($1), text($2),
            text($3), number($4), number($5), day($6), text($7)
   }
   END { print "COMMIT;" }

@@ -677,7 +677,7 @@ TEST(BatchExamples, TheDatabaseExampleGivesTheTotalsOfTheFileExampleFromAFreshHo
   std::ofstream(work + "/all.veldrun")
       << "Veldrun 2.0\npreferences { include_nulls, dont_use_binary_files }\n"
          "database_table {\n\tserver { \"localhost\" \"\" }\n"
-         "\tdbms { \"SQLite3\" \"sales.dsn\" \"\" \"\" }\n\ttable \"sales\"\n}\n"
+         "\tdbms { \"SQLite3\" \"sales.dsn\" \"\" \"\" }\n\ttable \"orders\"\n}\n"
          "transformations {\n}\ndatafile client \"all\"\n";
   run = batch("all.veldrun");
   ASSERT_EQ(run.status, 0) << run.err;
@@ -690,6 +690,20 @@ TEST(BatchExamples, TheDatabaseExampleGivesTheTotalsOfTheFileExampleFromAFreshHo
   const std::string rows = testing_support::slurp(work + "/file.data");
   EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 522);
   EXPECT_EQ(testing_support::slurp(work + "/all.data"), rows);
+
+  // A session opened on a table in the window takes the table's name, and so do its results:
+  // no table of the example database is named like a schema or data file beside it, which
+  // those results would replace.
+  ProgramRun tables =
+      testing_support::runProgram({"/usr/bin/sqlite3", work + "/sales.db",
+                                   "select name from sqlite_master where type = 'table'"});
+  ASSERT_EQ(tables.status, 0) << tables.err;
+  std::istringstream names(tables.out);
+  int count = 0;
+  for (std::string name; std::getline(names, name); ++count)
+    for (const char* suffix : {".schema", ".data"})
+      EXPECT_FALSE(fs::exists(work + "/" + name + suffix)) << name << suffix;
+  EXPECT_EQ(count, 1);
 }
 
 TEST_F(Batch, AFilterOnADateKeepsTheRowsFromThatDayOn) {

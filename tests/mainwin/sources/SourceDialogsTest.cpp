@@ -275,7 +275,7 @@ TEST_F(SourceDialogs, TheExampleDatabaseOpensThroughItsDataSourceFileAsTheGuideS
   driver.when(
       [&] {
         return items("OpenDataSourceDialog*table_scrolledList") ==
-               std::vector<std::string>{"sales"};
+               std::vector<std::string>{"orders"};
       },
       [&] { clickRow("OpenDataSourceDialog*table_scrolledList", 1); });
   driver.when([&] { return items("OpenDataSourceDialog*previewCols_scrolledList").size() == 7; },
@@ -295,7 +295,7 @@ TEST_F(SourceDialogs, TheExampleDatabaseOpensThroughItsDataSourceFileAsTheGuideS
               [&] {
                 XmTextSetString(driver.find("OpenDataSourceDialog*sQL_query_scrolledText"),
                                 const_cast<char*>("select region, sum(units) as units\n"
-                                                  "from sales\nwhere returned = 'no'\n"
+                                                  "from orders\nwhere returned = 'no'\n"
                                                   "group by region"));
                 driver.click(driver.find("OpenDataSourceDialog*submit_sql_button"));
               });

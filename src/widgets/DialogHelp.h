@@ -28,6 +28,7 @@ enum class HelpTopic {
   densecloudOptions,
   arborlookOptions,
   antecedoOptions,
+  colorChooser,
   login,
 };
 

@@ -12,6 +12,7 @@
 #include "platform/qwframe/Dialogs.h"
 #include "platform/qwframe/Resources.h"
 #include "platform/qwframe/Xt.h"
+#include "widgets/DialogHelp.h"
 #include "widgets/OpenDialogs.h"
 #include "widgets/WindowUtils.h"
 
@@ -422,19 +423,7 @@ Widget VdwColorList::swatch(int index) const {
 }
 
 const char* VdwColorList::chooserHelpText() {
-  return "Color Chooser\n"
-         "\n"
-         "This window changes the colour chosen in a colour list: the swatch with the dark\n"
-         "border. Moving the red, green and blue sliders changes that swatch at once.\n"
-         "Clicking another swatch of a list in the same window moves the chooser to it.\n"
-         "\n"
-         "Beside the swatches, the plus button adds a white colour at the end, the minus\n"
-         "button removes the chosen one, and the two buttons with a square move it one\n"
-         "place to the left or right. The arrows scroll a row that holds more swatches\n"
-         "than it shows.\n"
-         "\n"
-         "OK closes the chooser and keeps the colours. The dialog that holds the list\n"
-         "stores them when its own OK is pressed; its Cancel leaves them as they were.";
+  return vd::dialogHelpText(vd::HelpTopic::colorChooser).c_str();
 }
 
 void VdwColorList::select(int index, bool post) {

@@ -1,15 +1,22 @@
 // Every option dialog under a window manager: at its default size it fits the screen, shows
 // every text whole with nothing drawn over anything else, and stays so at its smallest; it opens
 // centred over the window it belongs to, titled with the tool and the session, and shows the
-// headings and labels of its form as the tool names them.
+// headings and labels of its form as the tool names them, each of which its Help names.
 
 // clang-format off
 #include <gtest/gtest.h>  // before X, whose macros (None, Bool) break it
+#include <Xm/Label.h>
+#include <Xm/LabelG.h>
+#include <Xm/MenuShell.h>
 #include <Xm/MessageB.h>
 // clang-format on
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
+#include <optional>
+#include <set>
+#include <string_view>
 
 #include "EveryOptionDialog.h"
 #include "optiondialogs/AntecedoForm.h"
@@ -21,6 +28,7 @@
 #include "optiondialogs/LossMatrixForm.h"
 #include "optiondialogs/PointfieldForm.h"
 #include "support/LayoutCheck.h"
+#include "widgets/DialogHelp.h"
 #include "widgets/WidgetsFixture.h"
 
 namespace {
@@ -42,7 +50,57 @@ struct Case {
   std::function<void()> post;
   std::string title;
   std::vector<Text> texts;
+  /// The text its Help button shows; none without one.
+  std::optional<vd::HelpTopic> help = std::nullopt;
 };
+
+/// `text` in lower case, its runs of blanks one blank, and "colour" written as the labels write
+/// it.
+std::string folded(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    const bool blank = std::isspace(static_cast<unsigned char>(c)) != 0;
+    if (blank && (out.empty() || out.back() == ' ')) continue;
+    out += blank ? ' ' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  for (std::size_t at; (at = out.find("colour")) != std::string::npos;) out.erase(at + 4, 1);
+  return out;
+}
+
+/// The words of every label, toggle and button of the form in `box` as its Help would name
+/// them: without a note in brackets and without a closing ":", "?", "." or "...". Left out are
+/// the box's own buttons, colour lists, the values that option menus show, and the labels that
+/// show a value rather than name a control.
+void formWords(Widget w, std::vector<std::string>& out) {
+  static const std::set<std::string_view> skipped = {"Symbol",
+                                                     "Message",
+                                                     "OK",
+                                                     "Cancel",
+                                                     "Help",
+                                                     "apply",
+                                                     "OptionButton",
+                                                     "OptionLabel",
+                                                     "colorListSwatch",
+                                                     "to_mode_label",
+                                                     "to_algorithm_label1",
+                                                     "to_accuracy_label",
+                                                     "weightMenu_cmd",
+                                                     "liftCurveLabelValue"};
+  const std::string_view name = XtName(w);
+  if (XmIsMenuShell(w) || skipped.contains(name) || name.starts_with("vdwColorList")) return;
+  if (XmIsLabel(w) || XmIsLabelGadget(w)) {
+    std::string words = folded(qw::getLabel(w));
+    if (std::size_t open = words.find(" ("); open != std::string::npos) words.resize(open);
+    while (!words.empty() && std::string_view(" :?.").find(words.back()) != std::string::npos)
+      words.pop_back();
+    if (words.size() >= 3) out.push_back(words);
+  }
+  if (!XtIsComposite(w)) return;
+  WidgetList children = nullptr;
+  Cardinal count = 0;
+  XtVaGetValues(w, XmNchildren, &children, XmNnumChildren, &count, nullptr);
+  for (Cardinal i = 0; i < count; ++i) formWords(children[i], out);
+}
 
 class OptionLayout : public WidgetWindow {
  protected:
@@ -80,6 +138,15 @@ class OptionLayout : public WidgetWindow {
                       continue;
                     }
                     EXPECT_EQ(qw::getLabel(w), t.text) << t.widget;
+                  }
+                  // Its Help names each control as the form labels it.
+                  if (c.help) {
+                    const std::string help = folded(vd::dialogHelpText(*c.help));
+                    std::vector<std::string> words;
+                    formWords(box, words);
+                    EXPECT_GT(words.size(), 5u);
+                    for (const std::string& w : words)
+                      EXPECT_NE(help.find(w), std::string::npos) << "the Help does not name " << w;
                   }
                   for (const std::string& fault : layoutFaults(shell)) ADD_FAILURE() << fault;
                   shoot(box, std::string(c.name) + ".png");
@@ -139,7 +206,8 @@ TEST_F(OptionLayout, EveryOptionDialogFitsTheScreenWholeAndCentred) {
         {"to_label144", "Grid Y Size"},
         {"to_label145", "Grid Z Size"},
         {"to_label142", "Hide Label Distance"},
-        {"to_label141", "Axis Label Size"}}},
+        {"to_label141", "Axis Label Size"}},
+       vd::HelpTopic::pointfieldOptions},
       {"geoshade",
        mapDialog,
        [&] { (void)optiondialogs::postOptionDialog(mapDialog, "geoshadeOptionsHelp", session); },
@@ -153,7 +221,8 @@ TEST_F(OptionLayout, EveryOptionDialogFitsTheScreenWholeAndCentred) {
         {"binningLabel", "Number of Bin"},
         {"agLabel1", "Type of Aggregation"},
         {"geoshadeOptions_slider_y_label", "Y Slider:"},
-        {"geoshadeOptions_misc_execute_label1", "Execute"}}},
+        {"geoshadeOptions_misc_execute_label1", "Execute"}},
+       vd::HelpTopic::geoshadeOptions},
       {"arborlook",
        treeDialog,
        [&] { (void)optiondialogs::postOptionDialog(treeDialog, "arborlookOptionsHelp", session); },
@@ -169,7 +238,8 @@ TEST_F(OptionLayout, EveryOptionDialogFitsTheScreenWholeAndCentred) {
         {"to_label38", "Sky Color"},
         {"to_label39", "Ground Color"},
         {"to_label3", "Bar Label Color"},
-        {"to_label12", "Sort Order"}}},
+        {"to_label12", "Sort Order"}},
+       vd::HelpTopic::arborlookOptions},
       {"densecloud",
        splatDialog,
        [&] {
@@ -181,7 +251,8 @@ TEST_F(OptionLayout, EveryOptionDialogFitsTheScreenWholeAndCentred) {
         {"to_entity_shape_label2", "Splat Shape"},
         {"to_label151", "Other Options"},
         {"to_label149", "Hide Label Distance"},
-        {"to_label146", "Grid Z Size"}}},
+        {"to_label146", "Grid Z Size"}},
+       vd::HelpTopic::densecloudOptions},
       {"antecedo",
        viewerDialog,
        [&] { (void)optiondialogs::postOptionDialog(viewerDialog, "antecedoOptionsHelp", session); },
@@ -212,7 +283,8 @@ TEST_F(OptionLayout, EveryOptionDialogFitsTheScreenWholeAndCentred) {
         {"to_label70", "Bar Labels"},
         {"to_label88", "Size"},
         {"to_label83", "Color"},
-        {"to_label42", "Message:"}}},
+        {"to_label42", "Message:"}},
+       vd::HelpTopic::antecedoOptions},
       {"assoc",
        rulesDialog,
        [&] { (void)optiondialogs::postOptionDialog(rulesDialog, "assocOptionsHelp", session); },
@@ -229,14 +301,16 @@ TEST_F(OptionLayout, EveryOptionDialogFitsTheScreenWholeAndCentred) {
         {"to_label54", "Pred"},
         {"to_label55", "Prev"},
         {"to_label53", "LHS"},
-        {"to_pred_3rd_toggle", ""}}},
+        {"to_pred_3rd_toggle", ""}},
+       vd::HelpTopic::associationOptions},
       {"classifier",
        optiondialogs::getTheClassifyMiningDialog(),
        [&] { (void)optiondialogs::postClassifierSettings(classify, values, {}, 0, false); },
        "Classify options for region",
        {{"dec_tree_limitTreeLevel", "Limit tree height by ..."},
         {"lc_min_records_label1", "Start at :"},
-        {"lc_max_records_label1", "End at :"}}},
+        {"lc_max_records_label1", "End at :"}},
+       vd::HelpTopic::classifierOptions},
       {"lossmatrix",
        optiondialogs::getTheLossMatrixDialog(),
        [&] {

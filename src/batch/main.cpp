@@ -24,6 +24,7 @@
 #include "base/Version.h"
 #include "jobs/Runs.h"
 #include "session/HistoryParse.h"
+#include "tooloptions/GeoshadeOptions.h"
 
 namespace {
 
@@ -71,15 +72,25 @@ int fail(std::string_view message) {
   return 1;
 }
 
-/// A schema file named relative to the session is looked for beside the session, as the main
-/// window does when it opens it; the results still arrive in the current directory.
-void findSourceBesideSession(session::HistoryParse& parser, const std::string& file) {
-  if (!parser.source_info || parser.source_info->table_type != client::TableType::clientFile)
-    return;
-  std::optional<std::string>& schema = parser.source_info->source_text;
-  std::size_t slash = file.rfind('/');
-  if (!schema || schema->empty() || schema->front() == '/' || slash == std::string::npos) return;
-  schema = file.substr(0, slash + 1) + *schema;
+/// The files that a session names by a relative path are looked for beside the session, as the
+/// main window does when it opens it (its schema file, a map's outlines and objects); the
+/// results still arrive in the current directory.
+void findFilesBesideSession(session::HistoryParse& parser, const std::string& file) {
+  const std::size_t slash = file.rfind('/');
+  if (slash == std::string::npos) return;
+  auto anchor = [&file, slash](std::string& name) {
+    if (!name.empty() && name.front() != '/') name = file.substr(0, slash + 1) + name;
+  };
+  if (parser.source_info && parser.source_info->table_type == client::TableType::clientFile &&
+      parser.source_info->source_text)
+    anchor(*parser.source_info->source_text);
+  // A map file names its outlines relative to where it is written, here.
+  if (auto* map = parser.destination ? dynamic_cast<tooloptions::GeoshadeOptions*>(
+                                           parser.destination->tool_options)
+                                     : nullptr) {
+    anchor(map->geo_outlines_file);
+    anchor(map->geo_entities_file);
+  }
 }
 
 int replay(const std::string& file, const std::optional<std::string>& serverPassword,
@@ -97,7 +108,7 @@ int replay(const std::string& file, const std::optional<std::string>& serverPass
         "The destination of this session is the statistics window, which only veldrun can show."
         "\nOpen the session in veldrun, or give it another destination there (a data file, for "
         "one).\n");
-  findSourceBesideSession(parser, file);
+  findFilesBesideSession(parser, file);
   if (!parser.executeHistory(nullptr)) return fail("Error executing history\n");
   std::unique_ptr<client::VdConnection> made = parser.takeConnection();
   // A step that no longer fits would change what the run produces: nothing is run then.

@@ -745,6 +745,15 @@ TEST_F(Batch, ASchemaNamedRelativeToTheSessionIsFoundBesideItAndTheResultsComeHe
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(testing_support::slurp(work.file("totals.data")).substr(0, 10), "north\t805\t");
   EXPECT_FALSE(fs::exists(work.file("sales/totals.data")));
+
+  // A map written here names the outlines beside the session, where it named them as the session
+  // does and the map viewer looked for them here.
+  for (const char* file : {"map.veldrun", "regions.gfx"})
+    fs::copy_file(examples + "/" + file, work.file(std::string("sales/") + file));
+  run = batch({"sales/map.veldrun"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string map = testing_support::slurp(work.file("map.geoshade"));
+  EXPECT_NE(map.find("map outlines \"sales/regions.gfx\";"), std::string::npos) << map;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 
 #include "config/ExpressionParser.h"
 #include "datalib/expr/DvExpTraverser.h"
@@ -210,6 +211,9 @@ void HistoryParse::replayOperations(const tooloptions::ClassifyOptions* classifi
 
   dropped_ops = 0;
   std::string dropped;  // one line per dropped step: which and why
+  // The columns that such a binning left unbinned: the binned name, and the column that it
+  // stood in for when the binning took the original's place.
+  std::map<std::string, std::optional<std::string>> unbinned;
   for (std::size_t i = 0; i < parsed_ops.size(); ++i) {
     history::VdTable start = history.current_table;
     table_op op = parsed_ops[i];
@@ -248,6 +252,9 @@ void HistoryParse::replayOperations(const tooloptions::ClassifyOptions* classifi
             "Warning: The session bins the column \"{}\" automatically into \"{}\" without any "
             "cut point, so the column is left unbinned.",
             bin.old_col_name.value_or(""), bin.new_col_name.value_or("")));
+        if (bin.new_col_name)
+          unbinned[*bin.new_col_name] =
+              bin.delete_original ? bin.old_col_name : std::optional<std::string>();
         bin.method = 0;
         bin.auto_thresholds = std::string();
       }
@@ -255,6 +262,25 @@ void HistoryParse::replayOperations(const tooloptions::ClassifyOptions* classifi
       if (std::none_of(p->bins.begin(), p->bins.end(),
                        [](const history::BinningDescript& b) { return b.method != 0; }))
         continue;
+    }
+    if (auto* p = op.get<history::RemoveParams>(); p != nullptr && !unbinned.empty()) {
+      // A removal of such a binned column removes what it stood for: the original column where
+      // the binning was to take its place, and nothing where the original stayed beside it.
+      std::vector<history::RemovedColumn> names;
+      auto listed = [&names](const std::string& name) {
+        return std::any_of(names.begin(), names.end(),
+                           [&name](const history::RemovedColumn& c) { return c.name == name; });
+      };
+      for (history::RemovedColumn& c : p->remove_names) {
+        const auto it = unbinned.find(c.name);
+        if (it == unbinned.end() || start.get_column(c.name) != nullptr) {
+          if (!listed(c.name)) names.push_back(c);
+        } else if (it->second && start.get_column(*it->second) != nullptr && !listed(*it->second)) {
+          names.push_back({*it->second, c.source_omitted});
+        }
+      }
+      p->remove_names = std::move(names);
+      if (p->remove_names.empty()) continue;
     }
     // The drill-through selection of a classifier's results comes last.
     if (auto* p = op.get<history::SelectParams>();

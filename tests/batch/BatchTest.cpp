@@ -120,6 +120,24 @@ TEST_F(Batch, AnAutomaticBinningWithoutCutPointsReplaysWithTheColumnUnbinned) {
   EXPECT_NE(schema.find("double`price`;"), std::string::npos) << schema;
   EXPECT_EQ(schema.find("price_bin"), std::string::npos) << schema;
   EXPECT_EQ(testing_support::slurp(out + ".data").substr(0, 11), "north\t10.5\n");
+
+  // The binned column removed later: the removal takes what the binned column stood for, the
+  // price where it was to replace it and nothing where the price stayed beside it, where the
+  // removal no longer fitted and the run failed.
+  for (const bool replaced : {true, false}) {
+    SCOPED_TRACE(replaced);
+    work.write("removed.veldrun",
+               session(std::string("  bin_col { bin automatic \"price\" \"price_bin\" ") +
+                           (replaced ? "delete_original " : "") +
+                           "entropy \"\" 0 0 0.666667 7258789 1 5.0 0.05 \"region\" 1 \"\", "
+                           "bin none };\n  remove_col { \"price_bin\", \"units\" };\n",
+                       "datafile client \"" + out + "\"\n"));
+    run = batch({"-s", "", "removed.veldrun"});
+    ASSERT_EQ(run.status, 0) << run.err << run.out;
+    EXPECT_EQ(run.err.find("invalid"), std::string::npos) << run.err;
+    const std::string data = testing_support::slurp(out + ".data");
+    EXPECT_EQ(data.substr(0, data.find('\n') + 1), replaced ? "north\n" : "north\t10.5\n");
+  }
 }
 
 TEST_F(Batch, RunsWithAStandardStreamClosed) {

@@ -95,6 +95,10 @@ class VdConnection {
   /// A request found the server gone (or an abort could not start it again) since the last
   /// start: the session that was lost can be started again.
   [[nodiscard]] bool lost() const { return lostServer_.has_value(); }
+  /// The host and login of that lost session, which `restartLost` starts again.
+  [[nodiscard]] const std::optional<std::pair<std::string, std::string>>& lostServer() const {
+    return lostServer_;
+  }
   /// Starts the server of the lost session again, on its host with its login and password
   /// (`ConnectToServer`, which reports a failure); true when connected afterwards, and at once
   /// when nothing was lost and the connection is up.

@@ -232,6 +232,16 @@ std::string serverClause(const client::VdConnection& c) {
   return "\tserver { " + q(c.host) + " " + q(c.login) + "}\n";
 }
 
+/// The server a file source is read over: the connection's, or the one whose server went away
+/// since its start, which the next server action starts again. None without either.
+std::optional<std::string> fileServerClause(const client::VdConnection* c) {
+  if (c == nullptr) return std::nullopt;
+  if (c->stateBits & client::kConnected) return serverClause(*c);
+  if (const auto& lost = c->lostServer())
+    return "\tserver { " + q(lost->first) + " " + q(lost->second) + "}\n";
+  return std::nullopt;
+}
+
 /// The DBMS vendor as a keyword when it names one, else quoted (the reader takes both).
 std::string vendorText(const std::optional<std::string>& vendor) {
   if (auto keyword = vendorKeyword(vendor.value_or(""))) return std::string(*keyword);
@@ -276,15 +286,17 @@ base::Status write_session_to_file(std::string& out, bool include_nulls, bool us
       break;
     }
     case TableType::clientFile:
-    case TableType::serverFile:
-      if (kind == TableType::serverFile && !connected)
+    case TableType::serverFile: {
+      const std::optional<std::string> server = fileServerClause(connection);
+      if (kind == TableType::serverFile && !server)
         return base::fail(
             "The session cannot be saved: its data source is a file on the server, and the "
             "connection to the server is closed.");
       text += kind == TableType::clientFile ? "datafile { \n" : "serverfile { \n";
-      if (connected) text += serverClause(*connection);
+      if (server) text += *server;
       text += "\t" + q(source->source_text) + "}\n\n";
       break;
+    }
     case TableType::none:
       if (source && connected) text += serverClause(*connection);
       return finish();

@@ -105,6 +105,45 @@ TEST_F(Replay, ServerFileWithAndWithoutThePassword) {
   EXPECT_TRUE(again.takeConnection() == nullptr);
 }
 
+// Another program in the same home stopped the server (veldrun_batch beside the window): a
+// session saved then still names the server that its next action starts again, where it was
+// written without one and veldrun_batch then had no server to run it on.
+TEST_F(Replay, AFileSourceWhoseServerWentAwayIsSavedWithThatServer) {
+  client::VdConnection live;
+  live.errorHook = reportError;
+  ASSERT_EQ(live.ConnectToServer("localhost", "", ""), 1) << capture.allErrors();
+  {
+    client::VdConnection beside;
+    beside.errorHook = reportError;
+    beside.questionHook = [](std::string_view) { return true; };  // takes the server over
+    ASSERT_EQ(beside.ConnectToServer("localhost", "", ""), 1) << capture.allErrors();
+  }
+  (void)live.GetServerFileList();
+  ASSERT_TRUE(live.lost()) << capture.allErrors();
+  ASSERT_FALSE(live.stateBits & client::kConnected);
+
+  for (const TableType kind : {TableType::clientFile, TableType::serverFile}) {
+    client::VdTable table({client::VdTable_column("units", client::ColumnType::intType, {})},
+                          "shop");
+    client::VdTableInfo info(kind, table, home.file("shop.schema"));
+    history::manipulation_history h;
+    h.set_data_source(&info, {}, false);
+    std::string text = "Veldrun 2.0\n";
+    ASSERT_TRUE(session::write_session_to_file(text, false, true, &h, &live, nullptr, true).ok())
+        << static_cast<int>(kind);
+    EXPECT_NE(text.find("server { \"localhost\" \"\"}"), std::string::npos) << text;
+  }
+  // Without a server to start again the client file is still saved, naming none.
+  client::VdConnection never;
+  client::VdTable table({client::VdTable_column("units", client::ColumnType::intType, {})}, "shop");
+  client::VdTableInfo info(TableType::clientFile, table, home.file("shop.schema"));
+  history::manipulation_history h;
+  h.set_data_source(&info, {}, false);
+  std::string text;
+  ASSERT_TRUE(session::write_session_to_file(text, false, true, &h, &never, nullptr, true).ok());
+  EXPECT_EQ(text.find("server"), std::string::npos) << text;
+}
+
 TEST_F(Replay, DbmsTableAndQueryWrittenFromALiveConnectionReplay) {
   client::VdConnection live;
   live.errorHook = reportError;

@@ -4,6 +4,7 @@
 
 #include "base/Files.h"
 #include "base/Messages.h"
+#include "jobs/JobText.h"
 
 namespace mainwin {
 
@@ -156,6 +157,12 @@ bool SourceBrowser::databaseReady(const client::VdConnection& connection) const 
 }
 
 bool SourceBrowser::submit(const std::string& sql, client::VdConnection& connection) {
+  // The session holds the query as one text: one it could not read back is refused here, where
+  // the user still has it, and not once the saved session no longer opens.
+  if (std::optional<std::string> fault = jobs::sessionTextFault("SQL query", sql)) {
+    reportError(*fault);
+    return false;
+  }
   if (!databaseReady(connection)) return false;
   std::string table =
       selectedTable_ >= 0 && static_cast<std::size_t>(selectedTable_) < tables_.size()

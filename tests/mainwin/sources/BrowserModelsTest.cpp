@@ -198,6 +198,29 @@ TEST_F(Models, AQueryOnADbmsWithoutItsDatabasesSaysWhatIsMissing) {
                              "This DBMS has no database to which the SQL query could be applied."});
 }
 
+// The session holds the query as one text: a query it could not read back is refused when it is
+// submitted, where it was taken and the saved and auto-saved sessions no longer opened.
+TEST_F(Models, AQueryLongerThanASessionReadsBackIsRefusedWithItsLength) {
+  connect();
+  ASSERT_EQ(connection.LogInToDBMS(connection.GetDBMSList().at(0), "anyone", ""), 1);
+  SourceBrowser browser;
+  browser.setQueryMode(true);
+  browser.update(&connection);
+  ASSERT_TRUE(browser.selectDatabase(0, connection).tables);
+  // The longest that reads back: the query padded by blanks to 40,959 characters.
+  std::string longest = "select region from sales";
+  longest += std::string(40959 - longest.size(), ' ');
+  ASSERT_TRUE(browser.submit(longest, connection)) << ::testing::PrintToString(errors.seen);
+  EXPECT_EQ(browser.columns(), std::vector<std::string>{"region"});
+  EXPECT_TRUE(errors.seen.empty());
+  EXPECT_FALSE(browser.submit("select units " + longest, connection));
+  EXPECT_EQ(errors.seen, std::vector<std::string>{"The SQL query is 40972 characters long.\nA "
+                                                  "session can read back at most 40959 "
+                                                  "characters of it."});
+  // The last query that was taken stays the one handed back.
+  EXPECT_EQ(browser.columns(), std::vector<std::string>{"region"});
+}
+
 TEST_F(Models, TheSourceBrowserFollowsTheConnectionAndHandsBackItsLastPreview) {
   SourceBrowser browser;
   browser.setQueryMode(true);

@@ -1,8 +1,9 @@
 // Every parameter dialog of veldrun under a window manager, over the sales example with many
 // more columns of long names: with its frame it fits the screen, it opens centred over the window
 // it belongs to, every text shows whole with nothing drawn over anything else, and so it stays when
-// the user makes it larger and at the smallest size the window manager then lets the user give it.
-// Each page of a dialog with pages is looked at on its own.
+// the user makes it larger and at the smallest size the window manager then lets the user give it,
+// and its Help names every label, toggle and button it shows. Each page of a dialog with pages is
+// looked at on its own.
 
 // clang-format off
 #include <gtest/gtest.h>  // before X, whose macros (None, Bool) break it
@@ -26,6 +27,8 @@
 #include "tabledialogs/Dialogs.h"
 #include "tabledialogs/FilterDialog.h"
 #include "tabledialogs/HistoryViewDialog.h"
+#include "widgets/DialogHelp.h"
+#include "widgets/ParamDialog.h"
 #include "widgets/WidgetsFixture.h"
 
 namespace {
@@ -47,6 +50,12 @@ struct Case {
   /// Lists that take a share of the width the user adds, so that long names show more.
   std::vector<const char*> widening = {};
 };
+
+/// The labels of the dialogs that show a value rather than name a control.
+constexpr std::string_view kShowAValue[] = {
+    "greyedTypesLabel",   "scoringLabel",    "history_graph",  "discrete_label_menu3",
+    "weight_menu2",       "index_menu",      "index2_menu",    "distribute_menu",
+    "scoring_test_value", "weightMenu_test", "liftCurve_menu", "weightMenu_fit"};
 
 /// What is wrong with the layout under `shell`: a text cut or hidden, or two things on top of
 /// each other.
@@ -99,6 +108,11 @@ class ParamLayout : public WidgetWindow {
               at.y, std::clamp(owner.y + owner.height / 2 - at.height / 2, 0, screenH - at.height),
               40);
           for (const std::string& fault : layoutFaults(shell)) ADD_FAILURE() << fault;
+          // Its Help names each control as the dialog labels it.
+          if (auto* param = dynamic_cast<vd::ParamDialog*>(dialog); param && param->look().help)
+            for (const std::string& name : testing_support::namesLeftOutOf(
+                     vd::dialogHelpText(*param->look().help), box, kShowAValue))
+              ADD_FAILURE() << "the Help does not name \"" << name << "\"";
           shoot(box, std::string("param-") + c.name + ".png");
 
           // Made larger by the user, it lays out anew and can be shrunk back.

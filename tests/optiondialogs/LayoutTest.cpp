@@ -5,17 +5,12 @@
 
 // clang-format off
 #include <gtest/gtest.h>  // before X, whose macros (None, Bool) break it
-#include <Xm/Label.h>
-#include <Xm/LabelG.h>
-#include <Xm/MenuShell.h>
 #include <Xm/MessageB.h>
 // clang-format on
 
 #include <algorithm>
-#include <cctype>
 #include <functional>
 #include <optional>
-#include <set>
 #include <string_view>
 
 #include "EveryOptionDialog.h"
@@ -54,53 +49,10 @@ struct Case {
   std::optional<vd::HelpTopic> help = std::nullopt;
 };
 
-/// `text` in lower case, its runs of blanks one blank, and "colour" written as the labels write
-/// it.
-std::string folded(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    const bool blank = std::isspace(static_cast<unsigned char>(c)) != 0;
-    if (blank && (out.empty() || out.back() == ' ')) continue;
-    out += blank ? ' ' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
-  for (std::size_t at; (at = out.find("colour")) != std::string::npos;) out.erase(at + 4, 1);
-  return out;
-}
-
-/// The words of every label, toggle and button of the form in `box` as its Help would name
-/// them: without a note in brackets and without a closing ":", "?", "." or "...". Left out are
-/// the box's own buttons, colour lists, the values that option menus show, and the labels that
-/// show a value rather than name a control.
-void formWords(Widget w, std::vector<std::string>& out) {
-  static const std::set<std::string_view> skipped = {"Symbol",
-                                                     "Message",
-                                                     "OK",
-                                                     "Cancel",
-                                                     "Help",
-                                                     "apply",
-                                                     "OptionButton",
-                                                     "OptionLabel",
-                                                     "colorListSwatch",
-                                                     "to_mode_label",
-                                                     "to_algorithm_label1",
-                                                     "to_accuracy_label",
-                                                     "weightMenu_cmd",
-                                                     "liftCurveLabelValue"};
-  const std::string_view name = XtName(w);
-  if (XmIsMenuShell(w) || skipped.contains(name) || name.starts_with("vdwColorList")) return;
-  if (XmIsLabel(w) || XmIsLabelGadget(w)) {
-    std::string words = folded(qw::getLabel(w));
-    if (std::size_t open = words.find(" ("); open != std::string::npos) words.resize(open);
-    while (!words.empty() && std::string_view(" :?.").find(words.back()) != std::string::npos)
-      words.pop_back();
-    if (words.size() >= 3) out.push_back(words);
-  }
-  if (!XtIsComposite(w)) return;
-  WidgetList children = nullptr;
-  Cardinal count = 0;
-  XtVaGetValues(w, XmNchildren, &children, XmNnumChildren, &count, nullptr);
-  for (Cardinal i = 0; i < count; ++i) formWords(children[i], out);
-}
+/// The labels of the option forms that show a value rather than name a control.
+constexpr std::string_view kShowAValue[] = {"to_mode_label", "to_algorithm_label1",
+                                            "to_accuracy_label", "weightMenu_cmd",
+                                            "liftCurveLabelValue"};
 
 class OptionLayout : public WidgetWindow {
  protected:
@@ -141,12 +93,9 @@ class OptionLayout : public WidgetWindow {
                   }
                   // Its Help names each control as the form labels it.
                   if (c.help) {
-                    const std::string help = folded(vd::dialogHelpText(*c.help));
-                    std::vector<std::string> words;
-                    formWords(box, words);
-                    EXPECT_GT(words.size(), 5u);
-                    for (const std::string& w : words)
-                      EXPECT_NE(help.find(w), std::string::npos) << "the Help does not name " << w;
+                    for (const std::string& name : testing_support::namesLeftOutOf(
+                             vd::dialogHelpText(*c.help), box, kShowAValue))
+                      ADD_FAILURE() << "the Help does not name \"" << name << "\"";
                   }
                   for (const std::string& fault : layoutFaults(shell)) ADD_FAILURE() << fault;
                   shoot(box, std::string(c.name) + ".png");

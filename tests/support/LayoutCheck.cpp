@@ -2,10 +2,13 @@
 
 #include <X11/IntrinsicP.h>
 #include <Xm/BulletinB.h>
+#include <Xm/CascadeB.h>
+#include <Xm/CascadeBG.h>
 #include <Xm/ClipWindowP.h>
 #include <Xm/Label.h>
 #include <Xm/LabelG.h>
 #include <Xm/List.h>
+#include <Xm/MenuShell.h>
 #include <Xm/Paned.h>
 #include <Xm/PanedW.h>
 #include <Xm/SashP.h>
@@ -15,6 +18,9 @@
 #include <Xm/TabBox.h>
 #include <Xm/TabStack.h>
 #include <fmt/format.h>
+
+#include <algorithm>
+#include <cctype>
 
 #include "platform/qwframe/Xt.h"
 
@@ -225,6 +231,59 @@ ScreenBox frameBox(Widget shell) {
   XWindowAttributes a{};
   if (!XGetWindowAttributes(display, frame, &a)) return screenBox(shell);
   return {a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width};
+}
+
+namespace {
+
+/// `text` in lower case, its runs of blanks one blank, and "colour" written as "color".
+std::string folded(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    const bool blank = std::isspace(static_cast<unsigned char>(c)) != 0;
+    if (blank && (out.empty() || out.back() == ' ')) continue;
+    out += blank ? ' ' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  for (std::size_t at; (at = out.find("colour")) != std::string::npos;) out.erase(at + 4, 1);
+  return out;
+}
+
+void collectNames(Widget w, std::span<const std::string_view> showsAValue,
+                  std::vector<std::string>& out) {
+  static constexpr std::string_view kBoxParts[] = {"Symbol", "Message", "OK",    "Cancel",
+                                                   "Help",   "apply",   "Apply", "colorListSwatch"};
+  const std::string_view name = XtName(w);
+  if (XmIsMenuShell(w) || XmIsCascadeButton(w) || XmIsCascadeButtonGadget(w) ||
+      name.starts_with("vdwColorList") || std::ranges::count(kBoxParts, name) > 0 ||
+      std::ranges::count(showsAValue, name) > 0)
+    return;
+  if (XmIsLabel(w) || XmIsLabelGadget(w)) {
+    std::string words = folded(qw::getLabel(w));
+    if (std::size_t open = words.find(" ("); open != std::string::npos) words.resize(open);
+    while (!words.empty() && std::string_view(" :?.").find(words.back()) != std::string::npos)
+      words.pop_back();
+    if (words.size() >= 3 && std::ranges::any_of(words, [](char c) {
+          return std::isalpha(static_cast<unsigned char>(c)) != 0;
+        }))
+      out.push_back(std::move(words));
+  }
+  if (!XtIsComposite(w)) return;
+  WidgetList children = nullptr;
+  Cardinal count = 0;
+  XtVaGetValues(w, XmNchildren, &children, XmNnumChildren, &count, nullptr);
+  for (Cardinal i = 0; i < count; ++i) collectNames(children[i], showsAValue, out);
+}
+
+}  // namespace
+
+std::vector<std::string> namesLeftOutOf(std::string_view help, Widget root,
+                                        std::span<const std::string_view> showsAValue) {
+  const std::string text = folded(help);
+  std::vector<std::string> names, out;
+  collectNames(root, showsAValue, names);
+  for (std::string& n : names)
+    if (text.find(n) == std::string::npos && std::ranges::count(out, n) == 0)
+      out.push_back(std::move(n));
+  return out;
 }
 
 }  // namespace testing_support

@@ -6,7 +6,9 @@
 
 #include <array>
 #include <map>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace testing_support {
@@ -24,6 +26,14 @@ inline constexpr int kScreenHeight = 740;
 /// The lists under `root` that cut their items: narrower than their widest item, with no
 /// sideways scroll bar to reach the rest. One line each, naming the list.
 [[nodiscard]] std::vector<std::string> cutListItems(Widget root);
+
+/// The labels, toggles and buttons under `root` whose words `help` does not name: the words
+/// without a note in brackets or a closing ":", "?", "." or "...", compared without case and with
+/// "colour" read as the labels write it. Left out are the buttons of a message box, colour
+/// lists, the values that menus show, and the widgets named in `showsAValue`, labels that show a
+/// value rather than name a control. One entry each, the words as compared.
+[[nodiscard]] std::vector<std::string> namesLeftOutOf(
+    std::string_view help, Widget root, std::span<const std::string_view> showsAValue = {});
 
 /// Where each shown widget under `root` lies in its parent, by its path, to be compared later.
 struct Placement {

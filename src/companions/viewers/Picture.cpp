@@ -120,16 +120,42 @@ void placeSideTicks(LabelPlacer& placer, const Frame& f, const Scene& s) {
 
 void placeLegend(LabelPlacer& placer, Picture& p, const Scene& s, int baseline) {
   const TextMetrics& m = placer.metrics();
-  int right = p.width - 8;
-  for (std::size_t l = s.legend.size(); l-- > 0;) {
-    const auto& [shade, caption] = s.legend[l];
-    if (!placer.place(caption, right, {baseline}, Anchor::Right, kLegendText)) break;
-    const Box text = placer.labels().back().box;
-    Box swatch{text.x - 14, baseline - m.ascent + 1, 10, 10};
-    placer.reserve(swatch);
-    p.swatches.push_back({swatch, shade});
-    right = swatch.x - 10;
-  }
+  // The entries in their order, ending at the right edge, as many as stand clear with their
+  // swatches of what the line already holds (the upward axis's caption); when any is left out,
+  // a last caption says how many of all are shown.
+  const std::size_t all = s.legend.size() + s.legendLeftOut;
+  const Box bounds = placer.bounds();
+  auto swatchAt = [&](int x) { return Box{x, baseline - m.ascent + 1, 10, 10}; };
+  auto lay = [&](std::size_t k, bool place) {
+    const std::string note = k < all ? fmt::format("{} of {} shown", k, all) : std::string();
+    std::vector<int> widths;
+    int width = note.empty() ? 0 : m.width(note);
+    for (std::size_t l = 0; l < k; ++l) {
+      widths.push_back(m.width(elide(s.legend[l].second, kLegendText, m)));
+      width += (width ? 10 : 0) + 14 + widths.back();
+    }
+    int x = p.width - 8 - width;
+    if (x < bounds.x) return false;
+    for (std::size_t l = 0; l < k; ++l) {
+      const Box text = placer.boxAt(x + 14, baseline, widths[l], Anchor::Left, m);
+      if (!place && (!placer.free(swatchAt(x)) || !placer.free(text))) return false;
+      if (place) {
+        placer.place(s.legend[l].second, x + 14, {baseline}, Anchor::Left, kLegendText);
+        placer.reserve(swatchAt(x));
+        p.swatches.push_back({swatchAt(x), s.legend[l].first});
+      }
+      x += 14 + widths[l] + 10;
+    }
+    if (note.empty()) return true;
+    if (!place) return placer.free(placer.boxAt(x, baseline, m.width(note), Anchor::Left, m));
+    placer.place(note, x, {baseline});
+    return true;
+  };
+  for (std::size_t k = s.legend.size() + 1; k-- > 0;)
+    if (lay(k, false)) {
+      lay(k, true);
+      return;
+    }
 }
 
 // A table's legend on one line from the left: a text alone heads what follows it (a shade

@@ -142,6 +142,9 @@ struct Scene {
   std::vector<std::pair<double, std::string>> groups;
   /// The colours' meaning: a shade and what it stands for.
   std::vector<std::pair<double, std::string>> legend;
+  /// The colours the legend stands for beyond its entries (categories past the twelfth), which
+  /// the picture counts where it says how many it shows.
+  std::size_t legendLeftOut = 0;
   std::vector<Item> items;
   /// A point field's points, in place of items.
   Points points;

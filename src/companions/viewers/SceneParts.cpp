@@ -94,9 +94,16 @@ void describeAxis(Scene& scene, const Scale& s, bool across) {
 
 void describeColours(Scene& scene, const Scale& s) {
   if (!s.categories.empty()) {
-    const double n = static_cast<double>(s.categories.size());
-    for (std::size_t i = 0; i < s.categories.size() && i < 12; ++i)
+    // Twelve at the most, spread from the first category to the last so that they show the
+    // whole run of the colours; the rest are counted.
+    constexpr std::size_t kMost = 12;
+    const std::size_t count = s.categories.size(), shown = std::min(count, kMost);
+    const double n = static_cast<double>(count);
+    for (std::size_t j = 0; j < shown; ++j) {
+      const std::size_t i = shown == count ? j : j * (count - 1) / (shown - 1);
       scene.legend.emplace_back((static_cast<double>(i) + 0.5) / n, s.categories[i]);
+    }
+    scene.legendLeftOut = count - shown;
   } else if (std::any_of(s.at.begin(), s.at.end(), [](double v) { return !std::isnan(v); })) {
     scene.legend.emplace_back(0.05, fmt::format("{:g}", s.low));
     scene.legend.emplace_back(0.95, fmt::format("{:g}", s.high));
@@ -188,6 +195,7 @@ void mapColours(Scene& scene, Scale& k, const ViewData& d, int c, std::size_t el
   k.high = marks.back();
   if (scene.legend.empty()) return;
   scene.legend.clear();
+  scene.legendLeftOut = 0;
   if (continuous) {
     scene.legend = {{0.0, fmt::format("{:g}", marks.front())},
                     {1.0, fmt::format("{:g}", marks.back())}};

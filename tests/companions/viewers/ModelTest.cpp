@@ -1279,6 +1279,60 @@ TEST(PlotLayout, BottomCaptionsGainWithRoom) {
   EXPECT_EQ(before, 9U);
 }
 
+// The colours' legend of many categories: as many entries as stand clear of the upward axis's
+// caption, each swatch beside its own text and over none, in the categories' order from the
+// first; where any is left out, the legend says how many of all it shows. A thousand products
+// once showed the first ten, the rest left out without a word and a swatch under the caption.
+TEST(PlotLayout, TheLegendSaysHowManyOfItsColoursItShows) {
+  testing_support::Scratch dir;
+  dir.write("l.schema",
+            "Veldrun 2.0\ninput {\n file \"l.data\";\n string `product`;\n int `units`;\n"
+            " double `price`;\n}\n");
+  const TextMetrics m{[](std::string_view t) { return 6 * static_cast<int>(t.size()); }, 10, 3};
+  for (int products : {3, 40}) {
+    std::string data;
+    for (int i = 0; i < products; ++i) data += fmt::format("item{:03}\t{}\t{}\n", i, i % 7, i);
+    dir.write("l.data", data);
+    dir.write("l.pointfield",
+              "include \"l.schema\"\nview {\n\tcolor `product`, legend on;\n\taxis `units`;\n"
+              "\taxis `price`, label \"the price of one unit, in pounds\";\n}\n");
+    const Scene s = buildScene(*readInputs(Tool::pointfield, dir.file("l.pointfield")), {});
+    for (int width : {620, 700, 1024, 1600}) {
+      SCOPED_TRACE(fmt::format("{} products at {}", products, width));
+      const Picture p = layoutPicture(s, width, 500, m);
+      std::vector<std::string> shown;
+      std::string note;
+      for (const DrawnLabel& l : p.labels) {
+        if (l.text.rfind("item", 0) == 0) shown.push_back(l.text);
+        if (l.text.find(" shown") != std::string::npos) note = l.text;
+        for (const Swatch& w : p.swatches) EXPECT_FALSE(w.box.intersects(l.box)) << l.text;
+        for (const DrawnLabel& o : p.labels) {
+          if (&o != &l) {
+            EXPECT_FALSE(o.box.intersects(l.box)) << l.text << " on " << o.text;
+          }
+        }
+      }
+      ASSERT_EQ(shown.size(), p.swatches.size());
+      ASSERT_FALSE(shown.empty());
+      EXPECT_EQ(shown.front(), "item000");
+      EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+      if (products == 3 && width >= 700) {
+        EXPECT_EQ(shown.size(), 3U);
+        EXPECT_EQ(note, "");
+      } else if (products == 40) {
+        EXPECT_EQ(note, fmt::format("{} of 40 shown", shown.size()));
+      }
+      // Spread over the run of colours: the last product shows where all twelve do.
+      if (products == 40 && shown.size() == 12) {
+        EXPECT_EQ(shown.back(), "item039");
+      }
+      if (products == 40 && width == 1600) {
+        EXPECT_EQ(shown.size(), 12U);
+      }
+    }
+  }
+}
+
 // A stack of labelled points closer together than a line of text, and a few apart: each label
 // that shows is nearer to its own point than to any other, or joined to it by a leader that
 // runs from the point to the text, passes no other point and crosses no other leader; no label

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "LogicFixture.h"
 #include "base/Messages.h"
 #include "tabledialogs/BinningLogic.h"
 #include "tabledialogs/DateCheck.h"
+#include "widgets/DialogHelp.h"
 
 namespace {
 
@@ -229,6 +232,46 @@ TEST(DateCheck, ShapeAndRangesOfADate) {
   }
   EXPECT_STREQ(check_date(std::nullopt, nullptr, false), " NULL date!");
   EXPECT_EQ(check_date("3/4/05", nullptr, false), nullptr);
+}
+
+// The values that the Help of Bin Columns gives read over the columns of the example sales
+// table, as the user would type them: each list on a line of its own, and the evenly spaced bins
+// it describes.
+TEST(BinningLogic, TheExamplesOfTheHelpBinTheExampleColumns) {
+  const VdTable sales =
+      table({col("region", ColumnType::string), col("units", ColumnType::intType), col("price"),
+             col("sold", ColumnType::date), col("returned", ColumnType::string)});
+  std::istringstream body(vd::dialogHelp(vd::HelpTopic::binColumns).body);
+  int lists = 0;
+  for (std::string line; std::getline(body, line);) {
+    if (line.rfind("    ", 0) != 0) continue;
+    ++lists;
+    BinningLogic logic(sales);
+    BinSettings s;
+    s.method = 2;
+    s.thresholds = line.substr(4);
+    // A list with a "/" is of dates, the others of numbers.
+    const int row = line.find('/') != std::string::npos ? 2 : 0;
+    const ApplyOutcome out = logic.apply({row}, s, false);
+    EXPECT_TRUE(out.committed) << line << ": " << out.error.value_or("");
+  }
+  EXPECT_EQ(lists, 2);
+  struct Even {
+    int row;
+    const char *start, *end, *size;
+    int unit;
+  } evens[] = {{0, "0", "100", "10", 0}, {2, "01/01/2024", "12/31/2024", "1", 3}};
+  const std::string help = vd::dialogHelpText(vd::HelpTopic::binColumns);
+  for (const Even& e : evens) {
+    SCOPED_TRACE(e.start);
+    EXPECT_NE(help.find(std::string("From ") + e.start + " to " + e.end + " by " + e.size),
+              std::string::npos);
+    BinningLogic logic(sales);
+    BinSettings s = even(e.start, e.end, e.size);
+    s.unit = e.unit;
+    const ApplyOutcome out = logic.apply({e.row}, s, false);
+    EXPECT_TRUE(out.committed) << out.error.value_or("");
+  }
 }
 
 }  // namespace

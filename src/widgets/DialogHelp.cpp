@@ -451,7 +451,7 @@ constexpr DialogHelp kHelps[] = {
     {HelpTopic::login, "loginHelp", "Logging in",
      "Log In\n"
      "\n"
-     "Logging in to a server: Server is the host the server runs on, such as\n"
+     "Logging in to a server: Server name is the host the server runs on, such as\n"
      "localhost for this computer. Login name and Password are your account there; on\n"
      "this computer, as yourself, leave both empty: the server is started for you.\n"
      "\n"

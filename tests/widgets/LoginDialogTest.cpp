@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string_view>
 
 #include "base/Messages.h"
 #include "platform/qwframe/Xt.h"
 #include "support/GuiDriver.h"
+#include "support/LayoutCheck.h"
 #include "support/TestSupport.h"
 #include "widgets/DialogFrontend.h"
+#include "widgets/DialogHelp.h"
 #include "widgets/LoginDialog.h"
 #include "widgets/OpenDialogs.h"
 #include "widgets/PasswordMask.h"
@@ -157,6 +160,9 @@ TEST_F(Login, APresetPasswordOfAnyLengthComesBackUntouched) {
   }
 }
 
+/// The prompt and the hint of the login dialog, which say what to do rather than name a control.
+constexpr std::string_view kShowAValue[] = {"message_label", "localHint"};
+
 TEST_F(Login, TheMessageLayerAsksThroughTheDialogInBothForms) {
   // A server login: the preset password comes back untouched, the edited server is returned.
   LoginRequest server;
@@ -169,6 +175,10 @@ TEST_F(Login, TheMessageLayerAsksThroughTheDialogInBothForms) {
   driver.when([&] { return driver.shown("ServerLoginDialog*server_name_textfield3"); },
               [&] {
                 stars = fieldText("ServerLoginDialog*password_textfield");
+                for (const std::string& name :
+                     testing_support::namesLeftOutOf(vd::dialogHelpText(vd::HelpTopic::login),
+                                                     driver.find("ServerLoginDialog"), kShowAValue))
+                  ADD_FAILURE() << "the Help does not name \"" << name << "\"";
                 Widget host = driver.find("ServerLoginDialog*server_name_textfield3");
                 driver.click(host);
                 driver.key("End");
@@ -194,6 +204,10 @@ TEST_F(Login, TheMessageLayerAsksThroughTheDialogInBothForms) {
                 EXPECT_FALSE(driver.shown("DatabaseLoginDialog*server_name_textfield3"));
                 EXPECT_TRUE(driver.shown("DatabaseLoginDialog*dBMS_optionMenu1"));
                 EXPECT_FALSE(driver.shown("DatabaseLoginDialog*localHint"));
+                for (const std::string& name : testing_support::namesLeftOutOf(
+                         vd::dialogHelpText(vd::HelpTopic::login),
+                         driver.find("DatabaseLoginDialog"), kShowAValue))
+                  ADD_FAILURE() << "the Help does not name \"" << name << "\"";
                 chosenLabel = qw::getLabel(qw::get<Widget>(
                     driver.find("DatabaseLoginDialog*dBMS_optionMenu1"), XmNmenuHistory));
                 shoot(driver.find("DatabaseLoginDialog"), "login-dbms.png");

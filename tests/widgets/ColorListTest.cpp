@@ -7,6 +7,7 @@
 
 #include "platform/kz/Kz.h"
 #include "platform/qwframe/Dialogs.h"
+#include "support/LayoutCheck.h"
 #include "widgets/VdwColorList.h"
 #include "widgets/WidgetsFixture.h"
 
@@ -66,7 +67,13 @@ TEST_F(ColorList, EditsSwatchesAndKeepsTheValueText) {
   EXPECT_EQ(qw::getLabel(list.chooser()->okButton()), "OK");
   shoot(list.baseWidget(), "colorlist.png");
   shoot(list.chooser()->messageBox(), "colorchooser.png");
-  // Help explains the chooser in plain words.
+  // Help explains the chooser in plain words, naming what it shows (the switch to named colours
+  // and the swatch with its colour's name are hidden).
+  const std::string_view hidden[] = {XtName(KzColorChooserGetChild(selector, 1)),
+                                     XtName(KzColorChooserGetChild(selector, 2))};
+  for (const std::string& name : testing_support::namesLeftOutOf(
+           VdwColorList::chooserHelpText(), list.chooser()->messageBox(), hidden))
+    ADD_FAILURE() << "the Help does not name \"" << name << "\"";
   Widget help = XmMessageBoxGetChild(list.chooser()->messageBox(), XmDIALOG_HELP_BUTTON);
   ASSERT_TRUE(XtIsManaged(help));
   driver.click(help);

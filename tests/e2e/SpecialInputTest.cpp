@@ -120,16 +120,22 @@ TEST(SpecialInput, TheStandardInputIsReadWithinBounds) {
   EXPECT_LT(children.ru_maxrss, 256 * 1024) << "kilobytes held by the largest run";
 }
 
-// The server's input is the client's channel: bytes that are no message end it with a word why.
+// The server's input is the client's channel: bytes that are no message, or a directory that no
+// read can take a byte from, end it with a word why and status 1.
 TEST(SpecialInput, TheServerSaysWhyItsChannelEnded) {
   Scratch home;
-  const char* fromZeros = "exec /usr/bin/timeout -s KILL 30 \"$0\" -s -remoteuser x </dev/zero";
-  auto run = runProgram({"/bin/sh", "-c", fromZeros, program("ferrant")}, {},
-                        {"FERRANT_HOME=" + home.path()});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_NE((run.out + run.err).find("ferrant: what came from the client is not a message"),
-            std::string::npos)
-      << run.out << run.err;
+  const std::pair<std::string, std::string> cases[] = {
+      {"/dev/zero", "ferrant: what came from the client is not a message"},
+      {home.path(), "ferrant: No Service: the client's channel, descriptor 0, is a directory"},
+  };
+  for (const auto& [input, said] : cases) {
+    SCOPED_TRACE(input);
+    const char* run = "exec /usr/bin/timeout -s KILL 30 \"$0\" -s -remoteuser x <\"$IN\"";
+    auto server = runProgram({"/bin/sh", "-c", run, program("ferrant")}, {},
+                             {"FERRANT_HOME=" + home.path(), "IN=" + input});
+    EXPECT_EQ(server.status, 1);
+    EXPECT_NE((server.out + server.err).find(said), std::string::npos) << server.out << server.err;
+  }
 }
 
 }  // namespace

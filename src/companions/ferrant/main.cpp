@@ -4,6 +4,7 @@
 
 #include <pwd.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -52,6 +53,10 @@ int main(int argc, char** argv) {
       return refuse("Usage: ferrant -s -remoteuser NAME");
   }
   if (!serve) return refuse("Usage: ferrant -s -remoteuser NAME");
+  // The client's frames are read from descriptor 0. A directory there fails every read, which
+  // would look like the end of the input: the server would end at once, with status 0.
+  if (struct stat st{}; ::fstat(0, &st) == 0 && S_ISDIR(st.st_mode))
+    return refuse("No Service: the client's channel, descriptor 0, is a directory");
   // An error of the data library outside a job is shown, never the end of the server.
   dvSetErrorHandler([](const char* text) { std::cerr << "ferrant: " << text << "\n"; });
   auto home = ferrant::serverHome();

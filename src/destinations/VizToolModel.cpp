@@ -12,6 +12,7 @@
 #include "platform/host/PathSearch.h"
 #include "platform/host/Process.h"
 #include "platform/host/ViewerPlace.h"
+#include "platform/host/ViewerStart.h"
 
 namespace destinations {
 
@@ -475,8 +476,8 @@ bool startInBackground(const std::string& program, const std::vector<std::string
   options.argv.push_back(program);
   options.argv.insert(options.argv.end(), args.begin(), args.end());
   options.nullInput = true;
-  options.environment = host::viewerPlaceEnvironment();
-  return static_cast<bool>(host::startDetached(options));
+  // Placed beside the main window; within a run, once the window before has come up.
+  return static_cast<bool>(host::startViewer(std::move(options)));
 }
 
 }  // namespace destinations

@@ -7,9 +7,11 @@
 #include <Xm/ScrollBar.h>
 #include <Xm/ScrolledW.h>
 #include <fmt/format.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "companions/viewers/Request.h"
 #include "platform/drill/DrillSend.h"
@@ -102,6 +104,18 @@ ViewerWindow::ViewerWindow(Tool tool, std::optional<Inputs> inputs, std::string 
     if (const auto place = host::parsePlace(value))
       qw::set(shell_,
               {{XmNx, static_cast<Position>(place->x)}, {XmNy, static_cast<Position>(place->y)}});
+  // One window of a run: veldrun starts the next once this one shows, so that it lies over it.
+  shownTo_ = host::takeViewerShown();
+  if (shownTo_ >= 0)
+    XtAddEventHandler(
+        shell_, StructureNotifyMask, False,
+        [](Widget, XtPointer self, XEvent* e, Boolean*) {
+          auto* w = static_cast<ViewerWindow*>(self);
+          if (e->type != MapNotify || w->shownTo_ < 0) return;
+          XSync(XtDisplay(w->shell_), False);  // mapped on the screen before the next comes
+          host::tellViewerShown(std::exchange(w->shownTo_, -1));
+        },
+        this);
   Display* d = XtDisplay(shell_);
   gc_ = XCreateGC(d, RootWindowOfScreen(XtScreen(shell_)), 0, nullptr);
   font_ = XLoadQueryFont(d, "fixed");
@@ -338,6 +352,7 @@ void ViewerWindow::chooseFile() {
 }
 
 ViewerWindow::~ViewerWindow() {
+  if (shownTo_ >= 0) ::close(shownTo_);
   for (auto& [size, font] : fonts_)
     if (font && font != font_) XFreeFont(XtDisplay(shell_), font);
   if (font_) XFreeFont(XtDisplay(shell_), font_);

@@ -112,6 +112,7 @@ class ViewerWindow : public QwWindow {
   Widget area_ = nullptr;
   Widget scrolled_ = nullptr;  // the scrolled window that holds the picture
   bool fitting_ = false;
+  int shownTo_ = -1;  // the descriptor on which a window of a run says that it shows
   Widget scroll_ = nullptr;
   std::vector<Widget> scales_;
   GC gc_ = nullptr;

@@ -1,8 +1,19 @@
 #include "platform/host/ViewerPlace.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <chrono>
+#include <cstdlib>
 #include <utility>
+
+#include "platform/host/ViewerStart.h"
 
 namespace host {
 
@@ -81,6 +92,67 @@ std::vector<std::string> viewerPlaceEnvironment() {
   const std::optional<Point> place = where(nth);
   if (!place) return {};
   return {std::string(kViewerPlaceVariable) + "=" + formatPlace(*place)};
+}
+
+base::Status startViewer(SpawnOptions options, int waitMs) {
+  const bool inRun = runs > 0;
+  for (std::string& e : viewerPlaceEnvironment()) options.environment.push_back(std::move(e));
+  if (!inRun) return startDetached(options);
+  int ends[2] = {-1, -1};
+  if (::pipe2(ends, O_CLOEXEC) != 0) return startDetached(options);  // it opens, unordered
+  constexpr int kChildEnd = 3;
+  options.fds.emplace_back(ends[1], kChildEnd);
+  options.environment.push_back(std::string(kViewerShownVariable) + "=" +
+                                std::to_string(kChildEnd));
+  base::Status started = startDetached(options);
+  ::close(ends[1]);  // the viewer holds the only writing end now: its end is the pipe's
+  if (started) {
+    // A byte once its window shows; none, and the end of the pipe, when it ends before.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            until - std::chrono::steady_clock::now())
+                            .count();
+      if (left <= 0) break;
+      pollfd p{ends[0], POLLIN, 0};
+      const int ready = ::poll(&p, 1, static_cast<int>(left));
+      if (ready < 0 && errno == EINTR) continue;
+      break;
+    }
+  }
+  ::close(ends[0]);
+  return started;
+}
+
+int takeViewerShown() {
+  const char* value = std::getenv(kViewerShownVariable);
+  if (!value) return -1;
+  const std::string_view text(value);
+  int fd = -1;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), fd);
+  ::unsetenv(kViewerShownVariable);
+  if (error != std::errc() || end != text.data() + text.size() || fd < 3) return -1;
+  // Only a pipe: a stray variable naming another descriptor must never have a byte written
+  // into it.
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode)) return -1;
+  (void)::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  return fd;
+}
+
+void tellViewerShown(int fd) {
+  if (fd < 0) return;
+  // A starter that gave up waiting has closed its end: the write then fails, and must not end
+  // the viewer by SIGPIPE.
+  struct sigaction ignore {
+  }, before{};
+  ignore.sa_handler = SIG_IGN;
+  const bool ignoring = ::sigaction(SIGPIPE, &ignore, &before) == 0;
+  const char shown = 1;
+  while (::write(fd, &shown, 1) < 0 && errno == EINTR) {
+  }
+  if (ignoring) ::sigaction(SIGPIPE, &before, nullptr);
+  ::close(fd);
 }
 
 }  // namespace host

@@ -66,6 +66,15 @@ class ViewerRun {
   ViewerRun& operator=(const ViewerRun&) = delete;
 };
 
+/// The variable that names the descriptor on which a viewer started within a run says that its
+/// window shows.
+inline constexpr const char* kViewerShownVariable = "VELDRUN_VIEWER_SHOWN";
+/// A viewer's side: the descriptor that its starter waits on, taken out of the environment so
+/// that no program it starts finds it; -1 when the variable is unset or names no open pipe.
+[[nodiscard]] int takeViewerShown();
+/// Says on `fd` (from takeViewerShown) that the window shows, and closes it.
+void tellViewerShown(int fd);
+
 /// "+X+Y".
 [[nodiscard]] std::string formatPlace(Point place);
 /// The place that `text` gives, when it is exactly "+X+Y" with X and Y from 0 to 32767.

@@ -1,10 +1,18 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/host/ViewerPlace.h"
+#include "platform/host/ViewerStart.h"
 
 namespace {
 
@@ -100,6 +108,80 @@ TEST(ViewerPlace, TheEnvironmentCarriesThePlaceOnlyWhenThereIsOne) {
             std::vector<std::string>{"VELDRUN_VIEWER_PLACE=+640+12"});
   host::setViewerPlacement({});
   EXPECT_TRUE(host::viewerPlaceEnvironment().empty());
+}
+
+// A run's viewer is waited for until it says its window shows, or ends, or the wait is over; a
+// viewer outside a run is not waited for and is given no descriptor.
+TEST(ViewerPlace, ARunStartsEachViewerOnceTheOneBeforeShows) {
+  using Clock = std::chrono::steady_clock;
+  // A viewer of sh: `then` runs after it has waited `delay` seconds; it lives 5 seconds.
+  auto start = [](const std::string& delay, const std::string& then, int waitMs) {
+    host::SpawnOptions o;
+    o.argv = {"sh", "-c", "sleep " + delay + "; " + then + "; exec sleep 5"};
+    o.nullInput = true;
+    // Its output elsewhere, so that the test's own ends when the test does.
+    static const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    o.fds = {{quiet, 1}, {quiet, 2}};
+    const auto begun = Clock::now();
+    EXPECT_TRUE(host::startViewer(o, waitMs));
+    return std::chrono::duration<double>(Clock::now() - begun).count();
+  };
+  const std::string say = "printf x >&\"$VELDRUN_VIEWER_SHOWN\"";
+  {
+    const host::ViewerRun run;
+    const double told = start("0.3", say, 60000);
+    EXPECT_GE(told, 0.3);
+    EXPECT_LT(told, 4.5);                         // on its word, long before its end
+    EXPECT_LT(start("0", "exit 0", 60000), 4.5);  // ended before its window showed
+    const double silent = start("0", "true", 300);
+    EXPECT_GE(silent, 0.3);  // the wait's bound, then the next
+    EXPECT_LT(silent, 4.5);
+  }
+  // Outside a run: no wait, and no variable for the viewer.
+  const std::string said =
+      (std::filesystem::temp_directory_path() / ("shown-" + std::to_string(::getpid()))).string();
+  EXPECT_LT(start("0.3",
+                  "printf %s \"${VELDRUN_VIEWER_SHOWN-none}\" >" + said + ".part; mv " + said +
+                      ".part " + said,
+                  60000),
+            0.3);
+  std::string value;
+  for (int i = 0; i < 200 && value.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::ifstream in(said);
+    std::getline(in, value);
+  }
+  EXPECT_EQ(value, "none");
+  std::filesystem::remove(said);
+}
+
+TEST(ViewerPlace, AViewerTellsOnlyAPipeThatItsWindowShows) {
+  int ends[2] = {-1, -1};
+  ASSERT_EQ(::pipe(ends), 0);
+  ::setenv(host::kViewerShownVariable, std::to_string(ends[1]).c_str(), 1);
+  const int fd = host::takeViewerShown();
+  EXPECT_EQ(fd, ends[1]);
+  EXPECT_EQ(std::getenv(host::kViewerShownVariable), nullptr);  // none of its programs sees it
+  EXPECT_EQ(host::takeViewerShown(), -1);
+  host::tellViewerShown(fd);
+  char got[2] = {};
+  EXPECT_EQ(::read(ends[0], got, 2), 1);  // one byte, and the end: the viewer closed it
+  EXPECT_EQ(::read(ends[0], got, 2), 0);
+  ::close(ends[0]);
+  // A starter that no longer waits: the viewer goes on (no SIGPIPE).
+  ASSERT_EQ(::pipe(ends), 0);
+  ::close(ends[0]);
+  ::setenv(host::kViewerShownVariable, std::to_string(ends[1]).c_str(), 1);
+  host::tellViewerShown(host::takeViewerShown());
+  // Nothing else is written to: a file, a closed descriptor, the standard ones, no number.
+  const int file = ::open("/dev/null", O_WRONLY);
+  for (const std::string& bad : {std::to_string(file), std::string("1000"), std::string("2"),
+                                 std::string("3x"), std::string("")}) {
+    ::setenv(host::kViewerShownVariable, bad.c_str(), 1);
+    EXPECT_EQ(host::takeViewerShown(), -1) << bad;
+    EXPECT_EQ(std::getenv(host::kViewerShownVariable), nullptr) << bad;
+  }
+  ::close(file);
 }
 
 }  // namespace

@@ -608,6 +608,9 @@ TEST_F(Batch, AUsersOwnDataFileReadsOrIsRefusedWithTheReasonAndTheLine) {
       {"\"north\"\t\"3\"\t10.5\n",
        "line 1 around character 12 Bad integer data format column units (near ^)\n"
        "\"north\"    \"3\"^    10.5\nQuotes are not part of the data file format"},
+      {"north\t\t10.5\n",
+       "line 1 around character 7 Bad integer data format column units (near ^)\n"
+       "north    ^    10.5\nThe field is empty, which a number or a date cannot be"},
       {"north\t3\t10.5\nsouth\tfive\t20\n",
        "line 2 around character 11 Bad integer data format column units (near ^)\n"
        "south    five^    20"},

@@ -113,6 +113,16 @@ TEST(TextReader, ErrorsNameLineCharacterAndCaret) {
        "keeps them as part of its value, and a separator between quotes still ends the field."},
       {"3\t\"x\ty\"\n",
        "d.txt: line 1 around character 6 Too much data (near ^)\n3    \"x    ^y\"\nQuotes are"},
+      // An empty number, where a missing one is written ?; a line of commas, where the schema
+      // gives no separator.
+      {"1\tx\n\tz\n",
+       "d.txt: line 2 around character 1 Bad integer data format column a (near ^)\n^    z\n"
+       "The field is empty, which a number or a date cannot be: a missing value is written ?, "
+       "in a column of any type."},
+      {"1,x\n",
+       "d.txt: line 1 around character 4 Bad integer data format column a (near ^)\n1,x^\n"
+       "The line holds no tab, the schema's separator, but holds ',': fields separated by ',' "
+       "are named in the schema's input, as in options separator ',';"},
   };
   for (const Case& c : cases) {
     std::string path = dir.write("d.txt", c.contents);
@@ -124,12 +134,10 @@ TEST(TextReader, ErrorsNameLineCharacterAndCaret) {
     ASSERT_EQ(reports.texts.size(), 1u) << c.contents;
     EXPECT_TRUE(reports.texts[0].starts_with(dir.path() + "/" + c.message)) << reports.texts[0];
     // A hint is given only where it applies.
-    EXPECT_EQ(reports.texts[0].find("\nLine 1 holds") != std::string::npos,
-              c.message.find("\nLine 1 holds") != std::string::npos)
-        << reports.texts[0];
-    EXPECT_EQ(reports.texts[0].find("\nQuotes") != std::string::npos,
-              c.message.find("\nQuotes") != std::string::npos)
-        << reports.texts[0];
+    for (const char* hint : {"\nLine 1 holds", "\nQuotes", "\nThe field is empty", "\nThe line"})
+      EXPECT_EQ(reports.texts[0].find(hint) != std::string::npos,
+                c.message.find(hint) != std::string::npos)
+          << hint << " in " << reports.texts[0];
   }
 }
 

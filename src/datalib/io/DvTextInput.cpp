@@ -258,7 +258,26 @@ std::string dvFailureHint(const DvFieldError& error, std::string_view line, long
       return "Line 1 holds the column names: the data file begins with a header line. Remove "
              "that line; the schema names the columns.";
   }
+  if (names.size() > 1 && line.find(separator) == std::string_view::npos) {
+    // The whole line is one field: the file most likely separates its fields by another
+    // character, which the schema's input then names.
+    for (char other : std::string_view(",;|\t")) {
+      if (other == separator || line.find(other) == std::string_view::npos) continue;
+      auto shown = [](char c) { return c == '\t' ? std::string("\\t") : std::string(1, c); };
+      std::string own = separator == '\t' ? "tab" : "'" + shown(separator) + "'";
+      return fmt::format(
+          "The line holds no {}, the schema's separator, but holds '{}': fields separated by "
+          "'{}' are named in the schema's input, as in options separator '{}';",
+          own, shown(other), shown(other), shown(other));
+    }
+  }
   std::size_t position = std::min(error.position, line.size());
+  bool fieldStart = position == 0 || line[position - 1] == separator;
+  bool fieldEnd = position == line.size() || line[position] == separator;
+  if (fieldStart && fieldEnd && error.code != DV_TOO_MUCH_DATA &&
+      error.code != DV_INSUFFICIENT_DATA)
+    return "The field is empty, which a number or a date cannot be: a missing value is written "
+           "?, in a column of any type.";
   std::size_t start = position == 0 ? 0 : line.rfind(separator, position - 1);
   start = start == std::string_view::npos || position == 0 ? 0 : start + 1;
   std::string_view field = line.substr(start);

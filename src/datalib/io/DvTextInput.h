@@ -167,8 +167,10 @@ std::string dvErrorExcerpt(std::string_view line, std::size_t position);
 
 /// What a user most likely did wrong when `line`, record `recordNumber`, failed as `error` says,
 /// as sentences to print after the message, or empty: the file begins with a header line (line 1
-/// holds most of the column names `names`), or its fields are quoted, which the format does not
-/// know (the failing field begins with a quote, or the line holds too much data and a quote).
+/// holds most of the column names `names`), separates its fields by another character than
+/// `separator` (the line holds none of it but a comma, semicolon, bar or tab), leaves a number or
+/// date empty where a missing value is "?", or quotes its fields, which the format does not know
+/// (the failing field begins with a quote, or the line holds too much data and a quote).
 std::string dvFailureHint(const DvFieldError& error, std::string_view line, long long recordNumber,
                           char separator, std::span<const std::string_view> names);
 

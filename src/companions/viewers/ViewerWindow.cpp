@@ -147,6 +147,7 @@ void ViewerWindow::build(std::optional<std::string> problem) {
   sliders_.assign(scene_.sliders.size(), 0);
   chosen_.clear();
   firstRow_ = 0;
+  showRoot_ = true;
   scales_.clear();
   picture_ = {};
   std::vector<Node> sliderRows;
@@ -257,6 +258,7 @@ void ViewerWindow::build(std::optional<std::string> problem) {
     // again.
     if (fitPicture()) return;
     paint();
+    if (std::exchange(showRoot_, false)) showRoot();
   });
   // The picture follows the part of the window that shows it.
   XtAddEventHandler(
@@ -295,6 +297,22 @@ void ViewerWindow::build(std::optional<std::string> problem) {
     qw::set(scroll_, {{XmNmaximum, rows}, {XmNsliderSize, 1}, {XmNpageIncrement, 20}});
   }
   if (XtIsRealized(scrolled_)) fitPicture();  // a file opened in a window on the screen
+}
+
+void ViewerWindow::showRoot() {
+  // A tree taller than the window opens with its root in sight, half way down the part that
+  // shows, where the top of the picture could hold nothing but the lines towards it.
+  const auto& items = scene_.items;
+  if (scene_.table || items.empty() || items.front().shape != Item::Node) return;
+  Widget down = qw::get<Widget>(scrolled_, XmNverticalScrollBar);
+  if (!down || !XtIsManaged(down)) return;
+  std::size_t root = 0;
+  while (root + 1 < items.size() && items[root].depth > 0) ++root;
+  int value = 0, size = 0, step = 0, page = 0;
+  XmScrollBarGetValues(down, &value, &size, &step, &page);
+  const int least = qw::get<int>(down, XmNminimum), most = qw::get<int>(down, XmNmaximum) - size;
+  const int y = itemCentre(root).second - size / 2;
+  XmScrollBarSetValues(down, std::clamp(y, least, std::max(least, most)), size, step, page, True);
 }
 
 bool ViewerWindow::fitPicture() {

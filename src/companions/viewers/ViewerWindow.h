@@ -86,6 +86,8 @@ class ViewerWindow : public QwWindow {
   /// Sizes the picture to the part of the window that shows it, or larger where the scene
   /// needs more room (pictureSize); true when its size changed.
   bool fitPicture();
+  /// Scrolls a tree taller than the window so that its root shows.
+  void showRoot();
   /// Scrolls the picture by `lines` lines of text, across when `across`.
   void wheel(int lines, bool across);
   [[nodiscard]] TextMetrics metrics(XFontStruct* font) const;
@@ -112,7 +114,9 @@ class ViewerWindow : public QwWindow {
   Widget area_ = nullptr;
   Widget scrolled_ = nullptr;  // the scrolled window that holds the picture
   bool fitting_ = false;
-  int shownTo_ = -1;  // the descriptor on which a window of a run says that it shows
+  int shownTo_ = -1;
+  bool showRoot_ = false;  // a file just opened: the first picture brings a tree's root in sight //
+                           // the descriptor on which a window of a run says that it shows
   Widget scroll_ = nullptr;
   std::vector<Widget> scales_;
   GC gc_ = nullptr;

@@ -480,7 +480,7 @@ TEST_F(Examples, ADeepTreeScrollsBothWaysAndEachCaptionReadsWhole) {
   EXPECT_TRUE(driver.waitFor([&] { return w->chosen() == std::vector<std::size_t>{last}; }));
 }
 
-TEST_F(Examples, ATreeOfThousandsOfLeavesIsDrawnWithinTheLargestPicture) {
+TEST_F(Examples, ATreeOfThousandsOfLeavesIsDrawnWithinTheLargestPictureAndOpensAtItsRoot) {
   // Sixteen pixels a leaf would make a picture of 96,000, past what the window system draws.
   std::string rows = "0|-1|0|all rows|no|9000|40\n";
   for (int i = 1; i <= 6000; ++i) rows += fmt::format("{}|0|1|price <= {}|yes|{}|1\n", i, i, i % 7);
@@ -495,6 +495,12 @@ TEST_F(Examples, ATreeOfThousandsOfLeavesIsDrawnWithinTheLargestPicture) {
   EXPECT_LE(qw::get<Dimension>(w->picture(), XmNheight), 32767);
   EXPECT_EQ(p.height, qw::get<Dimension>(w->picture(), XmNheight));
   EXPECT_GT(p.height, 440);  // it still scrolls
+  // It opens with its root in sight, half way down its picture.
+  const Box shown = shownPart(*w);
+  const auto [rx, ry] = w->itemCentre(0);
+  EXPECT_TRUE(rx >= shown.x && rx < shown.x + shown.w && ry >= shown.y && ry < shown.y + shown.h)
+      << rx << "," << ry << " beyond " << shown.x << "+" << shown.w << "," << shown.y << "+"
+      << shown.h;
   for (std::size_t i : {std::size_t{0}, std::size_t{1}, w->scene().items.size() - 1})
     EXPECT_TRUE(nodeBar(p, w->scene().items[i]).within({0, 0, p.width, p.height})) << i;
   EXPECT_FALSE(p.labels.empty());

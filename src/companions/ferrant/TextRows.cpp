@@ -187,7 +187,16 @@ class Chunk : public BlockTask {
     findLineFeeds(bytes, feeds);
     if (bytes.empty() || bytes.back() != '\n')
       feeds.push_back(static_cast<std::uint32_t>(bytes.size()));  // the last line's end
-    RowSet block = emptyBlock(text_.header, static_cast<std::uint32_t>(feeds.size()), &texts);
+    // Room for the records that the bytes can hold, and one more for a record that fails: an
+    // empty line is none, and a record of C columns holds C - 1 separators and a line feed
+    // (the last may lack it), so blank or short lines make no room for rows of a wide table.
+    std::size_t lines = 0;
+    for (std::size_t i = 0, from = 0; i < feeds.size(); from = std::size_t{feeds[i]} + 1, ++i)
+      lines += feeds[i] > from;
+    const std::size_t perRecord = std::max<std::size_t>(text_.header.columns.size(), 2);
+    const auto capacity = static_cast<std::uint32_t>(
+        std::max<std::size_t>(1, std::min(lines, (bytes.size() + 1) / perRecord + 1)));
+    RowSet block = emptyBlock(text_.header, capacity, &texts);
     std::vector<DvDataType*> types;
     std::vector<char*> bases;
     std::vector<std::size_t> sizes;
@@ -210,6 +219,11 @@ class Chunk : public BlockTask {
       // A line ended by CR LF; the CR before the line's end is as cheap to look at as any.
       if (!line.empty() && stop < bytes.size() && line.back() == '\r') line.remove_suffix(1);
       if (line.empty()) continue;  // empty lines are neither records nor counted
+      if (row == capacity) {       // only a record shorter than its separators would come here
+        error_ = {DV_INSUFFICIENT_DATA, -1, 0};
+        failed_.assign(line);
+        break;
+      }
       if (line.size() >= kDvMaxLine) {
         error_ = {DV_OUT_OF_MEMORY, -2, 0};
         break;

@@ -1080,6 +1080,44 @@ TEST_F(FerrantJob, AResultThatCannotBeWrittenLeavesTheKeptTableWhole) {
   EXPECT_EQ(slurp(home.file("out.data")), "1\n2\n3\n");
 }
 
+// A block makes room for the records its bytes can hold: blank lines hold none, and a record of
+// 5,000 columns at least 4,999 separators. Here 200,000 blank lines between two records made
+// room for as many rows of 40 KB, some 6 GB a piece of the file, and the server died.
+TEST_F(FerrantJob, BlankLinesMakeNoRoomForTheRowsOfAWideTable) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the sanitizer's shadow memory does not fit the address limit that shows it";
+#endif
+  std::string columns, row;
+  for (int i = 0; i < 5000; ++i) {
+    columns += fmt::format(" double c{};", i);
+    row += fmt::format("{}{}", i ? "\t" : "", i);
+  }
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_AS, &old), 0);
+  rlimit small = old;
+  small.rlim_cur = std::size_t{3} << 30;
+  ASSERT_EQ(::setrlimit(RLIMIT_AS, &small), 0);
+  conn.netConn.reset();  // one server at a time holds the lock
+  VdConnection limited;  // its server inherits the limit
+  limited.errorHook = onError;
+  limited.setFileReceiptDirectory(receipt.path());
+  bool connected = limited.ConnectToServer("localhost", "", "") == 1;
+  ASSERT_EQ(::setrlimit(RLIMIT_AS, &old), 0);
+  ASSERT_TRUE(connected);
+  for (const auto& [name, text] :
+       {std::pair{"wide.schema", "Veldrun 2.0\ninput { file \"wide.data\";" + columns + " };\n"},
+        std::pair{"wide.data", row + "\n" + std::string(200000, '\n') + row + "\n"},
+        std::pair{"out.schema", "Veldrun 2.0\ninput { file \"out.data\";" + columns + " };\n"}})
+    ASSERT_EQ(limited.send_data_file_to_server(local.write(name, text), ""), 1);
+  errors.clear();
+  const std::string job =
+      local.write("out.server-query",
+                  "Veldrun 2.0\ninput {\n\tVeldrun_schema_file \"wide.schema\";\n}\n"
+                  "output {\n\tascii file \"out.data\";\n}\n");
+  ASSERT_EQ(limited.send_config_file_to_server(job), 1) << (errors.empty() ? "" : errors[0]);
+  EXPECT_EQ(normalized(slurp(receipt.file("out.data"))), normalized(row + "\n" + row + "\n"));
+}
+
 // An enumeration column of the input is written as its numbers, and its labels spread an
 // aggregate as a bin statement's do.
 TEST_F(FerrantJob, AnEnumerationColumnKeepsItsNumbersAndSpreadsAnAggregate) {

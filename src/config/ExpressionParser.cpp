@@ -411,6 +411,13 @@ DvPtr<DvExp> ExpressionParser::primary() {
       return checked(dvMake<DvIsNullExp>(operand.get()));
     }
     default:
+      // A keyword where a value belongs is most often a column named like one.
+      for (const LexKeyword& k : kKeywords)
+        if (k.token == token_)
+          return fail(fmt::format(
+              "syntax error: {} is a word of the expression language; a column named like it "
+              "is written in back quotes, as in `{}`",
+              k.text, k.text));
       return fail("syntax error");
   }
   if (!node) return {};

@@ -71,7 +71,12 @@ TEST(ExpressionParser, NamesAndTheirErrors) {
   };
   const Case cases[] = {
       {"zz + 1", "Column name \"zz\" is not valid for expression.\n"},
-      {"date + 1", "syntax error\n"},
+      // A keyword where a value belongs says how a column named like it is written.
+      {"date + 1",
+       "syntax error: date is a word of the expression language; a column named like it is "
+       "written in back quotes, as in `date`\n"},
+      {"a > 1 && key", "as in `key`\n"},
+      {"a + )", "\n\nsyntax error\n"},
       {"a +", "End of input: syntax error\n"},
       {"(enum Color) a", "could not find enum  \"Color\"\n"},
       {"s * 2", "Incompatible type\n"},

@@ -4,6 +4,7 @@
 
 #include "base/Messages.h"
 #include "destinations/RunProtocol.h"
+#include "jobs/JobText.h"
 #include "jobs/Runs.h"
 
 namespace destinations {
@@ -112,6 +113,11 @@ std::string DataFileModel::serverNameTyped(const std::string& typed) {
     reportError(
         "Sorry, you may not name an output file the same as the input file.\nThis would "
         "corrupt the file.");
+    return serverName;
+  }
+  // The session keeps the name as one text: one it could not read back is refused here.
+  if (std::optional<std::string> fault = jobs::sessionTextFault("server file name", text)) {
+    reportError(*fault);
     return serverName;
   }
   serverEdited_ = typed != serverName;

@@ -312,6 +312,15 @@ TEST_F(Panels, NoOutputNameMayBeOneOfTheSourceFiles) {
       EXPECT_EQ(file.serverName, before) << c.typed;
     }
   }
+  // A name longer than a session reads back is refused with its length, where it was taken and
+  // the auto-saved session no longer loaded.
+  messages.errors.clear();
+  const std::string before = file.serverName;
+  EXPECT_EQ(file.serverNameTyped(std::string(40960, 'n')), before);
+  EXPECT_EQ(file.serverName, before);
+  EXPECT_EQ(messages.errors, std::vector<std::string>{"The server file name is 40960 characters "
+                                                      "long.\nA session can read back at most "
+                                                      "40959 characters of it."});
   messages.errors.clear();
   EXPECT_FALSE(file.clientFileChosen("/elsewhere/raw-2024.schema"));
   EXPECT_EQ(messages.errors.size(), 1u);

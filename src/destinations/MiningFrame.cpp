@@ -348,12 +348,19 @@ void ClassifierDestPanel::classifier_options_callback() {
 
 void ClassifierDestPanel::create_classifier_callback() {
   if (!model_ || !deck_ || !host_) return;
-  if (!checkBeforeRun(
-          *host_, *deck_,
-          {.connection_message =
-               "Sorry, you must first open a connection to the server to do classification.",
-           .position_question = "You are in the middle of the table history.  Creating\na "
-                                "classifier will erase later operations.  Continue?"}))
+  RunSteps connected;
+  connected.connection_message =
+      "Sorry, you must first open a connection to the server to do classification.";
+  if (!checkBeforeRun(*host_, *deck_, connected)) return;
+  tooloptions::ClassifyOptions& r = model_->record();
+  r.label = chosen(*labels_).value_or("");
+  // Asked before the later operations go, as Find Rules asks: a No leaves the history whole.
+  if (std::optional<std::string> numbers = model_->unbinnedNumbersQuestion(host_->currentTable());
+      numbers && askWith(*numbers, "Yes", "No", nullptr) != 1)
+    return;
+  if (!checkPosition(*host_, *deck_,
+                     "You are in the middle of the table history.  Creating\na classifier will "
+                     "erase later operations.  Continue?"))
     return;
   if (std::optional<std::string> stale = model_->staleOptionsWarning(host_->history())) {
     const int answer = askWith(*stale, "Continue", "Cancel", "Edit Inducer Options");
@@ -362,13 +369,9 @@ void ClassifierDestPanel::create_classifier_callback() {
       from_run_ = true;
       classifier_options_callback();
       from_run_ = false;
+      r.label = chosen(*labels_).value_or("");
     }
   }
-  tooloptions::ClassifyOptions& r = model_->record();
-  r.label = chosen(*labels_).value_or("");
-  if (std::optional<std::string> numbers = model_->unbinnedNumbersQuestion(host_->currentTable());
-      numbers && askWith(*numbers, "Yes", "No", nullptr) != 1)
-    return;
   RunSteps steps;
   steps.log = true;
   (void)runDestination(*host_, *deck_, steps, [this, &r](jobs::VdDataDest& dest) {

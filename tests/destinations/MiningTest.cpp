@@ -176,11 +176,21 @@ TEST_F(Mining, AClassifierInEachModeStartsItsViewers) {
             });
       };
       const int runs = form.busyRuns;
+      // In the middle of the history the question comes before the later operations go, so
+      // that a No leaves them, where they were erased first and the run then given up.
+      form.h.add_op_to_history(history::table_op::select(form.h.current_table, "units >= 2", {}));
+      form.position = 1;
+      const std::size_t asked = messages.questions.size();
       answer(false);
       driver.click(panel.form()["create_classifier_button1"]);
       driver.finish();
       driver.waitFor([&] { return question->showing() == 0; });
       EXPECT_EQ(form.busyRuns, runs);
+      EXPECT_EQ(form.futureCleared, 0);
+      EXPECT_EQ(form.h.ops.size(), 1u);
+      EXPECT_EQ(messages.questions.size(), asked);
+      form.h.erase_history_after(1);
+      form.position = 0;
       answer(true);
     }
     driver.click(panel.form()["create_classifier_button1"]);

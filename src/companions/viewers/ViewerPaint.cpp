@@ -7,6 +7,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "companions/viewers/Coverage.h"
 #include "companions/viewers/ViewerWindow.h"
 #include "platform/qwframe/Xt.h"
 
@@ -416,56 +417,62 @@ void ViewerWindow::paintPoints() {
   Window w = XtWindow(area_);
   const Frame& f = picture_.frame;
   const Style& style = scene_.style;
-  // The points in batches of a colour each, a request for many: a million points cost a few
-  // requests a thousand, where one each kept the server busy for most of a second. Points of
-  // one colour keep their order; a diamond is a polygon of its own.
+  // The points as they show painted in their order, each over those before it, sent as runs of
+  // a colour along the lines in batches of a colour each, a request for many: a million points
+  // cost a few requests a thousand, where one each kept the server busy for most of a second.
+  // A diamond is a polygon of its own, in its order.
   struct Batch {
     std::vector<XRectangle> boxes;
-    std::vector<XArc> rounds;
   };
-  std::unordered_map<unsigned long, Batch> batches;
   constexpr std::size_t kBatch = 4096;
   auto flush = [&](unsigned long pixel, Batch& b) {
     XSetForeground(d, gc_, pixel);
     if (!b.boxes.empty())
       XFillRectangles(d, w, gc_, b.boxes.data(), static_cast<int>(b.boxes.size()));
-    if (!b.rounds.empty()) XFillArcs(d, w, gc_, b.rounds.data(), static_cast<int>(b.rounds.size()));
     b.boxes.clear();
-    b.rounds.clear();
   };
-  std::unordered_map<float, unsigned long> pixels;  // by shade, each worked out once
-  auto pixelOf = [&](float shade) {
-    auto [at, fresh] = pixels.try_emplace(shade, 0);
-    if (fresh) at->second = shadePixel(shade);
+  std::vector<unsigned long> pixels;                 // colour c of the coverage is pixels[c - 1]
+  std::unordered_map<float, std::uint32_t> colours;  // by shade, each worked out once
+  auto colourOf = [&](float shade) {
+    auto [at, fresh] = colours.try_emplace(shade, 0);
+    if (fresh) {
+      pixels.push_back(shadePixel(shade));
+      at->second = static_cast<std::uint32_t>(pixels.size());
+    }
     return at->second;
   };
   const double across = f.right - f.left;
   auto clip = [](int v) { return static_cast<short>(std::clamp(v, -30000, 30000)); };
+  Coverage cover(style.shape == Style::Shape::diamond ? 0 : picture_.width,
+                 style.shape == Style::Shape::diamond ? 0 : picture_.height);
   for (std::size_t i = 0; i < pts.size(); ++i) {
     const int x = f.x(pts.x[i]), y = f.y(pts.y[i]);
     const int r = std::max(2, static_cast<int>(pts.w[i] * across / 2));
-    const auto side = static_cast<unsigned short>(2 * r);
-    const unsigned long pixel = pixelOf(pts.shade[i]);
+    const std::uint32_t colour = colourOf(pts.shade[i]);
     if (style.shape == Style::Shape::diamond) {
       XPoint corners[] = {{clip(x), clip(y - r)},
                           {clip(x + r), clip(y)},
                           {clip(x), clip(y + r)},
                           {clip(x - r), clip(y)}};
-      XSetForeground(d, gc_, pixel);
+      XSetForeground(d, gc_, pixels[colour - 1]);
       XFillPolygon(d, w, gc_, corners, 4, Convex, CoordModeOrigin);
-      continue;
+    } else if (style.shape == Style::Shape::round) {
+      cover.disc(x, y, r, colour);
+    } else if (style.shape == Style::Shape::cube) {
+      cover.box(x - r, y - r, 2 * r, 2 * r, colour);
+    } else {  // a bar, standing up from the point
+      cover.box(x - r / 2, y - 3 * r, std::max(2, r), 4 * r, colour);
     }
-    Batch& b = batches[pixel];
-    if (style.shape == Style::Shape::round)
-      b.rounds.push_back({clip(x - r), clip(y - r), side, side, 0, 360 * 64});
-    else if (style.shape == Style::Shape::cube)
-      b.boxes.push_back({clip(x - r), clip(y - r), side, side});
-    else  // a bar, standing up from the point
-      b.boxes.push_back({clip(x - r / 2), clip(y - 3 * r), std::max<unsigned short>(2, side / 2),
-                         static_cast<unsigned short>(4 * r)});
-    if (b.boxes.size() + b.rounds.size() >= kBatch) flush(pixel, b);
   }
-  for (auto& [pixel, b] : batches) flush(pixel, b);
+  {
+    std::vector<Batch> batches(pixels.size());
+    cover.runs([&](int x, int y, int length, std::uint32_t colour) {
+      Batch& b = batches[colour - 1];
+      b.boxes.push_back({clip(x), clip(y), static_cast<unsigned short>(length), 1});
+      if (b.boxes.size() >= kBatch) flush(pixels[colour - 1], b);
+    });
+    for (std::size_t c = 0; c < batches.size(); ++c) flush(pixels[c], batches[c]);
+  }
   // The summaries, a bar beside each point, and a ring round each chosen one.
   Batch bars;
   const unsigned long black = BlackPixelOfScreen(XtScreen(area_));

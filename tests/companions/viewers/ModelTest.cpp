@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 
+#include "companions/viewers/Coverage.h"
 #include "companions/viewers/Ink.h"
 #include "companions/viewers/Labels.h"
 #include "companions/viewers/OptionsFile.h"
@@ -1471,6 +1472,49 @@ TEST(Ink, ATextColourThatWouldNotReadIsDrawnDarkerInItsOwnHue) {
       EXPECT_NEAR(out.b * k, c.ink.b, 1e-9) << what;
     }
   }
+}
+
+// Boxes and discs laid over one another, some running off the grid: the runs give each pixel
+// the colour of the last shape over it, once, and leave the uncovered pixels out.
+TEST(Coverage, EachPixelShowsTheLastShapeOverIt) {
+  constexpr int kW = 40, kH = 30;
+  Coverage cover(kW, kH);
+  std::vector<std::uint32_t> want(kW * kH, 0);
+  unsigned seed = 7;
+  auto next = [&](int n) {
+    seed = seed * 1103515245 + 12345;
+    return static_cast<int>((seed >> 16) % static_cast<unsigned>(n));
+  };
+  for (int i = 0; i < 80; ++i) {
+    const int x = next(50) - 5, y = next(40) - 5, size = next(9) + 1;
+    const auto c = static_cast<std::uint32_t>(next(5) + 1);
+    if (i % 2) {
+      cover.box(x, y, size, size + 1, c);
+    } else {
+      cover.disc(x, y, size, c);
+    }
+    for (int py = 0; py < kH; ++py)
+      for (int px = 0; px < kW; ++px) {
+        const double dx = px + 0.5 - x, dy = py + 0.5 - y;
+        const bool in = i % 2 ? px >= x && px < x + size && py >= y && py < y + size + 1
+                              : dx * dx + dy * dy <= size * size;
+        if (in) want[py * kW + px] = c;
+      }
+  }
+  std::vector<std::uint32_t> got(kW * kH, 0);
+  std::size_t runs = 0;
+  cover.runs([&](int x, int y, int length, std::uint32_t c) {
+    ++runs;
+    ASSERT_GT(length, 0);
+    ASSERT_NE(c, 0U);
+    for (int px = x; px < x + length; ++px) {
+      ASSERT_EQ(got[y * kW + px], 0U) << px << "," << y << " in two runs";
+      got[y * kW + px] = c;
+    }
+  });
+  EXPECT_EQ(got, want);
+  EXPECT_LT(runs, static_cast<std::size_t>(kW * kH / 2));  // runs, not pixels one by one
+  EXPECT_GT(std::count(want.begin(), want.end(), 0U), 0);
 }
 
 TEST(Record, ArgumentsAndEnvironmentOneALine) {

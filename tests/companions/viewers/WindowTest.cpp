@@ -854,6 +854,42 @@ TEST_F(Examples, EachColourOfTheLegendIsThatOfItsPoints) {
   }
 }
 
+TEST_F(Examples, PointsOnOneSpotShowTheColourOfTheLastRow) {
+  // Three products on each of three spots, in a turn of order: each spot shows the product of
+  // its last row, as the points painted in their order leave it, where points painted a colour
+  // at a time showed the colour sent last on every spot.
+  work->write("order.schema",
+              "Veldrun 2.0\ninput {\n\tfile \"order.data\";\n"
+              "\tstring `product`;\n\tdouble `across`;\n\tdouble `up`;\n};\n");
+  const char* turns[] = {"apples", "figs", "plums", "plums", "apples",
+                         "figs",   "figs", "plums", "apples"};
+  std::string data;
+  for (int r = 0; r < 9; ++r) data += fmt::format("{}\t{}\t{}\n", turns[r], r / 3, r / 3);
+  work->write("order.data", data);
+  work->write("order.pointfield",
+              "Veldrun 2.0\ninclude \"order.schema\"\nview {\n"
+              "\tcolor `product`, legend on;\n\taxis `across`;\n\taxis `up`;\n}\n");
+  auto w = open(Tool::pointfield, "order.pointfield");
+  ASSERT_TRUE(w);
+  const Points& pts = w->scene().points;
+  ASSERT_EQ(pts.size(), 9U);
+  const auto colour = paintedColours(*w);
+  const auto& swatches = w->drawn().swatches;
+  ASSERT_EQ(swatches.size(), 3U);
+  auto swatchColour = [&](std::size_t product) {
+    const Box& b = swatches[product].box;
+    return colour(b.x + b.w / 2, b.y + b.h / 2);
+  };
+  for (std::uint32_t last : {2U, 5U, 8U}) {
+    std::size_t point = 0;
+    while (pts.rowsOf(point)[0] != last) ++point;
+    const std::string product = turns[last];
+    const std::size_t shown = product == "apples" ? 0 : product == "figs" ? 1 : 2;
+    const auto [x, y] = w->itemCentre(point);
+    EXPECT_EQ(colour(x, y), swatchColour(shown)) << "the spot of row " << last << ", " << product;
+  }
+}
+
 TEST_F(Examples, TheRulesSidesReadInTheGreyTheirFileGivesThem) {
   // The options' own item colours are "gray", light on white: the sides are drawn a darker grey,
   // dark enough to read on a chosen row's tint too.

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <optional>
 
+#include "base/Ink.h"
 #include "platform/qwframe/Xt.h"
 
 // clang-format off: GLw's header lacks `extern` on its class pointer unless GLAPI says so.
@@ -34,6 +36,7 @@ struct Shared {
   statlayout::FontMetrics titleMetrics, smallMetrics;
   Rgb background, text, green, darkGreen, grey, blue;
   Rgb red{1, 0, 0};
+  Rgb redText;  // the mean's texts: its red, darker where it would not read on the background
 };
 
 Shared& shared() {
@@ -67,6 +70,14 @@ Rgb parse(Display* display, const char* name) {
 }
 
 void color(const Rgb& c) { glColor3f(c.r, c.g, c.b); }
+
+/// `ink` as a text is drawn on the light `ground`: as given where it reads, else darker in its
+/// hue, each channel rounded down to the screen's eight bits so that it still reads once drawn.
+Rgb readable(const Rgb& ink, const Rgb& ground) {
+  const base::Rgb r = base::readableOn({ink.r, ink.g, ink.b}, {ground.r, ground.g, ground.b});
+  const auto eight = [](double v) { return static_cast<float>(std::floor(v * 255) / 255); };
+  return {eight(r.r), eight(r.g), eight(r.b)};
+}
 
 void rect(float x0, float y0, float x1, float y1) { glRectf(x0, y0, x1, y1); }
 
@@ -238,6 +249,7 @@ void VdwStatSummary::init() {
     s.darkGreen = {std::min(s.green.r, 0.2f), std::min(s.green.g, 0.2f), std::min(s.green.b, 0.2f)};
     s.grey = parse(display, "gray40");
     s.blue = parse(display, "blue");
+    s.redText = readable(s.red, s.background);
   }
   initialised_ = true;
 }
@@ -369,9 +381,13 @@ void VdwStatSummary::drawMean(const Frame& f) {
   statlayout::Placed placed =
       statlayout::placeText(f, label, f.boxLeft() - 3.6f * kBoxWidth, y, s.smallMetrics);
   placed.y = statlayout::clearOf(f, placed, left_, s.smallMetrics);
+  // Pure red on the grey reads by 2.5 to 1 only: its texts are drawn darker (base/Ink.h), its
+  // marks as they are.
+  color(s.redText);
   drawPlaced(placed);
   left_.push_back(std::move(placed));
   right_.push_back(drawText(f, "mean", f.boxRight() + 3.6f * kBoxWidth, y));
+  color(s.red);
   if (stats_.deviation && *stats_.deviation != 0 && maximum != minimum) {
     float low =
         std::max(f.plotBottom(), statlayout::valueY(f, mean - *stats_.deviation, minimum, maximum));

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <map>
+
+#include "base/Ink.h"
 #include "widgets/StatLayout.h"
 #include "widgets/VdwStatSummary.h"
 #include "widgets/WidgetsFixture.h"
@@ -261,6 +266,23 @@ TEST_F(StatView, NumericAndTextColumns) {
   for (std::size_t i = 0; i < labels.size(); ++i)
     for (std::size_t j = i + 1; j < labels.size(); ++j)
       EXPECT_FALSE(overlap(labels[i], labels[j], font)) << labels[i].text << " " << labels[j].text;
+  // The mean's text in its red, dark enough to read on the grey, where pure red read by 2.5 to
+  // 1: its commonest colour that is not a grey (the ground, black) is a red that reads.
+  std::map<std::array<int, 3>, int> inks;
+  const Placed& mean = labels.back();
+  for (int y = static_cast<int>(mean.y) - font.descent; y < mean.y + font.ascent; ++y)
+    for (int x = static_cast<int>(mean.x); x < mean.x + font.width(mean.text); ++x) {
+      const std::uint8_t* p = left->pixel(x, left->height - 1 - y);
+      if (p[0] != p[1] || p[1] != p[2]) ++inks[{p[0], p[1], p[2]}];
+    }
+  ASSERT_FALSE(inks.empty());
+  const auto ink = std::max_element(inks.begin(), inks.end(), [](const auto& a, const auto& b) {
+                     return a.second < b.second;
+                   })->first;
+  EXPECT_GT(ink[0], 100);
+  EXPECT_EQ(ink[1], 0);
+  EXPECT_EQ(ink[2], 0);
+  EXPECT_GE(base::contrast({ink[0] / 255.0, 0, 0}, {0.8, 0.8, 0.8}), base::kReadable) << ink[0];
   ASSERT_FALSE(text.leftTexts().empty());
   EXPECT_EQ(text.leftTexts()[0].text, date);
   // The mean's line, a pixel over the median, crosses none of the names right of the box, and

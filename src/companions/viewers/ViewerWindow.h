@@ -16,13 +16,19 @@
 #include <string>
 #include <vector>
 
-#include "companions/viewers/Ink.h"
+#include "base/Ink.h"
 #include "companions/viewers/Picture.h"
 #include "companions/viewers/Scene.h"
 #include "platform/qwframe/Form.h"
 #include "platform/qwframe/Window.h"
 
 namespace viewers {
+
+using base::contrast;
+using base::kReadable;
+using base::luminance;
+using base::readableOn;
+using base::Rgb;
 
 /// The ground of a chosen row of a table.
 inline constexpr Rgb kChosenRow{0xcf / 255.0, 0xe2 / 255.0, 0xf8 / 255.0};

@@ -12,8 +12,8 @@
 #include <optional>
 #include <set>
 
+#include "base/Ink.h"
 #include "companions/viewers/Coverage.h"
-#include "companions/viewers/Ink.h"
 #include "companions/viewers/Labels.h"
 #include "companions/viewers/OptionsFile.h"
 #include "companions/viewers/Picture.h"
@@ -1439,6 +1439,11 @@ TEST(PlotLayout, EachLabelIsPlainlyItsOwnPoints) {
   }
   EXPECT_GT(leaders, 0U);  // the stack needs them
 }
+
+using base::contrast;
+using base::kReadable;
+using base::readableOn;
+using base::Rgb;
 
 // A text colour too light (or too dark) for its ground is drawn in the same hue until it reads
 // by 4.5 to 1, and no further; one that reads stays as given.

@@ -1,9 +1,9 @@
-#include "companions/viewers/Ink.h"
+#include "base/Ink.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace viewers {
+namespace base {
 
 namespace {
 
@@ -41,4 +41,4 @@ Rgb readableOn(Rgb ink, Rgb ground, double least) {
   return at(hi);
 }
 
-}  // namespace viewers
+}  // namespace base

@@ -1,11 +1,11 @@
 #pragma once
-// The colours texts are drawn in, made readable on what lies behind them. A colour that a file
-// names for a text (the rules' sides, a tree's captions, a point's label) may be too light for
-// the white picture: "gray" on white is hardly read. Such a text is drawn darker in the same
+// The colours texts are drawn in, made readable on what lies behind them. A colour given to a
+// text (the rules' sides, a tree's captions, a point's label, a statistics view's mean) may be
+// too light for its ground: "gray" on white is hardly read. Such a text is drawn darker in the same
 // hue until it stands out from its ground by 4.5 to 1 at the least, as the relative luminance of
 // the two says; a legend's swatch shows the colour as given. Plain arithmetic, no display.
 
-namespace viewers {
+namespace base {
 
 /// A colour, each channel from 0 to 1 (sRGB).
 struct Rgb {
@@ -25,4 +25,4 @@ inline constexpr double kReadable = 4.5;
 /// least that makes it read.
 [[nodiscard]] Rgb readableOn(Rgb ink, Rgb ground, double least = kReadable);
 
-}  // namespace viewers
+}  // namespace base

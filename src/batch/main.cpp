@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -78,8 +79,15 @@ int fail(std::string_view message) {
 void findFilesBesideSession(session::HistoryParse& parser, const std::string& file) {
   const std::size_t slash = file.rfind('/');
   if (slash == std::string::npos) return;
-  auto anchor = [&file, slash](std::string& name) {
-    if (!name.empty() && name.front() != '/') name = file.substr(0, slash + 1) + name;
+  // By the session's folder in full, as the window names a source in the sessions it writes:
+  // the history that the results carry then names the same files wherever it is read.
+  std::error_code error;
+  std::string folder =
+      std::filesystem::absolute(file.substr(0, slash + 1), error).lexically_normal().string();
+  if (error) folder = file.substr(0, slash + 1);
+  if (!folder.ends_with('/')) folder += '/';
+  auto anchor = [&folder](std::string& name) {
+    if (!name.empty() && name.front() != '/') name = folder + name;
   };
   if (parser.source_info && parser.source_info->table_type == client::TableType::clientFile &&
       parser.source_info->source_text)

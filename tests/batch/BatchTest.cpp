@@ -774,7 +774,13 @@ TEST_F(Batch, ASchemaNamedRelativeToTheSessionIsFoundBesideItAndTheResultsComeHe
   run = batch({"sales/map.veldrun"});
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string map = testing_support::slurp(work.file("map.geoshade"));
-  EXPECT_NE(map.find("map outlines \"sales/regions.gfx\";"), std::string::npos) << map;
+  EXPECT_NE(map.find("map outlines \"" + work.file("sales/regions.gfx") + "\";"), std::string::npos)
+      << map;
+  // The history the results carry names the source in full, as the window's do, so that a
+  // viewer's request finds it from any folder.
+  const std::string schema = testing_support::slurp(work.file("totals.schema"));
+  EXPECT_NE(schema.find("\"" + work.file("sales/sales.schema") + "\""), std::string::npos)
+      << schema;
 }
 
 }  // namespace

@@ -160,15 +160,22 @@ void placeTree(Picture& p, const Scene& s, LabelPlacer& placer, const TextMetric
   const int span = f.right - f.left;
   const auto sum = [](const std::vector<int>& v) { return std::accumulate(v.begin(), v.end(), 0); };
   const auto textRoom = [&](int bar) { return span - levels * (bar + 2 * kPad + kLead); };
+  // Each caption on one line, one longer than kWidestCaption letters cut there: the most that
+  // treeSize widens a level for.
+  std::vector<int> capped = whole;
+  for (int& w : capped) w = std::min(w, m.width(std::string(kWidestCaption, 'n')));
   p.barRoom = std::clamp(span / std::max(1, 5 * levels), kLeastBar, kMostBar);
   // Shorter bars, down to the least that still shows a share, before any caption is cut.
-  if (sum(whole) > textRoom(p.barRoom) && sum(folded) > textRoom(p.barRoom))
+  const int fewest = std::min(sum(folded), sum(capped));
+  if (sum(whole) > textRoom(p.barRoom) && fewest > textRoom(p.barRoom))
     p.barRoom =
-        std::max(kLeastBar, p.barRoom - (sum(folded) - textRoom(p.barRoom) + levels - 1) / levels);
+        std::max(kLeastBar, p.barRoom - (fewest - textRoom(p.barRoom) + levels - 1) / levels);
   const int room = textRoom(p.barRoom);
   std::vector<int> rooms;
   if (sum(whole) <= room) {
     rooms = whole;
+  } else if (sum(capped) <= room && sum(folded) > room) {
+    rooms = capped;
   } else if (sum(folded) <= room) {
     // All whole, on two lines where they may; then as many levels as the room leaves back on
     // one line, those that cost least first.

@@ -1183,6 +1183,53 @@ TEST(Labels, ATreesLevelsShareTheWidthSoOnlyTheWidestCaptionsAreCut) {
   }
 }
 
+TEST(Labels, ACaptionPastTheWidestIsCutThereAndTheOthersStandWholeOnOneLine) {
+  // A classifier's tree of 15 levels drawn at the size it asks for: three nodes a level, the
+  // third going on, and one test of 90 letters. That one is cut at kWidestCaption letters; every
+  // other caption stays whole on one line beside a bar of its usual length, where the long one had
+  // them broken in two (the root's too) and the bars shortened to the least.
+  const TextMetrics m{[](std::string_view t) { return 6 * static_cast<int>(t.size()); }, 10, 3};
+  Scene tree;
+  tree.tool = Tool::arborlook;
+  const std::string longest = "combination = " + std::string(76, 'x');
+  auto add = [&](const std::string& label, std::optional<std::size_t> parent) {
+    Item n;
+    n.shape = Item::Node;
+    n.label = label;
+    n.parent = parent;
+    tree.items.push_back(n);
+  };
+  add("all rows: no", std::nullopt);
+  std::size_t parent = 0;
+  for (int depth = 1; depth < 15; ++depth) {
+    for (int k = 0; k < 3; ++k)
+      add(depth == 2 && k == 0 ? longest : fmt::format("price <= {}.44 #{}: no", depth, k), parent);
+    parent = tree.items.size() - 1;
+  }
+  parts::layoutTree(tree.items, false);
+  for (auto [width, height] : {std::pair{620, 420}, std::pair{1016, 740}}) {
+    const auto [w, h] = treeSize(tree, width, height, Fonts{m, m, m});
+    const Picture p = layoutPicture(tree, w, h, m);
+    for (std::size_t i = 0; i < tree.items.size(); ++i) {
+      std::vector<const DrawnLabel*> lines;
+      for (const DrawnLabel& l : p.labels)
+        if (l.item == static_cast<int>(i)) lines.push_back(&l);
+      ASSERT_FALSE(lines.empty()) << tree.items[i].label << " at " << width;
+      if (tree.items[i].label == longest) {  // on a line or two, its end cut
+        EXPECT_TRUE(lines.back()->text.ends_with("...")) << lines.back()->text;
+        for (const DrawnLabel* l : lines) {
+          EXPECT_LE(m.width(l->text), m.width(std::string(kWidestCaption, 'n')));
+          EXPECT_EQ(l->full, longest);
+        }
+      } else {
+        ASSERT_EQ(lines.size(), 1U) << tree.items[i].label << " at " << width;
+        EXPECT_EQ(lines[0]->text, tree.items[i].label) << width;
+      }
+    }
+    EXPECT_GT(p.barRoom, 12) << width;  // the bars keep their length
+  }
+}
+
 TEST(PlotLayout, NumberAxesAreCaptionedAtRoundStepsWhereTheirValuesStand) {
   // The captions of a number axis are the multiples of one round step (1, 2 or 5 times a power
   // of ten) that fall on the axis, each centred on the pixel where a point of its value is

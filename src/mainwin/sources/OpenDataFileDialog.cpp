@@ -213,8 +213,13 @@ void OpenDataFileDialog::finderActivated(bool full) {
 
 void OpenDataFileDialog::selectCallback(int row) {
   if (browser_.localMode()) {
-    // The finder's quiet reaction to its new text previews a schema file.
-    UpdateText(browser_.localClickText(row), true, false);
+    // The finder's quiet reaction to its new text previews a schema file. A click on the row
+    // that the finder already names changes no text, so the reaction is run here: a schema
+    // refused and mended since is read again, not left without columns and without a word.
+    std::string text = browser_.localClickText(row);
+    bool same = KzFinderGetTextString(finder_) == text;
+    UpdateText(text, true, false);
+    if (same) finderActivated(false);
     return;
   }
   browser_.serverClick(row, form_.connection());

@@ -209,6 +209,65 @@ TEST_F(SourceDialogs, AClientFileTypedIntoTheFinderOpensWithReturn) {
   EXPECT_EQ(form.history().source->table_type, client::TableType::clientFile);
 }
 
+TEST_F(SourceDialogs, AClientFileRefusedAndMendedIsReadAgainWhenItsRowIsClickedAgain) {
+  // A first schema of one's own names its data file in another folder; once it is mended, a
+  // click on its row, which the finder already names, reads it again.
+  const std::string dir = program.work.file("mend");
+  fs::create_directories(dir);
+  program.work.write("mend/mend.data", "east\t3\t0.5\n");
+  program.work.write("mend/mend.schema",
+                     "Veldrun 2.0\ninput { file \"../mend/mend.data\"; string region; int units; "
+                     "double price; };\n");
+  const std::string list = "OpenDataFileDialog*file_name_scrolledList";
+  const std::string preview = "OpenDataFileDialog*previewCols_scrolledList1";
+  std::string error;
+  std::vector<std::string> before, after;
+  driver.when([&] { return driver.shown("OpenDataFileDialog*finder"); },
+              [&] {
+                Widget field = KzFinderGetChild(driver.find("OpenDataFileDialog*finder"), 0);
+                XmTextFieldSetString(field, const_cast<char*>((dir + "/").c_str()));
+              });
+  driver.when([&] { return items(list).size() == 2; }, [&] { clickRow(list, 2); });
+  driver.when([&] { return driver.shown("errorDialog"); },
+              [&] {
+                error = qw::getLabel(driver.find("errorDialog"), XmNmessageString);
+                driver.click(driver.find("errorDialog*OK"));
+              });
+  driver.when([&] { return !driver.shown("errorDialog"); },
+              [&] {
+                before = items(preview);
+                program.work.write("mend/mend.schema",
+                                   "Veldrun 2.0\ninput { file \"mend.data\"; string region; int "
+                                   "units; double price; };\n");
+                driver.pastDoubleClick();  // a click of its own, not a double click
+                clickRow(list, 2);
+              });
+  driver.when(
+      [&] {
+        int* selected = nullptr;
+        int count = 0;
+        bool clicked = XmListGetSelectedPos(driver.find(list), &selected, &count) && count == 1 &&
+                       selected[0] == 2;
+        XtFree(reinterpret_cast<char*>(selected));
+        return clicked;
+      },
+      [&] {
+        after = items(preview);
+        EXPECT_TRUE(XtIsSensitive(driver.find("OpenDataFileDialog*OK")));
+      });
+  driver.when([&] { return driver.shown("OpenDataFileDialog*OK"); },
+              [&] { driver.click(driver.find("OpenDataFileDialog*OK")); });
+  closes("OpenDataFileDialog");
+  form.open_data_file();
+  driver.finish();
+  EXPECT_NE(error.find("The schema names its data file \"../mend/mend.data\""), std::string::npos)
+      << error;
+  EXPECT_EQ(before, std::vector<std::string>{});
+  EXPECT_EQ(after, (std::vector<std::string>{"region", "units", "price"}));
+  EXPECT_EQ(formColumns(),
+            (std::vector<std::string>{"region  -  string", "units  -  int", "price  -  double"}));
+}
+
 TEST_F(SourceDialogs, AServerFileIsListedClickedAndOpened) {
   connect();
   driver.clickWhenShown("OpenDataFileDialog*use_remote_file_toggle");

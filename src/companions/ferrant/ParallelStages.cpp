@@ -133,6 +133,13 @@ base::Status ParallelStages::start(RowSet& header) {
     const std::size_t fit = kWorkersBytes / (columns * kWorkerColumnBytes);
     if (fit < workers_.size()) workers_.resize(fit >= 2 ? fit : 0);
   }
+  // A row wider than a block's bytes makes a block alone, of its own width: the four or so
+  // blocks that each worker may have on its way then take no more than kRowWorkersBytes.
+  constexpr std::size_t kRowWorkersBytes = std::size_t{1} << 30;
+  if (const std::size_t bytes = rowBytes(header); bytes > kBlockBytes && !workers_.empty()) {
+    const std::size_t fit = kRowWorkersBytes / (4 * bytes);
+    if (fit < workers_.size()) workers_.resize(fit >= 2 ? fit : 0);
+  }
   // The workers' copies start with the header as given, before the stages here change it.
   if (workers_.empty()) return front_->start(header);
   RowSet given = header;

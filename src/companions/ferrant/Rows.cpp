@@ -57,6 +57,17 @@ RowSet emptyBlock(const RowSet& header, std::uint32_t capacity, TextTypes* texts
   return block;
 }
 
+std::size_t rowBytes(const RowSet& header) {
+  std::size_t bytes = 0;
+  for (const RowColumn& c : header.columns) bytes += c.type->size();
+  return bytes;
+}
+
+std::uint32_t blockRows(const RowSet& header, std::uint32_t most) {
+  const std::size_t fit = kBlockBytes / std::max<std::size_t>(rowBytes(header), 1);
+  return static_cast<std::uint32_t>(std::clamp<std::size_t>(fit, 1, std::max(most, 1u)));
+}
+
 void copyKept(const DvDataType& from, const void* in, const DvDataType& to, void* out) {
   if (from.isNull(in)) {
     to.setNull(out);
@@ -160,7 +171,7 @@ class BlockSink : public DvDataSink {
       copyKept(*header_.columns[c].type, values[c], *column.type,
                column.type->index(column.values->base(), block_.rows));
     }
-    if (++block_.rows == kBlockRows) return send();
+    if (++block_.rows == rows_) return send();
     return DV_OK;
   }
   int send() {
@@ -177,10 +188,11 @@ class BlockSink : public DvDataSink {
 
  private:
   void reset() {
-    block_ = emptyBlock(header_);
+    block_ = emptyBlock(header_, rows_);
     block_.first = first_;
   }
   const RowSet& header_;
+  const std::uint32_t rows_ = blockRows(header_);
   Stage& out_;
   RowSet block_;
   std::uint64_t first_ = 0;
@@ -216,6 +228,11 @@ base::Status streamFileRows(const std::string& directory, const config::SchemaPa
   bool binary = input.atBinaryHeader();
   auto header = schemaHeader(schema, file, binary);
   if (!header) return base::fail(header.message());
+  if (const std::size_t bytes = rowBytes(*header); bytes > kRowBytesAtMost)
+    return base::fail(
+        fmt::format("{}: a row of its columns takes {} MB, more than the {} MB that "
+                    "a row may take",
+                    file, (bytes + (1 << 20) - 1) >> 20, kRowBytesAtMost >> 20));
   {
     // The stages rewrite the header they are given; the blocks are made from the schema's.
     RowSet described = *header;

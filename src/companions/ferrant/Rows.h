@@ -36,6 +36,11 @@ class SchemaParser;
 namespace ferrant {
 
 inline constexpr std::uint32_t kBlockRows = 4096;
+/// What the values of one block of input may take: a block of rows wider than kBlockBytes
+/// / kBlockRows holds fewer rows, one at the least.
+inline constexpr std::size_t kBlockBytes = std::size_t{16} << 20;
+/// The widest row a job reads: its block is a row alone, and fewer workers make them.
+inline constexpr std::size_t kRowBytesAtMost = std::size_t{1} << 30;
 
 struct RowColumn {
   DvName name;
@@ -86,6 +91,12 @@ class TextTypes {
 /// text types come from `texts` when given.
 [[nodiscard]] RowSet emptyBlock(const RowSet& header, std::uint32_t capacity = kBlockRows,
                                 TextTypes* texts = nullptr);
+
+/// The bytes that the values of one row of `header` take in a block.
+[[nodiscard]] std::size_t rowBytes(const RowSet& header);
+
+/// The rows, at most `most`, that a block of `header` may hold within kBlockBytes; at least one.
+[[nodiscard]] std::uint32_t blockRows(const RowSet& header, std::uint32_t most = kBlockRows);
 
 /// Copies the value at `in` (of `from`) to `out` (of `to`, the same kind of type); a text is
 /// stored again in `to`, so that it outlives the block it came from.

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <optional>
 
@@ -86,6 +87,7 @@ struct TextFile {
   const RowSet& header;
   char separator;
   bool backslashes;
+  std::uint32_t rows;         // that a block holds at most, which a piece cannot pass
   int descriptor;             // of a regular file that chunks read themselves, else -1
   std::uint64_t records = 0;  // counted in order as blocks go on
   std::mutex lock;            // guards `spare`, which chunks return their buffers to
@@ -194,8 +196,8 @@ class Chunk : public BlockTask {
     for (std::size_t i = 0, from = 0; i < feeds.size(); from = std::size_t{feeds[i]} + 1, ++i)
       lines += feeds[i] > from;
     const std::size_t perRecord = std::max<std::size_t>(text_.header.columns.size(), 2);
-    const auto capacity = static_cast<std::uint32_t>(
-        std::max<std::size_t>(1, std::min(lines, (bytes.size() + 1) / perRecord + 1)));
+    const auto capacity = static_cast<std::uint32_t>(std::max<std::size_t>(
+        1, std::min({lines, (bytes.size() + 1) / perRecord + 1, std::size_t{text_.rows}})));
     RowSet block = emptyBlock(text_.header, capacity, &texts);
     std::vector<DvDataType*> types;
     std::vector<char*> bases;
@@ -285,7 +287,13 @@ base::Status streamTextRows(DvTextInput& input, const std::string& file, const R
   if (std::fseek(stream, 0, SEEK_SET) != 0) return readFailure(file);
   struct stat status {};
   bool regular = ::fstat(::fileno(stream), &status) == 0 && S_ISREG(status.st_mode);
-  TextFile text{file, header, separator, backslashes, regular ? ::fileno(stream) : -1, 0, {}, {}};
+  // A record of C columns takes C bytes at least (C - 1 separators and a line feed), so no more
+  // than R records start in a piece of R x C bytes: a piece is cut to that size where R, the
+  // rows that a block holds within its bytes, is small (a table of wide fixed texts).
+  const std::size_t perRecord = std::max<std::size_t>(header.columns.size(), 2);
+  const std::uint32_t rows = blockRows(header, std::numeric_limits<std::uint32_t>::max());
+  TextFile text{file, header, separator, backslashes, rows, regular ? ::fileno(stream) : -1,
+                0,    {},     {}};
   // The chunks in flight refer to `text`: they are dropped before it goes.
   auto failed = [&](base::Status s) {
     out.abandon();
@@ -294,7 +302,8 @@ base::Status streamTextRows(DvTextInput& input, const std::string& file, const R
   // A regular file is handed out as ranges of bytes; any other stream is read here. A block
   // costs each of its columns some hundred bytes whatever its rows, so the pieces of a table of
   // very many columns are larger, at least 32 bytes of text a column.
-  const std::size_t pieceBytes = std::max(kChunkBytes, header.columns.size() * 32);
+  const std::size_t pieceBytes =
+      std::min(std::max(kChunkBytes, header.columns.size() * 32), std::size_t{rows} * perRecord);
   auto size = static_cast<std::uint64_t>(regular ? status.st_size : 0);
   for (std::uint64_t at = 0; at < size;) {
     std::uint64_t end = std::min<std::uint64_t>(at + pieceBytes, size);
@@ -307,16 +316,17 @@ base::Status streamTextRows(DvTextInput& input, const std::string& file, const R
   }
   std::string carry;  // the start of a line that the last read cut
   bool atEnd = regular;
-  while (!atEnd) {
+  while (!atEnd || !carry.empty()) {
     Bytes bytes = text.take();
     bytes.reserve(carry.size() + pieceBytes);
     if (!carry.empty()) std::memcpy(bytes.data.get(), carry.data(), carry.size());
     bytes.size = carry.size();
     carry.clear();
-    std::size_t lastLine = std::string::npos;
+    std::size_t lastLine = bytes.view().rfind('\n');
+    const std::size_t ask = std::min(kChunkBytes, pieceBytes);
     while (!atEnd && (bytes.size < pieceBytes || lastLine == std::string::npos)) {
-      bytes.reserve(bytes.size + kChunkBytes);
-      std::size_t got = std::fread(bytes.data.get() + bytes.size, 1, kChunkBytes, stream);
+      bytes.reserve(bytes.size + ask);
+      std::size_t got = std::fread(bytes.data.get() + bytes.size, 1, ask, stream);
       bytes.size += got;
       if (got == 0) atEnd = true;
       lastLine = bytes.view().rfind('\n');
@@ -327,10 +337,15 @@ base::Status streamTextRows(DvTextInput& input, const std::string& file, const R
       }
     }
     if (std::ferror(stream)) return failed(readFailure(file));
-    if (!atEnd && lastLine != std::string::npos) {
-      carry.assign(bytes.view().substr(lastLine + 1));
-      bytes.size = lastLine + 1;
-    }
+    // The piece ends with the line that runs past its size, as a range of a regular file does,
+    // so that its records fit a block; else with its last whole line while more is to come.
+    std::size_t cut = bytes.size;
+    if (bytes.size > pieceBytes)
+      if (std::size_t feed = bytes.view().find('\n', pieceBytes - 1); feed != std::string::npos)
+        cut = feed + 1;
+    if (cut == bytes.size && !atEnd && lastLine != std::string::npos) cut = lastLine + 1;
+    carry.assign(bytes.view().substr(cut));
+    bytes.size = cut;
     if (bytes.size == 0) continue;
     if (auto s = out.submit(std::make_unique<Chunk>(text, std::move(bytes))); !s) return failed(s);
   }

@@ -108,6 +108,19 @@ class FerrantJob : public ::testing::Test {
     if (keep) return fs::exists(receipt.file("out.data")) ? std::nullopt : std::optional("");
     return slurp(receipt.file("out.data"));
   }
+  /// Connects `limited` to a server of its own, whose address space is held to `bytes`.
+  bool connectLimited(VdConnection& limited, std::size_t bytes) {
+    rlimit old{};
+    if (::getrlimit(RLIMIT_AS, &old) != 0) return false;
+    rlimit small = old;
+    small.rlim_cur = bytes;
+    if (::setrlimit(RLIMIT_AS, &small) != 0) return false;
+    conn.netConn.reset();  // one server at a time holds the lock
+    limited.errorHook = onError;
+    limited.setFileReceiptDirectory(receipt.path());
+    bool connected = limited.ConnectToServer("localhost", "", "") == 1;  // inherits the limit
+    return ::setrlimit(RLIMIT_AS, &old) == 0 && connected;
+  }
   std::string sqlite(const std::string& select) {
     std::string data = local.file("sales.data");
     auto r = testing_support::runProgram({"/usr/bin/sqlite3", ":memory:"},
@@ -1092,18 +1105,8 @@ TEST_F(FerrantJob, BlankLinesMakeNoRoomForTheRowsOfAWideTable) {
     columns += fmt::format(" double c{};", i);
     row += fmt::format("{}{}", i ? "\t" : "", i);
   }
-  rlimit old{};
-  ASSERT_EQ(::getrlimit(RLIMIT_AS, &old), 0);
-  rlimit small = old;
-  small.rlim_cur = std::size_t{3} << 30;
-  ASSERT_EQ(::setrlimit(RLIMIT_AS, &small), 0);
-  conn.netConn.reset();  // one server at a time holds the lock
-  VdConnection limited;  // its server inherits the limit
-  limited.errorHook = onError;
-  limited.setFileReceiptDirectory(receipt.path());
-  bool connected = limited.ConnectToServer("localhost", "", "") == 1;
-  ASSERT_EQ(::setrlimit(RLIMIT_AS, &old), 0);
-  ASSERT_TRUE(connected);
+  VdConnection limited;
+  ASSERT_TRUE(connectLimited(limited, std::size_t{3} << 30));
   for (const auto& [name, text] :
        {std::pair{"wide.schema", "Veldrun 2.0\ninput { file \"wide.data\";" + columns + " };\n"},
         std::pair{"wide.data", row + "\n" + std::string(200000, '\n') + row + "\n"},
@@ -1116,6 +1119,64 @@ TEST_F(FerrantJob, BlankLinesMakeNoRoomForTheRowsOfAWideTable) {
                   "output {\n\tascii file \"out.data\";\n}\n");
   ASSERT_EQ(limited.send_config_file_to_server(job), 1) << (errors.empty() ? "" : errors[0]);
   EXPECT_EQ(normalized(slurp(receipt.file("out.data"))), normalized(row + "\n" + row + "\n"));
+}
+
+// A block of rows of very wide fixed texts holds only the rows that fit its bytes, from a text
+// file as from a binary one: here a piece of 4,096 records of 100 empty fields of 40 KB made room
+// for 1,310 rows of 4 MB, and a binary file of one such row for 4,096, and the server died.
+TEST_F(FerrantJob, RowsOfVeryWideFixedTextsTakeBlocksOfBoundedBytes) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the sanitizer's shadow memory does not fit the address limit that shows it";
+#endif
+  std::string columns, row(99, '\t');
+  for (int i = 0; i < 100; ++i) columns += fmt::format(" fixedString(40959) c{};", i);
+  std::string rows;
+  for (int i = 0; i < 4096; ++i)
+    rows += (i % 1000 == 0 ? "x" + std::to_string(i) : "") + row + "\n";
+  VdConnection limited;
+  ASSERT_TRUE(connectLimited(limited, std::size_t{3} << 30));
+  auto schema = [&](const char* file) {
+    return fmt::format("Veldrun 2.0\ninput {{ file \"{}\";{} }};\n", file, columns);
+  };
+  for (const auto& [name, text] :
+       {std::pair{"wide.schema", schema("wide.data")}, std::pair{"wide.data", rows},
+        std::pair{"out.schema", schema("out.data")}, std::pair{"one.schema", schema("one.data")},
+        std::pair{"one.data", "one" + row + "\n"}, std::pair{"bin.schema", schema("bin.data")}})
+    ASSERT_EQ(limited.send_data_file_to_server(local.write(name, text), ""), 1);
+  auto job = [&](const char* input, const char* output) {
+    errors.clear();
+    return limited.send_config_file_to_server(local.write(
+        "out.server-query", fmt::format("Veldrun 2.0\ninput {{\n\tVeldrun_schema_file \"{}\";\n}}\n"
+                                        "output {{\n\t{};\n}}\n",
+                                        input, output)));
+  };
+  ASSERT_EQ(job("wide.schema", "ascii file \"out.data\""), 1) << (errors.empty() ? "" : errors[0]);
+  EXPECT_EQ(normalized(slurp(receipt.file("out.data"))), normalized(rows));
+  ASSERT_EQ(job("one.schema", "binary file \"bin.data\"; keep_no_return file"), 1)
+      << (errors.empty() ? "" : errors[0]);
+  ASSERT_EQ(job("bin.schema", "ascii file \"out.data\""), 1) << (errors.empty() ? "" : errors[0]);
+  EXPECT_EQ(normalized(slurp(receipt.file("out.data"))), normalized("one" + row + "\n"));
+}
+
+// A row wider than a job can hold is refused, saying so, where it ended the server.
+TEST_F(FerrantJob, ARowWiderThanAJobCanHoldIsRefused) {
+  std::string columns;
+  for (int i = 0; i < 30000; ++i) columns += fmt::format(" fixedString(40959) c{};", i);
+  for (const auto& [name, text] :
+       {std::pair{"huge.schema", "Veldrun 2.0\ninput { file \"huge.data\";" + columns + " };\n"},
+        std::pair{"huge.data", std::string("x\n")},
+        std::pair{"out.schema", "Veldrun 2.0\ninput { file \"out.data\";" + columns + " };\n"}})
+    ASSERT_EQ(conn.send_data_file_to_server(local.write(name, text), ""), 1);
+  errors.clear();
+  EXPECT_EQ(conn.send_config_file_to_server(
+                local.write("out.server-query",
+                            "Veldrun 2.0\ninput {\n\tVeldrun_schema_file \"huge.schema\";\n}\n"
+                            "output {\n\tascii file \"out.data\";\n}\n")),
+            0);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("huge.data: a row of its columns takes 1172 MB, more than the 1024 MB"),
+            std::string::npos)
+      << errors[0];
 }
 
 // An enumeration column of the input is written as its numbers, and its labels spread an

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "base/Messages.h"
@@ -464,6 +465,45 @@ TEST_F(MessageDialogs, AWarningBlocksTheModalDialogBeneathItUntilAnswered) {
     EXPECT_EQ(warningReason, 1);
     EXPECT_EQ(warning->showing(), 0);
   }
+}
+
+TEST_F(MessageDialogs, APostingOverAWindowThatStayedShowsAtOnceWhereTheLastOneDid) {
+  // The second posting centres the box at the place where the first left it. The shell is
+  // given a long wait for the window manager, so that a posting caught waiting for an answer
+  // that never comes is told from a slow one.
+  ASSERT_TRUE(testing_support::startWindowManager());
+  QwSimpleWindow main("mainWindow");
+  Widget press = qw::make(xmPushButtonWidgetClass, "press", main.workArea(), {}, false);
+  qw::set(main.shell(), {{XmNwidth, Dimension{500}}, {XmNheight, Dimension{400}}});
+  main.addView(press);
+  main.show();
+  ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(press); }));
+  ASSERT_TRUE(driver.settle());  // the window stands where the window manager put it
+  QwGenericDialog dialog("againDialog");
+  std::vector<std::pair<int, int>> places;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "first posting" : "second posting");
+    const auto posted = std::chrono::steady_clock::now();
+    auto shownAfter = std::chrono::steady_clock::duration::max();
+    driver.when([&] { return dialog.messageBox() && qw::isViewable(dialog.messageBox()); },
+                [&] {
+                  shownAfter = std::chrono::steady_clock::now() - posted;
+                  driver.settle();
+                  Widget shell = XtParent(dialog.messageBox());
+                  qw::set(shell, {{XmNwmTimeout, 40000}});
+                  int x = 0, y = 0;
+                  Window child = 0;
+                  XTranslateCoordinates(XtDisplay(shell), XtWindow(shell),
+                                        DefaultRootWindow(XtDisplay(shell)), 0, 0, &x, &y, &child);
+                  places.emplace_back(x, y);
+                  driver.click(dialog.okButton());
+                });
+    EXPECT_EQ(dialog.postAndWait("Again", 1, -1, -1, nullptr, nullptr, press), 1);
+    driver.finish();
+    EXPECT_LT(shownAfter, std::chrono::seconds(20));
+  }
+  ASSERT_EQ(places.size(), 2u);
+  EXPECT_EQ(places[1], places[0]);
 }
 
 // Every warning the toolkit gives while the handlers are installed.

@@ -92,8 +92,18 @@ void centreOver(Widget shell, Widget owner, int width, int height) {
                           &atY, &child);
     if (atX >= x && atX <= x + 12 && atY >= y && atY <= y + 40) return;
     XMoveWindow(XtDisplay(shell), XtWindow(shell), x, y);
-  } else
+  } else if (XtIsRealized(shell)) {
+    // Put away after an earlier posting, the window is moved at once. Left to wait for the
+    // window manager, the request would hold the program for the shell's whole timeout when
+    // the window already stands at the place asked for, as it does on a posting over a window
+    // that has not moved: no notice of a move ever comes.
+    const Boolean waits = qw::get<Boolean>(shell, XmNwaitForWm);
+    qw::set(shell, {{XmNwaitForWm, false}});
     qw::set(shell, {{XmNx, static_cast<Position>(x)}, {XmNy, static_cast<Position>(y)}});
+    qw::set(shell, {{XmNwaitForWm, waits == True}});
+  } else {
+    qw::set(shell, {{XmNx, static_cast<Position>(x)}, {XmNy, static_cast<Position>(y)}});
+  }
 }
 
 bool isResourceName(std::string_view text) {

@@ -698,6 +698,9 @@ TEST_F(VeldrunWindow, AfterItsServerWasStoppedTheNextRunStartsItAgain) {
     return text("server_name_label") == "<not connected to server>";
   })) << text("server_name_label");
   EXPECT_FALSE(fs::exists(work.file("totals.data")));
+  // The answered message is off the screen before the next click, which it could still take.
+  EXPECT_TRUE(driver.waitFor([&] { return !driver.shown("errorDialog"); }));
+  EXPECT_TRUE(driver.settle());
 
   // The next run starts the server again and produces the table.
   std::string created;

@@ -775,7 +775,11 @@ TEST_F(VeldrunWindow, TheToolsMenuStartsAViewerWithoutArgumentsOrSaysItIsMissing
                   "echo \"$VELDRUN_VIEWER_PLACE\" > \"$0.place\"\n");
   fs::permissions(viewer, fs::perms::owner_all);
   pick("filePane3", "exitButton9");
-  EXPECT_TRUE(driver.waitFor([&] { return fs::exists(viewer + ".place"); }));
+  // Written whole: the shell makes the file before it writes the line.
+  EXPECT_TRUE(driver.waitFor([&] {
+    return fs::exists(viewer + ".place") &&
+           testing_support::slurp(viewer + ".place").ends_with('\n');
+  }));
   EXPECT_TRUE(driver.waitFor(
       [&] { return testing_support::slurp(viewer + ".ran") == "started with 0 arguments\n"; }));
   // Beside the main window and whole on the screen.

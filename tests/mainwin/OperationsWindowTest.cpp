@@ -112,6 +112,19 @@ class OperationsWindow : public SalesWindow {
   void selectRow(const std::string& list, int row) {
     driver.when([this, list] { return up(list); }, [this, list, row] { selectRows(list, {row}); });
   }
+  /// Opens the automatic bins of Bin Columns on `rows` of its column list and presses Apply,
+  /// once the dialog is up.
+  void askForAutomaticBins(const std::vector<int>& rows) {
+    driver.when([this] { return up(kBinColumnList); },
+                [this, rows] {
+                  selectRows(kBinColumnList, rows);
+                  // The tab of the automatic bins, as a click on it chooses it.
+                  XmTabStackSelectTab(driver.find("BinColumnDialog*automaticBin_form"), True);
+                });
+    clickWhen("BinColumnDialog*auto_bins_toggle");
+    clickWhen("BinColumnDialog*apply");
+  }
+  static constexpr const char* kBinColumnList = "BinColumnDialog*columns_scrolledList3";
   /// Selects `rows` of the list at `path` as a user's extended selection does.
   void selectRows(const std::string& path, const std::vector<int>& rows) {
     Widget l = driver.find(path);
@@ -455,15 +468,9 @@ TEST_F(OperationsWindow, ANewNameWithAControlCharacterIsRefusedWithTheReason) {
 // says so and leaves the column unbinned, where it kept a step without thresholds on which
 // every later run of the session failed.
 TEST_F(OperationsWindow, AutomaticBinningWithoutACutPointLeavesTheColumnUnbinned) {
-  const std::string list = "BinColumnDialog*columns_scrolledList3";
+  const std::string list = kBinColumnList;
   std::string warning;
-  driver.when([this, list] { return up(list); },
-              [this, list] {
-                selectRows(list, {1});  // price
-                XmTabStackSelectTab(driver.find("BinColumnDialog*automaticBin_form"), True);
-              });
-  clickWhen("BinColumnDialog*auto_bins_toggle");
-  clickWhen("BinColumnDialog*apply");
+  askForAutomaticBins({1});  // price
   answer(getTheWarningDialog(), &warning);
   driver.when(
       [this] {
@@ -525,15 +532,9 @@ TEST_F(OperationsWindow, AfterItsServerWasStoppedAutomaticBinsAndStatisticsStart
   };
 
   ASSERT_NO_FATAL_FAILURE(stopTheServer());
-  const std::string list = "BinColumnDialog*columns_scrolledList3";
+  const std::string list = kBinColumnList;
   std::string said;
-  driver.when([this, list] { return up(list); },
-              [this, list] {
-                selectRows(list, {1});  // price
-                XmTabStackSelectTab(driver.find("BinColumnDialog*automaticBin_form"), True);
-              });
-  clickWhen("BinColumnDialog*auto_bins_toggle");
-  clickWhen("BinColumnDialog*apply");
+  askForAutomaticBins({1});  // price
   noteMessage({getTheWarningDialog(), getTheErrorDialog()}, said);
   driver.when(
       [this] {
@@ -577,16 +578,9 @@ TEST_F(OperationsWindow, AutomaticBinningShowsThresholdsAndACancelUnbins) {
     std::ofstream big(work.file("sales.data"), std::ios::app);
     for (int i = 0; i < 20; ++i) big << rows;
   }
-  const std::string list = "BinColumnDialog*columns_scrolledList3";
+  const std::string list = kBinColumnList;
   std::string shown;
-  driver.when([this, list] { return up(list); },
-              [this, list] {
-                selectRows(list, {0, 1});
-                // The tab of the automatic bins, as a click on it chooses it.
-                XmTabStackSelectTab(driver.find("BinColumnDialog*automaticBin_form"), True);
-              });
-  clickWhen("BinColumnDialog*auto_bins_toggle");
-  clickWhen("BinColumnDialog*apply");
+  askForAutomaticBins({0, 1});
   driver.when(
       [this] {
         return up("BinColumnDialog") &&

@@ -44,6 +44,16 @@ class MessageDialogs : public ::testing::Test {
     std::filesystem::create_directories(testing_support::helper("screenshots"));
     ASSERT_TRUE(driver.screenshot(w, testing_support::helper("screenshots/" + file)));
   }
+  /// Shows `main` with one button in it, as the window that dialogs are posted over, and
+  /// returns the button once it is viewable (null when it never is). `sized` gives the window
+  /// room for a box centred over it.
+  Widget showOwner(QwSimpleWindow& main, bool sized) {
+    Widget press = qw::make(xmPushButtonWidgetClass, "press", main.workArea(), {}, false);
+    if (sized) qw::set(main.shell(), {{XmNwidth, Dimension{500}}, {XmNheight, Dimension{400}}});
+    main.addView(press);
+    main.show();
+    return driver.waitFor([&] { return qw::isViewable(press); }) ? press : nullptr;
+  }
   GuiDriver driver;
 };
 
@@ -336,11 +346,8 @@ Window transientFor(Widget box) {
 TEST_F(MessageDialogs, AModalBoxIsTransientForItsWindowAndStaysAboveIt) {
   ASSERT_TRUE(testing_support::startWindowManager());
   QwSimpleWindow main("mainWindow");
-  Widget press = qw::make(xmPushButtonWidgetClass, "press", main.workArea(), {}, false);
-  qw::set(main.shell(), {{XmNwidth, Dimension{500}}, {XmNheight, Dimension{400}}});
-  main.addView(press);
-  main.show();
-  ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(press); }));
+  Widget press = showOwner(main, true);
+  ASSERT_NE(press, nullptr);
   Display* display = XtDisplay(press);
   struct Case {
     const char* what;
@@ -374,10 +381,8 @@ TEST_F(MessageDialogs, AModalBoxIsTransientForItsWindowAndStaysAboveIt) {
 TEST_F(MessageDialogs, ABoxPostedFromAModalDialogStaysAboveThatDialog) {
   ASSERT_TRUE(testing_support::startWindowManager());
   QwSimpleWindow main("mainWindow");
-  Widget press = qw::make(xmPushButtonWidgetClass, "press", main.workArea(), {}, false);
-  main.addView(press);
-  main.show();
-  ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(press); }));
+  Widget press = showOwner(main, false);
+  ASSERT_NE(press, nullptr);
   Display* display = XtDisplay(press);
   QwGenericDialog outer("outerDialog");
   Window owner = 0;
@@ -422,10 +427,8 @@ TEST_F(MessageDialogs, AWarningBlocksTheModalDialogBeneathItUntilAnswered) {
   // first posting makes the warning's box, the second reuses it.
   ASSERT_TRUE(testing_support::startWindowManager());
   QwSimpleWindow main("mainWindow");
-  Widget press = qw::make(xmPushButtonWidgetClass, "press", main.workArea(), {}, false);
-  main.addView(press);
-  main.show();
-  ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(press); }));
+  Widget press = showOwner(main, false);
+  ASSERT_NE(press, nullptr);
   QwGenericDialog outer("settingsDialog");
   QwDialogManager* warning = getTheWarningDialog();
   for (int round = 0; round < 2; ++round) {
@@ -473,11 +476,8 @@ TEST_F(MessageDialogs, APostingOverAWindowThatStayedShowsAtOnceWhereTheLastOneDi
   // that never comes is told from a slow one.
   ASSERT_TRUE(testing_support::startWindowManager());
   QwSimpleWindow main("mainWindow");
-  Widget press = qw::make(xmPushButtonWidgetClass, "press", main.workArea(), {}, false);
-  qw::set(main.shell(), {{XmNwidth, Dimension{500}}, {XmNheight, Dimension{400}}});
-  main.addView(press);
-  main.show();
-  ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(press); }));
+  Widget press = showOwner(main, true);
+  ASSERT_NE(press, nullptr);
   ASSERT_TRUE(driver.settle());  // the window stands where the window manager put it
   QwGenericDialog dialog("againDialog");
   std::vector<std::pair<int, int>> places;

@@ -110,13 +110,15 @@ base::Status startViewer(SpawnOptions options, int waitMs) {
     // A byte once its window shows; none, and the end of the pipe, when it ends before.
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     for (;;) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            until - std::chrono::steady_clock::now())
-                            .count();
+      // Rounded up, and a poll that times out is asked again: a timer may end a little short
+      // of the clock, and the wait is never shorter than its bound.
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now())
+              .count();
       if (left <= 0) break;
       pollfd p{ends[0], POLLIN, 0};
       const int ready = ::poll(&p, 1, static_cast<int>(left));
-      if (ready < 0 && errno == EINTR) continue;
+      if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
       break;
     }
   }

@@ -117,10 +117,12 @@ int replay(const std::string& file, const std::optional<std::string>& serverPass
         "\nOpen the session in veldrun, or give it another destination there (a data file, for "
         "one).\n");
   findFilesBesideSession(parser, file);
-  if (!parser.executeHistory(nullptr)) return fail("Error executing history\n");
+  const bool executed = parser.executeHistory(nullptr);
   std::unique_ptr<client::VdConnection> made = parser.takeConnection();
-  // A step that no longer fits would change what the run produces: nothing is run then.
-  if (parser.dropped_ops > 0) return fail("Error executing history\n");
+  // A source that the session names but that did not open fails the replay, as does a step
+  // that no longer fits: it would change what the run produces. Nothing is run then.
+  if (!executed || (parser.source_info && !parser.history.source) || parser.dropped_ops > 0)
+    return fail("Error executing history\n");
   if (!parser.history.source || parser.connection == nullptr)
     return fail("Specified .veldrun file had no specified data source.\n");
   if (!parser.destination) return fail("Specified .veldrun file had no specified destination.\n");

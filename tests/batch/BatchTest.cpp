@@ -197,6 +197,11 @@ TEST_F(Batch, EveryFailureGivesAMessageAndStatusOne) {
              "Veldrun 2.0\ninput { file \"long.data\"; string region; int units; };\n");
   work.write("long.data", "north\t3\n" + std::string(1 << 20, 's') + "\t4\n");
   work.write("long.veldrun", longLine);
+  std::string broken = session("", dest);
+  broken.replace(broken.find(work.file("sales.schema")), work.file("sales.schema").size(),
+                 work.file("broken.schema"));
+  work.write("broken.schema", "Veldrun 2.0\ninput { file \"broken.data\"; int units }\n");
+  work.write("broken.veldrun", broken);
   const std::pair<const char*, const char*> cases[] = {
       {"cut.veldrun", "Error parsing history file"},
       {"unknown.veldrun", "Error executing history"},
@@ -211,6 +216,10 @@ TEST_F(Batch, EveryFailureGivesAMessageAndStatusOne) {
        "long.data: line 2 Out of memory: the line is too long; a line may hold at most 1048576 "
        "bytes"},
       {"empty.veldrun", "no specified data source"},
+      // A source that is named but does not open fails the replay.
+      {"broken.veldrun", "\nError executing history\n"},
+      {"missing.veldrun", "\nError executing history\n"},
+      {"folder-source.veldrun", "\nError executing history\n"},
       {"nodest.veldrun", "no specified destination"},
       {"statistics.veldrun", "the statistics window, which only veldrun can show."},
       {"missing.veldrun", "\"gone.data\""},
@@ -223,6 +232,9 @@ TEST_F(Batch, EveryFailureGivesAMessageAndStatusOne) {
     EXPECT_NE(run.err.find(message), std::string::npos) << file << "\n" << run.err;
     // Every message ends its line before the next begins.
     EXPECT_EQ(run.err.find(".Error"), std::string::npos) << file << "\n" << run.err;
+    if (std::string_view(file) != "empty.veldrun") {
+      EXPECT_EQ(run.err.find("no specified data source"), std::string::npos) << file;
+    }
   }
   EXPECT_FALSE(fs::exists(work.file("out.data")));
 

@@ -10,6 +10,7 @@
 #include "base/Version.h"
 #include "destinations/TallyviewWin.h"
 #include "platform/host/ViewerPlace.h"
+#include "platform/host/ViewerStart.h"
 #include "platform/qwframe/App.h"
 #include "platform/qwframe/Menus.h"
 #include "platform/qwframe/Xt.h"
@@ -97,11 +98,13 @@ VeldrunMainWindow::VeldrunMainWindow(std::string name, FormParts parts)
   qw::set(shell_, {{XmNminWidth, kMinWidth}, {XmNminHeight, kMinHeight}});
   vdwAddManualHelp(this);
   host::setViewerPlacement([shell = shell()](int nth) { return placeBeside(shell, nth); });
+  host::setViewerWaitHook([] { theApplication->repaintPending(); });
 }
 
 // The layout and the parts go before the form, which must no longer reach them.
 VeldrunMainWindow::~VeldrunMainWindow() {
   host::setViewerPlacement({});
+  host::setViewerWaitHook({});
   form_->detach();
 }
 

@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <utility>
 
 #include "platform/host/ViewerStart.h"
@@ -94,6 +96,20 @@ std::vector<std::string> viewerPlaceEnvironment() {
   return {std::string(kViewerPlaceVariable) + "=" + formatPlace(*place)};
 }
 
+namespace {
+
+std::function<void()>& viewerWaitHook() {
+  static std::function<void()> hook;
+  return hook;
+}
+
+/// The longest stretch of a viewer's wait between two calls of the wait hook.
+constexpr int kViewerWaitSliceMs = 40;
+
+}  // namespace
+
+void setViewerWaitHook(std::function<void()> hook) { viewerWaitHook() = std::move(hook); }
+
 base::Status startViewer(SpawnOptions options, int waitMs) {
   const bool inRun = runs > 0;
   for (std::string& e : viewerPlaceEnvironment()) options.environment.push_back(std::move(e));
@@ -116,8 +132,11 @@ base::Status startViewer(SpawnOptions options, int waitMs) {
           std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now())
               .count();
       if (left <= 0) break;
+      const std::function<void()>& serve = viewerWaitHook();
       pollfd p{ends[0], POLLIN, 0};
-      const int ready = ::poll(&p, 1, static_cast<int>(left));
+      const int ready = ::poll(
+          &p, 1, static_cast<int>(serve ? std::min<std::int64_t>(left, kViewerWaitSliceMs) : left));
+      if (ready == 0 && serve) serve();
       if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
       break;
     }

@@ -3,6 +3,8 @@
 // run, once the window before it shows, so that the run's windows lie over one another in the
 // order they were started.
 
+#include <functional>
+
 #include "base/Result.h"
 #include "platform/host/Process.h"
 #include "platform/host/ViewerPlace.h"
@@ -17,5 +19,10 @@ inline constexpr int kViewerShownWaitMs = 5000;
 /// each next window of the run comes up after the one before and lies over it: started all at
 /// once, a later window could come up first and lie under an earlier one, its title hidden.
 [[nodiscard]] base::Status startViewer(SpawnOptions options, int waitMs = kViewerShownWaitMs);
+
+/// What a run does every few hundredths of a second while it waits for a viewer: the window
+/// that started the run repaints there, so that a dialog that went just before leaves no hole.
+/// None set (or an empty one) waits without it.
+void setViewerWaitHook(std::function<void()> hook);
 
 }  // namespace host

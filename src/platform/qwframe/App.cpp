@@ -170,4 +170,11 @@ void QwApp::handlePendingEvents() {
   while (XtAppPending(context_) != 0) XtAppProcessEvent(context_, XtIMAll);
 }
 
+void QwApp::repaintPending() {
+  if (display_ == nullptr) return;
+  XEvent event;
+  while (XCheckMaskEvent(display_, ExposureMask, &event)) XtDispatchEvent(&event);
+  XFlush(display_);
+}
+
 void QwApp::processOneEvent() { XtAppProcessEvent(context_, XtIMAll); }

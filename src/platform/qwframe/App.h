@@ -66,6 +66,9 @@ class QwApp {
 
   /// Dispatches every event already queued, without blocking.
   void handlePendingEvents();
+  /// Dispatches the exposures already come or coming, and nothing else: the windows repaint
+  /// while the program waits, and input waits until it is done.
+  void repaintPending();
   /// Dispatches one event, waiting for it.
   void processOneEvent();
 

@@ -137,6 +137,18 @@ TEST(ViewerPlace, ARunStartsEachViewerOnceTheOneBeforeShows) {
     EXPECT_GE(silent, 0.3);  // the wait's bound, then the next
     EXPECT_LT(silent, 4.5);
   }
+  // The wait hook is served again and again while a run waits, and not outside one.
+  int served = 0;
+  host::setViewerWaitHook([&served] { ++served; });
+  {
+    const host::ViewerRun run;
+    EXPECT_GE(start("0", "true", 300), 0.3);
+  }
+  EXPECT_GE(served, 2);
+  const int inRun = served;
+  (void)start("0", "true", 300);
+  EXPECT_EQ(served, inRun);
+  host::setViewerWaitHook({});
   // Outside a run: no wait, and no variable for the viewer.
   const std::string said =
       (std::filesystem::temp_directory_path() / ("shown-" + std::to_string(::getpid()))).string();

@@ -1,6 +1,7 @@
 // The tabbed deck, compiled-in pictures on buttons, window decorations, live components and
 // their resources, and help texts, under Xvfb.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/UniqueFd.h"
+#include "platform/host/ViewerPlace.h"
+#include "platform/host/ViewerStart.h"
 #include "platform/qwframe/App.h"
 #include "platform/qwframe/Deck.h"
 #include "platform/qwframe/Dialogs.h"
@@ -23,6 +27,7 @@
 #include "support/TestSupport.h"
 
 // clang-format off
+#include <Xm/DrawingA.h>
 #include <Xm/FileSB.h>
 #include <Xm/Form.h>
 #include <Xm/List.h>
@@ -259,6 +264,56 @@ TEST(TabbedDeck, APartlyCoveredCanvasIsPaintedAgainOnce) {
   EXPECT_EQ(exposures, 2);  // that one, and the whole canvas asked for
   XtRemoveEventHandler(canvas, ExposureMask, False, count, &exposures);
   XDestroyWindow(display, cover);
+}
+
+// While a run waits for a viewer's window, the windows repaint what was uncovered; a click
+// waits until the run goes on.
+TEST(ViewerWait, TheWindowsRepaintAndInputWaitsUntilTheRunGoesOn) {
+  GuiDriver driver;
+  QwSimpleWindow window("waitingWindow");
+  Widget canvas = qw::make(xmDrawingAreaWidgetClass, "canvas", window.workArea(),
+                           {{XmNwidth, Dimension{200}}, {XmNheight, Dimension{100}}});
+  window.addView(canvas);
+  window.show();
+  ASSERT_TRUE(driver.waitFor([&] { return qw::isViewable(canvas); }));
+  ASSERT_TRUE(driver.settle());
+  struct Seen {
+    int exposures = 0;
+    int presses = 0;
+  } seen;
+  XtEventHandler note = [](Widget, XtPointer p, XEvent* e, Boolean*) {
+    auto* s = static_cast<Seen*>(p);
+    if (e->type == Expose && e->xexpose.count == 0) ++s->exposures;
+    if (e->type == ButtonPress) ++s->presses;
+  };
+  XtAddEventHandler(canvas, ExposureMask | ButtonPressMask, False, note, &seen);
+  host::setViewerWaitHook([] { theApplication->repaintPending(); });
+
+  // A dialog taken down from over the window, and a click, as the viewer starts.
+  Display* display = XtDisplay(canvas);
+  XClearArea(display, XtWindow(canvas), 0, 0, 0, 0, True);
+  XEvent press{};
+  press.xbutton.type = ButtonPress;
+  press.xbutton.window = XtWindow(canvas);
+  press.xbutton.button = Button1;
+  XSendEvent(display, XtWindow(canvas), False, ButtonPressMask, &press);
+  XFlush(display);
+  {
+    const host::ViewerRun run;
+    host::SpawnOptions o;
+    o.argv = {"sh", "-c", "exec sleep 5"};  // a viewer whose window never says it shows
+    o.nullInput = true;
+    // Its output elsewhere, so that the test's own ends when the test does.
+    const base::UniqueFd quiet(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+    o.fds = {{quiet.get(), 1}, {quiet.get(), 2}};
+    EXPECT_TRUE(host::startViewer(o, 600));
+  }
+  EXPECT_EQ(seen.exposures, 1);
+  EXPECT_EQ(seen.presses, 0);
+  ASSERT_TRUE(driver.waitFor([&] { return seen.presses == 1; }));
+  EXPECT_EQ(seen.exposures, 1);
+  host::setViewerWaitHook({});
+  XtRemoveEventHandler(canvas, ExposureMask | ButtonPressMask, False, note, &seen);
 }
 
 TEST(FileChooser, TheFirstPostingHasItsSizeAndShowsEntriesWhole) {

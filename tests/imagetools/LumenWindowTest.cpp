@@ -392,6 +392,29 @@ TEST(LumenProgram, DetachesFromTheShellUnlessToldNot) {
   prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
+/// Waits until a window shows on `display`, at most `patience`; false when none came.
+bool aWindowShowsOn(const std::string& display, std::chrono::milliseconds patience) {
+  Display* x = XOpenDisplay(display.c_str());
+  if (x == nullptr) return false;
+  const auto until = std::chrono::steady_clock::now() + patience;
+  bool shows = false;
+  while (!shows && std::chrono::steady_clock::now() < until) {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) {
+      for (unsigned int i = 0; i < count && !shows; ++i) {
+        XWindowAttributes a{};
+        shows = XGetWindowAttributes(x, children[i], &a) && a.map_state == IsViewable;
+      }
+      if (children) XFree(children);
+    }
+    if (!shows) usleep(20000);
+  }
+  XCloseDisplay(x);
+  return shows;
+}
+
 TEST(ToolkitPrograms, EndWithAMessageWhenTheirXServerGoesAway) {
   testing_support::Scratch scratch;
   std::string path = writeFrames(scratch.file("a.orv"));
@@ -412,8 +435,9 @@ TEST(ToolkitPrograms, EndWithAMessageWhenTheirXServerGoesAway) {
     options.fds = {{err.get(), 2}};
     auto running = host::spawn(options);
     ASSERT_TRUE(running.ok()) << running.message();
-    // The window is up and painting when its server ends.
-    EXPECT_FALSE(running->waitFor(std::chrono::milliseconds(1500)).has_value());
+    // The window is up when its server ends.
+    EXPECT_TRUE(aWindowShowsOn(server->display, std::chrono::seconds(20)));
+    EXPECT_FALSE(running->poll().has_value());
     testing_support::endOwnXvfb(*server);
     auto status = running->waitFor(std::chrono::seconds(10));
     if (!status) running->kill(SIGKILL);

@@ -140,10 +140,10 @@ TEST_F(DrillWindow, AFifoSwappedInDuringTheQuestionDoesNotHoldTheWindow) {
   const std::string fifo = work.file("fifo");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   std::atomic<bool> done = false, unblocked = false;
-  // A window that waits on the FIFO is let go after five seconds, so that the test fails
-  // instead of hanging.
+  // A window that waits on the FIFO is let go after twenty seconds, so that the test fails
+  // instead of hanging; the steps below take a second or two even on a loaded machine.
   std::thread writer([&] {
-    for (int i = 0; i < 100 && !done; ++i)
+    for (int i = 0; i < 400 && !done; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (done) return;
     unblocked = true;

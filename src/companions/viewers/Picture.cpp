@@ -396,9 +396,11 @@ void layoutTable(Picture& p, const Scene& s, LabelPlacer& placer, std::size_t fi
   p.shownRows = std::min<std::size_t>(static_cast<std::size_t>(rows), s.cells.size() - p.firstRow);
   const int cap = m.width(std::string(kWidestCell, 'n'));
   std::vector<int> cells(s.header.size(), 0), widths;
-  for (std::size_t r = p.firstRow; r < p.firstRow + p.shownRows; ++r)
-    for (std::size_t c = 0; c < s.cells[r].size() && c < cells.size(); ++c)
-      cells[c] = std::max(cells[c], std::min(cap, m.width(s.cells[r][c])));
+  std::vector<Cells::Row> shown;  // the texts of the rows shown, made once
+  for (std::size_t r = p.firstRow; r < p.firstRow + p.shownRows; ++r) shown.push_back(s.cells[r]);
+  for (const Cells::Row& row : shown)
+    for (std::size_t c = 0; c < row.size() && c < cells.size(); ++c)
+      cells[c] = std::max(cells[c], std::min(cap, m.width(row[c])));
   for (std::size_t c = 0; c < s.header.size(); ++c)
     widths.push_back(std::max(cells[c], m.width(s.header[c])));
   std::vector<std::string> header = s.header;  // as drawn
@@ -427,7 +429,7 @@ void layoutTable(Picture& p, const Scene& s, LabelPlacer& placer, std::size_t fi
   };
   line(p.rowHeight - 4, header, false);
   for (std::size_t r = p.firstRow; r < p.firstRow + p.shownRows; ++r)
-    line(p.rowHeight * static_cast<int>(r - p.firstRow + 2) - 4, s.cells[r], true);
+    line(p.rowHeight * static_cast<int>(r - p.firstRow + 2) - 4, shown[r - p.firstRow], true);
   if (legendLines) placeTableLegend(placer, p, s, p.rowHeight * static_cast<int>(p.shownRows + 2));
   if (!bars) return;
   p.barsLeft = left + 8;

@@ -188,8 +188,28 @@ void Points::push_back(const Item& it) {
   first.push_back(static_cast<std::uint32_t>(rows.size()));
 }
 
+Cells::Row Cells::operator[](std::size_t r) const {
+  if (!data_) return kept_.at(r);
+  Row row;
+  for (std::size_t c = 0; c < data_->columns.size(); ++c) {
+    std::string text;
+    for (std::size_t e = 0; e < data_->columns[c].elements; ++e)
+      text += (e ? " " : "") + data_->cell(static_cast<int>(c), r, e);
+    row.push_back(std::move(text));
+  }
+  return row;
+}
+
+bool operator==(const Cells& a, const Cells& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t r = 0; r < a.size(); ++r)
+    if (a[r] != b[r]) return false;
+  return true;
+}
+
 std::string itemSaid(const Scene& scene, const Inputs& in, std::size_t i,
                      const std::vector<int>& sliders) {
+  if (scene.rowItems) return {};
   if (scene.points.empty() || !in.data) return scene.items.at(i).label;
   const auto rows = scene.points.rowsOf(i);
   if (rows.empty()) return scene.points.labelOf(i);
@@ -213,6 +233,10 @@ Selection selectionOf(const Scene& scene, const std::vector<std::size_t>& chosen
     if (!scene.points.empty()) {  // a point's rows, keyed by the scene's columns
       if (i < scene.points.size())
         for (std::uint32_t r : scene.points.rowsOf(i)) sel.picks.push_back({r, sliders, {}});
+      continue;
+    }
+    if (scene.rowItems) {  // a data row, keyed by the scene's columns
+      if (i < scene.cells.size()) sel.picks.push_back({i, sliders, {}});
       continue;
     }
     if (i >= scene.items.size()) continue;

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -118,6 +119,29 @@ class Points {
   [[nodiscard]] const_iterator end() const { return {this, size()}; }
 };
 
+/// A table's cells, row by row: texts kept as given (the rules), or the values of a data table,
+/// whose texts are made for the rows asked for, so that a million rows cost what the data
+/// library keeps of them.
+class Cells {
+ public:
+  using Row = std::vector<std::string>;
+  Cells() = default;
+  /// The rows of `data`, a cell a column (an array's elements in one, between blanks).
+  explicit Cells(std::shared_ptr<const ViewData> data) : data_(std::move(data)) {}
+  [[nodiscard]] std::size_t size() const { return data_ ? data_->rows : kept_.size(); }
+  [[nodiscard]] bool empty() const { return size() == 0; }
+  /// Row r's cells, as texts.
+  [[nodiscard]] Row operator[](std::size_t r) const;
+  /// Adds a row of texts (a table of texts only).
+  void push_back(Row row) { kept_.push_back(std::move(row)); }
+  void resize(std::size_t n) { kept_.resize(n); }
+  friend bool operator==(const Cells& a, const Cells& b);
+
+ private:
+  std::vector<Row> kept_;
+  std::shared_ptr<const ViewData> data_;
+};
+
 struct Scene {
   Tool tool = Tool::rowscope;
   std::string title;
@@ -149,7 +173,9 @@ struct Scene {
   /// A point field's points, in place of items.
   Points points;
   /// What a click chooses among: the points of a point field, else the items.
-  [[nodiscard]] std::size_t count() const { return points.empty() ? items.size() : points.size(); }
+  [[nodiscard]] std::size_t count() const {
+    return rowItems ? cells.size() : points.empty() ? items.size() : points.size();
+  }
   /// A curve: its points joined by a line in their order (a classifier's lift or learning
   /// curve).
   bool curve = false;
@@ -166,7 +192,10 @@ struct Scene {
   /// A table in place of a picture: the header and the rows (rowscope and the fallback).
   bool table = false;
   std::vector<std::string> header;
-  std::vector<std::vector<std::string>> cells;
+  Cells cells;
+  /// A table of data rows: item i is row i of the data, picked by the key columns, and the
+  /// scene keeps no item for it.
+  bool rowItems = false;
   /// Why the selection cannot be sent back, when it cannot.
   std::optional<std::string> noDrill;
   std::vector<std::string> notes;  // what the view left out, for the status line

@@ -262,23 +262,9 @@ void keyBy(Scene& scene, const ViewData& d, const std::vector<int>& mapped) {
 
 void tableScene(Scene& s, const ViewData& d) {
   s.table = true;
+  s.rowItems = true;
   for (const Column& c : d.columns) s.header.push_back(c.name);
-  s.cells.reserve(d.rows);
-  for (std::size_t r = 0; r < d.rows; ++r) {
-    std::vector<std::string> row;
-    for (std::size_t c = 0; c < d.columns.size(); ++c) {
-      const Column& col = d.columns[c];
-      std::string text;
-      for (std::size_t e = 0; e < col.elements; ++e)
-        text += (e ? " " : "") + d.cell(static_cast<int>(c), r, e);
-      row.push_back(std::move(text));
-    }
-    s.cells.push_back(std::move(row));
-    Item it;
-    it.shape = Item::Cell;
-    it.rows = {static_cast<std::uint32_t>(r)};
-    s.items.push_back(std::move(it));
-  }
+  s.cells = Cells(std::make_shared<const ViewData>(d));
   for (std::size_t c = 0; c < d.columns.size(); ++c)
     if (!d.columns[c].array()) s.keyColumns.push_back(static_cast<int>(c));
 }

@@ -500,12 +500,12 @@ std::pair<int, int> ViewerWindow::itemCentre(std::size_t i) const {
   const Picture& p = picture_;
   if (!scene_.points.empty())
     return {p.frame.x(scene_.points.x.at(i)), p.frame.y(scene_.points.y.at(i))};
-  const Item& it = scene_.items.at(i);
   if (scene_.table) {
     const int row =
         static_cast<int>(scene_.tool == Tool::antecedo ? i / 3 : i) - static_cast<int>(p.firstRow);
     return {p.width / 2, p.rowHeight * (row + 2) - p.rowHeight / 2};
   }
+  const Item& it = scene_.items.at(i);
   if (it.shape == Item::Node) {
     const Box b = nodeBar(p, it);
     return {b.x + b.w / 2, b.y + b.h / 2};

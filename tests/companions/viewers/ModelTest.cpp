@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -1618,6 +1619,43 @@ TEST(TableLayout, EveryColumnOfTheRulesShowsAtEachWidth) {
   // Wide, nothing is shortened.
   for (const DrawnLabel& l : layoutPicture(s, 1000, 300, m).labels)
     EXPECT_TRUE(l.full.empty()) << l.text;
+}
+
+TEST(TableLayout, ATableOfManyRowsCostsLittleBeyondItsDataAndShowsEachRow) {
+  // The record viewer of 200,000 rows: its texts are made for the rows shown, so the table adds
+  // next to nothing to the rows the data library keeps, where a text a cell and an item a row
+  // took some 35 MB.
+  testing_support::Scratch dir;
+  constexpr std::size_t kRows = 200000;
+  std::string data;
+  for (std::size_t r = 0; r < kRows; ++r)
+    data += fmt::format("{}\tr{}\t{}.25\n", r, r % 10, r % 500);
+  dir.write("big.data", data);
+  dir.write("big.schema",
+            "Veldrun 2.0\ninput {\n file \"big.data\";\n int `id`;\n string `region`;\n"
+            " double `price`;\n}\n");
+  auto in = readInputs(Tool::rowscope, dir.file("big.schema"));
+  ASSERT_TRUE(in) << in.message();
+  const std::size_t before = mallinfo2().uordblks;
+  const Scene s = buildScene(*in, {});
+  const std::size_t after = mallinfo2().uordblks;
+  EXPECT_LT(after - std::min(after, before), std::size_t{2} << 20);
+  ASSERT_TRUE(s.table);
+  ASSERT_EQ(s.cells.size(), kRows);
+  EXPECT_EQ(s.count(), kRows);
+  EXPECT_EQ(s.cells[kRows - 1], (std::vector<std::string>{"199999", "r9", "499.25"}));
+  // Scrolled to the end, the last row shows; chosen, it is the row a filter picks.
+  const TextMetrics m{[](std::string_view t) { return 6 * static_cast<int>(t.size()); }, 10, 3};
+  const Picture end = layoutPicture(s, 620, 300, m, kRows);
+  EXPECT_EQ(end.firstRow + end.shownRows, kRows);
+  EXPECT_TRUE(std::any_of(end.labels.begin(), end.labels.end(),
+                          [](const DrawnLabel& l) { return l.text == "199999"; }));
+  const Selection sel = selectionOf(s, {kRows - 1}, {});
+  ASSERT_EQ(sel.picks.size(), 1U);
+  EXPECT_EQ(sel.picks[0].row, kRows - 1);
+  auto filter = selectionFilter(*in->data, sel);
+  ASSERT_TRUE(filter) << filter.message();
+  EXPECT_NE(filter->find("(`id`==199999)"), std::string::npos) << *filter;
 }
 
 TEST(TableLayout, ScrolledToTheEndTheLastPageIsFull) {

@@ -379,7 +379,8 @@ TEST_F(Batch, PasswordsLeaveTheArgumentListAndNeverShow) {
   // Waits for the restarted argument list itself: the scratch folder's name may hold "-e" too.
   const std::string restarted = std::string("\0-e\0", 4) + fifo;
   std::string cmdline;
-  for (int i = 0; i < 250 && cmdline.find(restarted) == std::string::npos; ++i) {
+  // At most thirty seconds each: a sanitized build on a loaded machine restarts slowly.
+  for (int i = 0; i < 1500 && cmdline.find(restarted) == std::string::npos; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     cmdline = read("cmdline");
   }
@@ -388,7 +389,7 @@ TEST_F(Batch, PasswordsLeaveTheArgumentListAndNeverShow) {
   // Before it reads its session, which it cannot while the pipe holds nothing, the restarted
   // program has overwritten the variables that brought the passwords.
   std::string environ = read("environ");
-  for (int i = 0; i < 250 && environ.find(secret) != std::string::npos; ++i) {
+  for (int i = 0; i < 1500 && environ.find(secret) != std::string::npos; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     environ = read("environ");
   }

@@ -370,7 +370,7 @@ TEST(LumenProgram, DetachesFromTheShellUnlessToldNot) {
   ASSERT_TRUE(status.has_value()) << "the command did not return";
   EXPECT_TRUE(status->success()) << status->describe();
   pid_t viewer = 0;
-  for (int i = 0; i < 100 && viewer == 0; ++i) {
+  for (int i = 0; i < 400 && viewer == 0; ++i) {
     viewer = childNamed("lumen");
     if (viewer == 0) usleep(50000);
   }

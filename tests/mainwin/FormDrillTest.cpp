@@ -258,7 +258,7 @@ TEST_F(FormDrill, OriginalDataOpensInTheRecordViewer) {
   EXPECT_EQ(dir.st_uid, ::geteuid());
   // The rows of the source that the selection picks, with the removed column still there.
   EXPECT_EQ(slurp(data + ".data"), "east\t3\t0.5\neast\t2\t1.5\n");
-  for (int i = 0; i < 100 && !fs::exists(record); ++i)
+  for (int i = 0; i < 400 && !fs::exists(record); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(slurp(record).substr(0, slurp(record).find("env ")),
             "arg rowscope\narg " + data + ".schema\n");

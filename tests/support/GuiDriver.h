@@ -54,7 +54,9 @@ class GuiDriver {
  public:
   using Condition = std::function<bool()>;
   using Action = std::function<void()>;
-  static constexpr std::chrono::milliseconds kPatience{10000};
+  /// How long a wait lasts before the test fails: long enough for a sanitized build on a loaded
+  /// machine, and a wait that succeeds ends as soon as its condition holds.
+  static constexpr std::chrono::milliseconds kPatience{20000};
 
   GuiDriver();
   ~GuiDriver();

@@ -1155,7 +1155,7 @@ TEST_F(Examples, SelectionsGoBackToTheCentralForm) {
   ::unsetenv("VELDRUN_VIEWER_RECORD");
   ASSERT_TRUE(form.originalDataPath()) << (quiet.errors.empty() ? "" : quiet.errors.front());
   const std::string schema = *form.originalDataPath() + ".schema";
-  for (int i = 0; i < 100 && !fs::exists(records.file("started")); ++i)
+  for (int i = 0; i < 400 && !fs::exists(records.file("started")); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_NE(slurp(records.file("started")).find("arg " + schema + "\n"), std::string::npos);
   EXPECT_EQ(form.history(), loaded);  // the form's session stays

@@ -201,7 +201,7 @@ TEST(DrillSend, WithNoServerVeldrunIsStartedBesideTheViewer) {
   XCloseDisplay(viewer);
   ASSERT_TRUE(sent) << sent.message();
   EXPECT_EQ(*sent, drill::Delivery::started);
-  for (int i = 0; i < 100 && !std::filesystem::exists(record); ++i)
+  for (int i = 0; i < 400 && !std::filesystem::exists(record); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   // The one beside the viewer ran ($0 of a script is its path), with the request.
   EXPECT_EQ(testing_support::slurp(record), fake + "\n-drill\n/tmp/x/request.veldrun\n");

@@ -243,7 +243,7 @@ TEST(StartDetached, LeavesNoChildOfOursAndReportsAFailedStart) {
   std::string out = dir.file("ran");
   ASSERT_TRUE(host::startDetached(shell("echo ran > " + out)).ok());
   EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << "no child is left for us to reap";
-  for (int i = 0; i < 200 && ::access(out.c_str(), F_OK) != 0; ++i) ::usleep(10000);
+  for (int i = 0; i < 2000 && ::access(out.c_str(), F_OK) != 0; ++i) ::usleep(10000);
   EXPECT_EQ(slurp(out), "ran\n");
 
   host::SpawnOptions missing;

@@ -12,6 +12,11 @@
 
 namespace viewers::parts {
 
+std::string figure(double v) {
+  if (std::abs(v) >= 1e6 && std::abs(v) < 1e15) return fmt::format("{:.0f}", v);
+  return fmt::format("{:g}", v);
+}
+
 Scale scaleOf(const ViewData& d, int c, const std::vector<std::string>& indexes,
               const std::vector<int>& sliders, bool fromZero) {
   Scale s;

@@ -30,6 +30,9 @@ struct Scale {
 /// With `fromZero` a number axis runs from 0 (or to it) whatever its values.
 [[nodiscard]] Scale scaleOf(const ViewData& d, int c, const std::vector<std::string>& indexes,
                             const std::vector<int>& sliders, bool fromZero = false);
+/// A figure as a caption or legend says it: in six significant digits, and from a million up to
+/// the unit (a count, a sum: 5502863, not 5.50286e+06).
+[[nodiscard]] std::string figure(double v);
 /// The number that the whole of `text` spells, when finite; else `otherwise`.
 [[nodiscard]] double number(const std::string& text, double otherwise);
 /// The look that the view block asks for: the axes' colours and texts, the colour list, the

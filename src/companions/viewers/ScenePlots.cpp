@@ -61,9 +61,8 @@ void countScene(Scene& s, const ViewData& d) {
   for (double f : {2.0, 5.0, 10.0})
     if (std::abs(std::log(f * power / between)) < std::abs(std::log(mid / between)))
       mid = f * power;
-  if (most > 4 && mid > 1 && mid < most)
-    s.legend.emplace_back(shade(mid), fmt::format("{:g}", mid));
-  if (most > 0) s.legend.emplace_back(1.0, fmt::format("{:g}", most));
+  if (most > 4 && mid > 1 && mid < most) s.legend.emplace_back(shade(mid), figure(mid));
+  if (most > 0) s.legend.emplace_back(1.0, figure(most));
   s.keyColumns = {0, 1};
 }
 
@@ -392,7 +391,7 @@ void densityScene(Scene& s, const ViewData& d, const Block* b, const std::vector
   // By their number, the shades run from the fewest rows a cell holds to the most; a cell
   // without rows is not drawn, so the ground shows.
   auto said = [&](double v) {
-    return colour < 0 ? fmt::format("{:g} row{}", v, v == 1 ? "" : "s") : fmt::format("{:g}", v);
+    return colour < 0 ? fmt::format("{} row{}", figure(v), v == 1 ? "" : "s") : figure(v);
   };
   if (lo < hi)
     s.legend = {{0.0, said(lo)}, {1.0, said(hi)}};

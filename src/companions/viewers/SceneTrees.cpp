@@ -169,13 +169,13 @@ void hierarchyScene(Scene& s, const ViewData& d, const OptionsFile& f) {
                                         : std::abs(values[i]) / against;
     s.items[i].h = std::min(1.0, share);
     s.items[i].shade = brightest == 0 ? -1 : std::abs(colours[i]) / brightest;
-    s.items[i].label += fmt::format(" ({:g})", values[i]);
+    s.items[i].label += " (" + figure(values[i]) + ")";
   }
   if (heightStatement && heightStatement->has("legend on"))
     s.legend.emplace_back(-1, fmt::format("{}: bar lengths", height.value_or("rows")));
   if (colourStatement && colourStatement->has("legend on")) {
     s.legend.emplace_back(0, "0");
-    s.legend.emplace_back(1, fmt::format("{:g}", brightest));
+    s.legend.emplace_back(1, figure(brightest));
   }
   if (colourKey && key >= 0) {
     // Each value of the key its own colour: a node whose rows all hold one value takes it, a

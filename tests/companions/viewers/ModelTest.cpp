@@ -695,6 +695,37 @@ TEST_F(Data, EveryOptionOfThePointFieldAndTheDensityCloudShows) {
   EXPECT_EQ(byKey.legend.size(), 3U);
 }
 
+TEST(Scenes, ATreesFiguresAreSaidToTheUnitFromAMillionUp) {
+  // The sums of a tree of big orders: every digit of a sum in the millions is said, where six
+  // significant ones said 5.50286e+06 of 5502870.
+  testing_support::Scratch dir;
+  dir.write("b.schema",
+            "Veldrun 2.0\ninput {\n file \"b.data\";\n string `region`;\n"
+            " int `units`;\n double `price`;\n}\n");
+  dir.write("b.data", "north\t4000000\t1.25\nnorth\t1502863\t2\nsouth\t7\t0.125\n");
+  dir.write("b.arborlook",
+            "include \"b.schema\"\nhierarchy\n{\n    levels `region`;\n    aggregate\n    {\n"
+            "\t`total` = sum `units`;\n\t`paid` = sum `price`;\n    }\n}\n\n"
+            "view hierarchy landscape\n{\n    height `total`;\n    color `total`, legend on;\n}\n");
+  auto in = readInputs(Tool::arborlook, dir.file("b.arborlook"));
+  ASSERT_TRUE(in) << in.message();
+  const Scene s = buildScene(*in, {});
+  std::set<std::string> labels;
+  for (const Item& it : s.items) labels.insert(it.label);
+  EXPECT_EQ(labels, (std::set<std::string>{"all (5502870)", "north (5502863)", "south (7)"}));
+  ASSERT_FALSE(s.legend.empty());
+  EXPECT_EQ(s.legend.back().second, "5502863");
+  dir.write("p.arborlook",
+            "include \"b.schema\"\nhierarchy\n{\n    levels `region`;\n"
+            "    aggregate\n    {\n\t`paid` = sum `price`;\n    }\n}\n\n"
+            "view hierarchy landscape\n{\n    height `paid`;\n}\n");
+  auto paid = readInputs(Tool::arborlook, dir.file("p.arborlook"));
+  ASSERT_TRUE(paid) << paid.message();
+  std::set<std::string> small;
+  for (const Item& it : buildScene(*paid, {}).items) small.insert(it.label);
+  EXPECT_EQ(small, (std::set<std::string>{"all (3.375)", "north (3.25)", "south (0.125)"}));
+}
+
 TEST_F(Data, DensityCellsByTheirAxesShadedByTheMeanColour) {
   dir.write("c.densecloud",
             "include \"s.schema\"\nview {\n\taxis `size`, color \"#a5a5ff\";\n"

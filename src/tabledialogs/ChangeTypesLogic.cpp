@@ -1,5 +1,6 @@
 #include "tabledialogs/ChangeTypesLogic.h"
 
+#include "base/Messages.h"
 #include "jobs/JobText.h"
 
 namespace tabledialogs {
@@ -82,7 +83,8 @@ std::string ChangeTypesLogic::greyedReason(const std::vector<int>& selected) con
       selected.size() == 1
           ? "The values of \"" + columns_[static_cast<std::size_t>(selected[0])].old_name + "\""
           : "The values of a selected column";
-  return whose + " cannot be read as\n" + list + ": those are greyed.";
+  // Broken into lines that the dialog's width shows whole, whatever the types and the name.
+  return wrap_message(whose + " cannot be read as " + list + ": those are greyed.", kReasonWidth);
 }
 
 int ChangeTypesLogic::shownType(const std::vector<int>& selected) const {

@@ -223,6 +223,34 @@ TEST_F(EditOp, APostingTakenDownIsNeverAccepted) {
   EXPECT_FALSE(built.drop);
 }
 
+// The line that says which types are greyed shows whole in the dialog, however many types it
+// names: a number and a date column together grey nearly all of them.
+TEST_F(EditOp, TheGreyedTypesShowWholeForAnySelection) {
+  VdTable_column made = col("a_sum_made_by_an_aggregation", ColumnType::intType);
+  made.compat.mask = 0;  // an aggregated column can be read as no other type
+  VdTable mixed = table({col("units", ColumnType::intType), col("sold", ColumnType::date), made});
+  const std::string list = "ChangeTypesDialog*columns_scrolledList1";
+  std::vector<std::string> shown;
+  for (const std::vector<int>& rows : std::vector<std::vector<int>>{{0, 1}, {2}}) {
+    driver.when([&] { return driver.shown(list); },
+                [&] {
+                  selectRows(list, rows);
+                  driver.settle();
+                  shown.push_back(qw::getLabel(driver.find("ChangeTypesDialog*greyedTypesLabel")));
+                  for (const std::string& fault :
+                       testing_support::layoutFaults(qw::shellOf(driver.find(list))))
+                    ADD_FAILURE() << fault;
+                  driver.click(driver.find("ChangeTypesDialog*Cancel"));
+                });
+    (void)buildChangeTypes(ctx, mixed, {}, nullptr, "ChangeTypesDialog");
+    driver.finish();
+    driver.settle();
+  }
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_NE(shown[0].find("fixedString"), std::string::npos) << shown[0];
+  EXPECT_NE(shown[1].find("those are greyed."), std::string::npos) << shown[1];
+}
+
 }  // namespace
 
 namespace {

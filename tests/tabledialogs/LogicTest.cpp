@@ -108,12 +108,12 @@ TEST(ChangeTypesLogic, TheDialogSaysWhyTypesAreGreyedForTheSelection) {
   } cases[] = {
       {{}, ""},
       {{0},
-       "The values of \"n\" cannot be read as\ndataString, string, fixedString or date: "
+       "The values of \"n\" cannot be read as dataString,\nstring, fixedString or date: "
        "those are greyed."},
-      {{1}, "The values of \"s\" cannot be read as\nint, float, double or date: those are greyed."},
+      {{1}, "The values of \"s\" cannot be read as int, float,\ndouble or date: those are greyed."},
       {{0, 1},
        "The values of a selected column cannot be read as\nint, float, double, dataString, "
-       "string, fixedString or date: those are greyed."},
+       "string,\nfixedString or date: those are greyed."},
       {{0, 2}, "\"b\" is a bin column: it keeps its type."},
   };
   for (const auto& c : cases) EXPECT_EQ(logic.greyedReason(c.selected), c.reason);

@@ -111,6 +111,7 @@ Widget OpenDataSourceDialog::createDialog(Widget parent) {
   qw::on(list("table_scrolledList"), XmNbrowseSelectionCallback, [this](XtPointer data) {
     browser_.selectTable(position(data), form_.connection());
     setItems(list("previewCols_scrolledList"), browser_.columns());
+    followConnection();
   });
   qw::on(list("table_scrolledList"), XmNdefaultActionCallback,
          [this](XtPointer) { addTextToQuery(browser_.tableInsert()); });
@@ -204,9 +205,14 @@ void OpenDataSourceDialog::DBMSLogInCallback() {
   update_window();
 }
 
+void OpenDataSourceDialog::followConnection() {
+  if (browser_.outOfStep(form_.connection())) update_window();
+}
+
 void OpenDataSourceDialog::submitSQLCallback() {
   if (!browser_.submit(sql_->text("sQL_query_scrolledText"), form_.connection())) return;
   setItems(list("query_previewCols_scrolledList"), browser_.columns());
+  followConnection();
 }
 
 void OpenDataSourceDialog::loadSQLCallback() {

@@ -33,6 +33,8 @@ class OpenDataSourceDialog : public QwGenericDialog {
  private:
   void update_window();
   void show(const SourceBrowser::Changes& changes);
+  /// Shows the connection as it is now when a request found it changed (the server gone).
+  void followConnection();
   void layOut();
   void serverLogInCallback();
   void DBMSLogInCallback();

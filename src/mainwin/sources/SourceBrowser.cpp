@@ -88,6 +88,12 @@ SourceBrowser::Changes SourceBrowser::update(client::VdConnection* connection) {
   return changes;
 }
 
+bool SourceBrowser::outOfStep(const client::VdConnection& connection) const {
+  if (!isConnected(&connection)) return state_ != State::notConnected;
+  const bool logged = (connection.stateBits & client::kLoggedInToDbms) != 0;
+  return state_ == State::loggedIn ? !logged : state_ == State::notConnected || logged;
+}
+
 std::string SourceBrowser::serverText(const client::VdConnection* connection) const {
   if (state_ == State::notConnected || !connection || !connection->host)
     return "<not connected to server>";

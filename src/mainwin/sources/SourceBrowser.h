@@ -34,6 +34,9 @@ class SourceBrowser {
   /// The window update over `connection` (null: not connected).
   Changes update(client::VdConnection* connection);
   [[nodiscard]] State state() const { return state_; }
+  /// True when the connection is no longer in the state of the last update: a request met the
+  /// end of the server or of its DBMS login, and the lists shown belong to neither any more.
+  [[nodiscard]] bool outOfStep(const client::VdConnection& connection) const;
   [[nodiscard]] std::string serverText(const client::VdConnection* connection) const;
   [[nodiscard]] std::string dbmsText(const client::VdConnection* connection) const;
 

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "mainwin/FormFrontend.h"
 #include "mainwin/VeldrunMainWindow.h"
@@ -450,6 +452,84 @@ TEST_F(SourceDialogs, ADbmsTableAndAnSqlQueryOpenThroughTheSourceDialog) {
   form.open_db_query();
   driver.finish();
   EXPECT_EQ(form.history().source->table_type, client::TableType::sqlQuery);
+}
+
+TEST_F(SourceDialogs, AServerLostUnderTheDialogIsShownThereAtTheRequestThatMeetsIt) {
+  // The request that meets the loss says so, and the dialog then shows no server, no DBMS and
+  // no lists, where it went on showing the server and the tables of a login that was gone.
+  struct Case {
+    const char* what;
+    bool query;
+    std::function<void()> request;
+  } cases[] = {
+      {"Submit Query", true,
+       [&] { driver.click(driver.find("OpenDataSourceDialog*submit_sql_button")); }},
+      {"a click on a table", false,
+       [&] { clickRow("OpenDataSourceDialog*table_scrolledList", 1); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    form.change_table(nullptr);
+    connect();
+    driver.clickWhenShown("OpenDataSourceDialog*dBMS_LogInButton");
+    driver.clickWhenShown("DatabaseLoginDialog*OK");
+    driver.when(
+        [&] {
+          return items("OpenDataSourceDialog*database_scrolledList") ==
+                 std::vector<std::string>{"sales.db"};
+        },
+        [&] {
+          // The list comes with the login, and the dialog grows to show it: the click waits.
+          EXPECT_TRUE(driver.settle());
+          driver.pastDoubleClick();
+          clickRow("OpenDataSourceDialog*database_scrolledList", 1);
+        });
+    std::string error;
+    driver.when([&] { return items("OpenDataSourceDialog*table_scrolledList").size() == 1; },
+                [&] {
+                  // The server ends as a killed one does.
+                  const pid_t server =
+                      std::stoi(testing_support::slurp(program.server.file(".lock")));
+                  ASSERT_GT(server, 1);
+                  ASSERT_EQ(::kill(server, SIGKILL), 0);
+                  ASSERT_TRUE(driver.waitFor([&] {
+                    const std::string stat =
+                        testing_support::slurp("/proc/" + std::to_string(server) + "/stat");
+                    const std::size_t end = stat.rfind(')');
+                    return end == std::string::npos || stat.compare(end + 2, 1, "Z") == 0;
+                  }));
+                  c.request();
+                });
+    driver.when([&] { return driver.shown("errorDialog*OK"); },
+                [&] {
+                  error = qw::getLabel(driver.find("errorDialog"), XmNmessageString);
+                  driver.click(driver.find("errorDialog*OK"));
+                });
+    driver.when(
+        [&] { return !driver.shown("errorDialog") && driver.shown("OpenDataSourceDialog"); },
+        [&] {
+          EXPECT_EQ(qw::getLabel(driver.find("OpenDataSourceDialog*server_label")),
+                    "<not connected to server>");
+          EXPECT_EQ(qw::getLabel(driver.find("OpenDataSourceDialog*current_DBMS_label")),
+                    "<not logged in to DBMS>");
+          EXPECT_FALSE(XtIsSensitive(driver.find("OpenDataSourceDialog*dBMS_LogInButton")));
+          EXPECT_TRUE(items("OpenDataSourceDialog*table_scrolledList").empty());
+          EXPECT_TRUE(items("OpenDataSourceDialog*database_scrolledList").empty());
+          driver.click(driver.find("OpenDataSourceDialog*Cancel"));
+        });
+    // A data source read from the server does not outlive it; here there was none to lose.
+    driver.clickWhenShown("warningDialog*OK");
+    closes("OpenDataSourceDialog");
+    if (c.query)
+      form.open_db_query();
+    else
+      form.open_db_table();
+    driver.finish();
+    EXPECT_TRUE(error.starts_with("Connection to server lost.")) << error;
+    EXPECT_FALSE(form.connection().stateBits & client::kConnected);
+  }
+  // The tests after this one start from a server without a DBMS login, as they would alone.
+  EXPECT_EQ(form.connection().ConnectToServer("localhost", "", ""), 1);
 }
 
 TEST_F(SourceDialogs, PreferencesDialogShowsAndStoresTheSettings) {

@@ -63,6 +63,7 @@ base::Result<Inputs> readInputs(Tool tool, const std::string& file) {
     std::string rules = besideFile(schema, parser.inputSpec && parser.inputSpec->fileName
                                                ? *parser.inputSpec->fileName
                                                : parser.dataFileName.value_or(""));
+    in.rulesPath = rules;
     auto text = base::readRegularFile(rules);
     if (!text) return base::fail("The rules file ", rules, " cannot be read: ", text.message());
     std::size_t line = 0;
@@ -107,6 +108,10 @@ Scene buildScene(const Inputs& in, const std::vector<int>& sliders) {
   s.title = in.options ? in.options->path : in.data ? in.data->schemaPath : std::string();
   if (in.tool == Tool::antecedo && in.options) {
     rulesScene(s, in);
+    // A file without rules is said, not shown as an empty table.
+    if (in.rules.empty())
+      s.notes.insert(s.notes.begin(),
+                     fmt::format("the rules file {} holds no rules", in.rulesPath));
     return s;
   }
   if (!in.data) {
@@ -139,6 +144,8 @@ Scene buildScene(const Inputs& in, const std::vector<int>& sliders) {
       tableScene(s, d);
       break;
   }
+  if (d.rows == 0)
+    s.notes.insert(s.notes.begin(), fmt::format("the data file {} holds no rows", d.dataPath));
   if (!d.history && !s.noDrill)
     s.noDrill = "This file holds no history section, so it cannot be drilled through.";
   return s;

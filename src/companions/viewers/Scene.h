@@ -209,6 +209,7 @@ struct Inputs {
   std::optional<ViewData> data;
   std::vector<std::vector<std::string>> rules;  // the rule visualiser's rule lines, by field
   std::vector<std::string> ruleHeader;
+  std::string rulesPath;  // the rules file the rules schema names
   struct Outline {
     std::string keyword, name;
     std::vector<std::vector<std::pair<double, double>>> rings;

@@ -131,6 +131,7 @@ base::Result<ViewData> loadViewData(const std::string& schemaPath) {
   while (!messages.empty() && messages.back() == '\n') messages.pop_back();
   if (!table) return base::fail("The data file ", file, " cannot be read: ", messages);
 
+  d.dataPath = file;
   d.rows = table->nRows();
   for (unsigned c = 0; c < n; ++c) {
     Column& col = d.columns[c];

@@ -49,6 +49,7 @@ struct Column {
 
 struct ViewData {
   std::string schemaPath;
+  std::string dataPath;                // the data file the schema names
   std::optional<std::string> history;  // the session that made the data, when the schema has it
   std::vector<Column> columns;
   std::size_t rows = 0;

@@ -726,6 +726,45 @@ TEST(Scenes, ATreesFiguresAreSaidToTheUnitFromAMillionUp) {
   EXPECT_EQ(small, (std::set<std::string>{"all (3.375)", "north (3.25)", "south (0.125)"}));
 }
 
+TEST(Scenes, AFileWithoutRowsSaysSoInPlaceOfAnEmptyPicture) {
+  testing_support::Scratch dir;
+  dir.write("e.schema",
+            "Veldrun 2.0\ninput {\n file \"e.data\";\n string `region`;\n"
+            " int `units`;\n}\n");
+  dir.write("e.data", "");
+  dir.write("e.rules-schema", "Veldrun 2.0\ninput {\n file \"e.rules\";\n}\n");
+  dir.write("e.rules", "# no rule met the bounds\n");
+  struct Case {
+    Tool tool;
+    std::string file;
+    std::string empty;  // the file said to hold nothing
+  };
+  const Case cases[] = {
+      {Tool::pointfield,
+       dir.write("e.pointfield",
+                 "include \"e.schema\"\nview {\n\taxis `region`;\n\taxis `units`;\n}\n"),
+       "the data file " + dir.file("e.data") + " holds no rows"},
+      {Tool::densecloud,
+       dir.write("e.densecloud",
+                 "include \"e.schema\"\nview {\n\taxis `region`;\n\taxis `units`;\n}\n"),
+       "the data file " + dir.file("e.data") + " holds no rows"},
+      {Tool::arborlook,
+       dir.write("e.arborlook", "include \"e.schema\"\nhierarchy {\n levels `region`;\n}\n"),
+       "the data file " + dir.file("e.data") + " holds no rows"},
+      {Tool::rowscope, dir.file("e.schema"),
+       "the data file " + dir.file("e.data") + " holds no rows"},
+      {Tool::antecedo, dir.write("e.antecedo", "include \"e.rules-schema\"\nview {\n}\n"),
+       "the rules file " + dir.file("e.rules") + " holds no rules"},
+  };
+  for (const Case& c : cases) {
+    auto in = readInputs(c.tool, c.file);
+    ASSERT_TRUE(in) << c.file << ": " << in.message();
+    const Scene s = buildScene(*in, {});
+    ASSERT_FALSE(s.notes.empty()) << c.file;
+    EXPECT_EQ(s.notes.front(), c.empty) << c.file;
+  }
+}
+
 TEST_F(Data, DensityCellsByTheirAxesShadedByTheMeanColour) {
   dir.write("c.densecloud",
             "include \"s.schema\"\nview {\n\taxis `size`, color \"#a5a5ff\";\n"

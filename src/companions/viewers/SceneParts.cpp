@@ -31,7 +31,9 @@ Scale scaleOf(const ViewData& d, int c, const std::vector<std::string>& indexes,
     std::vector<std::uint32_t> code(d.rows);
     // Interned texts are told apart by their addresses; a text is made once for each.
     std::unordered_map<std::uintptr_t, std::uint32_t> byKey;
+    std::vector<std::size_t> firstRow;  // a row of each text, in the order of their codes
     for (std::size_t r = 0; r < d.rows; ++r) {
+      const std::size_t known = codes.size();
       if (col.interned) {
         auto [at, fresh] = byKey.try_emplace(d.textKey(c, r, e), 0);
         if (fresh)
@@ -42,11 +44,25 @@ Scale scaleOf(const ViewData& d, int c, const std::vector<std::string>& indexes,
         code[r] = codes.try_emplace(d.cell(c, r, e), static_cast<std::uint32_t>(codes.size()))
                       .first->second;
       }
+      if (codes.size() > known) firstRow.push_back(r);
     }
     s.categories = col.labels;
     if (s.categories.empty()) {
       for (const auto& [text, n] : codes) s.categories.push_back(text);
-      std::sort(s.categories.begin(), s.categories.end());
+      // Dates go by their time, as their texts (month first) would not across years.
+      const DvCompareFunc before = col.type == client::ColumnType::date
+                                       ? col.element->compareFunc(dvCompareOrder, dvNullsFirst)
+                                       : nullptr;
+      auto valueOf = [&](const std::string& text) {
+        return col.base + firstRow[codes.at(text)] * col.stride + e * col.size;
+      };
+      std::sort(s.categories.begin(), s.categories.end(),
+                [&](const std::string& a, const std::string& b) {
+                  if (before)
+                    if (const int order = before(valueOf(a), valueOf(b)); order != 0)
+                      return order < 0;
+                  return a < b;
+                });
     }
     std::vector<float> place(codes.size(), std::nanf(""));
     const double n = static_cast<double>(std::max<std::size_t>(s.categories.size(), 1));

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -421,6 +422,35 @@ TEST(PointField, AMissingValueIsNeverDrawnAsANumber) {
 // A classifier's lift curve as delvix writes it: a curve through its points in the file's
 // order, its axes captioned in words, beside the dashed line of rows taken at random from
 // (0, 0) to (100, 100), which says what it is. A learning curve is a curve too, without it.
+TEST(PointField, ADateAxisRunsInTimeAcrossYears) {
+  // Written month first, the dates of two years would sort 01/05/2025 before 06/01/2024.
+  testing_support::Scratch dir;
+  dir.write("d.schema",
+            "Veldrun 2.0\ninput {\n file \"d.data\";\n date `sold`;\n"
+            " double `price`;\n}\n");
+  dir.write("d.data",
+            "12/30/2024 00:00:00\t1\n01/05/2025 00:00:00\t2\n"
+            "06/01/2024 00:00:00\t3\n01/05/2025 00:00:00\t5\n");
+  dir.write("d.pointfield", "include \"d.schema\"\nview {\n\taxis `sold`;\n\taxis `price`;\n}\n");
+  auto in = readInputs(Tool::pointfield, dir.file("d.pointfield"));
+  ASSERT_TRUE(in) << in.message();
+  const Scene s = buildScene(*in, {});
+  std::vector<std::pair<double, std::string>> ticks = s.ticks;
+  std::sort(ticks.begin(), ticks.end());
+  std::vector<std::string> days;
+  for (const auto& [at, text] : ticks) days.push_back(text.substr(0, 10));
+  EXPECT_EQ(days, (std::vector<std::string>{"06/01/2024", "12/30/2024", "01/05/2025"}));
+  // Each point stands over its own date: the price of 3 left of 1, left of 2 and 5.
+  std::map<double, double> across;  // price to place
+  for (const Item& it : s.points) across[it.y] = it.x;
+  ASSERT_EQ(across.size(), 4U);
+  std::vector<double> byPrice;
+  for (const auto& [y, x] : across) byPrice.push_back(x);
+  EXPECT_LT(byPrice[2], byPrice[0]);  // 06/01/2024 before 12/30/2024
+  EXPECT_LT(byPrice[0], byPrice[1]);  // 12/30/2024 before 01/05/2025
+  EXPECT_EQ(byPrice[1], byPrice[3]);
+}
+
 TEST(PointField, AClassifiersCurveIsJoinedInOrderAndSaysWhatIsGood) {
   testing_support::Scratch dir;
   auto curve = [&](const std::string& columns, const std::string& rows) {

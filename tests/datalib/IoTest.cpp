@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -199,6 +202,75 @@ TEST(TextReader, MissingFileAndAHandlerThatReturns) {
   EXPECT_FALSE(reader->read("t"));
   ASSERT_EQ(reports.texts.size(), 1u);
   EXPECT_EQ(reports.texts[0], "/nonexistent/data.txt: No such file or directory\n");
+}
+
+namespace {
+
+/// A stream that hands out `text` and then fails every read with EIO, as a disk or a network
+/// file system does on a bad block.
+std::FILE* failingAfter(std::string text) {
+  auto* rest = new std::string(std::move(text));
+  cookie_io_functions_t io{};
+  io.read = [](void* cookie, char* out, std::size_t size) -> ssize_t {
+    auto* left = static_cast<std::string*>(cookie);
+    if (left->empty()) {
+      errno = EIO;
+      return -1;
+    }
+    std::size_t n = std::min(size, left->size());
+    std::memcpy(out, left->data(), n);
+    left->erase(0, n);
+    return static_cast<ssize_t>(n);
+  };
+  io.close = [](void* cookie) {
+    delete static_cast<std::string*>(cookie);
+    return 0;
+  };
+  return fopencookie(rest, "r", io);
+}
+
+}  // namespace
+
+// A read that fails part way is an error of the read, never the end of the data: neither reader
+// takes the rows before it for the whole file, nor the line it cut for a record.
+TEST(TextReader, AFailedReadFailsTheReadAndNamesTheLine) {
+  const std::pair<std::string, int> cases[] = {
+      {"", 1},                  // nothing could be read
+      {"1\ta\n2\tb\n", 3},      // the failure falls between lines
+      {"1\ta\n2\tb\n3\tc", 3},  // it cuts the third line short
+  };
+  for (const auto& [before, line] : cases) {
+    SCOPED_TRACE(before);
+    const std::string said =
+        "(stream): line " + std::to_string(line) + " cannot be read: Input/output error\n";
+    {
+      Reports reports;
+      auto reader = dvMake<DvFileTableReader>();
+      for (const Column& c : intAndText()) reader->addColumn(c.name, c.type.get());
+      reader->input.setFile(failingAfter(before));
+      EXPECT_FALSE(reader->read("t"));
+      EXPECT_EQ(reader->lastError(), DV_FILE_ERROR);
+      EXPECT_EQ(reports.texts, std::vector<std::string>{said});
+    }
+    {
+      Reports reports;
+      auto layout = dvMake<DvRowInfo>();
+      for (const Column& c : intAndText())
+        layout->addAttrib(dvMake<DvAttribDesc>(DvName(c.name), c.type.get()).get());
+      auto reader = dvMake<DvFileStreamReader>(layout.get());
+      reader->input.setFile(failingAfter(before));
+      EXPECT_EQ(reader->read(100), DV_FILE_ERROR);
+      EXPECT_EQ(reports.texts, std::vector<std::string>{said});
+    }
+  }
+  // By name: the memory of a process is a regular file of no size that no read can take from.
+  Scratch dir;
+  ASSERT_EQ(::symlink("/proc/self/mem", dir.file("mem.data").c_str()), 0);
+  Reports reports;
+  EXPECT_FALSE(readFile(dir.file("mem.data"), intAndText()));
+  EXPECT_EQ(reports.texts,
+            std::vector<std::string>{dir.file("mem.data") +
+                                     ": line 1 cannot be read: Input/output error\n"});
 }
 
 namespace {

@@ -230,7 +230,10 @@ int DvFileStreamReader::read(std::uint32_t limit) {
     status = sink_ ? sink_->accept(values) : DV_OK;
     if (status != DV_OK) break;
   }
-  if (status == DV_OK && records < limit && got < 0) {
+  if (status == DV_OK && records < limit && got == -2) {
+    input.reportReadError();
+    status = DV_FILE_ERROR;
+  } else if (status == DV_OK && records < limit && got < 0) {
     input.reportLineTooLong(input.recordNumber() + 1);
     status = DV_OUT_OF_MEMORY;
   }

@@ -81,6 +81,10 @@ int DvFileTableReader::readText(DvTable* table) {
     ++row;
   }
   for (unsigned i = 0; i < n; ++i) storages[i]->setCount(row);
+  if (got == -2) {
+    input.reportReadError();
+    return DV_FILE_ERROR;
+  }
   if (got < 0) {
     input.reportLineTooLong(input.recordNumber() + 1);
     return DV_OUT_OF_MEMORY;

@@ -93,8 +93,13 @@ bool DvTextInput::fill() {
   // Small inputs get a small buffer; large ones are read 1 MiB at a time.
   std::size_t block = buffer_.empty() ? kFirstBlock : kBlock;
   if (buffer_.size() - filled_ < block) buffer_.resize(filled_ + block);
+  errno = 0;
   std::size_t got = std::fread(buffer_.data() + filled_, 1, buffer_.size() - filled_, stream_);
   filled_ += got;
+  if (std::ferror(stream_)) {
+    readError_ = errno ? errno : EIO;
+    eof_ = true;
+  }
   if (got == 0) eof_ = true;
   return got > 0;
 }
@@ -123,6 +128,7 @@ int DvTextInput::next(std::string_view& line) {
     if (!lf) {
       if (available >= kDvMaxLine) return -1;
       if (fill()) continue;
+      if (readError_) return -2;
       // fill() may have moved the buffer even when nothing more came.
       start = buffer_.data() + begin_;
       available = filled_ - begin_;
@@ -151,6 +157,11 @@ void DvTextInput::finish() {
   opened_ = false;
   std::vector<char>().swap(buffer_);
   begin_ = filled_ = 0;
+}
+
+void DvTextInput::reportReadError() const {
+  dvReportErrorPrintf("{}: line {} cannot be read: {}\n", displayName(), record_ + 1,
+                      base::errnoText(readError_));
 }
 
 std::string dvErrorExcerpt(std::string_view line, std::size_t position) {

@@ -200,7 +200,9 @@ class DvTextInput {
   [[nodiscard]] int open();
   /// True when the next bytes are the header of a binary data file. Reads nothing away.
   [[nodiscard]] bool atBinaryHeader();
-  /// The next record: 1, 0 at the end (or the end string), -1 for a line that is too long.
+  /// The next record: 1, 0 at the end (or the end string), -1 for a line that is too long, -2
+  /// when the file could not be read on (an input or output error): what was read before it is
+  /// not taken for the whole file, and a line that the failure cut is not handed out.
   [[nodiscard]] int next(std::string_view& line);
   [[nodiscard]] int recordNumber() const { return record_; }
   /// Closes the stream when closeWhenDone is set; frees the buffer.
@@ -213,6 +215,8 @@ class DvTextInput {
   void reportError(int code, int recordNumber) const;
   /// "NAME: line N Out of memory", then that the line is too long and how long one may be.
   void reportLineTooLong(int recordNumber) const;
+  /// "NAME: line N cannot be read: REASON", N the record that the failed read was to give.
+  void reportReadError() const;
   void reportError(int code, int recordNumber, std::size_t position, std::string_view line,
                    const char* columnName) const;
   /// The field error of `line`, its excerpt and, for the usual mistakes, what to change (see
@@ -237,5 +241,6 @@ class DvTextInput {
   std::size_t filled_ = 0;
   bool eof_ = false;
   bool stopped_ = false;
+  int readError_ = 0;  // the errno of a failed read, which ends the input
   int record_ = 0;
 };

@@ -52,6 +52,22 @@ TEST(FullDisk, AReportThatCannotBeWrittenFailsTheRun) {
   }
 }
 
+// rulemaker -rnum reports on the error stream: a report lost there fails the run, with nothing
+// said, as nothing can be.
+TEST(FullDisk, ACountOfRulesThatCannotBeWrittenFailsTheRun) {
+  Scratch s;
+  s.write("counts",
+          "# transactions=4 prevalence=1.0000\n# map_card=2\n0 0\n1 1\n# size=1 card=2\n"
+          "0 0 3\n0 1 3\n# size=2 card=1\n0 0 0 1 2\n");
+  for (const char* err : {"/dev/full", "/dev/null"}) {
+    SCOPED_TRACE(err);
+    const std::string shell = std::string("exec \"$@\" 2>") + err;
+    auto run = runProgram({"/usr/bin/env", "-C", s.path(), "/bin/sh", "-c", shell, "sh",
+                           program("rulemaker"), "-rnum", "-counts", "counts"});
+    EXPECT_EQ(run.status, std::string(err) == "/dev/full" ? 1 : 0) << run.out;
+  }
+}
+
 TEST(FullDisk, TheFileSizeLimitOrAClosedPipeFailsTheWriteAndLeavesNothing) {
   // Each program writes "out" beside its old self; the limit (one block) or the closed pipe
   // (enough verbose lines to fill it) meets it while the new file is half written.

@@ -157,5 +157,8 @@ int main(int argc, char** argv) {
                    static_cast<unsigned long long>(rules.offered));
   }
   if (auto st = out->commit(); !st) return assoc::failWith(st.message());
+  // With -rnum the counts are the run's report: one that could not be written fails the run,
+  // though no message can say so.
+  if (!s.print && (std::fflush(stderr) != 0 || std::ferror(stderr))) return 1;
   return 0;
 }

@@ -142,6 +142,18 @@ TEST(TextReader, ErrorsNameLineCharacterAndCaret) {
                 c.message.find(hint) != std::string::npos)
           << hint << " in " << reports.texts[0];
   }
+  // A quoted text that holds the separator puts its second half, ending in the quote, into
+  // the next column, where a number is refused.
+  Reports reports;
+  EXPECT_FALSE(readFile(dir.write("q.txt", "\"Smith\t John\"\t42\n"),
+                        {{"s", dvMake<DvStringType>()}, {"n", dvMake<DvIntType>()}}));
+  ASSERT_EQ(reports.texts.size(), 1u);
+  EXPECT_TRUE(
+      reports.texts[0].ends_with("\"Smith     John\"^    42\nQuotes are not part of the "
+                                 "data file format: a number is written without them, "
+                                 "a text keeps them as part of its value, and a "
+                                 "separator between quotes still ends the field."))
+      << reports.texts[0];
 }
 
 TEST(TextReader, EmptyLastFieldsAndBackslashes) {

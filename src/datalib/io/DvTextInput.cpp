@@ -292,8 +292,13 @@ std::string dvFailureHint(const DvFieldError& error, std::string_view line, long
   std::size_t start = position == 0 ? 0 : line.rfind(separator, position - 1);
   start = start == std::string_view::npos || position == 0 ? 0 : start + 1;
   std::string_view field = line.substr(start);
-  while (!field.empty() && (field.front() == ' ' || field.front() == '\t')) field.remove_prefix(1);
-  bool quotedField = !field.empty() && (field.front() == '"' || field.front() == '\'');
+  field = field.substr(0, field.find(separator));
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  while (!field.empty() && blank(field.front())) field.remove_prefix(1);
+  while (!field.empty() && blank(field.back())) field.remove_suffix(1);
+  // A field that ends in a quote is the second half of a quoted text that held the separator.
+  auto quote = [](char c) { return c == '"' || c == '\''; };
+  bool quotedField = !field.empty() && (quote(field.front()) || quote(field.back()));
   bool quotedLine = (error.code == DV_TOO_MUCH_DATA || error.code == DV_INSUFFICIENT_DATA) &&
                     line.find('"') != std::string_view::npos;
   if (quotedField || quotedLine)

@@ -52,6 +52,26 @@ std::optional<std::string> CfLex::getSearchDir() const {
   return inputs_.back()->directory;
 }
 
+CfLex::TokenPlace CfLex::tokenPlace() const {
+  if (inputs_.empty()) return {};
+  const Input& in = *inputs_.back();
+  return {inputs_.size(), in.lineNumber, in.tokenStart - std::min(in.tokenStart, in.lineStart)};
+}
+
+std::string_view CfLex::lineFrom(const TokenPlace& place) const {
+  if (inputs_.empty()) return {};
+  const TokenPlace now = tokenPlace();
+  if (now.depth != place.depth || now.line != place.line) return {};
+  const Input& in = *inputs_.back();
+  std::string_view line(in.text);
+  line = line.substr(std::min(in.lineStart, line.size()));
+  line = line.substr(0, line.find_first_of(std::string_view("\0\n", 2)));
+  // A string's newlines do not count its lines: the current token is on the line only when it
+  // begins before that line's end.
+  if (now.column > line.size()) return {};
+  return line.substr(std::min(place.column, line.size()));
+}
+
 namespace {
 
 /// A file opened to read, or why not: the system's error number, or `notRegular`.

@@ -102,6 +102,19 @@ class CfLex {
   /// The directory (ending in "/") in which the current input looks for files it names.
   [[nodiscard]] std::optional<std::string> getSearchDir() const;
 
+  /// Where the last token began: the current input, its line number and the token's offset in
+  /// that line.
+  struct TokenPlace {
+    std::size_t depth = 0;
+    int line = 0;
+    std::size_t column = 0;
+    bool operator==(const TokenPlace&) const = default;
+  };
+  [[nodiscard]] TokenPlace tokenPlace() const;
+  /// The text of the current line from `column` to its end; empty when `place` is not on the
+  /// current line.
+  [[nodiscard]] std::string_view lineFrom(const TokenPlace& place) const;
+
   /// The next token number; 0 at the end of all input.
   int _yylex();
   [[nodiscard]] const LexValue& value() const { return value_; }

@@ -1,5 +1,6 @@
 #include "config/SchemaParser.h"
 
+#include <cctype>
 #include <cstdint>
 
 #include "datalib/core/DvError.h"
@@ -197,12 +198,38 @@ bool SchemaParser::fail(std::string_view message) {
 
 bool SchemaParser::failName() {
   std::string_view word = keywordText(token_);
-  if (word.empty()) return fail("syntax error");
+  if (word.empty()) return failWrittenName(lexer()->lineFrom(lexer()->tokenPlace()));
   // A column named like a word of the schema language is the usual cause here.
   return fail(fmt::format(
       "syntax error: {} is a word of the schema language; a name spelt like it is written in "
       "back quotes, as in `{}`",
       word, word));
+}
+
+bool SchemaParser::checkNameEnd(const CfLex::TokenPlace& start) {
+  // What may follow a name: its end, its dimensions, its separator or a key's values.
+  if (token_ == ';' || token_ == '[' || token_ == '{' || token_ == '}' || token_ == 0 ||
+      token_ == kSeparator || !keywordText(token_).empty())
+    return true;
+  std::string_view written = lexer()->lineFrom(start);
+  if (written.empty()) return true;
+  return failWrittenName(written);
+}
+
+bool SchemaParser::failWrittenName(std::string_view written) {
+  written = written.substr(0, written.find(';'));
+  while (!written.empty() && std::isspace(static_cast<unsigned char>(written.back())))
+    written.remove_suffix(1);
+  // A name put in double quotes was meant to be back-quoted.
+  if (written.size() >= 2 && written.front() == '"' && written.back() == '"')
+    written = written.substr(1, written.size() - 2);
+  if (written.empty() || written.find_first_of("`\"{}[]") != std::string_view::npos)
+    return fail("syntax error");
+  return fail(fmt::format(
+      "syntax error: a name with anything but the letters a to z, digits and _ in it (a blank, "
+      "a sign, an accented letter), or one that begins with a digit, is written in back quotes, "
+      "as in `{}`",
+      written));
 }
 
 bool SchemaParser::expect(int token) {
@@ -249,6 +276,7 @@ bool SchemaParser::item() {
     Type type;
     if (!typeOf(type)) return false;
     if (token_ != kWord) return failName();
+    const CfLex::TokenPlace nameStart = lexer()->tokenPlace();
     DvName name(value_.text);
     if (type.fixedWidth >= 0) {
       // Each value of the column takes its width, so a width no text can fill is refused
@@ -260,6 +288,7 @@ bool SchemaParser::item() {
       type.type = dvMake<DvFixedStringType>(static_cast<unsigned>(type.fixedWidth) + 1);
     }
     advance();
+    if (!checkNameEnd(nameStart)) return false;
     if (kindFirst && token_ == '{') {
       if (!keyDeclaration(type.type, name)) return false;
     } else if (kindFirst && !type.bareKeyReference) {

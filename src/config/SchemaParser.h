@@ -62,8 +62,17 @@ class SchemaParser : public CfParser {
   int advance();
   bool expect(int token);
   bool fail(std::string_view message);
-  /// Where a name was expected: "syntax error", saying how a keyword is written as a name.
+  /// Where a name was expected: "syntax error", saying how a keyword, or a name of other
+  /// characters than letters, digits and _, is written as a name.
   bool failName();
+  /// Just after a name that began at `start`, where the declaration goes on with what no
+  /// declaration holds: the name was most likely meant to run on (a blank, a sign or a letter
+  /// outside a to z in it). False, saying how such a name is written, when the text from
+  /// `start` to the declaration's end is on this line; else true.
+  bool checkNameEnd(const CfLex::TokenPlace& start);
+  /// "syntax error", saying that `written` (a column name as the schema has it, to the end of
+  /// its declaration) is written in back quotes; the bare error when it holds no such name.
+  bool failWrittenName(std::string_view written);
   bool item();
   bool typeOf(Type& out);
   bool keyReference(DvPtr<CfKeyVar>& out);

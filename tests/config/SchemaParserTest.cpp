@@ -87,7 +87,23 @@ TEST(SchemaParser, ErrorsAndTheirMessages) {
        "back quotes, as in `date`"},
       {"input { int count; }", "as in `count`"},
       {"input { enum string count { a }; }", "as in `count`"},
-      {"input { int 5; }", "\n\nsyntax error"},
+      // So does a name of other characters, shown as it was meant: to the declaration's end.
+      {"input { int 5; }", "begins with a digit, is written in back quotes, as in `5`"},
+      {"input { string gr\xc3\xb6\xc3\x9f"
+       "e; }",
+       "as in `gr\xc3\xb6\xc3\x9f"
+       "e`"},
+      {"input { string \xc3\xbc"
+       "ber ; }",
+       "as in `\xc3\xbc"
+       "ber`"},
+      {"input { double mean radius; }", "as in `mean radius`"},
+      {"input { double od280/od315; int a; }", "as in `od280/od315`"},
+      {"input { int 2nd; }", "as in `2nd`"},
+      {"input { int \"my col\"; }", "as in `my col`"},
+      // A declaration that runs on past its line lacks its semicolon instead.
+      {"input { string s\n b; }", "\n\nsyntax error"},
+      {"input { int a int b; }", "\n\nsyntax error"},
       {"input { int a; float a; }", "the column name: \"a\" is used more than once in the schema"},
       {"input { Color c; }", "could not find key \"Color\""},
       {"input { float v[enum Color]; }", "could not find key \"Color\""},
@@ -131,7 +147,11 @@ TEST(SchemaParser, FilesGiveLocationsAndSearchDirectories) {
   std::vector<std::string> errors;
   EXPECT_FALSE(parser.parseFile(path, [&](std::string_view m) { errors.emplace_back(m); }));
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0], path + ": line 3 (near ^):\n\n      int x ^y;\n\nsyntax error");
+  EXPECT_EQ(errors[0], path +
+                           ": line 3 (near ^):\n\n      int x ^y;\n\nsyntax error: a name with "
+                           "anything but the letters a to z, digits and _ in it (a blank, a sign, "
+                           "an accented letter), or one that begins with a digit, is written in "
+                           "back quotes, as in `x y`");
   EXPECT_EQ(parser.inputSpec->searchDirectories, std::vector<std::string>{dir.file("inc/")});
 }
 

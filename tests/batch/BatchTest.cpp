@@ -634,6 +634,16 @@ TEST_F(Batch, AUsersOwnDataFileReadsOrIsRefusedWithTheReasonAndTheLine) {
     EXPECT_EQ(run.status, 1) << c.data;
     EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
   }
+  // A date in another form than month/day/year says which form is read.
+  work.write("last.schema",
+             "Veldrun 2.0\ninput {\n  file \"last.data\";\n  string region;\n  date sold;\n};\n");
+  work.write("last.data", "north\t03/01/2024\nsouth\t2024-03-02\n");
+  run = batch({"-s", "", "last.veldrun"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("line 2 around character 17 Bad data format column sold (near ^)\n"
+                         "south    2024-03-02^\nA date is written month/day/year"),
+            std::string::npos)
+      << run.err;
 }
 
 TEST_F(Batch, TheExampleSessionsRunAndTheReportGivesTheRowsItsCommentShows) {

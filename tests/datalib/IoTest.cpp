@@ -154,6 +154,22 @@ TEST(TextReader, ErrorsNameLineCharacterAndCaret) {
                                  "a text keeps them as part of its value, and a "
                                  "separator between quotes still ends the field."))
       << reports.texts[0];
+  // A date of another form is told the form that is read; one out of range is not.
+  const std::vector<Column> dated = {{"s", dvMake<DvStringType>()},
+                                     {"d", dvMake<DvDateTimeType>()}};
+  EXPECT_FALSE(readFile(dir.write("i.txt", "x\t03/01/2024\ny\t2024-03-02\n"), dated));
+  EXPECT_FALSE(readFile(dir.write("r.txt", "x\t12/31/1752\n"), dated));
+  ASSERT_EQ(reports.texts.size(), 3u);
+  EXPECT_TRUE(reports.texts[1].ends_with(
+      "line 2 around character 13 Bad data format column d (near ^)\ny    2024-03-02^\nA date "
+      "is written month/day/year, with hour:minute:second if you like: 03/01/2024 or "
+      "03/01/2024 14:30:00, each number within its range; other forms, such as 2024-03-01, are "
+      "not read."))
+      << reports.texts[1];
+  EXPECT_TRUE(
+      reports.texts[2].ends_with("Time value is outside the supported range column d "
+                                 "(near ^)\nx    12/31/1752^"))
+      << reports.texts[2];
 }
 
 TEST(TextReader, EmptyLastFieldsAndBackslashes) {

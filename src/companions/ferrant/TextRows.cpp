@@ -262,8 +262,11 @@ class Chunk : public BlockTask {
                             : std::string();
     // As the client's reader puts it: the line with a caret under the fault, and what to change
     // for the usual mistakes.
+    const DvDataType* failedType =
+        e.column >= 0 ? text_.header.columns[static_cast<std::size_t>(e.column)].type.get()
+                      : nullptr;
     std::string hint = dvFailureHint(e, failed_, static_cast<long long>(text_.records + 1),
-                                     text_.separator, names);
+                                     text_.separator, names, failedType);
     return base::fail(fmt::format("{}: line {} around character {} {}{} (near ^)\n{}{}{}",
                                   text_.file, text_.records + 1, e.position + 1,
                                   dvErrorString(e.code), where, dvErrorExcerpt(failed_, e.position),

@@ -222,7 +222,11 @@ int DvFileStreamReader::read(std::uint32_t limit) {
       std::vector<std::string_view> names;
       for (unsigned i = 0; i < layout->count(); ++i)
         names.push_back(layout->attribute(i)->name.view());
-      input.reportFieldError(error, line, names);
+      const DvDataType* failed =
+          error.column >= 0 && static_cast<std::size_t>(error.column) < types.size()
+              ? types[static_cast<std::size_t>(error.column)]
+              : nullptr;
+      input.reportFieldError(error, line, names, failed);
       input.finish();
       return error.code;
     }

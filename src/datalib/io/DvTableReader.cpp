@@ -75,7 +75,11 @@ int DvFileTableReader::readText(DvTable* table) {
       input.finish();
       std::vector<std::string_view> names;
       for (const Declared& d : columns_) names.push_back(d.name);
-      input.reportFieldError(error, copy, names);
+      const DvDataType* failed =
+          error.column >= 0 && static_cast<std::size_t>(error.column) < columns_.size()
+              ? columns_[static_cast<std::size_t>(error.column)].type.get()
+              : nullptr;
+      input.reportFieldError(error, copy, names, failed);
       return error.code;
     }
     ++row;

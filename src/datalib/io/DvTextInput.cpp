@@ -7,6 +7,7 @@
 
 #include "base/Files.h"
 #include "datalib/io/DvBinaryFile.h"
+#include "datalib/types/DvDateTimeType.h"
 #include "datalib/types/DvNumberTypes.h"
 #include "fmt/format.h"
 
@@ -255,7 +256,8 @@ bool sameLetters(std::string_view a, std::string_view b) {
 }  // namespace
 
 std::string dvFailureHint(const DvFieldError& error, std::string_view line, long long recordNumber,
-                          char separator, std::span<const std::string_view> names) {
+                          char separator, std::span<const std::string_view> names,
+                          const DvDataType* failedType) {
   if (error.code == DV_OK) return {};
   if (recordNumber == 1 && !names.empty()) {
     std::size_t matched = 0, at = 0;
@@ -305,14 +307,23 @@ std::string dvFailureHint(const DvFieldError& error, std::string_view line, long
     return "Quotes are not part of the data file format: a number is written without them, a "
            "text keeps them as part of its value, and a separator between quotes still ends the "
            "field.";
+  // A date of another form, such as 2024-03-01 or 1 March 2024; one in its form but out of
+  // range says so already.
+  const auto* date = dynamic_cast<const DvDateTimeType*>(failedType);
+  if (date && date->format() == "%V1" && error.code != DV_TOO_MUCH_DATA &&
+      error.code != DV_INSUFFICIENT_DATA && error.code != DV_TIME_RANGE)
+    return "A date is written month/day/year, with hour:minute:second if you like: 03/01/2024 or "
+           "03/01/2024 14:30:00, each number within its range; other forms, such as 2024-03-01, "
+           "are not read.";
   return {};
 }
 
 void DvTextInput::reportFieldError(const DvFieldError& error, std::string_view line,
-                                   std::span<const std::string_view> names) const {
+                                   std::span<const std::string_view> names,
+                                   const DvDataType* failedType) const {
   std::string column;
   if (error.column >= 0 && static_cast<std::size_t>(error.column) < names.size())
     column = names[static_cast<std::size_t>(error.column)];
   report(error.code, record_, error.position, line, error.column >= 0 ? column.c_str() : nullptr,
-         dvFailureHint(error, line, record_, separator, names));
+         dvFailureHint(error, line, record_, separator, names, failedType));
 }

@@ -170,9 +170,12 @@ std::string dvErrorExcerpt(std::string_view line, std::size_t position);
 /// holds most of the column names `names`), separates its fields by another character than
 /// `separator` (the line holds none of it but a comma, semicolon, bar or tab), leaves a number or
 /// date empty where a missing value is "?", or quotes its fields, which the format does not know
-/// (the failing field begins with a quote, or the line holds too much data and a quote).
+/// (the failing field begins or ends with a quote, or the line holds too much data and a
+/// quote), or writes a date in another form than month/day/year (`failedType`, the type of the
+/// failing column when known, is a date of the default format).
 std::string dvFailureHint(const DvFieldError& error, std::string_view line, long long recordNumber,
-                          char separator, std::span<const std::string_view> names);
+                          char separator, std::span<const std::string_view> names,
+                          const DvDataType* failedType = nullptr);
 
 class DvTextInput {
  public:
@@ -220,9 +223,10 @@ class DvTextInput {
   void reportError(int code, int recordNumber, std::size_t position, std::string_view line,
                    const char* columnName) const;
   /// The field error of `line`, its excerpt and, for the usual mistakes, what to change (see
-  /// dvFailureHint; `names` are the declared columns).
+  /// dvFailureHint; `names` are the declared columns, `failedType` the failing one's type).
   void reportFieldError(const DvFieldError& error, std::string_view line,
-                        std::span<const std::string_view> names) const;
+                        std::span<const std::string_view> names,
+                        const DvDataType* failedType = nullptr) const;
 
  private:
   bool fill();

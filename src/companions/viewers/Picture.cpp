@@ -121,41 +121,50 @@ void placeSideTicks(LabelPlacer& placer, const Frame& f, const Scene& s) {
 void placeLegend(LabelPlacer& placer, Picture& p, const Scene& s, int baseline) {
   const TextMetrics& m = placer.metrics();
   // The entries in their order, ending at the right edge, as many as stand clear with their
-  // swatches of what the line already holds (the upward axis's caption); when any is left out,
-  // a last caption says how many of all are shown.
-  const std::size_t all = s.legend.size() + s.legendLeftOut;
+  // swatches of what the line already holds (the upward axis's caption): the first colours and
+  // every entry after them; when any colour is left out, a last caption says how many of all
+  // are shown. Where even those after them do not stand clear, the entries go from the end.
+  const std::size_t colours =
+      s.legendColours > 0 && s.legendColours <= s.legend.size() ? s.legendColours : s.legend.size();
+  const std::size_t all = colours + s.legendLeftOut;
   const Box bounds = placer.bounds();
   auto swatchAt = [&](int x) { return Box{x, baseline - m.ascent + 1, 10, 10}; };
-  auto lay = [&](std::size_t k, bool place) {
-    const std::string note = k < all ? fmt::format("{} of {} shown", k, all) : std::string();
+  // The first k colours, and the rest of the legend with `rest`.
+  auto lay = [&](std::size_t k, bool rest, bool place) {
+    std::vector<std::size_t> shown;
+    for (std::size_t l = 0; l < k; ++l) shown.push_back(l);
+    if (rest)
+      for (std::size_t l = colours; l < s.legend.size(); ++l) shown.push_back(l);
+    const std::size_t told = std::min(k, colours);
+    const std::string note = told < all ? fmt::format("{} of {} shown", told, all) : std::string();
     std::vector<int> widths;
     int width = note.empty() ? 0 : m.width(note);
-    for (std::size_t l = 0; l < k; ++l) {
+    for (std::size_t l : shown) {
       widths.push_back(m.width(elide(s.legend[l].second, kLegendText, m)));
       width += (width ? 10 : 0) + 14 + widths.back();
     }
     int x = p.width - 8 - width;
     if (x < bounds.x) return false;
-    for (std::size_t l = 0; l < k; ++l) {
-      const Box text = placer.boxAt(x + 14, baseline, widths[l], Anchor::Left, m);
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      const Box text = placer.boxAt(x + 14, baseline, widths[i], Anchor::Left, m);
       if (!place && (!placer.free(swatchAt(x)) || !placer.free(text))) return false;
       if (place) {
-        placer.place(s.legend[l].second, x + 14, {baseline}, Anchor::Left, kLegendText);
+        placer.place(s.legend[shown[i]].second, x + 14, {baseline}, Anchor::Left, kLegendText);
         placer.reserve(swatchAt(x));
-        p.swatches.push_back({swatchAt(x), s.legend[l].first});
+        p.swatches.push_back({swatchAt(x), s.legend[shown[i]].first});
       }
-      x += 14 + widths[l] + 10;
+      x += 14 + widths[i] + 10;
     }
     if (note.empty()) return true;
     if (!place) return placer.free(placer.boxAt(x, baseline, m.width(note), Anchor::Left, m));
     placer.place(note, x, {baseline});
     return true;
   };
+  if (colours < s.legend.size())
+    for (std::size_t k = colours + 1; k-- > 0;)
+      if (lay(k, true, false)) return void(lay(k, true, true));
   for (std::size_t k = s.legend.size() + 1; k-- > 0;)
-    if (lay(k, false)) {
-      lay(k, true);
-      return;
-    }
+    if (lay(k, false, false)) return void(lay(k, false, true));
 }
 
 // A table's legend on one line from the left: a text alone heads what follows it (a shade

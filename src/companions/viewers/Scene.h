@@ -169,6 +169,10 @@ struct Scene {
   /// The colours the legend stands for beyond its entries (categories past the twelfth), which
   /// the picture counts where it says how many it shows.
   std::size_t legendLeftOut = 0;
+  /// How many of the legend's first entries name the colours; the entries after them (the
+  /// sizes' range, the summary's bar, "? missing") show whole before any more colours do. All
+  /// of them when 0.
+  std::size_t legendColours = 0;
   std::vector<Item> items;
   /// A point field's points, in place of items.
   Points points;

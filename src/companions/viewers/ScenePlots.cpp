@@ -124,6 +124,7 @@ void pointScene(Scene& s, const ViewData& d, const Block* b, const std::vector<i
   if (colour >= 0 && legendOn(b)) describeColours(s, k);
   if (colour >= 0)
     mapColours(s, k, d, colour, d.element(colour, idx, sliders), b ? b->find("color") : nullptr);
+  s.legendColours = s.legend.size();
   s.style.blend = colour >= 0 && d.columns[static_cast<std::size_t>(colour)].numeric() &&
                   b->find("color")->values("buckets").empty();
   // The entities' size: ", max N" makes the largest N times the viewer's own (a 28th of the

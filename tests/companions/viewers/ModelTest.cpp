@@ -1438,21 +1438,25 @@ TEST(PlotLayout, TheLegendSaysHowManyOfItsColoursItShows) {
             "Veldrun 2.0\ninput {\n file \"l.data\";\n string `product`;\n int `units`;\n"
             " double `price`;\n}\n");
   const TextMetrics m{[](std::string_view t) { return 6 * static_cast<int>(t.size()); }, 10, 3};
-  for (int products : {3, 40}) {
+  // With the sizes' legend too, its range shows at every width and only colours are counted.
+  for (auto [products, sized] : {std::pair{3, false}, std::pair{40, false}, std::pair{40, true}}) {
     std::string data;
     for (int i = 0; i < products; ++i) data += fmt::format("item{:03}\t{}\t{}\n", i, i % 7, i);
     dir.write("l.data", data);
     dir.write("l.pointfield",
               "include \"l.schema\"\nview {\n\tcolor `product`, legend on;\n\taxis `units`;\n"
-              "\taxis `price`, label \"the price of one unit, in pounds\";\n}\n");
+              "\taxis `price`, label \"the price of one unit, in pounds\";\n" +
+                  std::string(sized ? "\tsize `units`, legend on;\n" : "") + "}\n");
     const Scene s = buildScene(*readInputs(Tool::pointfield, dir.file("l.pointfield")), {});
     for (int width : {620, 700, 1024, 1600}) {
-      SCOPED_TRACE(fmt::format("{} products at {}", products, width));
+      SCOPED_TRACE(fmt::format("{} products{} at {}", products, sized ? " sized" : "", width));
       const Picture p = layoutPicture(s, width, 500, m);
       std::vector<std::string> shown;
       std::string note;
+      std::vector<std::string> sizes;
       for (const DrawnLabel& l : p.labels) {
         if (l.text.rfind("item", 0) == 0) shown.push_back(l.text);
+        if (l.text == "size 0" || l.text == "to 6") sizes.push_back(l.text);
         if (l.text.find(" shown") != std::string::npos) note = l.text;
         for (const Swatch& w : p.swatches) EXPECT_FALSE(w.box.intersects(l.box)) << l.text;
         for (const DrawnLabel& o : p.labels) {
@@ -1461,7 +1465,8 @@ TEST(PlotLayout, TheLegendSaysHowManyOfItsColoursItShows) {
           }
         }
       }
-      ASSERT_EQ(shown.size(), p.swatches.size());
+      EXPECT_EQ(sizes.size(), sized ? 2U : 0U);
+      ASSERT_EQ(shown.size() + sizes.size(), p.swatches.size());
       ASSERT_FALSE(shown.empty());
       EXPECT_EQ(shown.front(), "item000");
       EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));

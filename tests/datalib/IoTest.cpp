@@ -126,6 +126,12 @@ TEST(TextReader, ErrorsNameLineCharacterAndCaret) {
        "d.txt: line 1 around character 4 Bad integer data format column a (near ^)\n1,x^\n"
        "The line holds no tab, the schema's separator, but holds ',': fields separated by ',' "
        "are named in the schema's input, as in options separator ',';"},
+      // A file whose lines end in a CR alone reads as one line.
+      {"1\tx\r2\ty\r",
+       "d.txt: line 1 around character 7 Too much data (near ^)\n1    x\r2    ^y\r\nThe line "
+       "holds a carriage return (CR) that no line feed follows, as lines end in files with old "
+       "Mac line ends: a line ends with a line feed (LF) or CR LF, and a lone CR is data. Change "
+       "each CR to a LF, for example with tr '\\r' '\\n'."},
   };
   for (const Case& c : cases) {
     std::string path = dir.write("d.txt", c.contents);
@@ -137,7 +143,8 @@ TEST(TextReader, ErrorsNameLineCharacterAndCaret) {
     ASSERT_EQ(reports.texts.size(), 1u) << c.contents;
     EXPECT_TRUE(reports.texts[0].starts_with(dir.path() + "/" + c.message)) << reports.texts[0];
     // A hint is given only where it applies.
-    for (const char* hint : {"\nLine 1 holds", "\nQuotes", "\nThe field is empty", "\nThe line"})
+    for (const char* hint : {"\nLine 1 holds", "\nQuotes", "\nThe field is empty", "\nThe line",
+                             "\nThe line holds a carriage return"})
       EXPECT_EQ(reports.texts[0].find(hint) != std::string::npos,
                 c.message.find(hint) != std::string::npos)
           << hint << " in " << reports.texts[0];

@@ -259,6 +259,12 @@ std::string dvFailureHint(const DvFieldError& error, std::string_view line, long
                           char separator, std::span<const std::string_view> names,
                           const DvDataType* failedType) {
   if (error.code == DV_OK) return {};
+  // A carriage return before the fault most likely ended a line of a file with old Mac line
+  // ends, so that the whole file reads as one line.
+  if (std::size_t cr = line.find('\r'); cr != std::string_view::npos && cr < error.position)
+    return "The line holds a carriage return (CR) that no line feed follows, as lines end in "
+           "files with old Mac line ends: a line ends with a line feed (LF) or CR LF, and a lone "
+           "CR is data. Change each CR to a LF, for example with tr '\\r' '\\n'.";
   if (recordNumber == 1 && !names.empty()) {
     std::size_t matched = 0, at = 0;
     for (std::string_view name : names) {

@@ -68,8 +68,19 @@ int VdConnection::checkConnectionStatus(std::int32_t status) {
   return 0;
 }
 
-void VdConnection::loseSession() {
+void VdConnection::rememberLost() {
   if (host && login) lostServer_.emplace(*host, *login);
+  lostDbms_.reset();
+  if ((stateBits & kLoggedInToDbms) && dbmsLogin) {
+    LostDbms was{{dbmsName, dbmsVendor}, *dbmsLogin, dbmsPassword.value_or(""), std::nullopt};
+    if (currentDatabase >= 0 && static_cast<std::size_t>(currentDatabase) < databaseList.size())
+      was.database = databaseList[static_cast<std::size_t>(currentDatabase)];
+    lostDbms_ = std::move(was);
+  }
+}
+
+void VdConnection::loseSession() {
+  rememberLost();
   host.reset();
   login.reset();
   dbmsVendor.reset();
@@ -84,7 +95,13 @@ void VdConnection::loseSession() {
 bool VdConnection::restartLost() {
   if (lostServer_) {
     const auto [h, l] = *lostServer_;
-    (void)ConnectToServer(h, l, password.value_or(""));
+    std::optional<LostDbms> dbms = std::move(lostDbms_);
+    lostDbms_.reset();
+    // A session read from a database goes on as it was: its runs need the same login.
+    if (ConnectToServer(h, l, password.value_or("")) && dbms &&
+        LogInToDBMS(dbms->dbms, dbms->login, dbms->password) && dbms->database)
+      (void)GetDBtableList(dbms->database);
+    if (dbms && sessionHook) sessionHook();
   }
   return connected();
 }
@@ -142,6 +159,7 @@ int VdConnection::ConnectToServer(const std::string& h, const std::string& l,
     if (sessionHook) sessionHook();
   });
   lostServer_.reset();
+  lostDbms_.reset();
   // DBMS credentials belong to one server and login: never carried to another.
   if (host != h || login != l) partialDbmsReset();
   host = h;

@@ -100,8 +100,9 @@ class VdConnection {
     return lostServer_;
   }
   /// Starts the server of the lost session again, on its host with its login and password
-  /// (`ConnectToServer`, which reports a failure); true when connected afterwards, and at once
-  /// when nothing was lost and the connection is up.
+  /// (`ConnectToServer`, which reports a failure), and logs in again to the DBMS and the
+  /// database it was logged in to; true when connected afterwards, and at once when nothing was
+  /// lost and the connection is up. A DBMS that refuses the login leaves it connected only.
   bool restartLost();
   int ConnectToServer(const std::string& host, const std::string& login,
                       const std::string& password);
@@ -181,7 +182,17 @@ class VdConnection {
   bool selectDatabase(const std::string& name, std::string_view activity);
   /// Forgets the session's server, remembering it for `restartLost`, and tells `sessionHook`.
   void loseSession();
+  /// Remembers the server and the DBMS login of the session for `restartLost`.
+  void rememberLost();
   std::optional<std::pair<std::string, std::string>> lostServer_;  // host and login
+  /// The DBMS login of the lost session and its current database, which `restartLost` makes
+  /// again on the new server.
+  struct LostDbms {
+    VdDBMSinfo dbms;
+    std::string login, password;
+    std::optional<std::string> database;
+  };
+  std::optional<LostDbms> lostDbms_;
   /// The end of a cancelled wait: the abort under `cancelText`, with the transfer's pacing off.
   void abortCancelled(CancellableWait& wait, const std::string& cancelText);
 };

@@ -249,7 +249,7 @@ int VdConnection::kill_and_restart_server() {
   if (!netConn->ReopenConnection()) {
     postError("Connection to server lost during abort.");
     // The next request may start it again, as after any lost connection.
-    if (host && login) lostServer_.emplace(*host, *login);
+    rememberLost();
     stateBits = 0;
     if (sessionHook) sessionHook();
     return 0;

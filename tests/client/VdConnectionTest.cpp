@@ -237,6 +237,45 @@ TEST_F(Session, AJobSucceedsOnlyWhenItsResultFileArrives) {
   }
 }
 
+TEST_F(Session, ALostServerStartedAgainGetsBackItsDbmsLoginAndDatabase) {
+  // The stand-in ends on a request it does not know, as a server that went away.
+  auto lose = [&] {
+    ASSERT_EQ(conn.netConn->send_message(makeMessage(99)), kMsgOk);
+    EXPECT_FALSE(conn.getReturnMessage("testing"));
+    ASSERT_TRUE(conn.lost());
+  };
+  ASSERT_EQ(conn.ConnectToServer("localhost", "", ""), 1);
+  ASSERT_EQ(conn.LogInToDBMS({"pg", "postgres"}, "scott", "right"), 1);
+  conn.GetDBtableList("db3");
+  lose();
+  EXPECT_EQ(conn.stateBits, 0);
+  ASSERT_TRUE(conn.restartLost()) << (errors.empty() ? "" : errors.back());
+  EXPECT_EQ(conn.stateBits, kConnected | kLoggedInToDbms);
+  EXPECT_EQ(conn.GetCurrentDBMS(), (VdDBMSinfo{"pg", "postgres"}));
+  EXPECT_EQ(conn.dbmsLogin, "scott");
+  EXPECT_EQ(conn.currentDatabase, 2);
+  EXPECT_EQ(log().back(), "select db3");
+
+  // A login the DBMS no longer takes: the server is up again, without a DBMS login.
+  conn.dbmsPassword = "changed";
+  lose();
+  errors.clear();
+  ASSERT_TRUE(conn.restartLost());
+  EXPECT_EQ(conn.stateBits, kConnected);
+  EXPECT_EQ(errors.size(), 1u);
+
+  // Without a DBMS login nothing is logged in to; a connection made by hand forgets the loss.
+  lose();
+  ASSERT_TRUE(conn.restartLost());
+  EXPECT_EQ(conn.stateBits, kConnected);
+  ASSERT_EQ(conn.LogInToDBMS({"pg", "postgres"}, "scott", "right"), 1);
+  lose();
+  ASSERT_EQ(conn.ConnectToServer("localhost", "", ""), 1);
+  EXPECT_FALSE(conn.lost());
+  EXPECT_TRUE(conn.restartLost());
+  EXPECT_EQ(conn.stateBits, kConnected);
+}
+
 TEST_F(Session, AbortRestartsTheServerAndRestoresLoginAndDatabase) {
   ::setenv("FERRANT_ABORT_CHAR", "ab", 1);
   ASSERT_EQ(conn.ConnectToServer("localhost", "", ""), 1);

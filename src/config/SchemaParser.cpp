@@ -240,6 +240,13 @@ bool SchemaParser::expect(int token) {
 
 int SchemaParser::yyparse() {
   advance();
+  if (token_ == 0xEF && lexer()->lineFrom(lexer()->tokenPlace()).starts_with("\xEF\xBB\xBF") &&
+      lexer()->tokenPlace().line <= 1 && lexer()->tokenPlace().column == 0)
+    return fail(
+               "syntax error: the file begins with a byte order mark (the bytes EF BB BF that "
+               "some editors write first in a UTF-8 file), which a schema does not hold. Save "
+               "the file without it."),
+           1;
   if (!expect(kInput)) return 1;
   if (token_ != '{') return fail("syntax error"), 1;
   inputSpec.emplace();

@@ -101,6 +101,10 @@ TEST(SchemaParser, ErrorsAndTheirMessages) {
       {"input { double od280/od315; int a; }", "as in `od280/od315`"},
       {"input { int 2nd; }", "as in `2nd`"},
       {"input { int \"my col\"; }", "as in `my col`"},
+      {"\xEF\xBB\xBFVeldrun 2.0\ninput { int a; };\n",
+       "\n\nsyntax error: the file begins with a byte order mark (the bytes EF BB BF that some "
+       "editors write first in a UTF-8 file), which a schema does not hold. Save the file "
+       "without it."},
       // A declaration that runs on past its line lacks its semicolon instead.
       {"input { string s\n b; }", "\n\nsyntax error"},
       {"input { int a int b; }", "\n\nsyntax error"},

@@ -126,6 +126,14 @@ TEST(TextReader, ErrorsNameLineCharacterAndCaret) {
        "d.txt: line 1 around character 4 Bad integer data format column a (near ^)\n1,x^\n"
        "The line holds no tab, the schema's separator, but holds ',': fields separated by ',' "
        "are named in the schema's input, as in options separator ',';"},
+      // A byte order mark before the first field.
+      {"\xEF\xBB\xBF"
+       "1\tx\n",
+       "d.txt: line 1 around character 5 Bad integer data format column a (near ^)\n"
+       "\xEF\xBB\xBF"
+       "1^    x\nThe file begins with a byte order mark (the bytes EF BB BF that "
+       "some programs write first in a UTF-8 file), which is read as part of the first field. "
+       "Save the file without it."},
       // A file whose lines end in a CR alone reads as one line.
       {"1\tx\r2\ty\r",
        "d.txt: line 1 around character 7 Too much data (near ^)\n1    x\r2    ^y\r\nThe line "
@@ -144,7 +152,7 @@ TEST(TextReader, ErrorsNameLineCharacterAndCaret) {
     EXPECT_TRUE(reports.texts[0].starts_with(dir.path() + "/" + c.message)) << reports.texts[0];
     // A hint is given only where it applies.
     for (const char* hint : {"\nLine 1 holds", "\nQuotes", "\nThe field is empty", "\nThe line",
-                             "\nThe line holds a carriage return"})
+                             "\nThe line holds a carriage return", "\nThe file begins with a byte"})
       EXPECT_EQ(reports.texts[0].find(hint) != std::string::npos,
                 c.message.find(hint) != std::string::npos)
           << hint << " in " << reports.texts[0];

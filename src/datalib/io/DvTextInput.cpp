@@ -277,6 +277,10 @@ std::string dvFailureHint(const DvFieldError& error, std::string_view line, long
       return "Line 1 holds the column names: the data file begins with a header line. Remove "
              "that line; the schema names the columns.";
   }
+  if (recordNumber == 1 && error.column == 0 && line.starts_with("\xEF\xBB\xBF"))
+    return "The file begins with a byte order mark (the bytes EF BB BF that some programs write "
+           "first in a UTF-8 file), which is read as part of the first field. Save the file "
+           "without it.";
   if (names.size() > 1 && line.find(separator) == std::string_view::npos) {
     // The whole line is one field: the file most likely separates its fields by another
     // character, which the schema's input then names.

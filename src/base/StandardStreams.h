@@ -8,9 +8,10 @@
 
 namespace base {
 
-/// Opens /dev/null on each of descriptors 0, 1 and 2 that is closed (to read on 0, to write on
-/// 1 and 2), so that none of them is ever taken by a file or socket. False when /dev/null
-/// cannot be opened; nothing can then be said, and the program ends with status 1.
+/// Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, so that none of them is
+/// ever taken by a file or socket. It is opened to read only: the closed input reads as empty,
+/// and a write to the closed output or error fails with EBADF, as it did before. False when
+/// /dev/null cannot be opened; nothing can then be said, and the program ends with status 1.
 [[nodiscard]] bool openClosedStandardStreams();
 
 }  // namespace base

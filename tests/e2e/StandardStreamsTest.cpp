@@ -50,4 +50,44 @@ TEST(StandardStreams, TheServerStartedWithoutItsAuxiliaryChannelKeepsItForNothin
   EXPECT_TRUE(server->wait().signal == 0);
 }
 
+// Closed, the stream that a program's result goes to is still closed to it: the run fails with
+// a message on the other stream, and the result is never lost in silence with status 0.
+TEST(StandardStreams, AResultSentToAClosedStreamFailsTheRun) {
+  testing_support::Scratch s;
+  s.write("counts",
+          "# transactions=4 prevalence=1.0000\n# map_card=2\n0 0\n1 1\n# size=1 card=2\n"
+          "0 0 2\n0 1 2\n# size=2 card=1\n0 0 0 1 2\n");
+  s.write("rules", "1\t1\t5.0000\t 80.00\t 10.00\t{0 1}\t{0 2}\n");
+  s.write("flat", "1\tbread\n1\tbutter\n2\tbread\n");
+  s.write("fmt", "sd\n2 6 8\n0 1 0\n");
+  s.write("in.ppm", std::string("P6\n1 1\n255\n") + "abc");
+  s.write("cars.schema", "Veldrun 2.0\ninput {\n  file \"cars.data\";\n  string make;\n};\n");
+  s.write("cars.data", "Volvo\nSaab\n");
+  s.write("o", "MODE=classify-only\nLABEL=make\nCLASSIFIER_NAME=c.class\n");
+  struct Case {
+    std::vector<std::string> argv;
+    const char* closing;
+  };
+  const Case cases[] = {
+      {{"rulemaker", "-counts", "counts"}, ">&-"},
+      {{"glossify", "-rin", "rules"}, ">&-"},
+      {{"txbasket", "-ncopy", "-ifile", "flat", "fmt", "names"}, ">&-"},
+      {{"dossier", "in.ppm"}, ">&-"},
+      {{"delvix", "o", "cars.schema"}, ">&-"},
+      {{"rulemaker", "-rnum", "-counts", "counts"}, "2>&-"},  // its counts are its report
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argv[0] + " " + c.closing);
+    std::vector<std::string> argv = {"/usr/bin/env", "-C", s.path(), "/bin/sh", "-c",
+                                     std::string("exec \"$@\" ") + c.closing, "sh",
+                                     testing_support::program(c.argv[0])};
+    argv.insert(argv.end(), c.argv.begin() + 1, c.argv.end());
+    auto run = testing_support::runProgram(argv);
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    if (std::string_view(c.closing) == ">&-") {
+      EXPECT_NE(run.err.find("Bad file descriptor"), std::string::npos) << run.err;
+    }
+  }
+}
+
 }  // namespace

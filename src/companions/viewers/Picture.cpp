@@ -46,6 +46,11 @@ std::vector<NumberTick> roundSteps(const Scene::Span& span, const std::function<
   // The values at the two ends of the axis.
   const double perPlace = (span.high - span.low) / (span.highAt - span.lowAt);
   const double first = span.low - span.lowAt * perPlace, last = first + perPlace;
+  // An axis wider than the largest number has no round steps: its two ends are captioned.
+  if (!std::isfinite(perPlace) || !std::isfinite(first) || !std::isfinite(last) ||
+      !std::isfinite(last - first))
+    return {{span.low, fmt::format("{:.6g}", span.low), pixel(span.lowAt)},
+            {span.high, fmt::format("{:.6g}", span.high), pixel(span.highAt)}};
   const int length = std::abs(pixel(1) - pixel(0));
   const int least = across ? 64 : std::max(32, m.height() + kPad);
   std::vector<NumberTick> out;

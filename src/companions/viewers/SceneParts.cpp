@@ -84,9 +84,7 @@ Scale scaleOf(const ViewData& d, int c, const std::vector<std::string>& indexes,
   if (hi <= lo) s.lowAt = s.highAt = 0.5;
   for (std::size_t r = 0; r < d.rows; ++r) {
     double v = d.value(c, r, e);
-    if (!std::isnan(v))
-      s.at[r] = static_cast<float>(hi > lo ? s.lowAt + (s.highAt - s.lowAt) * (v - lo) / (hi - lo)
-                                           : s.lowAt);
+    if (!std::isnan(v)) s.at[r] = static_cast<float>(s.place(v));
   }
   return s;
 }
@@ -204,7 +202,7 @@ void mapColours(Scene& scene, Scale& k, const ViewData& d, int c, std::size_t el
     if (std::isnan(v)) continue;
     if (continuous) {
       const double lo = marks.front(), hi = marks.back();
-      k.at[r] = static_cast<float>(hi > lo ? std::clamp((v - lo) / (hi - lo), 0.0, 1.0) : 0.5);
+      k.at[r] = static_cast<float>(hi > lo ? std::clamp(share(v, lo, hi), 0.0, 1.0) : 0.5);
     } else {
       // The buckets below the first bound, between bounds, and above the last.
       const auto bucket = std::upper_bound(marks.begin(), marks.end(), v) - marks.begin();

@@ -12,6 +12,12 @@
 
 namespace viewers::parts {
 
+/// Where `v` lies from `lo` (0) to `hi` (1), `hi` > `lo`: worked in halves, so that a span wider
+/// than the largest number (-1e308 to 1e308) places its values as any other does.
+[[nodiscard]] inline double share(double v, double lo, double hi) {
+  return (v / 2 - lo / 2) / (hi / 2 - lo / 2);
+}
+
 /// The values of one column placed along an axis: numbers over 0.05..0.95 by value, categories
 /// (bins in their order, other texts sorted) each in the middle of its slot.
 struct Scale {
@@ -24,7 +30,7 @@ struct Scale {
   double lowAt = 0.05, highAt = 0.95;  // where `low` and `high` are drawn (0.5: one value)
   /// Where along the axis a number `v` is drawn.
   [[nodiscard]] double place(double v) const {
-    return high > low ? lowAt + (highAt - lowAt) * (v - low) / (high - low) : lowAt;
+    return high > low ? lowAt + (highAt - lowAt) * share(v, low, high) : lowAt;
   }
 };
 /// With `fromZero` a number axis runs from 0 (or to it) whatever its values.

@@ -429,7 +429,7 @@ void densityScene(Scene& s, const ViewData& d, const Block* b, const std::vector
       return (static_cast<double>(std::upper_bound(marks.begin(), marks.end(), v) - marks.begin()) +
               0.5) /
              static_cast<double>(marks.size() + 1);
-    return hi > lo ? std::clamp((v - lo) / (hi - lo), 0.0, 1.0) : 1.0;
+    return hi > lo ? std::clamp(share(v, lo, hi), 0.0, 1.0) : 1.0;
   };
   // The opacity and the summary: each cell's mean of its column, against the largest.
   auto means = [&](int c) {

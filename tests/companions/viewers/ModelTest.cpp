@@ -422,6 +422,37 @@ TEST(PointField, AMissingValueIsNeverDrawnAsANumber) {
 // A classifier's lift curve as delvix writes it: a curve through its points in the file's
 // order, its axes captioned in words, beside the dashed line of rows taken at random from
 // (0, 0) to (100, 100), which says what it is. A learning curve is a curve too, without it.
+TEST(PointField, ValuesSpanningMoreThanTheLargestNumberAreDrawnAndCaptioned) {
+  // From -1.7e308 to 1e308 the span is past the largest double: each value still has its place,
+  // none is said to be missing, and the axis is captioned at its ends.
+  testing_support::Scratch dir;
+  dir.write("w.schema",
+            "Veldrun 2.0\ninput {\n file \"w.data\";\n string `name`;\n"
+            " double `v`;\n double `c`;\n}\n");
+  dir.write("w.data", "a\t1e308\t-1e308\nb\t-1.7e308\t1.7e308\nc\t0\t0\n");
+  dir.write("w.pointfield",
+            "include \"w.schema\"\nview {\n\tcolor `c`;\n\taxis `name`;\n"
+            "\taxis `v`;\n}\n");
+  auto in = readInputs(Tool::pointfield, dir.file("w.pointfield"));
+  ASSERT_TRUE(in) << in.message();
+  const Scene s = buildScene(*in, {});
+  EXPECT_TRUE(s.notes.empty()) << s.notes.front();
+  ASSERT_EQ(s.points.size(), 3U);
+  std::map<double, double> upByAcross;  // a, b, c from the left
+  for (const Item& it : s.points) upByAcross[it.x] = it.y;
+  std::vector<double> up;
+  for (const auto& [x, y] : upByAcross) up.push_back(y);
+  EXPECT_NEAR(up[0], 0.95, 1e-6);
+  EXPECT_NEAR(up[1], 0.05, 1e-6);
+  EXPECT_NEAR(up[2], 0.05 + 0.9 * 1.7 / 2.7, 1e-6);
+  for (const Item& it : s.points) EXPECT_GE(it.shade, 0) << it.y;  // each coloured by its c
+  const TextMetrics m{[](std::string_view t) { return 6 * static_cast<int>(t.size()); }, 10, 3};
+  const Picture p = layoutPicture(s, 700, 500, m);
+  std::set<std::string> texts;
+  for (const DrawnLabel& l : p.labels) texts.insert(l.text);
+  EXPECT_TRUE(texts.count("1e+308") && texts.count("-1.7e+308"));
+}
+
 TEST(PointField, ADateAxisRunsInTimeAcrossYears) {
   // Written month first, the dates of two years would sort 01/05/2025 before 06/01/2024.
   testing_support::Scratch dir;

@@ -498,8 +498,24 @@ const DrawnLabel* labelAt(const Picture& p, int x, int y) {
 }
 
 std::pair<int, int> pictureSize(const Scene& s, int width, int height, const Fonts& fonts) {
-  if (s.table || s.items.empty()) return {width, height};
   const TextMetrics& m = fonts.plain;
+  if (s.table && s.tool != Tool::antecedo) {
+    // A table of more columns than the window has room for grows across and scrolls that way:
+    // each column as wide as its heading and its widest cell of the first page of rows.
+    constexpr std::size_t kMeasuredRows = 200;
+    const int cap = m.width(std::string(kWidestCell, 'n'));
+    std::vector<int> widths;
+    for (const std::string& h : s.header) widths.push_back(m.width(h));
+    for (std::size_t r = 0; r < std::min(s.cells.size(), kMeasuredRows); ++r) {
+      const Cells::Row row = s.cells[r];
+      for (std::size_t c = 0; c < row.size() && c < widths.size(); ++c)
+        widths[c] = std::max(widths[c], std::min(cap, m.width(row[c])));
+    }
+    int need = 6 + 4;  // the margins layoutTable leaves
+    for (int w : widths) need += w + 2 * kPad;
+    return {std::max(width, std::min(need, kLargestPicture)), height};
+  }
+  if (s.table || s.items.empty()) return {width, height};
   const int lh = m.height();
   if (s.items.front().shape == Item::Node) {
     // A window's coordinates are 16 bits: a tree of thousands of leaves is squeezed into the

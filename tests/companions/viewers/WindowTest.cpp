@@ -506,6 +506,48 @@ TEST_F(Examples, ATreeOfThousandsOfLeavesIsDrawnWithinTheLargestPictureAndOpensA
   EXPECT_FALSE(p.labels.empty());
 }
 
+TEST_F(Examples, ATableOfMoreColumnsThanTheWindowHoldsScrollsAcrossToEachOfThem) {
+  // Twenty-five columns of the record viewer: wider than the window, the table scrolls across,
+  // and every column's heading is drawn whole, where those past the edge were left out unsaid.
+  constexpr int kColumns = 25;
+  std::string schema = "Veldrun 2.0\ninput {\n file \"wide.data\";\n";
+  for (int c = 0; c < kColumns; ++c) schema += fmt::format(" string `column_number_{}`;\n", c);
+  work->write("wide.schema", schema + "}\n");
+  std::string data;
+  for (int r = 0; r < 30; ++r)
+    for (int c = 0; c < kColumns; ++c)
+      data += fmt::format("value-{}-{}{}", r, c, c + 1 < kColumns ? "\t" : "\n");
+  work->write("wide.data", data);
+  auto w = open(Tool::rowscope, "wide.schema");
+  ASSERT_TRUE(w);
+  Widget across = qw::get<Widget>(XtParent(XtParent(w->picture())), XmNhorizontalScrollBar);
+  ASSERT_TRUE(across);
+  for (auto [width, height] : {std::pair{0, 0}, std::pair{620, 420}, std::pair{1016, 740}}) {
+    if (width > 0) resize(driver, *w, width, height);
+    const std::string size = width > 0 ? fmt::format("{}x{}", width, height) : "own size";
+    EXPECT_GT(w->drawn().width, shownPart(*w).w) << size;
+    EXPECT_TRUE(XtIsManaged(across)) << size;
+    std::set<std::string> headings;
+    for (const DrawnLabel& l : w->drawn().labels)
+      if (l.text.rfind("column_number_", 0) == 0 && l.full.empty()) headings.insert(l.text);
+    EXPECT_EQ(headings.size(), static_cast<std::size_t>(kColumns)) << size;
+    EXPECT_EQ(overlaps(*w), "") << size;
+    EXPECT_EQ(buttonsOutside(*w), "") << size;
+  }
+  // Scrolled to the right end, the last column shows.
+  XmScrollBarSetValues(across,
+                       qw::get<int>(across, XmNmaximum) - qw::get<int>(across, XmNsliderSize),
+                       qw::get<int>(across, XmNsliderSize), 1, 1, True);
+  driver.settle();
+  screenshot(*w, "wide-table-scrolled");
+  const Box shown = shownPart(*w);
+  bool last = false;
+  for (const DrawnLabel& l : w->drawn().labels)
+    if (l.text == fmt::format("value-0-{}", kColumns - 1))
+      last = l.box.x >= shown.x && l.box.x + l.box.w <= shown.x + shown.w;
+  EXPECT_TRUE(last);
+}
+
 TEST_F(Examples, TheEvidenceOfManyColumnsNamesEachAndScrolls) {
   // Eighteen measures of vehicles in three to five bins each, for four kinds of vehicle.
   const char* columns[] = {"length",      "width",       "height",           "wheelbase",

@@ -1,6 +1,7 @@
 #include "config/ExpressionParser.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "config/SchemaParser.h"
 #include "datalib/core/DvError.h"
@@ -448,7 +449,23 @@ DvPtr<DvExp> ExpressionParser::column(const std::string& name) {
     if (dvToType(dvKeyIndexTE, type) != 0)
       return fail(fmt::format("Type for column \"{}\" not found.", name));
   } else {
-    return fail(fmt::format("Column name \"{}\" is not valid for expression.", name));
+    std::string message = fmt::format("Column name \"{}\" is not valid for expression.", name);
+    // The word may be the start of a column's name that holds a blank, a sign or an accented
+    // letter, typed without its back quotes: the longest such name that the text goes on with.
+    std::string_view typed = lexer()->lineFrom(lexer()->tokenPlace());
+    const std::string* meant = nullptr;
+    for (const ScopeColumn& c : current_) {
+      if (c.name.size() <= name.size() || !typed.starts_with(c.name)) continue;
+      const auto next = static_cast<unsigned char>(c.name[name.size()]);
+      if (std::isalnum(next) || next == '_') continue;
+      if (!meant || c.name.size() > meant->size()) meant = &c.name;
+    }
+    if (meant)
+      message += fmt::format(
+          " The column {} is written in back quotes, `{}`, as is every name with a blank, a sign "
+          "or an accented letter in it.",
+          *meant, *meant);
+    return fail(message);
   }
   auto var = dvMake<CfVar>(DvName(name), type.get(), 0);
   return dvMake<DvColumnNameExp>(var->name(), var->type());

@@ -20,8 +20,19 @@ using config::ExpressionParser;
 
 /// Columns a (int), b (double), s (dataString), `date` (int), v (an array keyed by Month).
 config::ColumnScope scope() {
-  return {{"a", 0, 0, {}},    {"b", 2, 2, {}},        {"s", 3, 3, {}},
-          {"date", 0, 0, {}}, {"v", 1, 1, {"Month"}}, {"n", 13, 1, {}}};
+  return {{"a", 0, 0, {}},
+          {"b", 2, 2, {}},
+          {"s", 3, 3, {}},
+          {"date", 0, 0, {}},
+          {"v", 1, 1, {"Month"}},
+          {"n", 13, 1, {}},
+          {"mean radius", 0, 0, {}},
+          {"mean", 0, 0, {}},
+          {"gr\xc3\xb6\xc3\x9f"
+           "e",
+           0,
+           0,
+           {}}};
 }
 
 std::string parsed(const std::string& text) {
@@ -76,6 +87,15 @@ TEST(ExpressionParser, NamesAndTheirErrors) {
        "syntax error: date is a word of the expression language; a column named like it is "
        "written in back quotes, as in `date`\n"},
       {"a > 1 && key", "as in `key`\n"},
+      // So does a column's name of a blank, a sign or an accented letter typed bare.
+      {"a > 1 && gr\xc3\xb6\xc3\x9f"
+       "e < 2",
+       "Column name \"gr\" is not valid for expression. The column gr\xc3\xb6\xc3\x9f"
+       "e is "
+       "written in back quotes, `gr\xc3\xb6\xc3\x9f"
+       "e`, as is every name with a blank, a sign or "
+       "an accented letter in it.\n"},
+      {"gr + 1", "Column name \"gr\" is not valid for expression.\n"},
       {"a + )", "\n\nsyntax error\n"},
       {"a +", "End of input: syntax error\n"},
       {"(enum Color) a", "could not find enum  \"Color\"\n"},

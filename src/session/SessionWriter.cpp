@@ -2,6 +2,8 @@
 
 #include "session/SessionWriter.h"
 
+#include <filesystem>
+
 #include "base/Messages.h"
 #include "session/SessionWords.h"
 #include "tooloptions/ClassifyOptions.h"
@@ -324,9 +326,29 @@ base::Result<std::string> sessionText(const history::manipulation_history& histo
                                       const client::VdConnection& connection,
                                       const jobs::VdDataDest& dest, bool include_nulls,
                                       bool use_binary_files) {
+  // A drill-through sends this text back to a veldrun whose working directory may be another
+  // folder by then, where a relative name would find another file of that name or none. A
+  // client file is named in full, as it is found from the current directory that the run read
+  // it from.
+  std::optional<history::manipulation_history> anchored;
+  auto relative = [](const std::optional<std::string>& name) {
+    return name && !name->empty() && name->front() != '/';
+  };
+  if (history.data_source_client_file() &&
+      (relative(history.source->source_text) || relative(history.source->data_file_name))) {
+    std::error_code error;
+    const std::filesystem::path here = std::filesystem::current_path(error);
+    if (!error) {
+      anchored = history;
+      for (std::optional<std::string>* name :
+           {&anchored->source->source_text, &anchored->source->data_file_name})
+        if (relative(*name)) **name = (here / **name).lexically_normal().string();
+    }
+  }
   std::string text;
-  base::Status s = write_session_to_file(text, include_nulls, use_binary_files, &history,
-                                         &connection, &dest, true);
+  base::Status s =
+      write_session_to_file(text, include_nulls, use_binary_files, anchored ? &*anchored : &history,
+                            &connection, &dest, true);
   if (!s) return s.error();
   return text;
 }

@@ -32,7 +32,8 @@ namespace session {
 [[nodiscard]] std::string stepText(const history::table_op& op);
 
 /// The session text of a run, with its preferences: what a destination's `session_text` gives
-/// the schema files that its runs produce.
+/// the schema files that its runs produce. A client file named relatively is named in full there,
+/// found from the current directory.
 [[nodiscard]] base::Result<std::string> sessionText(const history::manipulation_history& history,
                                                     const client::VdConnection& connection,
                                                     const jobs::VdDataDest& dest,

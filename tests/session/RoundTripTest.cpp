@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <filesystem>
 #include <sstream>
 
 #include "Capture.h"
@@ -344,6 +345,30 @@ TEST(SessionWriter, SourcesThatNeedALiveConnectionAreRefusedNotLost) {
     EXPECT_FALSE(
         session::write_session_to_file(out, false, true, &h, connection, nullptr, true).ok());
     EXPECT_EQ(out, "before");
+  }
+}
+
+// The history that a run's files carry comes back as a drill-through request to a veldrun that
+// may work in another folder by then: a client file is named there in full, so that the request
+// reads that file and no other of its name.
+TEST(SessionWriter, TheHistoryOfARunNamesItsClientFileInFull) {
+  const std::string here = std::filesystem::current_path().string();
+  client::VdConnection offline;
+  VdDataDest dest;
+  dest.kind = dest_kind::CLIENT_FILE_DEST;
+  const std::pair<std::string, std::string> cases[] = {{"sales.schema", here + "/sales.schema"},
+                                                       {"sub/../s.schema", here + "/s.schema"},
+                                                       {"/abs/s.schema", "/abs/s.schema"}};
+  for (const auto& [named, written] : cases) {
+    client::VdTable table({client::VdTable_column("a", ColumnType::intType, {})}, "t");
+    client::VdTableInfo info(client::TableType::clientFile, table, named);
+    manipulation_history h;
+    h.set_data_source(&info, {}, false);
+    base::Result<std::string> text = session::sessionText(h, offline, dest, false, false);
+    ASSERT_TRUE(text) << named;
+    EXPECT_NE(text->find("\"" + written + "\""), std::string::npos) << *text;
+    // The session itself keeps the name it was given.
+    EXPECT_EQ(h.source->source_text, named);
   }
 }
 

@@ -224,7 +224,8 @@ int transformSpecialFormat(std::string_view text, std::string_view layout, std::
   LL numbers[6] = {0, 0, 0, 0, 0, 0};
   const char separators[6] = {0, '/', '/', ' ', ':', ':'};
   std::size_t pos = 0;
-  for (int k = 0; k < 6; ++k) {
+  int k = 0;
+  for (; k < 6; ++k) {
     if (k > 0) {
       if (separators[k] == ' ') {
         if (pos >= text.size() || !dvnum::isSpace(text[pos])) break;
@@ -242,6 +243,15 @@ int transformSpecialFormat(std::string_view text, std::string_view layout, std::
     }
     pos = static_cast<std::size_t>(end - text.data());
   }
+  // What follows the numbers read is refused rather than dropped: "1:30 PM" would be half past
+  // one at night and "03/01/2024T12:00" midnight. A fraction of the seconds is let go.
+  std::string_view rest = text.substr(std::min(pos, text.size()));
+  while (!rest.empty() && dvnum::isSpace(rest.back())) rest.remove_suffix(1);
+  if (k == 6 && rest.size() > 1 && rest[0] == '.' &&
+      rest.find_first_not_of("0123456789", 1) == std::string_view::npos)
+    rest = {};
+  while (!rest.empty() && dvnum::isSpace(rest.front())) rest.remove_prefix(1);
+  if (!rest.empty()) return -1;
   bool monthFirst = layout.starts_with("M");
   LL month = monthFirst ? numbers[0] : numbers[1];
   LL day = monthFirst ? numbers[1] : numbers[0];

@@ -55,6 +55,8 @@ struct Style {
 
 /// The shade of what holds nothing (an empty cell, a count of 0): drawn white, as the ground.
 inline constexpr double kEmptyShade = -2;
+/// The shade of a legend entry that stands for the summary's bars: drawn in their colour.
+inline constexpr double kSummaryShade = -3;
 
 struct Item {
   enum Shape { Point, Bar, Cell, Polygon, Node };

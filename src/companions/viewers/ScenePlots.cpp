@@ -152,7 +152,8 @@ void pointScene(Scene& s, const ViewData& d, const Block* b, const std::vector<i
   const int summary = columnOf(d, b, "summary");
   Scale sum = scaleOf(d, summary, idx, sliders);
   if (summary >= 0 && b && b->find("summary")->has("legend on"))
-    s.legend.emplace_back(-1, "bar: " + d.columns[static_cast<std::size_t>(summary)].name);
+    s.legend.emplace_back(kSummaryShade,
+                          "bar: " + d.columns[static_cast<std::size_t>(summary)].name);
   if (axes.size() > 2) s.notes.push_back("the third axis is not drawn");
   const std::size_t le = label >= 0 ? d.element(label, idx, sliders) : 0;
   // Rows that would be drawn on one spot, alike in size, colour and label, are one point that
@@ -452,7 +453,8 @@ void densityScene(Scene& s, const ViewData& d, const Block* b, const std::vector
   const std::vector<double> opacities = opacity >= 0 ? means(opacity) : std::vector<double>{};
   const std::vector<double> summaries = summary >= 0 ? means(summary) : std::vector<double>{};
   if (summary >= 0 && b->find("summary")->has("legend on"))
-    s.legend.emplace_back(-1, "bar: " + d.columns[static_cast<std::size_t>(summary)].name);
+    s.legend.emplace_back(kSummaryShade,
+                          "bar: " + d.columns[static_cast<std::size_t>(summary)].name);
   for (std::size_t i = 0; i < s.items.size(); ++i) {
     Item& it = s.items[i];
     it.x -= w / 2;

@@ -214,7 +214,10 @@ void ViewerWindow::paint() {
   const Frame& f = p.frame;
   auto swatches = [&] {  // the legend's colours
     for (const Swatch& s : p.swatches) {
-      XSetForeground(d, gc_, shadePixel(s.shade));
+      XSetForeground(d, gc_,
+                     s.shade == kSummaryShade
+                         ? namedPixel(scene_.style.summaryColour, namedPixel("red", black))
+                         : shadePixel(s.shade));
       XFillRectangle(d, w, gc_, s.box.x, s.box.y, static_cast<unsigned>(s.box.w),
                      static_cast<unsigned>(s.box.h));
       if (s.shade == kEmptyShade) {  // white on white: a rim shows it

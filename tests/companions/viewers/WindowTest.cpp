@@ -896,6 +896,21 @@ TEST_F(Examples, EachColourOfTheLegendIsThatOfItsPoints) {
   }
 }
 
+TEST_F(Examples, TheSummarysSwatchIsTheColourOfItsBars) {
+  // The summary's bars in blue: its legend entry shows blue, where it showed the grey of a
+  // point without a colour.
+  work->write("bars.pointfield",
+              "Veldrun 2.0\ninclude \"points.pointfield.schema\"\nview {\n\taxis `units`;\n"
+              "\taxis `price`;\n\tsummary `units`, color \"blue\", legend on;\n}\n");
+  auto w = open(Tool::pointfield, "bars.pointfield");
+  ASSERT_TRUE(w);
+  const auto colour = paintedColours(*w);
+  const auto& swatches = w->drawn().swatches;
+  ASSERT_EQ(swatches.size(), 1U);
+  const Box& b = swatches[0].box;
+  EXPECT_EQ(colour(b.x + b.w / 2, b.y + b.h / 2), (std::array<int, 3>{0, 0, 255}));
+}
+
 TEST_F(Examples, PointsOnOneSpotShowTheColourOfTheLastRow) {
   // Three products on each of three spots, in a turn of order: each spot shows the product of
   // its last row, as the points painted in their order leave it, where points painted a colour

@@ -20,6 +20,7 @@
 
 #include "base/Messages.h"
 #include "base/OutOfMemory.h"
+#include "base/SignalCleanup.h"
 #include "base/StandardStreams.h"
 #include "base/Version.h"
 #include "destinations/MiningFrame.h"
@@ -78,6 +79,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Error setting sigprocmask, errno = %d\n", errno);
     return 1;
   }
+  // A run moves its earlier results aside while it writes the new ones: an interrupt or a
+  // SIGTERM puts them back, where the run would leave them hidden beside a new part.
+  base::cleanUpOnSignals();
   base::setProgramVersion(base::VersionWords::Switchyard);
   base::installNotifierOutOfMemoryHandler("veldrun");
   // Of these only keyboardFocusPolicy and title are resources that a widget reads here;

@@ -331,6 +331,25 @@ void densityScene(Scene& s, const ViewData& d, const Block* b, const std::vector
       }
       for (auto& [v, text] : seen) dim.labels.push_back(std::move(text));
       if (missing) dim.labels.push_back(*missing);
+    } else if (dim.labels.empty() && col.type == client::ColumnType::date) {
+      // Dates in time, as their texts (month first) would not step across years; a missing
+      // one last.
+      const DvCompareFunc before = col.element->compareFunc(dvCompareOrder, dvNullsFirst);
+      auto valueAt = [&](std::size_t r) { return col.base + r * col.stride; };
+      std::set<std::string> known;
+      std::vector<std::size_t> firsts;  // a row of each date
+      std::optional<std::string> missing;
+      for (std::size_t r = 0; r < d.rows; ++r) {
+        if (col.element->isNull(valueAt(r)))
+          missing = d.cell(c, r, 0);
+        else if (known.insert(d.cell(c, r, 0)).second)
+          firsts.push_back(r);
+      }
+      std::stable_sort(firsts.begin(), firsts.end(), [&](std::size_t a, std::size_t b) {
+        return before(valueAt(a), valueAt(b)) < 0;
+      });
+      for (std::size_t r : firsts) dim.labels.push_back(d.cell(c, r, 0));
+      if (missing) dim.labels.push_back(*missing);
     } else if (dim.labels.empty()) {
       std::set<std::string> seen;
       for (std::size_t r = 0; r < d.rows; ++r) seen.insert(d.cell(c, r, 0));

@@ -871,21 +871,40 @@ TEST_F(Data, DensityCellsByTheirAxesShadedByTheMeanColour) {
   EXPECT_EQ(*selectionFilter(*sliding->data, selectionOf(big, {0}, {1})),
             "((`region`==\"so\\\"uth\")&&(`n`==2)&&(`size`==\"big\"))");
 
-  // An unbinned number column steps through its values by value, a missing one last; a slider
-  // naming no column of the data is said and left out.
-  dir.write("t.schema", "Veldrun 2.0\ninput {\n file \"t.data\";\n string `g`;\n int `k`;\n}\n");
-  dir.write("t.data", "a\t10\nb\t9\na\t?\nb\t9\n");
-  dir.write("t.densecloud",
-            "include \"t.schema\"\nview {\n\tslider  `k`;\n\tslider  `nope`;\n\taxis `g`;\n"
-            "\taxis `g`;\n}\n");
-  auto byValue = readInputs(Tool::densecloud, dir.file("t.densecloud"));
-  ASSERT_TRUE(byValue) << byValue.message();
-  const Scene nine = buildScene(*byValue, {0});
-  ASSERT_EQ(nine.sliders.size(), 1U);
-  EXPECT_EQ(nine.sliders[0].labels, (std::vector<std::string>{"9", "10", "?"}));
-  ASSERT_EQ(nine.items.size(), 1U);
-  EXPECT_EQ(nine.items[0].label, "b, b: 2 rows");
-  EXPECT_EQ(nine.notes, std::vector<std::string>{"slider nope, not a column of the data"});
+  // An unbinned number column steps through its values by value, a date column in time (where
+  // their texts would put 2025 before June 2024), a missing one last; a slider naming no column
+  // of the data is said and left out.
+  struct Unbinned {
+    const char* column;
+    const char* rows;
+    std::vector<std::string> steps;
+    const char* first;  // the cell at the first step
+  };
+  const Unbinned unbinned[] = {
+      {"int `k`", "a\t10\nb\t9\na\t?\nb\t9\n", {"9", "10", "?"}, "b, b: 2 rows"},
+      {"date `k`",
+       "a\t12/30/2024 00:00:00\nb\t01/05/2025 00:00:00\na\t?\nb\t06/01/2024 00:00:00\n",
+       {"06/01/2024 00:00:00", "12/30/2024 00:00:00", "01/05/2025 00:00:00", "?"},
+       "b, b: 1 rows"},
+  };
+  for (const Unbinned& u : unbinned) {
+    SCOPED_TRACE(u.column);
+    dir.write("t.schema", fmt::format("Veldrun 2.0\ninput {{\n file \"t.data\";\n string `g`;\n"
+                                      " {};\n}}\n",
+                                      u.column));
+    dir.write("t.data", u.rows);
+    dir.write("t.densecloud",
+              "include \"t.schema\"\nview {\n\tslider  `k`;\n\tslider  `nope`;\n\taxis `g`;\n"
+              "\taxis `g`;\n}\n");
+    auto byValue = readInputs(Tool::densecloud, dir.file("t.densecloud"));
+    ASSERT_TRUE(byValue) << byValue.message();
+    const Scene first = buildScene(*byValue, {0});
+    ASSERT_EQ(first.sliders.size(), 1U);
+    EXPECT_EQ(first.sliders[0].labels, u.steps);
+    ASSERT_EQ(first.items.size(), 1U);
+    EXPECT_EQ(first.items[0].label, u.first);
+    EXPECT_EQ(first.notes, std::vector<std::string>{"slider nope, not a column of the data"});
+  }
 }
 
 TEST_F(Data, TheHierarchyTreeAndTheTableFallback) {

@@ -69,8 +69,9 @@ std::string ChangeTypesLogic::greyedReason(const std::vector<int>& selected) con
   if (selected.empty()) return "";
   for (const int j : selected)
     if (isBin_.at(static_cast<std::size_t>(j)))
-      return "\"" + columns_[static_cast<std::size_t>(j)].old_name +
-             "\" is a bin column: it keeps its type.";
+      return wrap_message("\"" + columns_[static_cast<std::size_t>(j)].old_name +
+                              "\" is a bin column: it keeps its type.",
+                          kReasonWidth);
   const std::array<bool, 9> active = activeTypes(selected);
   std::vector<std::string> greyed;
   for (std::size_t t = 0; t <= static_cast<std::size_t>(ColumnType::date); ++t)
@@ -83,7 +84,6 @@ std::string ChangeTypesLogic::greyedReason(const std::vector<int>& selected) con
       selected.size() == 1
           ? "The values of \"" + columns_[static_cast<std::size_t>(selected[0])].old_name + "\""
           : "The values of a selected column";
-  // Broken into lines that the dialog's width shows whole, whatever the types and the name.
   return wrap_message(whose + " cannot be read as " + list + ": those are greyed.", kReasonWidth);
 }
 

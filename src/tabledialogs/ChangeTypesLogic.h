@@ -48,8 +48,8 @@ class ChangeTypesLogic {
   /// "bin" and "unsupported" never).
   [[nodiscard]] std::array<bool, 9> activeTypes(const std::vector<int>& selected) const;
   /// Why types of the menu are greyed for a selection, for the dialog; empty when nothing is
-  /// selected. The greyed types are named in lines of at most `kReasonWidth` characters (a
-  /// longer column name stays whole), so that the dialog shows them whole.
+  /// selected. A reason that names a column is broken into lines of at most `kReasonWidth`
+  /// characters (a longer name stays whole), so that the dialog shows it whole.
   static constexpr int kReasonWidth = 50;
   [[nodiscard]] std::string greyedReason(const std::vector<int>& selected) const;
   /// The type the menu shows for a selection: the first selected column's new type.

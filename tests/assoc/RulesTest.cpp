@@ -191,9 +191,15 @@ TEST(Glossify, Failures) {
   auto run = runProgram({program("glossify")}, "# only\n# comments\n");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "");
-  run = runProgram({program("glossify")}, "2\t1\t2.5000\t 80.00\t 10.00\t{0 0 0 1}\t{1 3");
+  // The line is named by its number in the file, comments and blank lines counted.
+  run = runProgram({program("glossify")},
+                   "# rules\n\n1\t1\t5.0000\t 80.00\t 10.00\t{0 1}\t{0 2}\n"
+                   "2\t1\t2.5000\t 80.00\t 10.00\t{0 0 0 1}\t{1 3");
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("does not hold a rule"), std::string::npos);
+  EXPECT_NE(run.err.find("Rules file, line 4: the line does not hold a rule in level pairs: "
+                         "\"2\t1\t2.5000"),
+            std::string::npos)
+      << run.err;
   run = runProgram({program("glossify"), "-map", "5", "1", "1", "1", "1", "f"});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find(">>! # aggregation levels cannot be greater than 4\n [option_format]"),

@@ -37,6 +37,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)assoc::decodeHierarchyMap({data + 1, size - 1}, sizes);
   }
   (void)assoc::parseCountsFile(text, 10);
-  (void)assoc::parseRuleLine(text);
+  (void)assoc::parseRuleLine(text, 1);
   return 0;
 }

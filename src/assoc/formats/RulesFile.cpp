@@ -67,7 +67,7 @@ class Scan {
 
 }  // namespace
 
-base::Result<RuleLine> parseRuleLine(std::string_view line) {
+base::Result<RuleLine> parseRuleLine(std::string_view line, std::size_t number) {
   RuleLine r;
   Scan s(line);
   if (s.integer(r.lhsCount) && s.integer(r.rhsCount) && s.real(r.prevalence) &&
@@ -75,7 +75,8 @@ base::Result<RuleLine> parseRuleLine(std::string_view line) {
     s.blanks();
     if (s.braced(r.lhs) && s.skipTo('{') && s.braced(r.rhs)) return r;
   }
-  return base::fail("Rules file: line does not hold a rule in level pairs: \"",
+  return base::fail("Rules file, line ", std::to_string(number),
+                    ": the line does not hold a rule in level pairs: \"",
                     std::string(line.substr(0, 80)), "\"\n");
 }
 

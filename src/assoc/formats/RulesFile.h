@@ -27,8 +27,8 @@ struct RuleLine {
 [[nodiscard]] std::string ruleLineStart(int lhsCount, int rhsCount, double prevalence,
                                         double confidence, double expected);
 
-/// Parses one rule line (without its line feed). A line that is cut or does not follow the
-/// level-pairs layout is an error.
-[[nodiscard]] base::Result<RuleLine> parseRuleLine(std::string_view line);
+/// Parses one rule line (without its line feed), line `number` of its file. A line that is cut
+/// or does not follow the level-pairs layout is an error that names the line.
+[[nodiscard]] base::Result<RuleLine> parseRuleLine(std::string_view line, std::size_t number);
 
 }  // namespace assoc

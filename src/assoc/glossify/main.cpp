@@ -133,13 +133,15 @@ int main(int argc, char** argv) {
   }
   std::string_view all = *rules;
   std::string line;
+  std::size_t number = 0;
   for (std::size_t from = 0; from < all.size();) {
     std::size_t nl = all.find('\n', from);
     if (nl == std::string_view::npos) nl = all.size();
     std::string_view text = all.substr(from, nl - from);
     from = nl + 1;
+    ++number;
     if (text.empty() || text[0] == '#') continue;
-    auto rule = assoc::parseRuleLine(text);
+    auto rule = assoc::parseRuleLine(text, number);
     if (!rule) return assoc::failWith(rule.message());
     line = assoc::ruleLineStart(rule->lhsCount, rule->rhsCount, rule->prevalence, rule->confidence,
                                 rule->expected);

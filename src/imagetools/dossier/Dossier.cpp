@@ -47,6 +47,8 @@ int main(int argc, char** argv) {
     auto file = pictora::ImageFile::open(name);
     if (!file) {
       fmt::print("Could not open image file: {}\n", name);
+      std::fflush(stdout);
+      fmt::print(stderr, "{}\n", file.message());  // why, beside the line that says which
       status = 1;
       continue;
     }

@@ -124,16 +124,37 @@ void hierarchyScene(Scene& s, const ViewData& d, const OptionsFile& f) {
       const double v = aggregate(sortOp, d, sortColumn, it.rows);
       order.push_back(down ? -v : v);
     }
-  } else if (sortKey) {
-    // By the key: siblings by their names, either way.
-    std::vector<std::string> names;
-    for (const Item& it : s.items) names.push_back(it.label);
-    std::sort(names.begin(), names.end());
-    const bool down = sortKey->has("descending");
-    for (const Item& it : s.items) {
-      const auto rank = static_cast<double>(std::lower_bound(names.begin(), names.end(), it.label) -
-                                            names.begin());
-      order.push_back(down ? -rank : rank);
+  } else {
+    // By the key, as without a sort statement: siblings by their names, a level of numbers by
+    // value and one of dates in time (a missing value last), either way.
+    auto before = [&](std::size_t a, std::size_t b) {
+      const Item& x = s.items[a];
+      const Item& y = s.items[b];
+      if (x.columns.size() != y.columns.size()) return x.columns.size() < y.columns.size();
+      if (x.columns.empty() || x.rows.empty() || y.rows.empty()) return false;
+      const int c = x.columns.back();
+      const Column& col = d.columns[static_cast<std::size_t>(c)];
+      if (col.numeric()) {
+        const double u = d.value(c, x.rows.front(), 0), w = d.value(c, y.rows.front(), 0);
+        if (std::isnan(u) != std::isnan(w)) return std::isnan(w);
+        if (!std::isnan(u) && u != w) return u < w;
+      } else if (col.type == client::ColumnType::date) {
+        const void* u = col.base + x.rows.front() * col.stride;
+        const void* w = col.base + y.rows.front() * col.stride;
+        if (col.element->isNull(u) != col.element->isNull(w)) return col.element->isNull(w) != 0;
+        if (const DvCompareFunc cmp = col.element->compareFunc(dvCompareOrder, dvNullsFirst))
+          if (const int o = cmp(u, w); o != 0) return o < 0;
+      }
+      return x.label < y.label;
+    };
+    std::vector<std::size_t> ranked(s.items.size());
+    for (std::size_t i = 0; i < ranked.size(); ++i) ranked[i] = i;
+    std::stable_sort(ranked.begin(), ranked.end(), before);
+    order.assign(s.items.size(), 0);
+    const bool down = sortKey && sortKey->has("descending");
+    for (std::size_t i = 0; i < ranked.size(); ++i) {
+      const auto rank = static_cast<double>(i);
+      order[ranked[i]] = down ? -rank : rank;
     }
   }
   layoutTree(s.items, true, order);

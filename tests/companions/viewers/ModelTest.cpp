@@ -826,6 +826,45 @@ TEST(Scenes, AFileWithoutRowsSaysSoInPlaceOfAnEmptyPicture) {
   }
 }
 
+TEST(Scenes, ATreesLevelOfNumbersOrDatesGoesByValue) {
+  // Siblings by the key: numbers by value (2 above 9 above 10, where as texts 10 came first),
+  // dates in time, a missing value last; descending turns them over.
+  testing_support::Scratch dir;
+  struct Case {
+    const char* column;
+    const char* rows;
+    std::vector<std::string> down;  // the leaves from the top
+  };
+  const Case cases[] = {
+      {"int", "10\n2\n?\n9\n", {"2", "9", "10", "?"}},
+      {"date",
+       "01/05/2025 00:00:00\n12/30/2024 00:00:00\n?\n06/01/2024 00:00:00\n",
+       {"06/01/2024 00:00:00", "12/30/2024 00:00:00", "01/05/2025 00:00:00", "?"}},
+  };
+  for (const Case& c : cases) {
+    dir.write("k.schema",
+              fmt::format("Veldrun 2.0\ninput {{\n file \"k.data\";\n {} `k`;\n}}\n", c.column));
+    dir.write("k.data", c.rows);
+    for (const char* sort : {"", "    sort key, ascending;\n", "    sort key, descending;\n"}) {
+      SCOPED_TRACE(fmt::format("{} {}", c.column, sort));
+      dir.write("k.arborlook",
+                fmt::format("include \"k.schema\"\nhierarchy\n{{\n    levels `k`;\n{}}}\n", sort));
+      auto in = readInputs(Tool::arborlook, dir.file("k.arborlook"));
+      ASSERT_TRUE(in) << in.message();
+      std::vector<Item> leaves = buildScene(*in, {}).items;
+      leaves.erase(leaves.begin());  // the root
+      std::sort(leaves.begin(), leaves.end(),
+                [](const Item& a, const Item& b) { return a.y > b.y; });
+      std::vector<std::string> shown;
+      for (const Item& it : leaves) shown.push_back(it.label.substr(0, it.label.rfind(" (")));
+      std::vector<std::string> expected = c.down;
+      if (std::string_view(sort).find("descending") != std::string_view::npos)
+        std::reverse(expected.begin(), expected.end());
+      EXPECT_EQ(shown, expected);
+    }
+  }
+}
+
 TEST_F(Data, DensityCellsByTheirAxesShadedByTheMeanColour) {
   dir.write("c.densecloud",
             "include \"s.schema\"\nview {\n\taxis `size`, color \"#a5a5ff\";\n"

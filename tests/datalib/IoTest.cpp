@@ -126,6 +126,14 @@ TEST(TextReader, ErrorsNameLineCharacterAndCaret) {
        "d.txt: line 1 around character 4 Bad integer data format column a (near ^)\n1,x^\n"
        "The line holds no tab, the schema's separator, but holds ',': fields separated by ',' "
        "are named in the schema's input, as in options separator ',';"},
+      // A missing value written as other programs write it.
+      {"1\tx\n NA \ty\n",
+       "d.txt: line 2 around character 5 Bad integer data format column a (near ^)\n NA ^    y\n"
+       "The field holds NA, which a number or a date cannot be: a missing value is written ?, "
+       "in a column of any type."},
+      {"null\tx\n",
+       "d.txt: line 1 around character 5 Bad integer data format column a (near "
+       "^)\nnull^    x\nThe field holds null, which"},
       // A byte order mark before the first field.
       {"\xEF\xBB\xBF"
        "1\tx\n",
@@ -152,7 +160,8 @@ TEST(TextReader, ErrorsNameLineCharacterAndCaret) {
     EXPECT_TRUE(reports.texts[0].starts_with(dir.path() + "/" + c.message)) << reports.texts[0];
     // A hint is given only where it applies.
     for (const char* hint : {"\nLine 1 holds", "\nQuotes", "\nThe field is empty", "\nThe line",
-                             "\nThe line holds a carriage return", "\nThe file begins with a byte"})
+                             "\nThe line holds a carriage return", "\nThe file begins with a byte",
+                             "\nThe field holds"})
       EXPECT_EQ(reports.texts[0].find(hint) != std::string::npos,
                 c.message.find(hint) != std::string::npos)
           << hint << " in " << reports.texts[0];

@@ -317,6 +317,14 @@ std::string dvFailureHint(const DvFieldError& error, std::string_view line, long
     return "Quotes are not part of the data file format: a number is written without them, a "
            "text keeps them as part of its value, and a separator between quotes still ends the "
            "field.";
+  // The words other programs write for a missing value.
+  if (error.code != DV_TOO_MUCH_DATA && error.code != DV_INSUFFICIENT_DATA)
+    for (std::string_view word : {"NA", "N/A", "#N/A", "NaN", "NULL", "None", "nil", "-", "."})
+      if (sameLetters(field, word))
+        return fmt::format(
+            "The field holds {}, which a number or a date cannot be: a missing value is written "
+            "?, in a column of any type.",
+            field);
   // A date of another form, such as 2024-03-01 or 1 March 2024; one in its form but out of
   // range says so already.
   const auto* date = dynamic_cast<const DvDateTimeType*>(failedType);

@@ -254,12 +254,19 @@ bool TopLevelFormClass::open_dig() {
 
 bool TopLevelFormClass::reopen_dig() {
   if (sessionNameAbsent(session_name)) return false;
-  const std::string path = receipt_directory + "/" + *session_name + std::string(kSessionSuffix);
+  // The session's own file when it has one: the working directory may have moved since to a
+  // folder where the name is another session's. Its folder becomes the working directory again,
+  // as when it was opened, so that the names it holds find the files beside it.
+  const std::string path =
+      own_file_ ? *own_file_
+                : receipt_directory + "/" + *session_name + std::string(kSessionSuffix);
   if (!isRegular(path)) {
     reportError("The current .veldrun file could not be opened, or was not a regular file.");
     return false;
   }
   if (!mayDropUnsaved()) return false;
+  if (own_file_ && directoryOf(path) != receipt_directory)
+    (void)set_file_receipt_directory(directoryOf(path));
   if (!LoadHistoryFromFile(path, false)) return false;
   session_name = sessionNameOf(path);
   own_file_ = path;

@@ -328,6 +328,30 @@ TEST_F(FormTest, QuitAsksOnlyWithUnsavedChangesAndCancelKeepsTheProgram) {
   EXPECT_TRUE(std::filesystem::exists(work.file("kept.veldrun")));
 }
 
+// Reopen reads the session's own file again, in its own folder, also after the working directory
+// moved to a folder that holds another session of the same name.
+TEST_F(FormTest, ReopenReadsTheSessionsOwnFileWhereverTheWorkingDirectoryWent) {
+  const std::string two = work.write("two.veldrun", session(kTwoSteps));
+  testing_support::Scratch other;
+  other.write("two.veldrun", session(" remove_col { \"price\" };\n", "dont_include_nulls",
+                                     work.file("shop.schema")));
+  form->init_session_file(two, std::nullopt);
+  ASSERT_EQ(form->history().ops.size(), 2u) << recorder.all();
+  ASSERT_TRUE(form->set_file_receipt_directory(other.path()));
+  EXPECT_TRUE(form->reopen_dig());
+  EXPECT_EQ(form->history().ops.size(), 2u);
+  EXPECT_EQ(form->history(), replayed(two));
+  EXPECT_EQ(form->session_name, "two");
+  EXPECT_EQ(form->receipt_directory, fs::canonical(work.path()).string());
+  EXPECT_TRUE(recorder.errors.empty()) << recorder.all();
+
+  // Its own file gone, Reopen says so and keeps the session.
+  fs::remove(two);
+  EXPECT_FALSE(form->reopen_dig());
+  EXPECT_EQ(form->history().ops.size(), 2u);
+  EXPECT_EQ(recorder.errors.size(), 1u) << recorder.all();
+}
+
 TEST_F(FormTest, OpenAndReopenAskBeforeTheyReplaceUnsavedChanges) {
   const std::string two = work.write("two.veldrun", session(kTwoSteps));
   testing_support::Scratch other;

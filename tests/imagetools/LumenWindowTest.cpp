@@ -387,6 +387,9 @@ TEST(LumenProgram, DetachesFromTheShellUnlessToldNot) {
   ASSERT_TRUE(waiting.ok());
   EXPECT_FALSE(waiting->waitFor(std::chrono::milliseconds(700)).has_value());
   EXPECT_EQ(childNamed("lumen"), waiting->pid());
+  // Interrupted while it saves an image, it removes the new file it was writing beside the old.
+  for (int sig : {SIGINT, SIGTERM, SIGHUP})
+    EXPECT_TRUE(testing_support::catchesSignal(waiting->pid(), sig)) << sig;
   waiting->kill(SIGTERM);
   waiting->wait();
   prctl(PR_SET_CHILD_SUBREAPER, 0);

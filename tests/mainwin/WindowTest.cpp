@@ -945,12 +945,9 @@ TEST_F(VeldrunWindow, TheProgramOpensTheSessionNamedOnItsCommandLine) {
   XSync(d, False);
   XSetErrorHandler(previous);
   // A run moves the earlier results aside while it writes: the program catches the signals that
-  // would end it there, to put them back (the signals' mask in /proc, bit N - 1 for signal N).
-  std::string status = testing_support::slurp("/proc/" + std::to_string(child->pid()) + "/status");
-  std::size_t caught = status.find("SigCgt:\t");
-  ASSERT_NE(caught, std::string::npos) << status;
-  const unsigned long long mask = std::stoull(status.substr(caught + 8, 16), nullptr, 16);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) EXPECT_TRUE(mask >> (sig - 1) & 1) << sig;
+  // would end it there, to put them back.
+  for (int sig : {SIGINT, SIGTERM, SIGHUP})
+    EXPECT_TRUE(testing_support::catchesSignal(child->pid(), sig)) << sig;
   child->kill(SIGTERM);
   (void)child->wait();
   EXPECT_TRUE(seen) << wanted;

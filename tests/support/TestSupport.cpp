@@ -55,6 +55,14 @@ std::string program(const std::string& name) {
 
 std::string helper(const std::string& name) { return host::programDirectory() + "/" + name; }
 
+bool catchesSignal(int pid, int signal) {
+  const std::string status = slurp("/proc/" + std::to_string(pid) + "/status");
+  const std::size_t at = status.find("SigCgt:\t");
+  if (at == std::string::npos || signal < 1 || signal > 64) return false;
+  const unsigned long long mask = std::stoull(status.substr(at + 8, 16), nullptr, 16);
+  return (mask >> (signal - 1)) & 1;
+}
+
 std::string sourceDir() {
   const char* dir = std::getenv("VELDRUN_SOURCE");
   return dir ? dir : VELDRUN_SOURCE_DIR;

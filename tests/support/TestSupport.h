@@ -50,4 +50,8 @@ std::string helper(const std::string& name);
 /// The source tree, for checked-in fixtures: $VELDRUN_SOURCE, by default this build's source.
 std::string sourceDir();
 
+/// Whether the running process `pid` has a handler of its own for `signal` (its caught mask in
+/// /proc); false when it cannot be read.
+bool catchesSignal(int pid, int signal);
+
 }  // namespace testing_support

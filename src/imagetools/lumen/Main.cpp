@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/SignalCleanup.h"
 #include "base/StandardStreams.h"
 #include "base/Version.h"
 #include "imagetools/lumen/LumenWindow.h"
@@ -48,6 +49,7 @@ const std::vector<std::string> kFallbacks = {
 
 int main(int argc, char** argv) {
   if (!base::openClosedStandardStreams()) return 1;
+  base::cleanUpOnSignals();  // an interrupted save leaves no new file beside the image
   QwApp::setFallbacks(kFallbacks);
   QwApp app("Lumen");
   app.setVersionString(getVersionString());

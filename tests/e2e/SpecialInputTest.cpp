@@ -61,9 +61,8 @@ TEST(SpecialInput, EveryProgramEndsWithAMessageNamingIt) {
   ASSERT_EQ(::mkfifo(s.file("fifo").c_str(), 0600), 0);
   ASSERT_EQ(::mkdir(s.file("folder").c_str(), 0700), 0);
   ASSERT_EQ(::truncate(s.write("sparse", "").c_str(), off_t{3} << 30), 0);
-  for (const std::string& input :
-       {std::string("/dev/zero"), s.file("fifo"), s.file("folder"), s.file("sparse"),
-        std::string("/proc/self/mem")}) {
+  for (const std::string& input : {std::string("/dev/zero"), s.file("fifo"), s.file("folder"),
+                                   s.file("sparse"), std::string("/proc/self/mem")}) {
     for (const auto& [name, text] : kFiles) {
       std::string filled = text;
       if (std::size_t at = filled.find("\"IN\""); at != std::string::npos)

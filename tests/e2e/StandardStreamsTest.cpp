@@ -78,9 +78,10 @@ TEST(StandardStreams, AResultSentToAClosedStreamFailsTheRun) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argv[0] + " " + c.closing);
-    std::vector<std::string> argv = {"/usr/bin/env", "-C", s.path(), "/bin/sh", "-c",
-                                     std::string("exec \"$@\" ") + c.closing, "sh",
-                                     testing_support::program(c.argv[0])};
+    std::vector<std::string> argv = {"/usr/bin/env", "-C",
+                                     s.path(),       "/bin/sh",
+                                     "-c",           std::string("exec \"$@\" ") + c.closing,
+                                     "sh",           testing_support::program(c.argv[0])};
     argv.insert(argv.end(), c.argv.begin() + 1, c.argv.end());
     auto run = testing_support::runProgram(argv);
     EXPECT_EQ(run.status, 1) << run.out << run.err;

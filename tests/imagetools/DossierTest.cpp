@@ -62,8 +62,8 @@ TEST(Dossier, ShortLinesLongBlocksAndUsage) {
   EXPECT_EQ(missing.out, "Could not open image file: " + dir.file("nothing.tif") + "\n" + two +
                              ":\tPPM format (luminance 3x2)\n");
   // The error stream says why.
-  EXPECT_EQ(missing.err, "cannot open \"" + dir.file("nothing.tif") +
-                             "\": No such file or directory\n");
+  EXPECT_EQ(missing.err,
+            "cannot open \"" + dir.file("nothing.tif") + "\": No such file or directory\n");
   auto folder = dossier({dir.path()});
   EXPECT_EQ(folder.status, 1);
   EXPECT_EQ(folder.err, "cannot open \"" + dir.path() + "\": it is a directory\n");

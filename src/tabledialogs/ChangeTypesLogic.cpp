@@ -67,11 +67,17 @@ std::array<bool, 9> ChangeTypesLogic::activeTypes(const std::vector<int>& select
 
 std::string ChangeTypesLogic::greyedReason(const std::vector<int>& selected) const {
   if (selected.empty()) return "";
+  // A name too long for a line of the dialog is not repeated here: the list above shows it.
+  auto quoted = [this](int j) -> std::optional<std::string> {
+    const std::string& name = columns_[static_cast<std::size_t>(j)].old_name;
+    if (name.size() + 2 > static_cast<std::size_t>(kReasonWidth)) return std::nullopt;
+    return "\"" + name + "\"";
+  };
   for (const int j : selected)
     if (isBin_.at(static_cast<std::size_t>(j)))
-      return wrap_message("\"" + columns_[static_cast<std::size_t>(j)].old_name +
-                              "\" is a bin column: it keeps its type.",
-                          kReasonWidth);
+      return wrap_message(
+          quoted(j).value_or("A selected column") + " is a bin column: it keeps its type.",
+          kReasonWidth);
   const std::array<bool, 9> active = activeTypes(selected);
   std::vector<std::string> greyed;
   for (std::size_t t = 0; t <= static_cast<std::size_t>(ColumnType::date); ++t)
@@ -80,10 +86,10 @@ std::string ChangeTypesLogic::greyedReason(const std::vector<int>& selected) con
   std::string list;
   for (std::size_t i = 0; i < greyed.size(); ++i)
     list += (i == 0 ? "" : i + 1 == greyed.size() ? " or " : ", ") + greyed[i];
-  const std::string whose =
-      selected.size() == 1
-          ? "The values of \"" + columns_[static_cast<std::size_t>(selected[0])].old_name + "\""
-          : "The values of a selected column";
+  const std::optional<std::string> one = selected.size() == 1 ? quoted(selected[0]) : std::nullopt;
+  const std::string whose = one                    ? "The values of " + *one
+                            : selected.size() == 1 ? "The values of the selected column"
+                                                   : "The values of a selected column";
   return wrap_message(whose + " cannot be read as " + list + ": those are greyed.", kReasonWidth);
 }
 

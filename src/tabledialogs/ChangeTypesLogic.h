@@ -49,7 +49,8 @@ class ChangeTypesLogic {
   [[nodiscard]] std::array<bool, 9> activeTypes(const std::vector<int>& selected) const;
   /// Why types of the menu are greyed for a selection, for the dialog; empty when nothing is
   /// selected. A reason that names a column is broken into lines of at most `kReasonWidth`
-  /// characters (a longer name stays whole), so that the dialog shows it whole.
+  /// characters, so that the dialog shows it whole; a name longer than a line is left to the
+  /// list, and the reason speaks of the selected column.
   static constexpr int kReasonWidth = 50;
   [[nodiscard]] std::string greyedReason(const std::vector<int>& selected) const;
   /// The type the menu shows for a selection: the first selected column's new type.

@@ -225,15 +225,18 @@ TEST_F(EditOp, APostingTakenDownIsNeverAccepted) {
 
 // The line that says which types are greyed shows whole in the dialog, however many types it
 // names (a number and a date column together grey nearly all of them) and whatever the name of a
-// bin column that keeps its type.
+// bin column that keeps its type, or of a column whose name alone is longer than a line.
 TEST_F(EditOp, TheGreyedTypesShowWholeForAnySelection) {
   VdTable_column made = col("a_sum_made_by_an_aggregation", ColumnType::intType);
   made.compat.mask = 0;  // an aggregated column can be read as no other type
-  VdTable mixed = table({col("units", ColumnType::intType), col("sold", ColumnType::date), made,
-                         binCol("price_bin_of_the_orders_of_two_units_or_more", 3)});
+  VdTable mixed =
+      table({col("units", ColumnType::intType), col("sold", ColumnType::date), made,
+             binCol("price_bin_of_the_orders_of_two_units_or_more", 3),
+             col("avg_price_of_the_orders_of_two_units_or_more_sold_in_the_north_region",
+                 ColumnType::intType)});
   const std::string list = "ChangeTypesDialog*columns_scrolledList1";
   std::vector<std::string> shown;
-  for (const std::vector<int>& rows : std::vector<std::vector<int>>{{0, 1}, {2}, {3}}) {
+  for (const std::vector<int>& rows : std::vector<std::vector<int>>{{0, 1}, {2}, {3}, {4}}) {
     driver.when([&] { return driver.shown(list); },
                 [&] {
                   selectRows(list, rows);
@@ -248,10 +251,11 @@ TEST_F(EditOp, TheGreyedTypesShowWholeForAnySelection) {
     driver.finish();
     driver.settle();
   }
-  ASSERT_EQ(shown.size(), 3u);
+  ASSERT_EQ(shown.size(), 4u);
   EXPECT_NE(shown[0].find("fixedString"), std::string::npos) << shown[0];
   EXPECT_NE(shown[1].find("those are greyed."), std::string::npos) << shown[1];
   EXPECT_NE(shown[2].find("keeps its type."), std::string::npos) << shown[2];
+  EXPECT_NE(shown[3].find("The values of the selected column"), std::string::npos) << shown[3];
 }
 
 }  // namespace

@@ -101,7 +101,9 @@ TEST(SamplingLogic, OkCommitsTheChosenModeAndNoSeedAsMinusOne) {
 
 TEST(ChangeTypesLogic, TheDialogSaysWhyTypesAreGreyedForTheSelection) {
   ChangeTypesLogic logic(
-      table({col("n", ColumnType::intType), col("s", ColumnType::string), binCol("b", 3)}));
+      table({col("n", ColumnType::intType), col("s", ColumnType::string), binCol("b", 3),
+             col(std::string(49, 'n').c_str(), ColumnType::intType),
+             binCol(std::string(49, 'b').c_str(), 3)}));
   const struct {
     std::vector<int> selected;
     const char* reason;
@@ -115,6 +117,11 @@ TEST(ChangeTypesLogic, TheDialogSaysWhyTypesAreGreyedForTheSelection) {
        "The values of a selected column cannot be read as\nint, float, double, dataString, "
        "string,\nfixedString or date: those are greyed."},
       {{0, 2}, "\"b\" is a bin column: it keeps its type."},
+      // A name longer than a line is left to the list.
+      {{3},
+       "The values of the selected column cannot be read\nas dataString, string, fixedString or "
+       "date: those\nare greyed."},
+      {{4}, "A selected column is a bin column: it keeps its\ntype."},
   };
   for (const auto& c : cases) EXPECT_EQ(logic.greyedReason(c.selected), c.reason);
 }

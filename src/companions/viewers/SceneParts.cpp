@@ -18,7 +18,7 @@ std::string figure(double v) {
 }
 
 Scale scaleOf(const ViewData& d, int c, const std::vector<std::string>& indexes,
-              const std::vector<int>& sliders, bool fromZero) {
+              const std::vector<int>& sliders, bool fromZero, bool noMissing) {
   Scale s;
   if (c < 0) return s;
   s.at.assign(d.rows, std::nanf(""));
@@ -32,8 +32,13 @@ Scale scaleOf(const ViewData& d, int c, const std::vector<std::string>& indexes,
     // Interned texts are told apart by their addresses; a text is made once for each.
     std::unordered_map<std::uintptr_t, std::uint32_t> byKey;
     std::vector<std::size_t> firstRow;  // a row of each text, in the order of their codes
+    constexpr std::uint32_t kMissing = UINT32_MAX;
     for (std::size_t r = 0; r < d.rows; ++r) {
       const std::size_t known = codes.size();
+      if (noMissing && col.element->isNull(col.base + r * col.stride + e * col.size)) {
+        code[r] = kMissing;
+        continue;
+      }
       if (col.interned) {
         auto [at, fresh] = byKey.try_emplace(d.textKey(c, r, e), 0);
         if (fresh)
@@ -49,7 +54,8 @@ Scale scaleOf(const ViewData& d, int c, const std::vector<std::string>& indexes,
     s.categories = col.labels;
     if (s.categories.empty()) {
       for (const auto& [text, n] : codes) s.categories.push_back(text);
-      // Dates go by their time, as their texts (month first) would not across years.
+      // Dates go by their time, as their texts (month first) would not across years; a missing
+      // one last, as a slider and a tree put it.
       const DvCompareFunc before = col.type == client::ColumnType::date
                                        ? col.element->compareFunc(dvCompareOrder, dvNullsFirst)
                                        : nullptr;
@@ -58,9 +64,13 @@ Scale scaleOf(const ViewData& d, int c, const std::vector<std::string>& indexes,
       };
       std::sort(s.categories.begin(), s.categories.end(),
                 [&](const std::string& a, const std::string& b) {
-                  if (before)
-                    if (const int order = before(valueOf(a), valueOf(b)); order != 0)
-                      return order < 0;
+                  if (before) {
+                    const void* u = valueOf(a);
+                    const void* w = valueOf(b);
+                    if (col.element->isNull(u) != col.element->isNull(w))
+                      return col.element->isNull(w) != 0;
+                    if (const int order = before(u, w); order != 0) return order < 0;
+                  }
                   return a < b;
                 });
     }
@@ -69,7 +79,8 @@ Scale scaleOf(const ViewData& d, int c, const std::vector<std::string>& indexes,
     for (std::size_t i = 0; i < s.categories.size(); ++i)
       if (auto it = codes.find(s.categories[i]); it != codes.end())
         place[it->second] = static_cast<float>((static_cast<double>(i) + 0.5) / n);
-    for (std::size_t r = 0; r < d.rows; ++r) s.at[r] = place[code[r]];
+    for (std::size_t r = 0; r < d.rows; ++r)
+      if (code[r] != kMissing) s.at[r] = place[code[r]];
     return s;
   }
   double lo = INFINITY, hi = -INFINITY;

@@ -33,9 +33,11 @@ struct Scale {
     return high > low ? lowAt + (highAt - lowAt) * share(v, low, high) : lowAt;
   }
 };
-/// With `fromZero` a number axis runs from 0 (or to it) whatever its values.
+/// With `fromZero` a number axis runs from 0 (or to it) whatever its values. With `noMissing` a
+/// missing text, date or bin takes no slot and has no place, as a missing number has none.
 [[nodiscard]] Scale scaleOf(const ViewData& d, int c, const std::vector<std::string>& indexes,
-                            const std::vector<int>& sliders, bool fromZero = false);
+                            const std::vector<int>& sliders, bool fromZero = false,
+                            bool noMissing = false);
 /// A figure as a caption or legend says it: in six significant digits, and from a million up to
 /// the unit (a count, a sum: 5502863, not 5.50286e+06).
 [[nodiscard]] std::string figure(double v);

@@ -113,9 +113,11 @@ void pointScene(Scene& s, const ViewData& d, const Block* b, const std::vector<i
   addSliders(s, d, b, {axes[0], axes.size() > 1 ? axes[1] : -1, size, colour, label});
   const auto idx = indexesOf(s);
   auto zero = [&](std::size_t a) { return a < fromZero.size() && fromZero[a]; };
-  Scale x = scaleOf(d, axes[0], idx, sliders, zero(0));
-  Scale y = scaleOf(d, axes.size() > 1 ? axes[1] : -1, idx, sliders, zero(1));
-  Scale z = scaleOf(d, size, idx, sliders), k = scaleOf(d, colour, idx, sliders);
+  // A missing value is no place, size or colour, whatever the column's type.
+  Scale x = scaleOf(d, axes[0], idx, sliders, zero(0), true);
+  Scale y = scaleOf(d, axes.size() > 1 ? axes[1] : -1, idx, sliders, zero(1), true);
+  Scale z = scaleOf(d, size, idx, sliders, false, true);
+  Scale k = scaleOf(d, colour, idx, sliders, false, true);
   for (std::size_t a = 0; a < axes.size(); ++a)
     s.axes.push_back(a < captions.size() ? captions[a]
                                          : d.columns[static_cast<std::size_t>(axes[a])].name);

@@ -454,13 +454,14 @@ TEST(PointField, ValuesSpanningMoreThanTheLargestNumberAreDrawnAndCaptioned) {
 }
 
 TEST(PointField, ADateAxisRunsInTimeAcrossYears) {
-  // Written month first, the dates of two years would sort 01/05/2025 before 06/01/2024.
+  // Written month first, the dates of two years would sort 01/05/2025 before 06/01/2024. A
+  // missing date takes no slot and draws no point, where it stood as a point of a "?" date.
   testing_support::Scratch dir;
   dir.write("d.schema",
             "Veldrun 2.0\ninput {\n file \"d.data\";\n date `sold`;\n"
             " double `price`;\n}\n");
   dir.write("d.data",
-            "12/30/2024 00:00:00\t1\n01/05/2025 00:00:00\t2\n"
+            "12/30/2024 00:00:00\t1\n?\t4\n01/05/2025 00:00:00\t2\n"
             "06/01/2024 00:00:00\t3\n01/05/2025 00:00:00\t5\n");
   dir.write("d.pointfield", "include \"d.schema\"\nview {\n\taxis `sold`;\n\taxis `price`;\n}\n");
   auto in = readInputs(Tool::pointfield, dir.file("d.pointfield"));
@@ -471,6 +472,7 @@ TEST(PointField, ADateAxisRunsInTimeAcrossYears) {
   std::vector<std::string> days;
   for (const auto& [at, text] : ticks) days.push_back(text.substr(0, 10));
   EXPECT_EQ(days, (std::vector<std::string>{"06/01/2024", "12/30/2024", "01/05/2025"}));
+  EXPECT_EQ(s.notes, std::vector<std::string>{"1 row with no value (\"?\") of sold"});
   // Each point stands over its own date: the price of 3 left of 1, left of 2 and 5.
   std::map<double, double> across;  // price to place
   for (const Item& it : s.points) across[it.y] = it.x;

@@ -501,12 +501,20 @@ std::pair<int, int> pictureSize(const Scene& s, int width, int height, const Fon
   const TextMetrics& m = fonts.plain;
   if (s.table && s.tool != Tool::antecedo) {
     // A table of more columns than the window has room for grows across and scrolls that way:
-    // each column as wide as its heading and its widest cell of the first page of rows.
+    // each column as wide as its heading and its widest cell among the first rows, the last
+    // ones and rows spread between (a growing number, an id, is widest at the end).
     constexpr std::size_t kMeasuredRows = 200;
     const int cap = m.width(std::string(kWidestCell, 'n'));
     std::vector<int> widths;
     for (const std::string& h : s.header) widths.push_back(m.width(h));
-    for (std::size_t r = 0; r < std::min(s.cells.size(), kMeasuredRows); ++r) {
+    const std::size_t n = s.cells.size();
+    std::vector<std::size_t> measured;
+    for (std::size_t r = 0; r < std::min(n, kMeasuredRows); ++r) measured.push_back(r);
+    for (std::size_t r = std::max(kMeasuredRows, n - std::min(n, kMeasuredRows)); r < n; ++r)
+      measured.push_back(r);
+    if (n > 2 * kMeasuredRows)
+      for (std::size_t k = 1; k < kMeasuredRows; ++k) measured.push_back(n * k / kMeasuredRows);
+    for (std::size_t r : measured) {
       const Cells::Row row = s.cells[r];
       for (std::size_t c = 0; c < row.size() && c < widths.size(); ++c)
         widths[c] = std::max(widths[c], std::min(cap, m.width(row[c])));

@@ -1854,6 +1854,32 @@ TEST(TableLayout, ATableOfManyRowsCostsLittleBeyondItsDataAndShowsEachRow) {
   EXPECT_NE(filter->find("(`id`==199999)"), std::string::npos) << *filter;
 }
 
+TEST(TableLayout, ATableWhoseLastRowsAreWiderStillShowsEachColumnThere) {
+  // Short cells on the first pages, wide ones at the end (a growing id, a long note): the table
+  // is as wide as the end needs, where the first rows alone set its width and the columns past
+  // the right edge of the last page were left out without a sign.
+  Scene s;
+  s.table = true;
+  constexpr int kColumns = 12;
+  for (int c = 0; c < kColumns; ++c) s.header.push_back(fmt::format("c{}", c));
+  for (int r = 0; r < 1000; ++r) {
+    Cells::Row row;
+    for (int c = 0; c < kColumns; ++c)
+      row.push_back(r < 900 ? "x" : fmt::format("wide-value-{}-{}", r, c));
+    s.cells.push_back(std::move(row));
+  }
+  const TextMetrics m{[](std::string_view t) { return 6 * static_cast<int>(t.size()); }, 10, 3};
+  const auto [width, height] = pictureSize(s, 620, 300, Fonts{m, m, m});
+  const Picture end = layoutPicture(s, width, height, m, 1000);
+  ASSERT_EQ(end.firstRow + end.shownRows, 1000U);
+  for (int c = 0; c < kColumns; ++c) {
+    const std::string last = fmt::format("wide-value-999-{}", c);
+    EXPECT_TRUE(std::any_of(end.labels.begin(), end.labels.end(), [&](const DrawnLabel& l) {
+      return l.text == last && l.full.empty() && l.box.x + l.box.w <= end.width;
+    })) << last;
+  }
+}
+
 TEST(TableLayout, ScrolledToTheEndTheLastPageIsFull) {
   // Scrolled past its end, a table still fills the window with its last rows; one shorter than
   // the window shows all of them from the first.

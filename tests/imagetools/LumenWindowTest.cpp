@@ -390,8 +390,9 @@ TEST(LumenProgram, DetachesFromTheShellUnlessToldNot) {
   // Interrupted while it saves an image, it removes the new file it was writing beside the old.
   for (int sig : {SIGINT, SIGTERM, SIGHUP})
     EXPECT_TRUE(testing_support::catchesSignal(waiting->pid(), sig)) << sig;
+  // Having removed nothing, it ends by the signal, and its parent sees how it ended.
   waiting->kill(SIGTERM);
-  waiting->wait();
+  EXPECT_EQ(waiting->wait().signal, SIGTERM);
   prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 

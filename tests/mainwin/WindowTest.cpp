@@ -948,8 +948,9 @@ TEST_F(VeldrunWindow, TheProgramOpensTheSessionNamedOnItsCommandLine) {
   // would end it there, to put them back.
   for (int sig : {SIGINT, SIGTERM, SIGHUP})
     EXPECT_TRUE(testing_support::catchesSignal(child->pid(), sig)) << sig;
+  // Having put nothing back, it ends by the signal, and its parent sees how it ended.
   child->kill(SIGTERM);
-  (void)child->wait();
+  EXPECT_EQ(child->wait().signal, SIGTERM);
   EXPECT_TRUE(seen) << wanted;
   // It restored the session and kept it as the auto-saved one.
   EXPECT_NE(testing_support::slurp(home.file(".latest.veldrun")).find("aggregate"),

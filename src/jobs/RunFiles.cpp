@@ -69,7 +69,12 @@ void EarlierResults::keepNew() {
 }
 
 EarlierResults::~EarlierResults() {
+  // The entries go before the files are put back: a signal between the steps would otherwise
+  // remove the earlier file just put back in its place.
+  base::SignalsHeld held;
   for (Entry& e : entries_) {
+    e.removeNew.release();
+    e.putBack.release();
     ::unlink(e.path.c_str());
     if (!e.aside.empty()) (void)::rename(e.aside.c_str(), e.path.c_str());
   }

@@ -35,7 +35,7 @@ Scale scaleOf(const ViewData& d, int c, const std::vector<std::string>& indexes,
     constexpr std::uint32_t kMissing = UINT32_MAX;
     for (std::size_t r = 0; r < d.rows; ++r) {
       const std::size_t known = codes.size();
-      if (noMissing && col.element->isNull(col.base + r * col.stride + e * col.size)) {
+      if (noMissing && col.element->isNull(col.at(r, e))) {
         code[r] = kMissing;
         continue;
       }
@@ -56,12 +56,8 @@ Scale scaleOf(const ViewData& d, int c, const std::vector<std::string>& indexes,
       for (const auto& [text, n] : codes) s.categories.push_back(text);
       // Dates go by their time, as their texts (month first) would not across years; a missing
       // one last, as a slider and a tree put it.
-      const DvCompareFunc before = col.type == client::ColumnType::date
-                                       ? col.element->compareFunc(dvCompareOrder, dvNullsFirst)
-                                       : nullptr;
-      auto valueOf = [&](const std::string& text) {
-        return col.base + firstRow[codes.at(text)] * col.stride + e * col.size;
-      };
+      const DvCompareFunc before = col.timeOrder();
+      auto valueOf = [&](const std::string& text) { return col.at(firstRow[codes.at(text)], e); };
       std::sort(s.categories.begin(), s.categories.end(),
                 [&](const std::string& a, const std::string& b) {
                   if (before) {

@@ -336,8 +336,8 @@ void densityScene(Scene& s, const ViewData& d, const Block* b, const std::vector
     } else if (dim.labels.empty() && col.type == client::ColumnType::date) {
       // Dates in time, as their texts (month first) would not step across years; a missing
       // one last.
-      const DvCompareFunc before = col.element->compareFunc(dvCompareOrder, dvNullsFirst);
-      auto valueAt = [&](std::size_t r) { return col.base + r * col.stride; };
+      const DvCompareFunc before = col.timeOrder();
+      auto valueAt = [&](std::size_t r) { return col.at(r); };
       std::set<std::string> known;
       std::vector<std::size_t> firsts;  // a row of each date
       std::optional<std::string> missing;

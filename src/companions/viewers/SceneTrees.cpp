@@ -139,10 +139,10 @@ void hierarchyScene(Scene& s, const ViewData& d, const OptionsFile& f) {
         if (std::isnan(u) != std::isnan(w)) return std::isnan(w);
         if (!std::isnan(u) && u != w) return u < w;
       } else if (col.type == client::ColumnType::date) {
-        const void* u = col.base + x.rows.front() * col.stride;
-        const void* w = col.base + y.rows.front() * col.stride;
+        const void* u = col.at(x.rows.front());
+        const void* w = col.at(y.rows.front());
         if (col.element->isNull(u) != col.element->isNull(w)) return col.element->isNull(w) != 0;
-        if (const DvCompareFunc cmp = col.element->compareFunc(dvCompareOrder, dvNullsFirst))
+        if (const DvCompareFunc cmp = col.timeOrder())
           if (const int o = cmp(u, w); o != 0) return o < 0;
       }
       return x.label < y.label;

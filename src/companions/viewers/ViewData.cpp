@@ -62,7 +62,7 @@ std::size_t ViewData::element(int column, const std::vector<std::string>& slider
 
 std::string ViewData::cell(int column, std::size_t row, std::size_t element) const {
   const Column& c = columns[static_cast<std::size_t>(column)];
-  const void* v = c.base + row * c.stride + element * c.size;
+  const void* v = c.at(row, element);
   if (c.element->isNull(v)) return "?";
   const char* t = c.element->stringValue(v, SV_PLAIN, nullptr);
   std::string text = t ? t : "";
@@ -72,7 +72,7 @@ std::string ViewData::cell(int column, std::size_t row, std::size_t element) con
 
 double ViewData::value(int column, std::size_t row, std::size_t element) const {
   const Column& c = columns[static_cast<std::size_t>(column)];
-  const void* v = c.base + row * c.stride + element * c.size;
+  const void* v = c.at(row, element);
   return c.numbers && !c.element->isNull(v) ? c.element->doubleValue(v) : kNone;
 }
 

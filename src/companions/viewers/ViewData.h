@@ -45,6 +45,16 @@ struct Column {
   bool interned = false;  // texts kept once: the same text has the same address
   [[nodiscard]] bool numeric() const;
   [[nodiscard]] bool array() const { return !dims.empty(); }
+  /// Where the value of `row`'s `element` lies.
+  [[nodiscard]] const void* at(std::size_t row, std::size_t element = 0) const {
+    return base + row * stride + element * size;
+  }
+  /// For a date column, the comparison of two of its values in time (a missing one first); null
+  /// for a column of another type.
+  [[nodiscard]] DvCompareFunc timeOrder() const {
+    return type == client::ColumnType::date ? element->compareFunc(dvCompareOrder, dvNullsFirst)
+                                            : nullptr;
+  }
 };
 
 struct ViewData {
@@ -68,7 +78,7 @@ struct ViewData {
   [[nodiscard]] std::uintptr_t textKey(int column, std::size_t row, std::size_t element) const {
     const Column& c = columns[static_cast<std::size_t>(column)];
     std::uintptr_t key = 0;
-    std::memcpy(&key, c.base + row * c.stride + element * c.size, sizeof key);
+    std::memcpy(&key, c.at(row, element), sizeof key);
     return key;
   }
   /// The value of a number column; NaN for a missing value or a column of another type.

@@ -396,13 +396,15 @@ TEST(LumenProgram, DetachesFromTheShellUnlessToldNot) {
   prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
-/// Waits until a window shows on `display`, at most `patience`; false when none came.
-bool aWindowShowsOn(const std::string& display, std::chrono::milliseconds patience) {
+/// Waits until a window shows on `display`, at most `patience`; false when none came, at once
+/// when `program` ends first.
+bool aWindowShowsOn(const std::string& display, host::Child& program,
+                    std::chrono::milliseconds patience) {
   Display* x = XOpenDisplay(display.c_str());
   if (x == nullptr) return false;
   const auto until = std::chrono::steady_clock::now() + patience;
   bool shows = false;
-  while (!shows && std::chrono::steady_clock::now() < until) {
+  while (!shows && !program.poll() && std::chrono::steady_clock::now() < until) {
     Window root = 0, parent = 0;
     Window* children = nullptr;
     unsigned int count = 0;
@@ -440,8 +442,8 @@ TEST(ToolkitPrograms, EndWithAMessageWhenTheirXServerGoesAway) {
     auto running = host::spawn(options);
     ASSERT_TRUE(running.ok()) << running.message();
     // The window is up when its server ends.
-    EXPECT_TRUE(aWindowShowsOn(server->display, std::chrono::seconds(20)));
-    EXPECT_FALSE(running->poll().has_value());
+    EXPECT_TRUE(aWindowShowsOn(server->display, *running, std::chrono::seconds(20)));
+    EXPECT_FALSE(running->poll().has_value()) << testing_support::slurp(scratch.file("err"));
     testing_support::endOwnXvfb(*server);
     auto status = running->waitFor(std::chrono::seconds(10));
     if (!status) running->kill(SIGKILL);
